@@ -1,0 +1,6 @@
+#include "workspace/TaveloApp.h"
+
+int main(int argc, char** argv)
+{
+    return TaveloApp::main(argc, argv);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <mutex>
+
+// The user defaults: one QSettings file (organisation and application
+// "Tavelo"), readable from any thread, with a signal on every change so that
+// language and appearance switch live.
+class Preferences : public QObject {
+    Q_OBJECT
+public:
+    static Preferences& shared();
+
+    QVariant value(const QString& key, const QVariant& fallback = {}) const;
+    QString string(const QString& key, const QString& fallback = {}) const;
+    // A stored value that is not a Boolean reads as the fallback.
+    bool boolean(const QString& key, bool fallback) const;
+    int integer(const QString& key, int fallback) const;
+    double real(const QString& key, double fallback) const;
+    bool contains(const QString& key) const;
+
+    // Must be called on the GUI thread: observers are notified there.
+    void setValue(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    // Writes pending changes to disk.
+    void sync();
+
+signals:
+    void changed(const QString& key);
+
+private:
+    Preferences();
+    mutable std::mutex mutex_;
+    QSettings settings_;
+};
+
+// Keys of the user defaults.
+namespace PreferenceKey {
+inline const QString language = QStringLiteral("language");
+inline const QString appearance = QStringLiteral("appearance");
+inline const QString autoApplyLastStyle = QStringLiteral("autoApplyLastStyle");
+inline const QString macWindowSized = QStringLiteral("macWindowSized");
+inline const QString macExportResolution = QStringLiteral("macExportResolution");
+inline const QString macExportPNG = QStringLiteral("macExportPNG");
+inline const QString macExportMaxMB = QStringLiteral("macExportMaxMB");
+inline const QString successfulExportCount = QStringLiteral("successfulExportCount");
+inline const QString lastExportReviewVersion = QStringLiteral("lastExportReviewVersion");
+inline const QString supportSite = QStringLiteral("supportSite");
+} // namespace PreferenceKey

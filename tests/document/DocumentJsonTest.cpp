@@ -1,0 +1,255 @@
+#include "document/DocumentJson.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <functional>
+#include <limits>
+
+namespace {
+
+const char* const photoId = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+
+PhotoItem samplePhoto()
+{
+    PhotoItem p;
+    p.id = *DocumentJson::parseUuid(QString::fromLatin1(photoId));
+    p.file = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E.jpg");
+    p.name = QStringLiteral("DSC_0001");
+    p.width = 6000;
+    p.height = 4000;
+    return p;
+}
+
+// Every optional field present, with values that survive only an exact round trip.
+FrameSettings everyOptionalField()
+{
+    FrameSettings s;
+    s.preset = CanvasPreset::custom;
+    s.customWidth = 16;
+    s.customHeight = 9;
+    s.scale = 0.7312345678901234;
+    s.x = -0.1;
+    s.y = 1e-17;
+    s.lockX = true;
+    s.background = Backdrop::image;
+    s.color = Ink{0.1, 0.2, 0.3};
+    s.backgroundFile = QStringLiteral("bg.heic");
+    s.style = FrameStyle::film;
+    s.border = 0;
+    FilmOptions film;
+    film.stock = QStringLiteral("我的胶卷");
+    film.format = FilmFormat::medium67;
+    film.light = true;
+    film.number = -3;
+    film.topLabel = QStringLiteral("  top ");
+    film.bottomLabel = QString();
+    s.film = film;
+    s.templateID = QStringLiteral("preset-0F8FAD5B-D9CB-469F-A165-70867728950E");
+    s.handwritingFile = QStringLiteral("handwriting-x.png");
+    s.handwritingAspect = 3.25;
+    s.handwritingX = 0.4;
+    s.handwritingY = 0.95;
+    s.handwritingWidth = 0.3;
+    s.layers[3].imageFile = QStringLiteral("logo.png");
+    s.layers[3].imageAspect = 0.5;
+    s.layers[4].rotation = 90;
+    s.layers[4].fontStyle = QStringLiteral("serif");
+    s.layers[4].text = QStringLiteral("题记 \"quoted\" \n line");
+    return s;
+}
+
+QJsonObject sessionObject()
+{
+    const Session session{{samplePhoto()}, std::nullopt, {}, std::nullopt};
+    return QJsonDocument::fromJson(*DocumentJson::encodeSession(session)).object();
+}
+
+QByteArray bytes(const QJsonObject& o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// Edits a nested object in place: path of keys (or array indices as numbers in text).
+void edit(QJsonObject& root, const QStringList& path, const std::function<void(QJsonObject&)>& change)
+{
+    std::function<QJsonValue(QJsonValue, int)> rebuild = [&](QJsonValue value, int depth) -> QJsonValue {
+        if (depth == path.size()) {
+            QJsonObject o = value.toObject();
+            change(o);
+            return o;
+        }
+        bool isIndex = false;
+        const int index = path[depth].toInt(&isIndex);
+        if (isIndex) {
+            QJsonArray a = value.toArray();
+            a[index] = rebuild(a[index], depth + 1);
+            return a;
+        }
+        QJsonObject o = value.toObject();
+        o[path[depth]] = rebuild(o[path[depth]], depth + 1);
+        return o;
+    };
+    root = rebuild(root, 0).toObject();
+}
+
+} // namespace
+
+TEST(DocumentJson, DecodeFailsAsAWhole)
+{
+    struct Case {
+        const char* name;
+        QStringList path;
+        std::function<void(QJsonObject&)> change;
+    };
+    const Case cases[] = {
+        {"required key missing", {}, [](QJsonObject& o) { o.remove("presets"); }},
+        {"required key null", {"photos", "0"}, [](QJsonObject& o) { o["name"] = QJsonValue::Null; }},
+        {"string where a number is required", {"photos", "0"}, [](QJsonObject& o) { o["width"] = "6000"; }},
+        {"bool where a number is required", {"photos", "0", "settings"}, [](QJsonObject& o) { o["scale"] = true; }},
+        {"number where a bool is required", {"photos", "0", "settings"}, [](QJsonObject& o) { o["lockX"] = 0; }},
+        {"integer with a fraction", {"photos", "0", "settings", "film"}, [](QJsonObject& o) { o["number"] = 3.5; }},
+        {"integer out of range", {"photos", "0", "settings", "film"}, [](QJsonObject& o) { o["number"] = 1e12; }},
+        {"string date", {"presets", "0"}, [](QJsonObject& o) { o["lastUsed"] = "2024-05-01"; }},
+        {"enumeration with a capital", {"photos", "0", "settings"}, [](QJsonObject& o) { o["preset"] = "Square"; }},
+        {"unknown film format", {"photos", "0", "settings", "film"}, [](QJsonObject& o) { o["format"] = "120"; }},
+        {"malformed UUID", {"photos", "0"}, [](QJsonObject& o) { o["id"] = "not-a-uuid"; }},
+        {"UUID in braces", {"photos", "0"}, [](QJsonObject& o) { o["id"] = QStringLiteral("{%1}").arg(photoId); }},
+        {"UUID without hyphens", {"photos", "0"}, [](QJsonObject& o) { o["id"] = "0F8FAD5BD9CB469FA16570867728950E"; }},
+        {"one layer without its ink", {"photos", "0", "settings", "layers", "6"}, [](QJsonObject& o) { o.remove("ink"); }},
+        {"settings without layers", {"photos", "0", "settings"}, [](QJsonObject& o) { o.remove("layers"); }},
+        {"ink component as text", {"photos", "0", "settings", "color"}, [](QJsonObject& o) { o["g"] = "1"; }},
+        {"photos not an array", {}, [](QJsonObject& o) { o["photos"] = QJsonObject(); }},
+    };
+
+    // A document that has every place these cases touch, valid as it stands.
+    Session base{{samplePhoto()}, std::nullopt, {}, std::nullopt};
+    base.photos[0].settings.film = FilmOptions{};
+    base.presets.append(SavedPreset{QUuid::createUuid(), QStringLiteral("Mine"), FrameSettings{}, 12.5});
+    const QJsonObject valid = QJsonDocument::fromJson(*DocumentJson::encodeSession(base)).object();
+    ASSERT_TRUE(DocumentJson::decodeSession(bytes(valid)));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject broken = valid;
+        edit(broken, c.path, c.change);
+        EXPECT_FALSE(DocumentJson::decodeSession(bytes(broken)));
+    }
+}
+
+TEST(DocumentJson, DecodeRejectsNonDocuments)
+{
+    for (const QByteArray& text : {QByteArray(), QByteArray("[]"), QByteArray("{\"photos\":[],"),
+                                   QByteArray("\x89PNG\r\n"), QByteArray("null")}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(DocumentJson::decodeSession(text));
+    }
+}
+
+TEST(DocumentJson, OptionalKeysMayBeMissingOrNull)
+{
+    QJsonObject o = sessionObject();
+    o.remove("selected");
+    EXPECT_FALSE(DocumentJson::decodeSession(bytes(o))->selected);
+    o["selected"] = QJsonValue::Null;
+    EXPECT_FALSE(DocumentJson::decodeSession(bytes(o))->selected);
+
+    edit(o, {"photos", "0", "settings"}, [](QJsonObject& s) {
+        s["film"] = QJsonValue::Null;
+        s["templateID"] = QJsonValue::Null;
+    });
+    const auto session = DocumentJson::decodeSession(bytes(o));
+    ASSERT_TRUE(session);
+    EXPECT_FALSE(session->photos[0].settings.film);
+    EXPECT_FALSE(session->photos[0].settings.templateID);
+}
+
+TEST(DocumentJson, FilmWithoutFormatStaysWithoutFormat)
+{
+    QJsonObject o = sessionObject();
+    edit(o, {"photos", "0", "settings"}, [](QJsonObject& s) {
+        s["film"] = QJsonObject{{"stock", "Ilford HP5 Plus 400"}, {"perforations", false},
+                                {"light", false}, {"showsNumber", true}, {"number", 3}};
+    });
+    const auto session = DocumentJson::decodeSession(bytes(o));
+    ASSERT_TRUE(session);
+    const FilmOptions film = *session->photos[0].settings.film;
+    EXPECT_FALSE(film.format);
+    EXPECT_EQ(film.number, 3);
+    const QJsonObject written = QJsonDocument::fromJson(*DocumentJson::encodeSession(*session)).object();
+    const QJsonObject writtenFilm = written["photos"][0]["settings"]["film"].toObject();
+    EXPECT_FALSE(writtenFilm.contains("format"));
+    EXPECT_FALSE(writtenFilm.contains("topLabel"));
+}
+
+TEST(DocumentJson, DefaultSettingsWriteSixteenKeys)
+{
+    const QJsonObject o = *DocumentJson::encodeSettings(FrameSettings{});
+    EXPECT_EQ(o.size(), 16);
+    EXPECT_EQ(o["templateID"].toString(), QStringLiteral("plain"));
+    for (const char* absent : {"backgroundFile", "film", "handwritingFile", "handwritingAspect",
+                               "handwritingX", "handwritingY", "handwritingWidth"})
+        EXPECT_FALSE(o.contains(QLatin1String(absent))) << absent;
+    const QJsonObject layer = o["layers"][0].toObject();
+    EXPECT_EQ(layer.size(), 7); // id, text, visible, x, y, size, ink
+}
+
+TEST(DocumentJson, UuidsAreWrittenUpperCaseAndReadInEitherCase)
+{
+    Session s{{samplePhoto()}, samplePhoto().id, {}, std::nullopt};
+    const QByteArray json = *DocumentJson::encodeSession(s);
+    EXPECT_TRUE(json.contains(photoId));
+    const QByteArray lower = QByteArray(json).replace(photoId, QByteArray(photoId).toLower());
+    const auto read = DocumentJson::decodeSession(lower);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->photos[0].id, s.photos[0].id);
+    EXPECT_EQ(read->selected, s.selected);
+}
+
+TEST(DocumentJson, UnknownKeysAreIgnoredAndDropped)
+{
+    QJsonObject o = sessionObject();
+    o["future"] = 1;
+    edit(o, {"photos", "0", "settings", "layers", "0"}, [](QJsonObject& l) { l["shadow"] = true; });
+    const auto session = DocumentJson::decodeSession(bytes(o));
+    ASSERT_TRUE(session);
+    const QByteArray written = *DocumentJson::encodeSession(*session);
+    EXPECT_FALSE(written.contains("future"));
+    EXPECT_FALSE(written.contains("shadow"));
+}
+
+TEST(DocumentJson, RoundTripKeepsEveryField)
+{
+    Session s;
+    PhotoItem a = samplePhoto();
+    a.settings = everyOptionalField();
+    PhotoItem b = samplePhoto();
+    b.id = QUuid::createUuid();
+    b.name = QStringLiteral("Été à Paris / 夏");
+    b.width = 4000.5;
+    s.photos = {a, b};
+    s.selected = b.id;
+    s.presets = {SavedPreset{QUuid::createUuid(), QStringLiteral("Mine"), everyOptionalField(), 786000000.123456},
+                 SavedPreset{QUuid::createUuid(), QStringLiteral("Never used"), FrameSettings{}, std::nullopt}};
+    s.lastStyle = everyOptionalField();
+
+    const auto json = DocumentJson::encodeSession(s);
+    ASSERT_TRUE(json);
+    EXPECT_FALSE(json->contains('\n')); // compact
+    const auto read = DocumentJson::decodeSession(*json);
+    ASSERT_TRUE(read);
+    expectSameSession(s, *read);
+}
+
+TEST(DocumentJson, NonFiniteNumbersCannotBeWritten)
+{
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        Session s{{samplePhoto()}, std::nullopt, {}, std::nullopt};
+        s.photos[0].settings.layers[5].size = bad;
+        EXPECT_FALSE(DocumentJson::encodeSession(s));
+        Session t;
+        t.presets.append(SavedPreset{QUuid::createUuid(), QStringLiteral("x"), FrameSettings{}, bad});
+        EXPECT_FALSE(DocumentJson::encodeSession(t));
+    }
+}

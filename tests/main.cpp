@@ -1,0 +1,28 @@
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Every test process gets its own home for settings and the library folder,
+// so tests can run in parallel without seeing each other's files.
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
+    QDir().mkpath(home.filePath(QStringLiteral("tmp")));
+
+    QApplication::setOrganizationName(QStringLiteral("Tavelo"));
+    QApplication::setApplicationName(QStringLiteral("Tavelo"));
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "document/Session.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <QUuid>
+
+#include <optional>
+#include <ostream>
+
+// Readable failure messages for Qt values.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QUuid& id, std::ostream* os) { *os << id.toString().toStdString(); }
+
+// Sets the "language" preference for the life of the object.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const QString& code);
+    ~ScopedLanguage();
+
+private:
+    std::optional<QString> previous_;
+};
+
+// A fresh, empty library folder for the life of the object.
+class ScopedLibrary {
+public:
+    ScopedLibrary();
+    ~ScopedLibrary();
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    // Writes `bytes` as the library file `name` and returns its path.
+    QString write(const QString& name, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Field-by-field comparison of whole documents (PhotoItem has no equality).
+void expectSameSession(const Session& expected, const Session& actual);
