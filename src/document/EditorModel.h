@@ -1,0 +1,103 @@
+#pragma once
+
+#include "document/EditSnapshot.h"
+#include "document/FrameSettings.h"
+#include "document/Ink.h"
+#include "document/PhotoItem.h"
+#include "document/SavedPreset.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The one editor object of a window: the set of photos with their frame
+// settings, the selection, saved styles, the last style, the previews of the
+// selected photo, import status, a notice for the user and undo/redo. Lives on
+// the GUI thread; every change of a published field emits its signal.
+class EditorModel : public QObject {
+    Q_OBJECT
+public:
+    explicit EditorModel(bool loadSession, QObject* parent = nullptr);
+    ~EditorModel() override;
+
+    // ---- published fields ----
+    const QList<PhotoItem>& photos() const;
+    std::optional<QUuid> selected() const;
+    void setSelected(std::optional<QUuid> id); // plain write, no side effects
+    const QList<SavedPreset>& presets() const;
+    const std::optional<FrameSettings>& lastStyle() const;
+    const QImage& preview() const;
+    const QImage& backgroundPreview() const;
+    const QImage& watermarkPreview() const;
+    const QImage& handwritingPreview() const;
+    const QList<Ink>& palette() const;
+    bool busy() const;
+    void setBusy(bool busy);
+    const std::optional<QString>& message() const;
+    void setMessage(std::optional<QString> message);
+    const QString& importProgress() const;
+    void setImportProgress(const QString& text);
+    const QList<EditSnapshot>& undoStack() const;
+    const QList<EditSnapshot>& redoStack() const;
+
+    // ---- document operations ----
+    std::optional<PhotoItem> current() const;
+    void update(const FrameSettings& settings);
+    void select(const QUuid& id);
+    void append(const QList<PhotoItem>& items);
+    void movePhoto(const QUuid& moved, const QUuid& before);
+    void removePhotos(const QSet<QUuid>& ids);
+
+    // ---- previews ----
+    void loadPreview();
+
+    // ---- undo and redo ----
+    void checkpoint();
+    void undo();
+    void redo();
+
+    // ---- import styling, apply-to-all, saved styles ----
+    FrameSettings styleForImport(const std::optional<FrameSettings>& explicitStyle, bool fromHome,
+                                 std::optional<bool> autoApply = std::nullopt) const;
+    void importPhotos(const QList<PhotoItem>& items, const std::optional<FrameSettings>& style,
+                      std::optional<bool> autoApply = std::nullopt);
+    static PhotoItem styled(const PhotoItem& item, const FrameSettings& style, int offset);
+    static bool autoApplyLastStyle();
+    void applyToAll();
+    bool savePreset(const QString& name);
+    void markPresetUsed(const QUuid& id);
+    void applyPreset(const SavedPreset& preset);
+    void deletePreset(const QUuid& id);
+    std::optional<SavedPreset> preferredPreset() const;
+    std::optional<QString> activeTemplateID() const;
+
+    // ---- persistence ----
+    void scheduleSave(bool debounce);
+    QSet<QString> retainedFiles() const;
+    // Writes any pending save synchronously (quitting the application).
+    void flushPendingSave();
+
+signals:
+    void photosChanged();
+    void selectedChanged();
+    void presetsChanged();
+    void previewChanged();
+    void backgroundPreviewChanged();
+    void watermarkPreviewChanged();
+    void handwritingPreviewChanged();
+    void paletteChanged();
+    void busyChanged();
+    void messageChanged();
+    void importProgressChanged();
+    void undoStackChanged();
+    void redoStackChanged();
+
+private:
+    struct Private;
+    Private* d;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "document/FrameSettings.h"
+#include "document/PhotoItem.h"
+#include "document/TextLayer.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QSizeF>
+
+// The one frame compositor: every picture of a framed photo (canvas,
+// thumbnails, template tiles, export) is drawn by `draw`, so the same
+// settings give the same picture at any size. Stateless; callable from any
+// thread with its own painter.
+namespace CompositionRenderer {
+
+// Where the photo goes on a canvas of `size` (pixels, origin top-left).
+QRectF photoRect(const PhotoItem& item, const FrameSettings& settings, QSizeF size);
+
+// The unrotated box of a text or logo layer, centred on its clamped centre.
+QRectF textRect(const TextLayer& layer, QSizeF size);
+
+// The font of a text layer on a canvas `width` pixels wide.
+QFont font(const TextLayer& layer, double width);
+
+// Draws the whole framed photo into `painter` over (0, 0, size). Absent
+// optional images are null QImages.
+void draw(QPainter& painter, const PhotoItem& item, const FrameSettings& settings, QSizeF size,
+          const QImage& photo, const QImage& background = {}, const QImage& watermark = {},
+          const QImage& handwriting = {});
+
+} // namespace CompositionRenderer
