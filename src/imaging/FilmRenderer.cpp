@@ -185,39 +185,31 @@ QString firstGraphemes(const QString& text, int count)
     return text.left(end);
 }
 
-// One edge text: cut, shrunk to `maxWidth` if needed, with a faint glow.
-void drawEdgeText(QPainter& painter, const Strip& strip, const QString& text, double size, double maxWidth,
-                  QPointF topLeft)
+QFont edgeFont(double size)
 {
-    QString line = firstGraphemes(text, edgeTextLength);
-    line.replace(QChar(u'\n'), QChar(u' ')).replace(QChar(u'\r'), QChar(u' '));
-    if (line.isEmpty())
-        return;
-    const double measured = TextBlock(line, FontFaces::font(FontFaces::Face::mono, size, QFont::DemiBold)).size().width();
-    if (measured > maxWidth)
-        size *= maxWidth / measured;
-    QFont font = FontFaces::font(FontFaces::Face::mono, size, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, edgeLetterSpacing);
-    const TextBlock block(line, font);
-    const QRectF box(topLeft, block.size());
-    painter.save();
-    painter.setTransform(strip.toCanvas, true);
-    SoftShadow::paint(painter, block.inkBounds(box), QPointF(), strip.glowBlur, strip.colours.glow,
-                      [&](QPainter& layer) { block.draw(layer, box, strip.colours.edge); });
-    block.draw(painter, box, strip.colours.edge);
-    painter.restore();
+    return FontFaces::font(FontFaces::Face::mono, size, QFont::DemiBold);
 }
 
-void drawArrow(QPainter& painter, const Strip& strip, QPointF a, QPointF b, QPointF c)
-{
-    QPainterPath arrow;
-    arrow.setFillRule(Qt::WindingFill);
-    arrow.moveTo(a);
-    arrow.lineTo(b);
-    arrow.lineTo(c);
-    arrow.closeSubpath();
-    painter.fillPath(strip.toCanvas.map(arrow), strip.colours.edge);
-}
+// Plans the edge print: texts cut to 40 characters on one line and shrunk to
+// their maximum width (never grown).
+class EdgePlan {
+public:
+    FilmRenderer::EdgePrint print;
+
+    void text(const QString& text, double size, double maxWidth, QPointF topLeft)
+    {
+        QString line = firstGraphemes(text, edgeTextLength);
+        line.replace(QChar(u'\n'), QChar(u' ')).replace(QChar(u'\r'), QChar(u' '));
+        if (line.isEmpty())
+            return;
+        const double measured = TextBlock(line, edgeFont(size)).size().width();
+        if (measured > maxWidth)
+            size *= maxWidth / measured;
+        print.texts.append({line, size, topLeft});
+    }
+
+    void arrow(QPointF a, QPointF b, QPointF c) { print.arrows.append(QPolygonF({a, b, c})); }
+};
 
 QString bottomText(const FilmOptions& film, const QString& fallback)
 {
@@ -230,22 +222,20 @@ QString topLabel(const FilmOptions& film)
     return FilmStockCatalog::printableLabel(film.topLabel, film.stock);
 }
 
-void drawEdgePrint35(QPainter& painter, const Strip& strip, int n)
+void plan35(EdgePlan& plan, const FilmOptions& film, int n, const FilmFormatSpec& format)
 {
-    const double p = strip.layout.pitch;
-    const double f = strip.layout.filmWidth;
+    const double p = format.pitch;
+    const double f = format.filmWidth;
     const QString number = QString::number(n);
-    const bool numbered = strip.film.showsNumber;
-    if (numbered)
-        drawEdgeText(painter, strip, number, 1.25, 3, QPointF(1.3, 0.18));
-    drawArrow(painter, strip, QPointF(4.62, 0.388), QPointF(5.1, 0.7), QPointF(4.62, 1.012));
-    drawEdgeText(painter, strip, topLabel(strip.film), 1.1, p - 8, QPointF(6.1, 0.2));
-    if (!numbered)
+    if (film.showsNumber)
+        plan.text(number, 1.25, 3, QPointF(1.3, 0.18));
+    plan.arrow(QPointF(4.62, 0.388), QPointF(5.1, 0.7), QPointF(4.62, 1.012));
+    plan.text(topLabel(film), 1.1, p - 8, QPointF(6.1, 0.2));
+    if (!film.showsNumber)
         return;
-    drawEdgeText(painter, strip, number, 1.1, 3, QPointF(3, f - 1.4));
-    drawEdgeText(painter, strip, bottomText(strip.film, number + QLatin1Char('A')), 1.1, std::max(p / 2 - 3, 4.0),
-                 QPointF(p / 2 - 1.3, f - 1.4));
-    drawArrow(painter, strip, QPointF(p - 4.48, f - 1.092), QPointF(p - 4, f - 0.78), QPointF(p - 4.48, f - 0.468));
+    plan.text(number, 1.1, 3, QPointF(3, f - 1.4));
+    plan.text(bottomText(film, number + QLatin1Char('A')), 1.1, std::max(p / 2 - 3, 4.0), QPointF(p / 2 - 1.3, f - 1.4));
+    plan.arrow(QPointF(p - 4.48, f - 1.092), QPointF(p - 4, f - 0.78), QPointF(p - 4.48, f - 0.468));
 }
 
 // Roll film printed in the Kodak manner numbers its edge on two scales.
@@ -256,22 +246,47 @@ bool kodakStyle(const QString& stock)
            || marking.startsWith(QLatin1String("EASTMAN"));
 }
 
-void drawEdgePrintMedium(QPainter& painter, const Strip& strip, int n, int framesPerRoll)
+void planMedium(EdgePlan& plan, const FilmOptions& film, int n, const FilmFormatSpec& format)
 {
-    const double p = strip.layout.pitch;
-    const double f = strip.layout.filmWidth;
-    const bool kodak = kodakStyle(strip.film.stock);
+    const double p = format.pitch;
+    const double f = format.filmWidth;
+    const int framesPerRoll = format.maxFrameNumber;
+    const bool kodak = kodakStyle(film.stock);
     const int a = kodak ? 41 + 16 * (n - 1) / framesPerRoll : n;
     const int b = kodak ? 1 + 12 * (n - 1) / framesPerRoll : n;
-    drawEdgeText(painter, strip, topLabel(strip.film), 0.98, 0.53 * p, QPointF(1.7, 0.72));
-    if (strip.film.showsNumber) {
-        drawEdgeText(painter, strip, QString::number(a), 1.22, 4, QPointF(0.74 * p, 0.6));
-        drawEdgeText(painter, strip, QString::number(b), 1.22, 4, QPointF(0.23 * p, f - 1.93));
+    plan.text(topLabel(film), 0.98, 0.53 * p, QPointF(1.7, 0.72));
+    if (film.showsNumber) {
+        plan.text(QString::number(a), 1.22, 4, QPointF(0.74 * p, 0.6));
+        plan.text(QString::number(b), 1.22, 4, QPointF(0.23 * p, f - 1.93));
         if (kodak)
-            drawArrow(painter, strip, QPointF(0.7 * p - 0.65, f - 1.6525), QPointF(0.7 * p, f - 1.23),
-                      QPointF(0.7 * p - 0.65, f - 0.8075));
+            plan.arrow(QPointF(0.7 * p - 0.65, f - 1.6525), QPointF(0.7 * p, f - 1.23), QPointF(0.7 * p - 0.65, f - 0.8075));
     }
-    drawEdgeText(painter, strip, bottomText(strip.film, QStringLiteral("120")), 0.93, 7.2, QPointF(p - 8.8, f - 1.86));
+    plan.text(bottomText(film, QStringLiteral("120")), 0.93, 7.2, QPointF(p - 8.8, f - 1.86));
+}
+
+// Each text with a faint glow of its own colour; arrows without.
+void drawEdgePrint(QPainter& painter, const Strip& strip)
+{
+    const FilmRenderer::EdgePrint print = FilmRenderer::edgePrint(strip.film, strip.layout.format);
+    for (const QPolygonF& arrow : print.arrows) {
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addPolygon(arrow);
+        path.closeSubpath();
+        painter.fillPath(strip.toCanvas.map(path), strip.colours.edge);
+    }
+    painter.save();
+    painter.setTransform(strip.toCanvas, true);
+    for (const FilmRenderer::EdgeText& text : print.texts) {
+        QFont font = edgeFont(text.size);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, edgeLetterSpacing);
+        const TextBlock block(text.text, font);
+        const QRectF box(text.topLeft, block.size());
+        SoftShadow::paint(painter, block.inkBounds(box), QPointF(), strip.glowBlur, strip.colours.glow,
+                          [&](QPainter& layer) { block.draw(layer, box, strip.colours.edge); });
+        block.draw(painter, box, strip.colours.edge);
+    }
+    painter.restore();
 }
 
 void drawStrip(QPainter& painter, const Strip& strip)
@@ -279,15 +294,9 @@ void drawStrip(QPainter& painter, const Strip& strip)
     const FilmLayout& L = strip.layout;
     painter.fillRect(L.stripRect, strip.colours.base);
     drawGrain(painter, strip);
-    const int maxNumber = spec(L.format).maxFrameNumber;
-    const int n = std::clamp(strip.film.number, 1, maxNumber);
-    if (L.format == FilmFormat::mm35) {
-        if (strip.film.perforations)
-            drawPerforations(painter, strip);
-        drawEdgePrint35(painter, strip, n);
-    } else {
-        drawEdgePrintMedium(painter, strip, n, maxNumber);
-    }
+    if (L.format == FilmFormat::mm35 && strip.film.perforations)
+        drawPerforations(painter, strip);
+    drawEdgePrint(painter, strip);
 }
 
 // The photo fills the gate rectangle, then film base covers what lies
@@ -338,6 +347,18 @@ QPainterPath gate(const QRectF& rect, double unit)
     path.closeSubpath();
     path.setFillRule(Qt::WindingFill);
     return path;
+}
+
+EdgePrint edgePrint(const FilmOptions& film, FilmFormat format)
+{
+    const FilmFormatSpec& sizes = spec(format);
+    const int n = std::clamp(film.number, 1, sizes.maxFrameNumber);
+    EdgePlan plan;
+    if (format == FilmFormat::mm35)
+        plan35(plan, film, n, sizes);
+    else
+        planMedium(plan, film, n, sizes);
+    return plan.print;
 }
 
 void draw(QPainter& painter, const PhotoItem& item, const FrameSettings& settings, QSizeF size, const QImage& photo)
