@@ -233,7 +233,10 @@ void draw(QPainter& painter, const PhotoItem& item, const FrameSettings& setting
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     const double canvasToDevice = SoftShadow::deviceScale(painter);
 
-    drawBackground(painter, settings, canvas, background);
+    // A film frame starts by covering the whole canvas with film base, so
+    // the background would never show: it is not drawn at all.
+    if (settings.style != FrameStyle::film)
+        drawBackground(painter, settings, canvas, background);
     switch (settings.style) {
     case FrameStyle::film:
         FilmRenderer::draw(painter, item, settings, size, photo);

@@ -292,7 +292,7 @@ void drawEdgePrint(QPainter& painter, const Strip& strip)
 void drawStrip(QPainter& painter, const Strip& strip)
 {
     const FilmLayout& L = strip.layout;
-    painter.fillRect(L.stripRect, strip.colours.base);
+    // The strip's own base is the colour the canvas was just filled with.
     drawGrain(painter, strip);
     if (L.format == FilmFormat::mm35 && strip.film.perforations)
         drawPerforations(painter, strip);

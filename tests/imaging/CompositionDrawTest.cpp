@@ -4,6 +4,8 @@
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using RenderTest::near;
 using RenderTest::render;
@@ -373,4 +375,30 @@ TEST(CompositionDraw, SamePictureAtEverySize)
             }
         EXPECT_LT(difference / (3.0 * small.width() * small.height()), 1.5);
     }
+}
+
+TEST(CompositionDraw, DrawsTheSameOnWorkerThreads)
+{
+    // The export draws on the pipeline's thread while the canvas draws on
+    // the GUI thread; fonts are resolved lazily from whichever comes first.
+    FrameSettings cinema = plainSettings();
+    cinema.style = FrameStyle::cinema;
+    TextLayer subtitle = textLayer(QStringLiteral("caption"), QStringLiteral("山间晨雾 Morning mist"), 0.5, 0.8, 0.04);
+    subtitle.fontStyle = QStringLiteral("handwritten");
+    cinema.layers = {subtitle};
+    FrameSettings film = plainSettings();
+    film.style = FrameStyle::film;
+    film.scale = 1;
+    const QImage photo = stripes({300, 200}, {red, green, blue});
+
+    std::vector<QImage> results(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = render(i % 2 ? film : cinema, {640, 480}, photo); });
+    for (std::thread& t : threads)
+        t.join();
+    const QImage cinemaHere = render(cinema, {640, 480}, photo);
+    const QImage filmHere = render(film, {640, 480}, photo);
+    for (size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(i % 2 ? filmHere : cinemaHere, results[i]) << "thread " << i;
 }

@@ -1,4 +1,6 @@
 #include "core/FrameGeometry.h"
+#include "RenderTestSupport.h"
+
 #include "imaging/CompositionRenderer.h"
 #include "imaging/FilmLayout.h"
 #include "imaging/FontFaces.h"
@@ -30,13 +32,6 @@ TextLayer layer(const QString& id, const QString& text, double size = 0.03)
     return l;
 }
 
-void expectRect(QRectF expected, QRectF actual, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(expected.x(), actual.x(), tolerance);
-    EXPECT_NEAR(expected.y(), actual.y(), tolerance);
-    EXPECT_NEAR(expected.width(), actual.width(), tolerance);
-    EXPECT_NEAR(expected.height(), actual.height(), tolerance);
-}
 
 // The families QTextLayout actually picks for each run of `text`.
 QStringList familiesUsed(const QFont& font, const QString& text)
@@ -55,6 +50,8 @@ QStringList familiesUsed(const QFont& font, const QString& text)
 }
 
 } // namespace
+
+using RenderTest::expectRect;
 
 TEST(CompositionLayout, CinemaBandIsAFullWidthLetterbox)
 {

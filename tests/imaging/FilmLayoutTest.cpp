@@ -1,3 +1,5 @@
+#include "RenderTestSupport.h"
+
 #include "imaging/FilmLayout.h"
 #include "document/FrameSettings.h"
 #include "document/PhotoItem.h"
@@ -18,15 +20,10 @@ FrameSettings filmSettings(std::optional<FilmFormat> format, double scale = 1)
     return settings;
 }
 
-void expectRect(QRectF expected, QRectF actual)
-{
-    EXPECT_NEAR(expected.x(), actual.x(), 1e-9);
-    EXPECT_NEAR(expected.y(), actual.y(), 1e-9);
-    EXPECT_NEAR(expected.width(), actual.width(), 1e-9);
-    EXPECT_NEAR(expected.height(), actual.height(), 1e-9);
-}
 
 } // namespace
+
+using RenderTest::expectRect;
 
 TEST(FilmLayout, LandscapeThirtyFiveMillimetreFillsItsCanvas)
 {

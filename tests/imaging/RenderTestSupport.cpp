@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 namespace RenderTest {
@@ -43,6 +45,14 @@ QImage render(const FrameSettings& settings, QSize canvas, const QImage& photo, 
     CompositionRenderer::draw(painter, item(photo.size()), settings, QSizeF(canvas), photo, background, watermark,
                               handwriting);
     return image;
+}
+
+void expectRect(const QRectF& expected, const QRectF& actual, double tolerance)
+{
+    EXPECT_NEAR(expected.x(), actual.x(), tolerance);
+    EXPECT_NEAR(expected.y(), actual.y(), tolerance);
+    EXPECT_NEAR(expected.width(), actual.width(), tolerance);
+    EXPECT_NEAR(expected.height(), actual.height(), tolerance);
 }
 
 bool near(const QColor& expected, QRgb actual, int tolerance)

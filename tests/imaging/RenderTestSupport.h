@@ -22,6 +22,9 @@ PhotoItem item(QSize size);
 QImage render(const FrameSettings& settings, QSize canvas, const QImage& photo, const QImage& background = {},
               const QImage& watermark = {}, const QImage& handwriting = {});
 
+// Expects equal rectangles, each coordinate within `tolerance`.
+void expectRect(const QRectF& expected, const QRectF& actual, double tolerance = 1e-9);
+
 // Whether every channel of `actual` is within `tolerance` of `expected`.
 bool near(const QColor& expected, QRgb actual, int tolerance = 3);
 
