@@ -1,3 +1,5 @@
+#include "support/ChildProcess.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Tavelo"));
     QApplication::setApplicationName(QStringLiteral("Tavelo"));
     QApplication app(argc, argv);
+    if (const std::optional<int> childExit = runRequestedChildMode())
+        return *childExit;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
