@@ -197,7 +197,10 @@ struct EditorModel::Private {
     bool brokenSessionInPlace = false;
     std::optional<PendingSave> pendingSave;
     QTimer saveTimer;
+    // The latest save handed to the writer, and whether its outcome was handled.
     QFuture<bool> saveInFlight;
+    int saveInFlightRevision = 0;
+    bool saveInFlightHandled = true;
 
     std::optional<QString> loadedFile;
     QImage loadedImage;
@@ -417,9 +420,21 @@ struct EditorModel::Private {
         }
         const int revision = save.revision;
         saveInFlight = SessionWriter::shared().save(save.session, revision);
-        onFinished(q, saveInFlight, [this, revision](const QFuture<bool>& done) {
-            finishSave(done.resultCount() > 0 && done.result(), revision);
-        });
+        saveInFlightRevision = revision;
+        saveInFlightHandled = false;
+        onFinished(q, saveInFlight, [this, revision](const QFuture<bool>& done) { completeSave(done, revision); });
+    }
+
+    // Handles a finished save once, whether the writer's notification or a
+    // flush gets there first.
+    void completeSave(const QFuture<bool>& done, int revision)
+    {
+        if (revision == saveInFlightRevision) {
+            if (saveInFlightHandled)
+                return;
+            saveInFlightHandled = true;
+        }
+        finishSave(done.resultCount() > 0 && done.result(), revision);
     }
 
     void finishSave(bool written, int revision)
@@ -820,7 +835,8 @@ void EditorModel::scheduleSave(bool debounce)
         return;
     d->saveTimer.stop();
     d->pendingSave.reset();
-    const int revision = ++d->saveRevision;
+    // Numbers come from the writer, so they keep growing across models.
+    const int revision = d->saveRevision = SessionWriter::shared().issueRevision();
     // Whatever is referenced now may be deleted later, once nothing refers to it.
     d->cleanupCandidates.unite(retainedFiles());
     PendingSave save{d->session(), revision};
@@ -848,6 +864,6 @@ void EditorModel::flushPendingSave()
 {
     d->saveTimer.stop();
     d->firePendingSave();
-    if (!d->saveInFlight.isFinished())
-        d->saveInFlight.waitForFinished();
+    d->saveInFlight.waitForFinished();
+    d->completeSave(d->saveInFlight, d->saveInFlightRevision);
 }
