@@ -496,6 +496,8 @@ EditorModel::EditorModel(bool loadSession, EditorModelOptions options, QObject* 
     : QObject(parent)
     , d(new Private(this, std::move(options)))
 {
+    if (!d->options.previewSource)
+        d->options.previewSource = PreviewSource::pipeline();
     d->saveTimer.setSingleShot(true);
     d->saveTimer.setTimerType(Qt::PreciseTimer);
     connect(&d->saveTimer, &QTimer::timeout, this, [this] { d->firePendingSave(); });
@@ -641,8 +643,6 @@ void EditorModel::loadPreview()
         d->loadedImage = QImage();
         return;
     }
-    if (!d->options.previewSource)
-        return;
     const CancelToken cancel;
     d->loadCancel = cancel;
     const QImage decoded = d->loadedFile == item->file ? d->loadedImage : QImage();
