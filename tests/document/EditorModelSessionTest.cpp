@@ -391,6 +391,22 @@ TEST_F(EditorModelSession, FailedSaveShowsTheNoticeAndDeletesNothing)
     EXPECT_TRUE(exists(a.file));
 }
 
+TEST_F(EditorModelSession, UndoAndRedoAreSavedLikeAnyEdit)
+{
+    const auto model = open(1h);
+    model->append({storedPhoto(QStringLiteral("A"))});
+    const double original = model->current()->settings.scale;
+    model->checkpoint();
+    setScale(*model, 0.9);
+    waitForSave(*model);
+    model->undo();
+    waitForSave(*model);
+    EXPECT_DOUBLE_EQ(storedSession().photos.value(0).settings.scale, original);
+    model->redo();
+    waitForSave(*model);
+    EXPECT_DOUBLE_EQ(storedSession().photos.value(0).settings.scale, 0.9);
+}
+
 // ---- clean-up ---------------------------------------------------------------------------
 
 TEST_F(EditorModelSession, ReplacedFilesStayWhileHistoryOrASavedStyleNamesThem)
