@@ -43,6 +43,11 @@ const QByteArray& source(const QString& name)
 
 namespace Symbols {
 
+void loadResources()
+{
+    initResources();
+}
+
 bool exists(const QString& name)
 {
     return !source(name).isEmpty();

@@ -12,6 +12,9 @@ class QPainter;
 // with a Theme colour when drawn.
 namespace Symbols {
 
+// Registers the application's resources (icons); every use below does it.
+void loadResources();
+
 bool exists(const QString& name);
 
 // The symbol `name` at `side` logical pixels in `color`, rendered for the

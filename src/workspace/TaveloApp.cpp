@@ -2,13 +2,18 @@
 
 #include "platform/Appearance.h"
 #include "platform/Preferences.h"
+#include "platform/TerminationSignals.h"
+#include "document/EditorModel.h"
 #include "workspace/AppearanceChoice.h"
+#include "workspace/EditorView.h"
+#include "workspace/Symbols.h"
 #include "workspace/Theme.h"
 #include "workspace/Typography.h"
+#include "workspace/WindowSizing.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyleFactory>
-#include <QWidget>
 
 namespace {
 
@@ -51,16 +56,20 @@ int TaveloApp::main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Tavelo"));
     QApplication::setApplicationName(QStringLiteral("Tavelo"));
     QApplication app(argc, argv);
+    Symbols::loadResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    // SIGTERM and SIGINT leave the event loop normally, so aboutToQuit saves.
+    TerminationSignals::install();
     Preferences::shared();
     Appearance::shared();
     applyInterfaceStyle(app);
     followAppearance();
 
-    QWidget window;
+    EditorView window;
     window.setObjectName(QStringLiteral("main-window"));
-    window.setWindowTitle(QString());
-    window.setMinimumSize(1100, 720);
-    window.resize(1100, 720);
+    window.resize(WindowSizing::minimumSize);
+    // Quitting writes what is still waiting for its debounce.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.model().flushPendingSave(); });
     window.show();
     return app.exec();
 }

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 constexpr int labelSpacing = 6;
@@ -176,9 +178,13 @@ QColor TaveloButton::targetFill() const
     const TaveloPressStyle::State s = state();
     if (look_ == Look::press)
         return TaveloPressStyle::fill(s);
-    // The bordered look always shows its plate; it darkens under the pointer.
-    QColor c = Theme::color(Theme::ink);
-    c.setAlphaF(s.enabled && s.pressed ? 0.14f : s.enabled && s.hovering ? 0.09f : 0.06f);
+    // The other looks always show their plate; it deepens under the pointer.
+    const bool prominent = look_ == Look::prominent;
+    QColor c = Theme::color(prominent ? Theme::accent : Theme::ink);
+    if (prominent)
+        c.setAlphaF(s.enabled && s.pressed ? 0.8f : s.enabled && s.hovering ? 0.9f : 1.0f);
+    else
+        c.setAlphaF(s.enabled && s.pressed ? 0.14f : s.enabled && s.hovering ? 0.09f : 0.06f);
     return c;
 }
 
@@ -224,16 +230,16 @@ double TaveloButton::cornerRadius() const
 
 QSize TaveloButton::labelSizeHint() const
 {
-    const QFontMetrics metrics(font());
-    int width = 0;
+    const QFontMetricsF metrics(font());
+    double width = 0;
     if (!symbol_.isEmpty())
         width += symbolSide_;
     if (!text().isEmpty())
         width += (width > 0 ? labelSpacing : 0) + metrics.horizontalAdvance(text());
     if (!trailingSymbol_.isEmpty())
         width += labelSpacing + trailingSide;
-    const int height = std::max(symbol_.isEmpty() ? 0 : symbolSide_, text().isEmpty() ? 0 : metrics.height());
-    return {width, height};
+    const double height = std::max(symbol_.isEmpty() ? 0.0 : symbolSide_, text().isEmpty() ? 0.0 : metrics.height());
+    return {static_cast<int>(std::ceil(width)) + 1, static_cast<int>(std::ceil(height))};
 }
 
 QSize TaveloButton::sizeHint() const
@@ -258,8 +264,8 @@ void TaveloButton::paintLabel(QPainter& painter, const QRectF& rect)
         Symbols::paint(painter, trailingSymbol_, trailing, Theme::color(Theme::inkSecondary));
         area.setRight(trailing.left() - labelSpacing);
     }
-    const QColor color = Theme::color(labelColor_);
-    const QFontMetrics metrics(font());
+    const QColor color = Theme::color(look_ == Look::prominent ? Theme::onAccent : labelColor_);
+    const QFontMetricsF metrics(font());
     const double textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
     const double contentWidth = (symbol_.isEmpty() ? 0 : symbolSide_ + (text().isEmpty() ? 0 : labelSpacing)) + textWidth;
     qreal x = labelAlignment_ & Qt::AlignLeft ? area.left() : area.center().x() - std::min(contentWidth, area.width()) / 2;
@@ -272,7 +278,7 @@ void TaveloButton::paintLabel(QPainter& painter, const QRectF& rect)
         painter.setPen(color);
         painter.setFont(font());
         const QRectF textRect(x, area.top(), std::max(0.0, area.right() - x), area.height());
-        const QString shown = metrics.elidedText(text(), Qt::ElideRight, qCeil(textRect.width()));
+        const QString shown = metrics.elidedText(text(), Qt::ElideRight, textRect.width() + 0.5);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 }

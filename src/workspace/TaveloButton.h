@@ -7,13 +7,14 @@
 #include <QVariantAnimation>
 
 // The shared button: a symbol and/or a title over the press style's rounded
-// fill (Look::press), or the plainer bordered look of toolbar buttons.
+// fill (Look::press), the plainer bordered look of toolbar buttons, or the
+// accent plate of a dialog's default action (Look::prominent).
 // Subclasses with a richer label (cards, tiles) override paintLabel and
 // labelSizeHint and keep the fill, shrink and fade.
 class TaveloButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Look { press, bordered };
+    enum class Look { press, bordered, prominent };
 
     explicit TaveloButton(QWidget* parent = nullptr);
 

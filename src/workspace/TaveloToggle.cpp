@@ -45,6 +45,14 @@ bool TaveloToggle::hitButton(const QPoint& pos) const
     return rect().contains(pos);
 }
 
+void TaveloToggle::checkStateSet()
+{
+    // A programmatic change (possibly under a signal blocker) jumps there.
+    slide_.stop();
+    position_ = isChecked() ? 1.0 : 0.0;
+    update();
+}
+
 void TaveloToggle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -15,6 +15,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    void checkStateSet() override;
 
 private:
     double position_ = 0; // 0 off, 1 on
