@@ -169,6 +169,65 @@ int decode(const QStringList& args)
     return 0;
 }
 
+// Copies the photos into a temporary library, inspects them, applies the
+// template and exports them one after another, as the export panel does.
+int exportBatch(const QStringList& args)
+{
+    const QStringList photos = positional(args, {QStringLiteral("--full"), QStringLiteral("--png")});
+    const QString out = option(args, QStringLiteral("--out"));
+    const auto chosen = BuiltInTemplate::fromId(option(args, QStringLiteral("--template"), QStringLiteral("plain")));
+    if (photos.isEmpty() || out.isEmpty() || !chosen) {
+        std::fprintf(stderr, "export: --template ID, --out DIR and at least one PHOTO required\n");
+        return 2;
+    }
+    ExportOptions options;
+    options.fullResolution = args.contains(QStringLiteral("--full"));
+    options.longEdge = option(args, QStringLiteral("--long-edge"), QStringLiteral("4096")).toInt();
+    options.png = args.contains(QStringLiteral("--png"));
+    options.maxMB = option(args, QStringLiteral("--max-mb"), QStringLiteral("0")).toDouble();
+    QDir().mkpath(out);
+
+    QTemporaryDir library;
+    LibraryPaths::setRootForTesting(library.path());
+    ImagePipeline& pipeline = ImagePipeline::shared();
+    QList<PhotoItem> items;
+    try {
+        for (const QString& photo : photos) {
+            PhotoItem item = pipeline.inspectNow(ImportedFile::receive(photo));
+            item.settings = chosen->make(item.settings, pipeline.primaryColorsNow(item.file));
+            items << item;
+        }
+    } catch (const QException& error) {
+        std::fprintf(stderr, "export: cannot import: %s\n", error.what());
+        return 1;
+    }
+
+    QElapsedTimer total;
+    total.start();
+    for (int i = 0; i < items.size(); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            const QString path = pipeline.exportPhotoNow(items[i], options);
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            const QString target = QDir(out).filePath(QStringLiteral("%1-%2").arg(i + 1, 2, 10, QLatin1Char('0'))
+                                                          .arg(QFileInfo(path).fileName()));
+            QFile::copy(path, target);
+            QFile::remove(path);
+            std::printf("%2d  %.3f s  %6.2f MB  %s  (RSS %.0f MB)\n", i + 1, seconds, QFileInfo(target).size() / 1e6,
+                        qPrintable(QFileInfo(target).fileName()), statusMB("VmRSS:"));
+        } catch (const QException& error) {
+            std::printf("%2d  failed: %s\n", i + 1, error.what());
+        }
+    }
+    std::printf("total %.3f s for %lld photos, peak RSS %.0f MB\n", total.nsecsElapsed() / 1e9,
+                static_cast<long long>(items.size()), statusMB("VmHWM:"));
+    LibraryPaths::setRootForTesting(QString());
+    return 0;
+}
+
+BenchCommandRegistration exportCommand(
+    {"export", "export --template ID [--long-edge N | --full] [--png] [--max-mb X] --out DIR PHOTO...", exportBatch});
 BenchCommandRegistration makePhotoCommand({"make-photo",
                                            "make-photo --width W --height H [--orientation N] --out FILE.jpg",
                                            makePhoto});
