@@ -1,5 +1,8 @@
+#include "support/ChildProcess.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -19,10 +22,17 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
     qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
     QDir().mkpath(home.filePath(QStringLiteral("tmp")));
+    // The per-user temporary folder (export files) must be private to its owner.
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
 
     QApplication::setOrganizationName(QStringLiteral("Tavelo"));
     QApplication::setApplicationName(QStringLiteral("Tavelo"));
     QApplication app(argc, argv);
+    if (const std::optional<int> childExit = runRequestedChildMode())
+        return *childExit;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -318,8 +318,9 @@ QJsonObject writeSession(const Session& s)
 
 std::optional<QUuid> parseUuid(const QString& text)
 {
-    static const QRegularExpression canonical(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    // Anchored as a whole: "$" alone would also accept a trailing newline.
+    static const QRegularExpression canonical(QRegularExpression::anchoredPattern(QStringLiteral(
+        "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
     if (!canonical.match(text).hasMatch())
         return std::nullopt;
     return QUuid::fromString(text);

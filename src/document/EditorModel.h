@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CancelToken.h"
 #include "document/EditSnapshot.h"
 #include "document/FrameSettings.h"
 #include "document/Ink.h"
@@ -13,7 +14,21 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+
+class PreviewSource;
+
+// What a model is built with besides the session flag. The defaults are the
+// application's; tests shorten the save delay and load previews from a source
+// they control.
+struct EditorModelOptions {
+    // How long a debounced save waits after the last change.
+    std::chrono::milliseconds saveDelay{350};
+    // Where preview loads come from; null uses the image pipeline.
+    std::shared_ptr<PreviewSource> previewSource;
+};
 
 // The one editor object of a window: the set of photos with their frame
 // settings, the selection, saved styles, the last style, the previews of the
@@ -22,7 +37,13 @@
 class EditorModel : public QObject {
     Q_OBJECT
 public:
+    // With `loadSession`, restores and repairs "session.json" and loads the
+    // selected photo's previews; `message` may already be set when the saved
+    // session could not be opened (it is kept aside, never overwritten).
+    // Without it, nothing is ever read, saved or deleted.
     explicit EditorModel(bool loadSession, QObject* parent = nullptr);
+    EditorModel(bool loadSession, EditorModelOptions options, QObject* parent = nullptr);
+    // Writes a pending save before going.
     ~EditorModel() override;
 
     // ---- published fields ----
@@ -47,6 +68,8 @@ public:
 
     // ---- document operations ----
     std::optional<PhotoItem> current() const;
+    // Stores `settings` on the current photo. Values holding a non-finite
+    // number are refused: they could never be saved.
     void update(const FrameSettings& settings);
     void select(const QUuid& id);
     void append(const QList<PhotoItem>& items);
@@ -66,6 +89,9 @@ public:
                                  std::optional<bool> autoApply = std::nullopt) const;
     void importPhotos(const QList<PhotoItem>& items, const std::optional<FrameSettings>& style,
                       std::optional<bool> autoApply = std::nullopt);
+    // The same, called from an import task: does nothing once `cancel` is set.
+    void importPhotos(const QList<PhotoItem>& items, const std::optional<FrameSettings>& style,
+                      std::optional<bool> autoApply, const CancelToken& cancel);
     static PhotoItem styled(const PhotoItem& item, const FrameSettings& style, int offset);
     static bool autoApplyLastStyle();
     void applyToAll();
@@ -79,7 +105,8 @@ public:
     // ---- persistence ----
     void scheduleSave(bool debounce);
     QSet<QString> retainedFiles() const;
-    // Writes any pending save synchronously (quitting the application).
+    // Writes any pending save synchronously and handles its outcome. Called on
+    // QCoreApplication::aboutToQuit, so an edit made just before quitting is kept.
     void flushPendingSave();
 
 signals:

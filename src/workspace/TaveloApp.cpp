@@ -1,26 +1,75 @@
 #include "workspace/TaveloApp.h"
 
+#include "platform/Appearance.h"
 #include "platform/Preferences.h"
+#include "platform/TerminationSignals.h"
+#include "document/EditorModel.h"
+#include "workspace/AppearanceChoice.h"
+#include "workspace/EditorView.h"
+#include "workspace/Symbols.h"
+#include "workspace/Theme.h"
+#include "workspace/Typography.h"
+#include "workspace/WindowSizing.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QIcon>
+#include <QStyleFactory>
 
-namespace TaveloApp {
+namespace {
 
-int main(int argc, char** argv)
+void applyAppearance()
+{
+    const QString stored = Preferences::shared().string(PreferenceKey::appearance, QStringLiteral("system"));
+    Theme::setDark(Appearances::isDark(stored, Appearance::shared().systemIsDark()));
+}
+
+} // namespace
+
+void TaveloApp::applyInterfaceStyle(QApplication& app)
+{
+    // Fusion draws every control from the palette, so Theme's colours reach
+    // combo boxes, scroll bars and text fields in both schemes.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    app.setFont(Typography::font(Typography::TextStyle::body));
+    app.setPalette(Theme::palette());
+}
+
+void TaveloApp::followAppearance()
+{
+    static bool following = false;
+    if (following)
+        return;
+    following = true;
+    // The desktop's palette must be read before ours replaces it.
+    Appearance& desktop = Appearance::shared();
+    QObject::connect(&Preferences::shared(), &Preferences::changed, &Theme::notifier(), [](const QString& key) {
+        if (key == PreferenceKey::appearance)
+            applyAppearance();
+    });
+    QObject::connect(&desktop, &Appearance::systemSchemeChanged, &Theme::notifier(), applyAppearance);
+    applyAppearance();
+}
+
+int TaveloApp::main(int argc, char** argv)
 {
     QApplication::setOrganizationName(QStringLiteral("Tavelo"));
     QApplication::setApplicationName(QStringLiteral("Tavelo"));
     QApplication app(argc, argv);
+    Symbols::loadResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
+    // SIGTERM and SIGINT leave the event loop normally, so aboutToQuit saves.
+    TerminationSignals::install();
     Preferences::shared();
+    Appearance::shared();
+    applyInterfaceStyle(app);
+    followAppearance();
 
-    QWidget window;
+    EditorView window;
     window.setObjectName(QStringLiteral("main-window"));
-    window.setWindowTitle(QString());
-    window.setMinimumSize(1100, 720);
-    window.resize(1100, 720);
+    window.resize(WindowSizing::minimumSize);
+    // Quitting writes what is still waiting for its debounce.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.model().flushPendingSave(); });
     window.show();
     return app.exec();
 }
-
-} // namespace TaveloApp

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The caption texts a photo's own EXIF data gives its frame: camera make,
+// camera model, exposure settings ("50 mm · f/1.8 · 1/250 s · ISO 200") and
+// capture date ("2024.05.01"). Missing or malformed metadata only empties a
+// text (the date stays absent); reading never fails.
+struct CameraCaptions {
+    QString make;
+    QString model;
+    QString settings;
+    std::optional<QString> date;
+
+    // From the metadata of the image file at `path`; for HEIF, its EXIF block.
+    static CameraCaptions fromFile(const QString& path);
+    // From raw TIFF-structured EXIF data (the EXIF block of a HEIF file).
+    static CameraCaptions fromTiffData(const QByteArray& tiff);
+
+    // "1/250 s" for 0.004, "2.0 s" for 2; nothing for t <= 0 or a reciprocal
+    // too large to write.
+    static std::optional<QString> exposureText(double seconds);
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+struct heif_context;
+struct heif_image_handle;
+
+// One HEIC/HEIF/AVIF file opened through libheif. Qt has no decoder for
+// these; libheif applies the container's own rotation, mirroring and crop, so
+// the EXIF orientation stored inside must never be applied on top.
+class HeifFile {
+public:
+    // True when the file's first bytes announce a HEIF container libheif reads.
+    static bool isHeif(const QString& path);
+
+    // Opens the primary image; nothing when the file cannot be parsed or
+    // declares an unacceptable size.
+    static std::optional<HeifFile> open(const QString& path);
+
+    // The displayed (transformed) size.
+    QSize size() const { return size_; }
+
+    // Decodes so that the longer side is at most `maxPixel`; null on failure.
+    QImage decode(int maxPixel) const;
+
+    // The TIFF data of the EXIF block (the block's 4-byte offset skipped), or
+    // empty when the file has none.
+    QByteArray exifTiffData() const;
+
+private:
+    HeifFile() = default;
+
+    std::shared_ptr<heif_context> context_;
+    std::shared_ptr<const heif_image_handle> handle_;
+    QSize size_;
+};

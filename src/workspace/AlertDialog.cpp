@@ -1,0 +1,78 @@
+#include "workspace/AlertDialog.h"
+
+#include "workspace/TaveloButton.h"
+#include "workspace/Theme.h"
+#include "workspace/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int alertWidth = 320;
+
+QLabel* centredLabel(QWidget* parent, Typography::TextStyle style)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(Typography::font(style));
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+AlertDialog::AlertDialog(QWidget* parent)
+    : QDialog(parent)
+    , title_(centredLabel(this, Typography::TextStyle::headline))
+    , message_(centredLabel(this, Typography::TextStyle::body))
+{
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(alertWidth);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base); // Theme.surface
+    body_ = new QVBoxLayout(this);
+    body_->setContentsMargins(20, 20, 20, 16);
+    body_->setSpacing(10);
+    body_->addWidget(title_);
+    body_->addWidget(message_);
+    buttons_ = new QHBoxLayout;
+    buttons_->setSpacing(8);
+    body_->addSpacing(6);
+    body_->addLayout(buttons_);
+    body_->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void AlertDialog::setTitle(const QString& title)
+{
+    title_->setText(title);
+    title_->setVisible(!title.isEmpty());
+    setWindowTitle(title);
+}
+
+void AlertDialog::setMessage(const QString& message)
+{
+    message_->setText(message);
+    message_->setVisible(!message.isEmpty());
+}
+
+void AlertDialog::setContent(QWidget* content)
+{
+    body_->insertWidget(body_->indexOf(message_) + 1, content);
+}
+
+TaveloButton* AlertDialog::addButton(const QString& objectName, Role role)
+{
+    auto* button = new TaveloButton(this);
+    button->setObjectName(objectName);
+    button->setLook(role == Role::confirm ? TaveloButton::Look::prominent : TaveloButton::Look::bordered);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setMinimumHeight(30);
+    buttons_->addWidget(button, 1);
+    connect(button, &QAbstractButton::clicked, this, role == Role::confirm ? &QDialog::accept : &QDialog::reject);
+    return button;
+}

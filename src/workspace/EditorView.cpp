@@ -1,0 +1,309 @@
+#include "workspace/EditorView.h"
+
+#include "document/EditorModel.h"
+#include "platform/Haptics.h"
+#include "workspace/MessageAlert.h"
+#include "workspace/SettingsSheet.h"
+#include "workspace/StyleNameAlert.h"
+#include "workspace/StyleSavedNotice.h"
+#include "workspace/WindowSizing.h"
+#include "workspace/Workbench.h"
+#include "workspace/WorkspaceToolbar.h"
+
+#include <QAccessible>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int noticeTopPadding = 12;
+
+bool hasLocalFiles(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+QString imageFilter()
+{
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    for (const char* heif : {"heic", "heif"})
+        if (!patterns.contains(QStringLiteral("*.") + QLatin1String(heif)))
+            patterns << QStringLiteral("*.") + QLatin1String(heif);
+    return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+} // namespace
+
+EditorView::EditorView(QWidget* parent)
+    : EditorView(std::make_unique<EditorModel>(true), parent)
+{
+}
+
+EditorView::EditorView(std::unique_ptr<EditorModel> model, QWidget* parent)
+    : QWidget(parent)
+    , model_(std::move(model))
+{
+    build();
+    watchChanges();
+    watchPresentations();
+}
+
+EditorView::~EditorView()
+{
+    // Every screen and dialog refers to the model and the state: they go first.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void EditorView::build()
+{
+    setObjectName(QStringLiteral("editor-view"));
+    setAcceptDrops(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    toolbar_ = new WorkspaceToolbar(*model_, state_, this);
+    column->addWidget(toolbar_);
+
+    content_ = new QWidget(this);
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    workbench_ = new Workbench(content_);
+    stack->addWidget(workbench_);
+    column->addWidget(content_, 1);
+
+    // Overlays at the top of the workspace, above the workbench.
+    styleSavedNotice_ = new StyleSavedNotice(*model_, state_, content_);
+    styleSavedNotice_->raise();
+}
+
+void EditorView::watchChanges()
+{
+    connect(model_.get(), &EditorModel::selectedChanged, this, &EditorView::scheduleSync);
+    undoCount_ = model_->undoStack().size();
+    connect(model_.get(), &EditorModel::undoStackChanged, this, [this] {
+        // Only a change of the number of records: a checkpoint at the cap keeps it.
+        if (model_->undoStack().size() == undoCount_)
+            return;
+        undoCount_ = model_->undoStack().size();
+        scheduleSync();
+    });
+    connect(&state_, &WorkspaceState::toolChanged, this,
+            [this](const std::optional<int>& from) { toolChanged(from, state_.tool()); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &EditorView::applicationStateChanged);
+
+    connect(&state_, &WorkspaceState::templateFeedbackChanged, this, [] { Haptics::selection(); });
+    connect(&state_, &WorkspaceState::applyFeedbackChanged, this, [] { Haptics::success(); });
+    connect(&state_, &WorkspaceState::saveFeedbackChanged, this, [this] {
+        Haptics::success();
+        runStyleSavedNotice();
+    });
+    styleSavedTimer_.setSingleShot(true);
+    styleSavedTimer_.setInterval(styleSavedNoticeMs);
+    connect(&styleSavedTimer_, &QTimer::timeout, this, [this] { state_.setStyleSaved(false); });
+    connect(&state_, &WorkspaceState::styleSavedChanged, this, &EditorView::placeNotices);
+}
+
+void EditorView::watchPresentations()
+{
+    connect(&state_, &WorkspaceState::settingsSheetChanged, this, &EditorView::presentSettings);
+    connect(&state_, &WorkspaceState::nameSheetChanged, this, &EditorView::presentNameAlert);
+    connect(&state_, &WorkspaceState::macFilePickerChanged, this, &EditorView::presentFilePicker);
+    connect(model_.get(), &EditorModel::messageChanged, this, &EditorView::presentMessage);
+    presentMessage();
+}
+
+void EditorView::configureMacWindow()
+{
+    WindowSizing::configureWindows();
+}
+
+void EditorView::syncPlacementControls()
+{
+    const std::optional<PhotoItem> current = model_->current();
+    state_.setPlacement(WorkspaceState::placement(current ? current->settings : FrameSettings{}));
+}
+
+void EditorView::scheduleSync()
+{
+    // An edit records its checkpoint before it updates the settings: derive
+    // once the whole action is done, from the settings it left.
+    if (syncPending_)
+        return;
+    syncPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            syncPending_ = false;
+            syncPlacementControls();
+        },
+        Qt::QueuedConnection);
+}
+
+void EditorView::toolChanged(const std::optional<int>& from, const std::optional<int>& to)
+{
+    syncPlacementControls();
+    if (!from && to)
+        state_.setToolEntry(WorkspaceState::ToolEntry{static_cast<int>(model_->undoStack().size()),
+                                                      model_->redoStack()});
+    else if (!to)
+        state_.setToolEntry(std::nullopt);
+}
+
+void EditorView::importMacFiles(const QList<QUrl>& urls, const QString& mode)
+{
+    Q_UNUSED(urls);
+    Q_UNUSED(mode);
+}
+
+void EditorView::saveStyle()
+{
+    const QString name = StyleNameAlert::resolvedName(state_.presetName());
+    if (model_->savePreset(name))
+        state_.setSaveFeedback(state_.saveFeedback() + 1);
+    state_.setPresetName(QString());
+}
+
+void EditorView::runStyleSavedNotice()
+{
+    if (state_.saveFeedback() < 1)
+        return;
+    state_.setStyleSaved(true);
+    // Assistive technology reads the notice out.
+    QAccessibleEvent announcement(styleSavedNotice_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announcement);
+    styleSavedTimer_.start();
+}
+
+void EditorView::placeNotices()
+{
+    styleSavedNotice_->adjustSize();
+    styleSavedNotice_->move((content_->width() - styleSavedNotice_->width()) / 2, noticeTopPadding);
+}
+
+void EditorView::present(QPointer<QDialog>& slot, bool wanted, const std::function<QDialog*()>& make,
+                         const std::function<void()>& closed)
+{
+    if (wanted && !slot) {
+        QDialog* dialog = make();
+        slot = dialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [&slot, closed] {
+            slot = nullptr;
+            closed();
+        });
+        dialog->open();
+    } else if (!wanted && slot) {
+        slot->close();
+    }
+}
+
+void EditorView::presentSettings()
+{
+    present(
+        settingsSheet_, state_.settingsSheet(), [this] { return new SettingsSheet(*model_, state_, this); },
+        [this] { state_.setSettingsSheet(false); });
+}
+
+void EditorView::presentNameAlert()
+{
+    present(
+        nameAlert_, state_.nameSheet(),
+        [this] {
+            auto* alert = new StyleNameAlert(state_, this);
+            connect(alert, &StyleNameAlert::saveRequested, this, &EditorView::saveStyle);
+            return alert;
+        },
+        [this] { state_.setNameSheet(false); });
+}
+
+void EditorView::presentMessage()
+{
+    // The alert clears the message itself, however it is dismissed.
+    present(
+        messageAlert_, model_->message().has_value(), [this] { return new MessageAlert(*model_, this); }, [] {});
+}
+
+void EditorView::presentFilePicker()
+{
+    const QString mode = state_.macImportMode();
+    present(
+        filePicker_, state_.macFilePicker(),
+        [this, mode] {
+            auto* dialog = new QFileDialog(this);
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAcceptMode(QFileDialog::AcceptOpen);
+            // Several photos at once; one background or logo.
+            dialog->setFileMode(mode == QLatin1String("photos") ? QFileDialog::ExistingFiles
+                                                                : QFileDialog::ExistingFile);
+            dialog->setNameFilter(imageFilter());
+            dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+            connect(dialog, &QFileDialog::urlsSelected, this,
+                    [this, mode](const QList<QUrl>& urls) { importMacFiles(urls, mode); });
+            return dialog;
+        },
+        [this] { state_.setMacFilePicker(false); });
+}
+
+void EditorView::applicationStateChanged(Qt::ApplicationState phase)
+{
+    if (phase != Qt::ApplicationActive)
+        model_->scheduleSave(false);
+}
+
+void EditorView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        configureMacWindow();
+}
+
+void EditorView::closeEvent(QCloseEvent* event)
+{
+    model_->scheduleSave(false);
+    model_->flushPendingSave();
+    QWidget::closeEvent(event);
+}
+
+void EditorView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeNotices();
+}
+
+void EditorView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!hasLocalFiles(event->mimeData()))
+        return;
+    state_.setMacDropTargeted(true);
+    event->acceptProposedAction();
+}
+
+void EditorView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    state_.setMacDropTargeted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void EditorView::dropEvent(QDropEvent* event)
+{
+    state_.setMacDropTargeted(false);
+    // A running import is never joined or replaced by a drop.
+    if (model_->busy() || !hasLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    importMacFiles(event->mimeData()->urls(), QStringLiteral("photos"));
+    event->acceptProposedAction();
+}

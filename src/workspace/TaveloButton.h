@@ -1,0 +1,77 @@
+#pragma once
+
+#include "workspace/Theme.h"
+#include "workspace/TaveloPressStyle.h"
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+
+// The shared button: a symbol and/or a title over the press style's rounded
+// fill (Look::press), the plainer bordered look of toolbar buttons, or the
+// accent plate of a dialog's default action (Look::prominent).
+// Subclasses with a richer label (cards, tiles) override paintLabel and
+// labelSizeHint and keep the fill, shrink and fade.
+class TaveloButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Look { press, bordered, prominent };
+
+    explicit TaveloButton(QWidget* parent = nullptr);
+
+    void setLook(Look look);
+    Look look() const { return look_; }
+    void setSymbol(const QString& name);
+    QString symbol() const { return symbol_; }
+    void setSymbolSize(int side);
+    // The colour of the symbol and title (Theme::ink unless set).
+    void setLabelColor(Theme::Color color);
+    // Centred (default) or leading; a form row also shows a trailing
+    // secondary symbol such as "chevron.right".
+    void setLabelAlignment(Qt::Alignment alignment);
+    void setTrailingSymbol(const QString& name);
+
+    // The caller's selection state (the active template's card, ...).
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+
+    bool isHovering() const { return hovering_; }
+    // What is drawn now (animations included).
+    double displayedScale() const { return scale_; }
+    QColor displayedFill() const { return fill_; }
+    double displayedOpacity() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    virtual void paintLabel(QPainter& painter, const QRectF& rect);
+    virtual QSize labelSizeHint() const;
+    double cornerRadius() const;
+
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    TaveloPressStyle::State state() const;
+    QColor targetFill() const;
+    double targetScale() const;
+    void refresh(const Motion& motion);
+    static void animateTo(QVariantAnimation& animation, const QVariant& current, const QVariant& target,
+                          const Motion& motion);
+
+    Look look_ = Look::press;
+    QString symbol_;
+    int symbolSide_ = 16;
+    Theme::Color labelColor_ = Theme::ink;
+    Qt::Alignment labelAlignment_ = Qt::AlignHCenter;
+    QString trailingSymbol_;
+    bool selected_ = false;
+    bool hovering_ = false;
+    double scale_ = 1.0;
+    QColor fill_;
+    QVariantAnimation scaleAnimation_;
+    QVariantAnimation fillAnimation_;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+// The interface's text styles, in pixel sizes of the window's logical
+// coordinates. The face is the system face: Inter with Noto Sans CJK SC for
+// Chinese, named together so fontconfig never picks another CJK face.
+namespace Typography {
+
+enum class TextStyle { body, headline, subheadline, footnote, caption, title3 };
+
+QStringList systemFamilies();
+QFont font(TextStyle style);
+QFont font(TextStyle style, QFont::Weight weight);
+QFont font(double pixelSize, QFont::Weight weight = QFont::Normal);
+
+} // namespace Typography

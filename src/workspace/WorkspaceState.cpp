@@ -1,0 +1,56 @@
+#include "workspace/WorkspaceState.h"
+
+#include <array>
+
+WorkspaceState::WorkspaceState(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void WorkspaceState::assign(std::optional<int>& field, const std::optional<int>& value,
+                            void (WorkspaceState::*signal)(const std::optional<int>&))
+{
+    if (field == value)
+        return;
+    const std::optional<int> old = field;
+    field = value;
+    emit(this->*signal)(old);
+}
+
+void WorkspaceState::setToolEntry(const std::optional<ToolEntry>& v)
+{
+    // Snapshots have no equality; a write always notifies.
+    toolEntry_ = v;
+    emit toolEntryChanged();
+}
+
+WorkspaceState::Placement WorkspaceState::placement(const FrameSettings& settings)
+{
+    Placement p;
+    if (settings.y == 0 && settings.scale == 0.82)
+        p.whitespace = 0;
+    else if (settings.y == 0.15 && settings.scale == 0.6)
+        p.whitespace = 1;
+    else if (settings.y == -0.15 && settings.scale == 0.6)
+        p.whitespace = 2;
+    else
+        p.whitespace = 3;
+
+    constexpr std::array<double, 3> cells{-1, 0, 1};
+    const auto index = [&](double v) {
+        for (int i = 0; i < 3; ++i)
+            if (v == cells[i])
+                return i;
+        return -1;
+    };
+    const int column = index(settings.x);
+    const int row = index(settings.y);
+    p.quickPosition = column < 0 || row < 0 ? -1 : 3 * row + column;
+    return p;
+}
+
+void WorkspaceState::setPlacement(const Placement& p)
+{
+    setWhitespace(p.whitespace);
+    setQuickPosition(p.quickPosition);
+}

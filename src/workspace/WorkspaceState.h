@@ -1,0 +1,188 @@
+#pragma once
+
+#include "document/EditSnapshot.h"
+#include "document/FrameSettings.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The editor window's view state: which presentation is up, which inspector
+// tab shows, the derived placement controls, the feedback counters. Every
+// screen of the window reads and writes it by name; each field has its own
+// change signal. Presentation flags are only requests: EditorView opens and
+// closes the dialog they stand for.
+class WorkspaceState : public QObject {
+    Q_OBJECT
+public:
+    // The last coalesced undo checkpoint of a panel control.
+    struct Checkpoint {
+        QString key;
+        std::optional<QUuid> photo;
+        QDateTime time;
+        friend bool operator==(const Checkpoint&, const Checkpoint&) = default;
+    };
+    // Undo and redo state when a tool opened.
+    struct ToolEntry {
+        int undo = 0;
+        QList<EditSnapshot> redo;
+    };
+    // The whitespace layout and quick-alignment cell that a frame shows.
+    struct Placement {
+        int whitespace = 3;
+        int quickPosition = -1;
+        friend bool operator==(const Placement&, const Placement&) = default;
+    };
+
+    explicit WorkspaceState(QObject* parent = nullptr);
+
+    // Counters bumped by the actions they confirm.
+    int templateFeedback() const { return templateFeedback_; }
+    void setTemplateFeedback(int v) { assign(templateFeedback_, v, &WorkspaceState::templateFeedbackChanged); }
+    int applyFeedback() const { return applyFeedback_; }
+    void setApplyFeedback(int v) { assign(applyFeedback_, v, &WorkspaceState::applyFeedbackChanged); }
+    int saveFeedback() const { return saveFeedback_; }
+    void setSaveFeedback(int v) { assign(saveFeedback_, v, &WorkspaceState::saveFeedbackChanged); }
+
+    bool styleSaved() const { return styleSaved_; }
+    void setStyleSaved(bool v) { assign(styleSaved_, v, &WorkspaceState::styleSavedChanged); }
+    bool showSetStyled() const { return showSetStyled_; }
+    void setShowSetStyled(bool v) { assign(showSetStyled_, v, &WorkspaceState::showSetStyledChanged); }
+
+    // Presentations.
+    bool settingsSheet() const { return settingsSheet_; }
+    void setSettingsSheet(bool v) { assign(settingsSheet_, v, &WorkspaceState::settingsSheetChanged); }
+    bool nameSheet() const { return nameSheet_; }
+    void setNameSheet(bool v) { assign(nameSheet_, v, &WorkspaceState::nameSheetChanged); }
+    bool managePhotos() const { return managePhotos_; }
+    void setManagePhotos(bool v) { assign(managePhotos_, v, &WorkspaceState::managePhotosChanged); }
+    bool collageStudio() const { return collageStudio_; }
+    void setCollageStudio(bool v) { assign(collageStudio_, v, &WorkspaceState::collageStudioChanged); }
+    const QList<QUuid>& collageSeed() const { return collageSeed_; }
+    void setCollageSeed(const QList<QUuid>& v) { assign(collageSeed_, v, &WorkspaceState::collageSeedChanged); }
+    bool macFilePicker() const { return macFilePicker_; }
+    void setMacFilePicker(bool v) { assign(macFilePicker_, v, &WorkspaceState::macFilePickerChanged); }
+    bool macSetPreview() const { return macSetPreview_; }
+    void setMacSetPreview(bool v) { assign(macSetPreview_, v, &WorkspaceState::macSetPreviewChanged); }
+
+    // The style-name field's text.
+    const QString& presetName() const { return presetName_; }
+    void setPresetName(const QString& v) { assign(presetName_, v, &WorkspaceState::presetNameChanged); }
+
+    // Imports.
+    bool editing() const { return editing_; }
+    void setEditing(bool v) { assign(editing_, v, &WorkspaceState::editingChanged); }
+    // "photos", "background" or "logo".
+    const QString& macImportMode() const { return macImportMode_; }
+    void setMacImportMode(const QString& v) { assign(macImportMode_, v, &WorkspaceState::macImportModeChanged); }
+    bool macUseMyStyle() const { return macUseMyStyle_; }
+    void setMacUseMyStyle(bool v) { assign(macUseMyStyle_, v, &WorkspaceState::macUseMyStyleChanged); }
+    bool macDropTargeted() const { return macDropTargeted_; }
+    void setMacDropTargeted(bool v) { assign(macDropTargeted_, v, &WorkspaceState::macDropTargetedChanged); }
+
+    // Panels and tools.
+    const std::optional<QString>& panel() const { return panel_; }
+    void setPanel(const std::optional<QString>& v) { assign(panel_, v, &WorkspaceState::panelChanged); }
+    const std::optional<int>& tool() const { return tool_; }
+    void setTool(const std::optional<int>& v) { assign(tool_, v, &WorkspaceState::toolChanged); }
+    int whitespace() const { return whitespace_; }
+    void setWhitespace(int v) { assign(whitespace_, v, &WorkspaceState::whitespaceChanged); }
+    int quickPosition() const { return quickPosition_; }
+    void setQuickPosition(int v) { assign(quickPosition_, v, &WorkspaceState::quickPositionChanged); }
+    const std::optional<QString>& selectedLayerID() const { return selectedLayerID_; }
+    void setSelectedLayerID(const std::optional<QString>& v)
+    {
+        assign(selectedLayerID_, v, &WorkspaceState::selectedLayerIDChanged);
+    }
+    const std::optional<QString>& focusedLayer() const { return focusedLayer_; }
+    void setFocusedLayer(const std::optional<QString>& v) { assign(focusedLayer_, v, &WorkspaceState::focusedLayerChanged); }
+    const std::optional<Checkpoint>& lastCheckpoint() const { return lastCheckpoint_; }
+    void setLastCheckpoint(const std::optional<Checkpoint>& v)
+    {
+        assign(lastCheckpoint_, v, &WorkspaceState::lastCheckpointChanged);
+    }
+    const std::optional<ToolEntry>& toolEntry() const { return toolEntry_; }
+    void setToolEntry(const std::optional<ToolEntry>& v);
+    // "templates", "adjust" or "text".
+    const QString& macInspector() const { return macInspector_; }
+    void setMacInspector(const QString& v) { assign(macInspector_, v, &WorkspaceState::macInspectorChanged); }
+
+    // The placement controls that `settings` shows: whitespace 0, 1 or 2 for
+    // the three stock layouts (else 3), and the quick-alignment cell
+    // 3 * row + column when x and y are each exactly -1, 0 or 1 (else -1).
+    static Placement placement(const FrameSettings& settings);
+    void setPlacement(const Placement& p);
+
+
+signals:
+    void templateFeedbackChanged();
+    void applyFeedbackChanged();
+    void saveFeedbackChanged();
+    void styleSavedChanged();
+    void showSetStyledChanged();
+    void settingsSheetChanged();
+    void nameSheetChanged();
+    void managePhotosChanged();
+    void collageStudioChanged();
+    void collageSeedChanged();
+    void macFilePickerChanged();
+    void macSetPreviewChanged();
+    void presetNameChanged();
+    void editingChanged();
+    void macImportModeChanged();
+    void macUseMyStyleChanged();
+    void macDropTargetedChanged();
+    void panelChanged();
+    // Carries the old value: the tool-change handler needs both.
+    void toolChanged(const std::optional<int>& from);
+    void whitespaceChanged();
+    void quickPositionChanged();
+    void selectedLayerIDChanged();
+    void focusedLayerChanged();
+    void lastCheckpointChanged();
+    void toolEntryChanged();
+    void macInspectorChanged();
+
+private:
+    template <typename T>
+    void assign(T& field, const T& value, void (WorkspaceState::*signal)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit(this->*signal)();
+    }
+    void assign(std::optional<int>& field, const std::optional<int>& value,
+                void (WorkspaceState::*signal)(const std::optional<int>&));
+
+    int templateFeedback_ = 0;
+    int applyFeedback_ = 0;
+    int saveFeedback_ = 0;
+    bool styleSaved_ = false;
+    bool showSetStyled_ = false;
+    bool settingsSheet_ = false;
+    bool nameSheet_ = false;
+    bool managePhotos_ = false;
+    bool collageStudio_ = false;
+    QList<QUuid> collageSeed_;
+    bool macFilePicker_ = false;
+    bool macSetPreview_ = false;
+    QString presetName_;
+    bool editing_ = false;
+    QString macImportMode_ = QStringLiteral("photos");
+    bool macUseMyStyle_ = false;
+    bool macDropTargeted_ = false;
+    std::optional<QString> panel_;
+    std::optional<int> tool_;
+    int whitespace_ = 0;
+    int quickPosition_ = 4;
+    std::optional<QString> selectedLayerID_;
+    std::optional<QString> focusedLayer_;
+    std::optional<Checkpoint> lastCheckpoint_;
+    std::optional<ToolEntry> toolEntry_;
+    QString macInspector_ = QStringLiteral("templates");
+};

@@ -1,0 +1,218 @@
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+using namespace ImagingFixtures;
+
+namespace {
+
+// Writes a marked JPEG of the given stored size, optionally with an EXIF orientation.
+QString writeJpeg(const ScopedLibrary& library, const QString& name, QSize stored, int orientation = 0)
+{
+    const QString path = library.write(name, encode(markedImage(stored.width(), stored.height()), "jpeg"));
+    if (orientation > 0)
+        writeExif(path, {{"Exif.Image.Orientation", QString::number(orientation)}});
+    return path;
+}
+
+void expectUnreadable(const std::function<void()>& call)
+{
+    try {
+        call();
+        ADD_FAILURE() << "expected PipelineError::unreadable";
+    } catch (const PipelineError& error) {
+        EXPECT_EQ(error.kind(), PipelineError::unreadable);
+    }
+}
+
+} // namespace
+
+TEST(ImageDecoding, UprightDownsampledNeverEnlarged)
+{
+    struct Case {
+        QSize stored;
+        int orientation;
+        int maxPixel;
+        QSize expected;
+        QPoint redCorner; // where the stored top-left block must end up
+    };
+    const Case cases[] = {
+        {{4000, 3000}, 6, 1400, {1050, 1400}, {1, 0}}, // turned clockwise: top-left goes top-right
+        {{4000, 3000}, 8, 240, {180, 240}, {0, 1}},    // turned counter-clockwise: bottom-left
+        {{4000, 3000}, 3, 1400, {1400, 1050}, {1, 1}},
+        {{4000, 3000}, 1, 1400, {1400, 1050}, {0, 0}},
+        {{300, 200}, 1, 1400, {300, 200}, {0, 0}},     // smaller than asked: own size
+        {{300, 200}, 6, 1400, {200, 300}, {1, 0}},
+    };
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored.width() << "x" << c.stored.height() << " o" << c.orientation
+                                        << " @" << c.maxPixel);
+        writeJpeg(library, QStringLiteral("photo.jpg"), c.stored, c.orientation);
+        const QImage image = pipeline.thumbnailNow(QStringLiteral("photo.jpg"), c.maxPixel);
+        EXPECT_EQ(image.size(), c.expected);
+        EXPECT_TRUE(image.format() == QImage::Format_RGB32);
+        EXPECT_TRUE(redNear(image, c.redCorner));
+    }
+}
+
+TEST(ImageDecoding, EveryOrientationMatchesQtsOwnReader)
+{
+    // An asymmetric picture: any wrong turn or mirror moves its pixels.
+    QImage stored = ImagingFixtures::noisyImage(240, 160);
+    QPainter(&stored).fillRect(QRect(0, 0, 60, 20), Qt::red);
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString path = library.write(QStringLiteral("o.jpg"), encode(stored, "jpeg", 95));
+        writeExif(path, {{"Exif.Image.Orientation", QString::number(orientation)}});
+        QImageReader reference(path);
+        reference.setAutoTransform(true);
+        const QImage expected = reference.read().convertToFormat(QImage::Format_RGB32);
+        const QImage image = pipeline.thumbnailNow(QStringLiteral("o.jpg"), 240);
+        ASSERT_EQ(image.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                worst = std::max(worst, std::abs(qGray(image.pixel(x, y)) - qGray(expected.pixel(x, y))));
+        EXPECT_LE(worst, 8);
+    }
+}
+
+TEST(ImageDecoding, ReadsQtFormatsByContent)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    QImage translucent(80, 40, QImage::Format_ARGB32);
+    translucent.fill(QColor(0, 0, 255, 128));
+    library.write(QStringLiteral("a.png"), encode(translucent, "png"));
+    library.write(QStringLiteral("b.webp"), encode(markedImage(80, 40), "webp", 100));
+    library.write(QStringLiteral("c.tiff"), encode(markedImage(80, 40), "tiff"));
+    library.write(QStringLiteral("jpeg-named.png"), encode(markedImage(80, 40), "jpeg"));
+
+    const QImage png = pipeline.thumbnailNow(QStringLiteral("a.png"), 40);
+    EXPECT_EQ(png.size(), QSize(40, 20));
+    EXPECT_EQ(png.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_NEAR(qAlpha(png.pixel(20, 10)), 128, 2);
+    for (const char* name : {"b.webp", "c.tiff", "jpeg-named.png"}) {
+        SCOPED_TRACE(name);
+        const QImage image = pipeline.thumbnailNow(QString::fromLatin1(name), 40);
+        EXPECT_EQ(image.size(), QSize(40, 20));
+        EXPECT_TRUE(redNear(image, {0, 0}));
+    }
+}
+
+TEST(ImageDecoding, HeicAppliesTheContainerRotationOnce)
+{
+    ScopedLibrary library;
+    // Stored landscape, turned clockwise by the container; the EXIF block says
+    // the same, which must not turn it a second time.
+    if (!writeHeic(library.filePath(QStringLiteral("photo.HEIC")), markedImage(320, 160), 6,
+                   {{"Exif.Image.Orientation", QStringLiteral("6")}, {"Exif.Image.Make", QStringLiteral("Fuji")}}))
+        GTEST_SKIP() << "no HEVC encoder";
+    ImagePipeline pipeline;
+    const QImage image = pipeline.thumbnailNow(QStringLiteral("photo.HEIC"), 80);
+    EXPECT_EQ(image.size(), QSize(40, 80));
+    EXPECT_TRUE(redNear(image, {1, 0}));
+
+    const PhotoItem item = pipeline.inspectNow(ImportedFile{library.filePath(QStringLiteral("photo.HEIC"))});
+    EXPECT_EQ(item.width, 160);
+    EXPECT_EQ(item.height, 320);
+    EXPECT_EQ(item.settings.layers[LayerIndex::brand].text, QStringLiteral("Fuji"));
+}
+
+TEST(ImageDecoding, MissingOrOutsideFilesAreUnreadable)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    QDir(library.path()).mkdir(QStringLiteral("a"));
+    writeJpeg(library, QStringLiteral("a/b.jpg"), {40, 30});
+    writeJpeg(library, QStringLiteral("x.jpg"), {40, 30});
+    for (const char* name : {"missing.jpg", "../x.jpg", "a/b.jpg", "", ".", "..", "a"}) {
+        SCOPED_TRACE(name);
+        expectUnreadable([&] { pipeline.thumbnailNow(QString::fromLatin1(name), 100); });
+        expectUnreadable([&] { pipeline.primaryColorsNow(QString::fromLatin1(name)); });
+    }
+}
+
+TEST(BackgroundPreview, FollowsTheBackdrop)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    QImage flat(600, 400, QImage::Format_RGB32);
+    flat.fill(QColor(30, 140, 200));
+    library.write(QStringLiteral("photo.png"), encode(flat, "png"));
+    library.write(QStringLiteral("paper.png"), encode(markedImage(1600, 800), "png"));
+
+    PhotoItem item;
+    item.file = QStringLiteral("photo.png");
+    item.width = 600;
+    item.height = 400;
+    item.settings.background = Backdrop::blur;
+    for (auto [maxPixel, size] : {std::pair{180, QSize(180, 120)}, std::pair{1200, QSize(500, 333)}}) {
+        const auto blurred = pipeline.backgroundPreviewNow(item, maxPixel);
+        ASSERT_TRUE(blurred.has_value());
+        EXPECT_EQ(blurred->size(), size);
+        // A flat photo stays flat up to its edges: no dark fringe.
+        for (QPoint p : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1), QPoint(size.width() / 2, 0)}) {
+            const QColor c = blurred->pixelColor(p);
+            EXPECT_NEAR(c.red(), 30, 2);
+            EXPECT_NEAR(c.green(), 140, 2);
+            EXPECT_NEAR(c.blue(), 200, 2);
+        }
+    }
+
+    item.settings.background = Backdrop::image;
+    EXPECT_FALSE(pipeline.backgroundPreviewNow(item, 1200).has_value()); // no file chosen
+    item.settings.backgroundFile = QStringLiteral("paper.png");
+    EXPECT_EQ(pipeline.backgroundPreviewNow(item, 1200)->size(), QSize(1200, 600));
+    item.settings.backgroundFile = QStringLiteral("../paper.png");
+    expectUnreadable([&] { pipeline.backgroundPreviewNow(item, 1200); });
+    for (Backdrop backdrop : {Backdrop::solid, Backdrop::gradient}) {
+        item.settings.background = backdrop;
+        EXPECT_FALSE(pipeline.backgroundPreviewNow(item, 1200).has_value());
+    }
+}
+
+TEST(BackgroundPreview, ThumbnailBlurMatchesTheExportBlur)
+{
+    // A hard black/white edge: the 180-px background must look like the
+    // 500-px one shrunk to 180, not sharper.
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    QImage edge(1000, 500, QImage::Format_RGB32);
+    edge.fill(Qt::black);
+    QPainter(&edge).fillRect(QRect(500, 0, 500, 500), Qt::white);
+    library.write(QStringLiteral("edge.png"), encode(edge, "png"));
+    PhotoItem item;
+    item.file = QStringLiteral("edge.png");
+    item.width = 1000;
+    item.height = 500;
+    item.settings.background = Backdrop::blur;
+
+    const QImage large = pipeline.backgroundPreviewNow(item, 1200)->scaled(180, 90, Qt::IgnoreAspectRatio,
+                                                                           Qt::SmoothTransformation);
+    const QImage small = *pipeline.backgroundPreviewNow(item, 180);
+    ASSERT_EQ(small.size(), large.size());
+    for (int x = 70; x < 110; ++x)
+        EXPECT_NEAR(qGray(small.pixel(x, 45)), qGray(large.pixel(x, 45)), 12) << "x " << x;
+}
+
+TEST(ImagePipelineQueue, RunsOperationsOffTheCallingThread)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    library.write(QStringLiteral("p.png"), encode(markedImage(64, 32), "png"));
+    QFuture<QImage> image = pipeline.thumbnail(QStringLiteral("p.png"), 32);
+    QFuture<QImage> missing = pipeline.thumbnail(QStringLiteral("nope.png"), 32);
+    QFuture<Qt::HANDLE> thread = pipeline.run([] { return QThread::currentThreadId(); });
+    pipeline.waitForIdle();
+    EXPECT_EQ(image.result().size(), QSize(32, 16));
+    expectUnreadable([&] { missing.waitForFinished(); });
+    EXPECT_NE(thread.result(), QThread::currentThreadId());
+}

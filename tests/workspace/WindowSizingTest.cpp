@@ -1,0 +1,131 @@
+#include "platform/Preferences.h"
+#include "workspace/WindowSizing.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Collects the program's log lines (information messages; the platform
+// plugin's own warnings are not ours) for the life of the object.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtInfoMsg)
+                lines() << text;
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    static QStringList& lines()
+    {
+        static QStringList captured;
+        return captured;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+class WindowSizingFixture : public ::testing::Test {
+protected:
+    void SetUp() override { Preferences::shared().remove(PreferenceKey::macWindowSized); }
+    void TearDown() override { Preferences::shared().remove(PreferenceKey::macWindowSized); }
+    bool sized() const { return Preferences::shared().boolean(PreferenceKey::macWindowSized, false); }
+};
+
+} // namespace
+
+TEST(WindowSizing, EnlargedFrameKeepsTheCentreAndClampsAtZero)
+{
+    struct Case {
+        const char* name;
+        QRect frame;
+        std::optional<QRect> expected;
+    };
+    const Case cases[] = {
+        {"1200 wide centred at (960, 600)", QRect(360, 200, 1200, 800), QRect(240, 140, 1440, 920)},
+        {"1000 wide centred at (600, 400)", QRect(100, 50, 1000, 700), QRect(0, 0, 1440, 920)},
+        {"only x clamps", QRect(0, 500, 1100, 720), QRect(0, 400, 1440, 920)},
+        {"1299 wide rounds the half pixel", QRect(500, 300, 1299, 800), QRect(430, 240, 1440, 920)},
+        {"1300 wide stays", QRect(0, 0, 1300, 800), std::nullopt},
+        {"wider stays", QRect(0, 0, 2000, 800), std::nullopt},
+        {"zero width stays", QRect(100, 100, 0, 800), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowSizing::enlargedFrame(c.frame), c.expected);
+    }
+}
+
+TEST_F(WindowSizingFixture, EnlargingLogsBothFramesAndSetsTheFlag)
+{
+    QWidget window;
+    window.setGeometry(360, 200, 1200, 800);
+    window.show();
+    LogCapture log;
+    EXPECT_TRUE(WindowSizing::enlargeOnce(&window));
+    EXPECT_EQ(window.geometry(), QRect(240, 140, 1440, 920));
+    EXPECT_EQ(LogCapture::lines(),
+              QStringList{QStringLiteral("Tavelo window from (360, 200, 1200, 800) to (240, 140, 1440, 920)")});
+    EXPECT_TRUE(sized());
+}
+
+TEST_F(WindowSizingFixture, AWideWindowIsLeftAndTheFlagStaysUnset)
+{
+    QWidget window;
+    window.setGeometry(0, 0, 1400, 800);
+    window.show();
+    const QRect frame = window.geometry();
+    LogCapture log;
+    EXPECT_FALSE(WindowSizing::enlargeOnce(&window));
+    EXPECT_EQ(window.geometry(), frame);
+    EXPECT_TRUE(LogCapture::lines().isEmpty());
+    EXPECT_FALSE(Preferences::shared().contains(PreferenceKey::macWindowSized));
+}
+
+TEST_F(WindowSizingFixture, AMaximizedWindowRefusesAndTheFlagIsSetAllTheSame)
+{
+    QWidget window;
+    window.setGeometry(100, 50, 1000, 700);
+    window.showMaximized();
+    const QRect frame = window.geometry();
+    if (frame.width() >= 1300)
+        GTEST_SKIP() << "the screen is too wide for a small maximised window";
+    LogCapture log;
+    EXPECT_TRUE(WindowSizing::enlargeOnce(&window));
+    ASSERT_EQ(LogCapture::lines().size(), 2);
+    EXPECT_TRUE(LogCapture::lines()[0].startsWith(QStringLiteral("Tavelo window resize: ")));
+    EXPECT_TRUE(LogCapture::lines()[1].startsWith(QStringLiteral("Tavelo window from ")));
+    EXPECT_EQ(window.geometry(), frame);
+    EXPECT_TRUE(sized());
+}
+
+TEST_F(WindowSizingFixture, ConfigureAppliesMinimumAndTitleAndEnlargesOnlyOnce)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("something"));
+    window.setGeometry(100, 50, 1000, 700);
+    window.show();
+    LogCapture log;
+    WindowSizing::configureWindows(0);
+    EXPECT_EQ(window.minimumSize(), QSize(1100, 720));
+    EXPECT_TRUE(window.windowTitle().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(1440, 920), 2000);
+    EXPECT_TRUE(sized());
+
+    // With the flag set a small window keeps its size; the minimum still applies.
+    QWidget second;
+    second.setGeometry(10, 10, 1000, 700);
+    second.show();
+    second.setMinimumSize(0, 0);
+    WindowSizing::configureWindows(0);
+    QTest::qWait(50);
+    EXPECT_EQ(second.minimumSize(), QSize(1100, 720));
+    EXPECT_EQ(second.width(), 1100);
+    EXPECT_EQ(LogCapture::lines().size(), 1) << LogCapture::lines().join(QLatin1Char('\n')).toStdString();
+}
