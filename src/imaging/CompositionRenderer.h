@@ -22,7 +22,9 @@ QRectF photoRect(const PhotoItem& item, const FrameSettings& settings, QSizeF si
 // The unrotated box of a text or logo layer, centred on its clamped centre.
 QRectF textRect(const TextLayer& layer, QSizeF size);
 
-// The font of a text layer on a canvas `width` pixels wide.
+// The font of a text layer on a canvas `width` pixels wide. Its size, in
+// canvas pixels, is kept fractional in pointSizeF (see FontFaces::font):
+// measure and draw it with TextBlock, as the compositor does.
 QFont font(const TextLayer& layer, double width);
 
 // Draws the whole framed photo into `painter` over (0, 0, size). Absent

@@ -42,8 +42,7 @@ FilmColours colours(bool light)
     return {QColor::fromRgbF(0.026f, 0.024f, 0.022f), QColor::fromRgbF(1, 1, 1, 0.035f), edge, glow};
 }
 
-// What drawing the strip needs besides the layout.
-// Paths are built in film millimetres and mapped to the canvas before
+// What drawing the strip needs. Paths are built in film millimetres and mapped to the canvas before
 // drawing: the raster engine flattens curves and fills far faster in canvas
 // pixels than under a large painter scale.
 struct Strip {
