@@ -311,6 +311,23 @@ void drawPhoto(QPainter& painter, const FilmLayout& L, const QImage& photo, cons
                    L.photoRect.adjusted(amplitude, amplitude, -amplitude, -amplitude), base);
 }
 
+// Film base over the canvas, except well inside `gate` (when given), which an
+// opaque photo covers anyway: a third of the pixel work of a film frame.
+void fillBase(QPainter& painter, const QRectF& canvas, const QRectF& gate, const QColor& base)
+{
+    const double margin = 1 / std::max(SoftShadow::deviceScale(painter), 1e-9);
+    const QRectF covered = gate.adjusted(margin, margin, -margin, -margin);
+    if (covered.isEmpty()) {
+        painter.fillRect(canvas, base);
+        return;
+    }
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(canvas);
+    outside.addRect(covered);
+    painter.fillPath(outside, base);
+}
+
 } // namespace
 
 namespace FilmRenderer {
@@ -366,7 +383,8 @@ void draw(QPainter& painter, const PhotoItem& item, const FrameSettings& setting
     const FilmOptions film = settings.filmOrDefault();
     const Strip strip{layout, film, colours(film.light), stripTransform(layout),
                       edgeGlowBlur * layout.unit * SoftShadow::deviceScale(painter)};
-    painter.fillRect(QRectF(QPointF(0, 0), size), strip.colours.base);
+    const bool photoCoversGate = !photo.isNull() && !photo.hasAlphaChannel();
+    fillBase(painter, QRectF(QPointF(0, 0), size), photoCoversGate ? layout.photoRect : QRectF(), strip.colours.base);
     drawStrip(painter, strip);
     drawPhoto(painter, layout, photo, strip.colours.base);
 }

@@ -201,3 +201,14 @@ TEST(FilmDraw, PortraitStripRunsDownWithHolesAtItsSides)
     EXPECT_TRUE(RenderTest::near(darkBase, image.pixel(3175, 495), 10));
     EXPECT_TRUE(RenderTest::near(QColor(255, 0, 0), image.pixel(1750, 1920), 1));
 }
+
+TEST(FilmDraw, TransparentPhotoShowsFilmBaseThrough)
+{
+    FrameSettings settings;
+    settings.style = FrameStyle::film;
+    settings.scale = 1;
+    QImage clear(600, 400, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    const QImage image = RenderTest::render(settings, QSize(3840, 3500), clear);
+    EXPECT_TRUE(RenderTest::near(darkBase, image.pixel(1920, 1750), 1));
+}
