@@ -193,18 +193,18 @@ void drawSimpleWithTexts(benchmark::State& state)
     settings.layers[LayerIndex::title].visible = true;
     drawAt1400(state, settings);
 }
-BENCHMARK(drawSimpleWithTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(drawSimpleWithTexts)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void drawFilm(benchmark::State& state)
 {
     drawAt1400(state, templateSettings(BuiltInTemplate::film));
 }
-BENCHMARK(drawFilm)->Unit(benchmark::kMillisecond);
+BENCHMARK(drawFilm)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void drawCinema(benchmark::State& state)
 {
     drawAt1400(state, templateSettings(BuiltInTemplate::cinema));
 }
-BENCHMARK(drawCinema)->Unit(benchmark::kMillisecond);
+BENCHMARK(drawCinema)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

@@ -8,8 +8,9 @@
 
 namespace {
 
-// Width in device pixels of the pieces along the long sides.
-constexpr int pieceLength = 64;
+// Length in device pixels of the pieces of the horizontal bands; the
+// vertical bands put few edge cells on a scanline and stay whole.
+constexpr int pieceLength = 128;
 
 // Sutherland-Hodgman against one side of an axis-aligned window.
 template <typename Inside, typename Cross>
@@ -89,8 +90,9 @@ void fill(QPainter& painter, const QRectF& outer, const QPolygonF& inner, const 
         const bool alongX = x1 - x0 >= y1 - y0;
         const int from = alongX ? x0 : y0;
         const int to = alongX ? x1 : y1;
-        for (int start = from; start < to; start += pieceLength) {
-            const int end = std::min(start + pieceLength, to);
+        const int step = alongX ? pieceLength : std::max(to - from, 1);
+        for (int start = from; start < to; start += step) {
+            const int end = std::min(start + step, to);
             const QRectF piece = alongX ? QRectF(start, y0, end - start, y1 - y0) : QRectF(x0, start, x1 - x0, end - start);
             if (!piece.isEmpty())
                 fillPiece(painter, outer, inner, toCanvas.mapRect(piece), color);
