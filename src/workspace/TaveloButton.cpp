@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int labelSpacing = 6;
-constexpr int horizontalPadding = 10;
 constexpr int verticalPadding = 6;
 constexpr double borderedRadius = 7;
 constexpr int trailingSide = 12;
@@ -145,6 +144,13 @@ void TaveloButton::setTrailingSymbol(const QString& name)
     update();
 }
 
+void TaveloButton::setHorizontalPadding(int padding)
+{
+    horizontalPadding_ = padding;
+    updateGeometry();
+    update();
+}
+
 void TaveloButton::setSelected(bool selected)
 {
     if (selected_ == selected)
@@ -223,6 +229,12 @@ void TaveloButton::animateTo(QVariantAnimation& animation, const QVariant& curre
     motion.run(animation, current, target);
 }
 
+int TaveloButton::sidePadding() const
+{
+    // A symbol alone sits in a near-square plate.
+    return text().isEmpty() && trailingSymbol_.isEmpty() ? verticalPadding + 1 : horizontalPadding_;
+}
+
 double TaveloButton::cornerRadius() const
 {
     return look_ == Look::press ? TaveloPressStyle::cornerRadius : borderedRadius;
@@ -245,9 +257,7 @@ QSize TaveloButton::labelSizeHint() const
 QSize TaveloButton::sizeHint() const
 {
     const QSize label = labelSizeHint();
-    const bool iconOnly = text().isEmpty();
-    const int padding = iconOnly ? verticalPadding + 1 : horizontalPadding;
-    return {label.width() + 2 * padding, label.height() + 2 * verticalPadding};
+    return {label.width() + 2 * sidePadding(), label.height() + 2 * verticalPadding};
 }
 
 QSize TaveloButton::minimumSizeHint() const
@@ -297,7 +307,7 @@ void TaveloButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(bounds, cornerRadius(), cornerRadius());
     painter.fillPath(shape, fill_);
-    paintLabel(painter, bounds.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding));
+    paintLabel(painter, bounds.adjusted(sidePadding(), verticalPadding, -sidePadding(), -verticalPadding));
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(Theme::color(Theme::accent), 2));
         painter.drawPath(shape);

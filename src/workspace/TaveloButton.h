@@ -29,6 +29,7 @@ public:
     // secondary symbol such as "chevron.right".
     void setLabelAlignment(Qt::Alignment alignment);
     void setTrailingSymbol(const QString& name);
+    void setHorizontalPadding(int padding);
 
     // The caller's selection state (the active template's card, ...).
     void setSelected(bool selected);
@@ -58,6 +59,7 @@ private:
     TaveloPressStyle::State state() const;
     QColor targetFill() const;
     double targetScale() const;
+    int sidePadding() const;
     void refresh(const Motion& motion);
     static void animateTo(QVariantAnimation& animation, const QVariant& current, const QVariant& target,
                           const Motion& motion);
@@ -68,6 +70,7 @@ private:
     Theme::Color labelColor_ = Theme::ink;
     Qt::Alignment labelAlignment_ = Qt::AlignHCenter;
     QString trailingSymbol_;
+    int horizontalPadding_ = 10;
     bool selected_ = false;
     bool hovering_ = false;
     double scale_ = 1.0;
