@@ -110,6 +110,7 @@ void EditorView::watchChanges()
         runStyleSavedNotice();
     });
     styleSavedTimer_.setSingleShot(true);
+    styleSavedTimer_.setTimerType(Qt::PreciseTimer);
     styleSavedTimer_.setInterval(styleSavedNoticeMs);
     connect(&styleSavedTimer_, &QTimer::timeout, this, [this] { state_.setStyleSaved(false); });
     connect(&state_, &WorkspaceState::styleSavedChanged, this, &EditorView::placeNotices);
