@@ -18,6 +18,7 @@ constexpr int labelSpacing = 6;
 constexpr int verticalPadding = 6;
 constexpr double borderedRadius = 7;
 constexpr int trailingSide = 12;
+constexpr int symbolSide = 16;
 
 // Reports the button's selection to assistive technology and lets it press
 // the button.
@@ -114,13 +115,6 @@ void TaveloButton::setLook(Look look)
 void TaveloButton::setSymbol(const QString& name)
 {
     symbol_ = name;
-    updateGeometry();
-    update();
-}
-
-void TaveloButton::setSymbolSize(int side)
-{
-    symbolSide_ = side;
     updateGeometry();
     update();
 }
@@ -245,12 +239,12 @@ QSize TaveloButton::labelSizeHint() const
     const QFontMetricsF metrics(font());
     double width = 0;
     if (!symbol_.isEmpty())
-        width += symbolSide_;
+        width += symbolSide;
     if (!text().isEmpty())
         width += (width > 0 ? labelSpacing : 0) + metrics.horizontalAdvance(text());
     if (!trailingSymbol_.isEmpty())
         width += labelSpacing + trailingSide;
-    const double height = std::max(symbol_.isEmpty() ? 0.0 : symbolSide_, text().isEmpty() ? 0.0 : metrics.height());
+    const double height = std::max(symbol_.isEmpty() ? 0.0 : symbolSide, text().isEmpty() ? 0.0 : metrics.height());
     return {static_cast<int>(std::ceil(width)) + 1, static_cast<int>(std::ceil(height))};
 }
 
@@ -277,12 +271,12 @@ void TaveloButton::paintLabel(QPainter& painter, const QRectF& rect)
     const QColor color = Theme::color(look_ == Look::prominent ? Theme::onAccent : labelColor_);
     const QFontMetricsF metrics(font());
     const double textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
-    const double contentWidth = (symbol_.isEmpty() ? 0 : symbolSide_ + (text().isEmpty() ? 0 : labelSpacing)) + textWidth;
+    const double contentWidth = (symbol_.isEmpty() ? 0 : symbolSide + (text().isEmpty() ? 0 : labelSpacing)) + textWidth;
     qreal x = labelAlignment_ & Qt::AlignLeft ? area.left() : area.center().x() - std::min(contentWidth, area.width()) / 2;
     if (!symbol_.isEmpty()) {
-        Symbols::paint(painter, symbol_, QRectF(x, area.center().y() - symbolSide_ / 2.0, symbolSide_, symbolSide_),
+        Symbols::paint(painter, symbol_, QRectF(x, area.center().y() - symbolSide / 2.0, symbolSide, symbolSide),
                        color);
-        x += symbolSide_ + labelSpacing;
+        x += symbolSide + labelSpacing;
     }
     if (!text().isEmpty()) {
         painter.setPen(color);

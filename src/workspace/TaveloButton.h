@@ -22,7 +22,6 @@ public:
     Look look() const { return look_; }
     void setSymbol(const QString& name);
     QString symbol() const { return symbol_; }
-    void setSymbolSize(int side);
     // The colour of the symbol and title (Theme::ink unless set).
     void setLabelColor(Theme::Color color);
     // Centred (default) or leading; a form row also shows a trailing
@@ -66,7 +65,6 @@ private:
 
     Look look_ = Look::press;
     QString symbol_;
-    int symbolSide_ = 16;
     Theme::Color labelColor_ = Theme::ink;
     Qt::Alignment labelAlignment_ = Qt::AlignHCenter;
     QString trailingSymbol_;
