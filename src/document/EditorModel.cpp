@@ -130,26 +130,20 @@ std::optional<QString> setBrokenSessionAside()
     return std::nullopt;
 }
 
-// The texts of the layers at `positions` of `from` replace those of `to`.
-template <typename Positions>
-void keepTexts(QList<TextLayer>& to, const QList<TextLayer>& from, const Positions& positions)
+// The caption texts of `from`, by position, replace those of `to`.
+void keepCaptionTexts(QList<TextLayer>& to, const QList<TextLayer>& from)
 {
-    for (const int k : positions) {
+    for (const int k : captionPositions) {
         if (k < to.size() && k < from.size())
             to[k].text = from[k].text;
     }
 }
 
-const TextLayer* firstLayer(const QList<TextLayer>& layers, const QString& id)
+// Position of the first layer with `id`, or -1.
+qsizetype layerIndex(const QList<TextLayer>& layers, const QString& id)
 {
     const auto it = std::find_if(layers.cbegin(), layers.cend(), [&](const TextLayer& l) { return l.id == id; });
-    return it == layers.cend() ? nullptr : &*it;
-}
-
-TextLayer* firstLayer(QList<TextLayer>& layers, const QString& id)
-{
-    const auto it = std::find_if(layers.begin(), layers.end(), [&](const TextLayer& l) { return l.id == id; });
-    return it == layers.end() ? nullptr : &*it;
+    return it == layers.cend() ? -1 : it - layers.cbegin();
 }
 
 // The style's film options with the frame number moved on by `offset`.
@@ -197,7 +191,10 @@ struct EditorModel::Private {
     bool brokenSessionInPlace = false;
     std::optional<PendingSave> pendingSave;
     QTimer saveTimer;
+    // The latest save handed to the writer, and whether its outcome was handled.
     QFuture<bool> saveInFlight;
+    int saveInFlightRevision = 0;
+    bool saveInFlightHandled = true;
 
     std::optional<QString> loadedFile;
     QImage loadedImage;
@@ -409,17 +406,31 @@ struct EditorModel::Private {
     void dispatchSave(const PendingSave& save)
     {
         if (brokenSessionInPlace) {
-            brokenSessionInPlace = !setBrokenSessionAside().has_value();
-            if (brokenSessionInPlace) {
+            const std::optional<QString> kept = setBrokenSessionAside();
+            if (!kept) {
                 finishSave(false, save.revision);
                 return;
             }
+            brokenSessionInPlace = false;
+            setMessage(brokenSessionKeptText(*kept));
         }
         const int revision = save.revision;
         saveInFlight = SessionWriter::shared().save(save.session, revision);
-        onFinished(q, saveInFlight, [this, revision](const QFuture<bool>& done) {
-            finishSave(done.resultCount() > 0 && done.result(), revision);
-        });
+        saveInFlightRevision = revision;
+        saveInFlightHandled = false;
+        onFinished(q, saveInFlight, [this, revision](const QFuture<bool>& done) { completeSave(done, revision); });
+    }
+
+    // Handles a finished save once, whether the writer's notification or a
+    // flush gets there first.
+    void completeSave(const QFuture<bool>& done, int revision)
+    {
+        if (revision == saveInFlightRevision) {
+            if (saveInFlightHandled)
+                return;
+            saveInFlightHandled = true;
+        }
+        finishSave(done.resultCount() > 0 && done.result(), revision);
     }
 
     void finishSave(bool written, int revision)
@@ -481,6 +492,8 @@ EditorModel::EditorModel(bool loadSession, EditorModelOptions options, QObject* 
     : QObject(parent)
     , d(new Private(this, std::move(options)))
 {
+    if (!d->options.previewSource)
+        d->options.previewSource = PreviewSource::pipeline();
     d->saveTimer.setSingleShot(true);
     d->saveTimer.setTimerType(Qt::PreciseTimer);
     connect(&d->saveTimer, &QTimer::timeout, this, [this] { d->firePendingSave(); });
@@ -626,8 +639,6 @@ void EditorModel::loadPreview()
         d->loadedImage = QImage();
         return;
     }
-    if (!d->options.previewSource)
-        return;
     const CancelToken cancel;
     d->loadCancel = cancel;
     const QImage decoded = d->loadedFile == item->file ? d->loadedImage : QImage();
@@ -703,10 +714,10 @@ PhotoItem EditorModel::styled(const PhotoItem& item, const FrameSettings& style,
     copy.normalize();
     for (const char* id : captionIds) {
         const QString name = QString::fromLatin1(id);
-        const TextLayer* own = firstLayer(item.settings.layers, name);
-        TextLayer* target = firstLayer(copy.layers, name);
-        if (own && target)
-            target->text = own->text;
+        const qsizetype own = layerIndex(item.settings.layers, name);
+        const qsizetype target = layerIndex(copy.layers, name);
+        if (own >= 0 && target >= 0)
+            copy.layers[target].text = item.settings.layers[own].text;
     }
     if (copy.style == FrameStyle::film)
         advanceFilmNumber(copy, offset);
@@ -730,7 +741,7 @@ void EditorModel::applyToAll()
         FrameSettings& settings = d->photos[i].settings;
         const QList<TextLayer> ownLayers = settings.layers;
         settings = source->settings;
-        keepTexts(settings.layers, ownLayers, captionPositions);
+        keepCaptionTexts(settings.layers, ownLayers);
         if (source->settings.style == FrameStyle::film)
             advanceFilmNumber(settings, i);
     }
@@ -770,7 +781,7 @@ void EditorModel::applyPreset(const SavedPreset& preset)
     copy.normalize();
     const std::optional<PhotoItem> photo = current();
     const FrameSettings base = photo ? photo->settings : FrameSettings{};
-    keepTexts(copy.layers, base.layers, captionPositions);
+    keepCaptionTexts(copy.layers, base.layers);
     update(copy);
     loadPreview();
 }
@@ -820,7 +831,8 @@ void EditorModel::scheduleSave(bool debounce)
         return;
     d->saveTimer.stop();
     d->pendingSave.reset();
-    const int revision = ++d->saveRevision;
+    // Numbers come from the writer, so they keep growing across models.
+    const int revision = d->saveRevision = SessionWriter::shared().issueRevision();
     // Whatever is referenced now may be deleted later, once nothing refers to it.
     d->cleanupCandidates.unite(retainedFiles());
     PendingSave save{d->session(), revision};
@@ -848,6 +860,6 @@ void EditorModel::flushPendingSave()
 {
     d->saveTimer.stop();
     d->firePendingSave();
-    if (!d->saveInFlight.isFinished())
-        d->saveInFlight.waitForFinished();
+    d->saveInFlight.waitForFinished();
+    d->completeSave(d->saveInFlight, d->saveInFlightRevision);
 }

@@ -37,8 +37,13 @@ struct EditorModelOptions {
 class EditorModel : public QObject {
     Q_OBJECT
 public:
+    // With `loadSession`, restores and repairs "session.json" and loads the
+    // selected photo's previews; `message` may already be set when the saved
+    // session could not be opened (it is kept aside, never overwritten).
+    // Without it, nothing is ever read, saved or deleted.
     explicit EditorModel(bool loadSession, QObject* parent = nullptr);
     EditorModel(bool loadSession, EditorModelOptions options, QObject* parent = nullptr);
+    // Writes a pending save before going.
     ~EditorModel() override;
 
     // ---- published fields ----
@@ -100,7 +105,8 @@ public:
     // ---- persistence ----
     void scheduleSave(bool debounce);
     QSet<QString> retainedFiles() const;
-    // Writes any pending save synchronously (quitting the application).
+    // Writes any pending save synchronously and handles its outcome. Called on
+    // QCoreApplication::aboutToQuit, so an edit made just before quitting is kept.
     void flushPendingSave();
 
 signals:

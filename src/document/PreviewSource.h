@@ -38,4 +38,7 @@ public:
     // `cancel` lets the work skip its remaining steps.
     virtual QFuture<PreviewImages> load(const PhotoItem& item, const QImage& decodedPhoto,
                                         const CancelToken& cancel) = 0;
+
+    // The application's source: each load is one job on ImagePipeline::shared().
+    static std::shared_ptr<PreviewSource> pipeline();
 };

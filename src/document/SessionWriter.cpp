@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace {
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
@@ -61,6 +63,13 @@ bool SessionWriter::saveNow(const Session& session, int revision)
         return false;
     ++writeCount_;
     return true;
+}
+
+int SessionWriter::issueRevision()
+{
+    std::lock_guard lock(mutex_);
+    issuedRevision_ = std::max(issuedRevision_, latestRevision_) + 1;
+    return issuedRevision_;
 }
 
 int SessionWriter::latestRevision() const

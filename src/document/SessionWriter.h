@@ -24,6 +24,10 @@ public:
     // The same on the calling thread; still serialised with queued saves.
     bool saveNow(const Session& session, int revision);
 
+    // A new revision number, higher than every one issued before in this
+    // process, so saves are ordered even when several models take turns.
+    int issueRevision();
+
     // The highest revision accepted so far; only grows.
     int latestRevision() const;
     // How many times the file has been written (diagnostics and tests).
@@ -35,6 +39,7 @@ public:
 private:
     mutable std::mutex mutex_;
     int latestRevision_ = 0;
+    int issuedRevision_ = 0;
     int writeCount_ = 0;
     QThreadPool pool_;
 };

@@ -26,7 +26,7 @@ std::optional<qint64> limitBytes(double maxMB)
 }
 
 void run(std::optional<qint64> limit, const std::function<qint64(double)>& encode, const std::function<void()>& keep,
-         const CancelToken& cancel)
+         const std::function<void()>& beforeRound)
 {
     const qint64 first = encode(firstQuality);
     if (first < 0)
@@ -42,8 +42,8 @@ void run(std::optional<qint64> limit, const std::function<qint64(double)>& encod
     double lo = lowestQuality;
     double hi = firstQuality;
     for (int round = 0; round < rounds; ++round) {
-        if (cancel.isCancelled())
-            throw PipelineCancelled();
+        if (beforeRound)
+            beforeRound();
         const double q = (lo + hi) / 2;
         const qint64 size = encode(q);
         if (size < 0)
@@ -136,7 +136,7 @@ QByteArrayView ExportEncoder::jpegAt(const QImage& source, double quality)
     return QByteArrayView(out.data, qsizetype(out.size));
 }
 
-QByteArrayView ExportEncoder::jpeg(const QImage& image, double maxMB, const CancelToken& cancel)
+QByteArrayView ExportEncoder::jpeg(const QImage& image, double maxMB, const std::function<void()>& beforeRound)
 {
     // Qualities that map to the same encoder setting give the same bytes:
     // late search rounds reuse the size instead of encoding again. The
@@ -154,6 +154,6 @@ QByteArrayView ExportEncoder::jpeg(const QImage& image, double maxMB, const Canc
         if (fresh)
             d->current.swapWith(d->best);
     };
-    JpegSizeSearch::run(JpegSizeSearch::limitBytes(maxMB), encode, keep, cancel);
+    JpegSizeSearch::run(JpegSizeSearch::limitBytes(maxMB), encode, keep, beforeRound);
     return QByteArrayView(d->best.data, qsizetype(d->best.size));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/CancelToken.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
@@ -24,10 +22,11 @@ inline constexpr int rounds = 7;
 std::optional<qint64> limitBytes(double maxMB);
 
 // `encode(q)` encodes at quality q and returns the byte count (negative: no
-// data); `keep()` makes the last encoding the result so far. Throws
-// PipelineError::write or ::fileSize, or PipelineCancelled before a round.
+// data); `keep()` makes the last encoding the result so far; `beforeRound()`
+// runs before each search round and may throw to stop it (cancellation).
+// Throws PipelineError::write or ::fileSize.
 void run(std::optional<qint64> limit, const std::function<qint64(double quality)>& encode,
-         const std::function<void()>& keep, const CancelToken& cancel);
+         const std::function<void()>& keep, const std::function<void()>& beforeRound = {});
 
 } // namespace JpegSizeSearch
 
@@ -46,7 +45,7 @@ public:
 
     // The JPEG of an opaque image under `maxMB` (see JpegSizeSearch). The
     // bytes stay valid until the next call.
-    QByteArrayView jpeg(const QImage& image, double maxMB, const CancelToken& cancel = {});
+    QByteArrayView jpeg(const QImage& image, double maxMB, const std::function<void()>& beforeRound = {});
 
     // One JPEG at `quality` (0...1); empty when the encoder fails.
     QByteArrayView jpegAt(const QImage& image, double quality);

@@ -57,6 +57,11 @@ public:
     // Waits until every queued operation has finished.
     void waitForIdle();
 
+    // The points where an export looks at its cancel token, in order. Tests
+    // observe them to cancel at each one.
+    enum class ExportCheckpoint { entry, decoded, rendered, searchRound };
+    void setExportCheckpointHookForTesting(std::function<void(ExportCheckpoint)> hook);
+
 private:
     struct State;
     State* state_;

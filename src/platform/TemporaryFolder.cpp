@@ -26,17 +26,18 @@ bool ensurePrivateDirectory(const QString& path)
     return isPrivateDirectory(path);
 }
 
+QString diskDirectory()
+{
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("tavelo-%1").arg(::getuid()));
+}
+
+// "tavelo" inside $XDG_RUNTIME_DIR, when that is an absolute, private folder.
 QString runtimeDirectory()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime) || !isPrivateDirectory(runtime))
         return {};
-    return QDir::cleanPath(runtime);
-}
-
-QString fallbackDirectory()
-{
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("tavelo-%1").arg(::getuid()));
+    return QDir(QDir::cleanPath(runtime)).filePath(QStringLiteral("tavelo"));
 }
 
 QString exportsIn(const QString& root)
@@ -50,13 +51,13 @@ namespace TemporaryFolder {
 
 std::optional<QString> root()
 {
+    const QString disk = diskDirectory();
+    if (ensurePrivateDirectory(disk))
+        return disk;
     const QString runtime = runtimeDirectory();
-    if (!runtime.isEmpty())
+    if (!runtime.isEmpty() && ensurePrivateDirectory(runtime))
         return runtime;
-    const QString fallback = fallbackDirectory();
-    if (!ensurePrivateDirectory(fallback))
-        return std::nullopt;
-    return fallback;
+    return std::nullopt;
 }
 
 std::optional<QString> exports()
@@ -72,13 +73,13 @@ std::optional<QString> exports()
 
 std::optional<QString> existingExports()
 {
+    const QString disk = diskDirectory();
+    if (isPrivateDirectory(disk))
+        return exportsIn(disk);
     const QString runtime = runtimeDirectory();
-    if (!runtime.isEmpty())
+    if (!runtime.isEmpty() && isPrivateDirectory(runtime))
         return exportsIn(runtime);
-    const QString fallback = fallbackDirectory();
-    if (!isPrivateDirectory(fallback))
-        return std::nullopt;
-    return exportsIn(fallback);
+    return std::nullopt;
 }
 
 } // namespace TemporaryFolder

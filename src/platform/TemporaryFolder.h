@@ -4,8 +4,9 @@
 
 #include <optional>
 
-// The per-user temporary folder of the program: $XDG_RUNTIME_DIR when it is
-// set and safe, else QDir::tempPath() + "/tavelo-<uid>". Never a shared,
+// The per-user temporary folder of the program: QDir::tempPath() +
+// "/tavelo-<uid>" (on disk: a batch of large exports must not fill a RAM-backed
+// folder), else "tavelo" inside a safe $XDG_RUNTIME_DIR. Never a shared,
 // world-writable place: the folder must be a real directory owned by this
 // user with no access for anyone else (created so when missing).
 namespace TemporaryFolder {

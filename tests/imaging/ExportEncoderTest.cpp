@@ -1,8 +1,7 @@
 #include "imaging/ExportEncoder.h"
+#include "imaging/ImagingFixtures.h"
 #include "imaging/PipelineError.h"
 #include "support/TestSupport.h"
-
-#include <QRandomGenerator>
 
 #include <cmath>
 #include <vector>
@@ -17,7 +16,7 @@ struct FakeSearch {
     double kept = -1;
     double last = -1;
 
-    void run(std::optional<qint64> limit, const CancelToken& cancel = {})
+    void run(std::optional<qint64> limit, const std::function<void()>& beforeRound = {})
     {
         JpegSizeSearch::run(
             limit,
@@ -26,7 +25,7 @@ struct FakeSearch {
                 last = q;
                 return sizeOf(q);
             },
-            [&] { kept = last; }, cancel);
+            [&] { kept = last; }, beforeRound);
     }
 };
 
@@ -39,18 +38,6 @@ PipelineError::Kind failure(FakeSearch& search, std::optional<qint64> limit)
     }
     ADD_FAILURE() << "no error";
     return PipelineError::unreadable;
-}
-
-QImage noisyImage(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int n = int(random.bounded(60));
-            image.setPixel(x, y, qRgb((x * 255 / width + n) % 256, (y * 255 / height + n) % 256, (x + y + n) % 256));
-        }
-    return image;
 }
 
 } // namespace
@@ -113,20 +100,24 @@ TEST(JpegSizeSearch, Failures)
 
 TEST(JpegSizeSearch, CancelledBeforeARound)
 {
-    CancelToken cancel;
+    bool cancelled = false;
     FakeSearch search{[&](double q) {
-        if (q > 0.7 && q < 0.8)
-            cancel.cancel();
+        cancelled = q > 0.7 && q < 0.8;
         return qint64(q * 1000);
     }};
-    EXPECT_THROW(search.run(600, cancel), PipelineCancelled);
+    EXPECT_THROW(search.run(600,
+                            [&] {
+                                if (cancelled)
+                                    throw PipelineCancelled();
+                            }),
+                 PipelineCancelled);
     EXPECT_EQ(search.tried.size(), 4u); // 0.95, 0.05, 0.5, 0.725, then the check stops it
     EXPECT_DOUBLE_EQ(search.kept, 0.5);
 }
 
 TEST(ExportEncoder, JpegUnderALimit)
 {
-    const QImage image = noisyImage(600, 400);
+    const QImage image = ImagingFixtures::noisyImage(600, 400);
     ExportEncoder encoder;
     const QByteArray lowest = encoder.jpegAt(image, 0.05).toByteArray();
     const QByteArray first = encoder.jpegAt(image, 0.95).toByteArray();
@@ -162,7 +153,7 @@ TEST(ExportEncoder, JpegUnderALimit)
 
 TEST(ExportEncoder, PngKeepsEveryPixel)
 {
-    const QImage image = noisyImage(64, 48);
+    const QImage image = ImagingFixtures::noisyImage(64, 48);
     ExportEncoder encoder;
     const QImage decoded = QImage::fromData(encoder.png(image), "PNG").convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(decoded, image);

@@ -2,6 +2,7 @@
 #include "imaging/ImagingFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 using namespace ImagingFixtures;
@@ -56,6 +57,30 @@ TEST(ImageDecoding, UprightDownsampledNeverEnlarged)
         EXPECT_EQ(image.size(), c.expected);
         EXPECT_TRUE(image.format() == QImage::Format_RGB32);
         EXPECT_TRUE(redNear(image, c.redCorner));
+    }
+}
+
+TEST(ImageDecoding, EveryOrientationMatchesQtsOwnReader)
+{
+    // An asymmetric picture: any wrong turn or mirror moves its pixels.
+    QImage stored = ImagingFixtures::noisyImage(240, 160);
+    QPainter(&stored).fillRect(QRect(0, 0, 60, 20), Qt::red);
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString path = library.write(QStringLiteral("o.jpg"), encode(stored, "jpeg", 95));
+        writeExif(path, {{"Exif.Image.Orientation", QString::number(orientation)}});
+        QImageReader reference(path);
+        reference.setAutoTransform(true);
+        const QImage expected = reference.read().convertToFormat(QImage::Format_RGB32);
+        const QImage image = pipeline.thumbnailNow(QStringLiteral("o.jpg"), 240);
+        ASSERT_EQ(image.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                worst = std::max(worst, std::abs(qGray(image.pixel(x, y)) - qGray(expected.pixel(x, y))));
+        EXPECT_LE(worst, 8);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRandomGenerator>
 
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
@@ -20,6 +21,18 @@ QImage markedImage(int width, int height)
     image.fill(QColor(128, 128, 128));
     QPainter painter(&image);
     painter.fillRect(QRect(0, 0, std::max(1, width / 5), std::max(1, height / 5)), QColor(220, 20, 20));
+    return image;
+}
+
+QImage noisyImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int n = int(random.bounded(60));
+            image.setPixel(x, y, qRgb((x * 255 / width + n) % 256, (y * 255 / height + n) % 256, (x + y + n) % 256));
+        }
     return image;
 }
 

@@ -16,6 +16,9 @@ using ExifTags = QList<QPair<const char*, QString>>;
 // that a test can see where the orientation moved it.
 QImage markedImage(int width, int height);
 
+// Gradients with per-pixel noise: compresses like a photograph.
+QImage noisyImage(int width, int height);
+
 QByteArray encode(const QImage& image, const char* format, int quality = 90);
 
 // Writes `tags` into the metadata of the file at `path` through exiv2

@@ -43,47 +43,59 @@ mode_t modeOf(const QString& path)
 
 } // namespace
 
-TEST(TemporaryFolder, UsesAPrivateRuntimeFolder)
+QString diskFolder()
 {
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("tavelo-%1").arg(::getuid()));
+}
+
+TEST(TemporaryFolder, UsesAPrivateFolderInTheTemporaryDirectory)
+{
+    QDir(diskFolder()).removeRecursively();
     QTemporaryDir runtime;
     ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
     ScopedEnvironment env("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    EXPECT_EQ(TemporaryFolder::root(), QDir::cleanPath(runtime.path()));
+    EXPECT_EQ(TemporaryFolder::root(), diskFolder());
+    EXPECT_EQ(modeOf(diskFolder()), 0700u);
     const auto exports = TemporaryFolder::exports();
     ASSERT_TRUE(exports.has_value());
-    EXPECT_EQ(*exports, QDir(runtime.path()).filePath(QStringLiteral("Exports")));
+    EXPECT_EQ(*exports, QDir(diskFolder()).filePath(QStringLiteral("Exports")));
     EXPECT_EQ(modeOf(*exports), 0700u);
     EXPECT_EQ(TemporaryFolder::existingExports(), exports);
 }
 
-TEST(TemporaryFolder, FallsBackToAPrivateFolderInTheTemporaryDirectory)
+TEST(TemporaryFolder, FallsBackToTheRuntimeFolderOnlyWhenItIsPrivate)
 {
-    const QString fallback = QDir(QDir::tempPath()).filePath(QStringLiteral("tavelo-%1").arg(::getuid()));
-    QDir(fallback).removeRecursively();
+    // Someone else planted an open folder under the shared temporary directory.
+    QDir(diskFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(diskFolder()));
+    ::chmod(QFile::encodeName(diskFolder()).constData(), 0777);
+
+    QTemporaryDir runtime;
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    {
+        ScopedEnvironment env("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        const QString expected = QDir(runtime.path()).filePath(QStringLiteral("tavelo"));
+        EXPECT_EQ(TemporaryFolder::root(), expected);
+        EXPECT_EQ(modeOf(expected), 0700u);
+    }
     QTemporaryDir open;
     ::chmod(QFile::encodeName(open.path()).constData(), 0777);
-    for (const QByteArray& runtime : {QByteArray(), QByteArray("relative/dir"), open.path().toUtf8()}) {
-        SCOPED_TRACE(runtime.toStdString());
-        ScopedEnvironment env("XDG_RUNTIME_DIR", runtime);
-        EXPECT_EQ(TemporaryFolder::root(), fallback);
-        EXPECT_EQ(modeOf(fallback), 0700u);
+    for (const QByteArray& unsafe : {QByteArray(), QByteArray("relative/dir"), open.path().toUtf8()}) {
+        SCOPED_TRACE(unsafe.toStdString());
+        ScopedEnvironment env("XDG_RUNTIME_DIR", unsafe);
+        EXPECT_EQ(TemporaryFolder::root(), std::nullopt);
+        EXPECT_EQ(TemporaryFolder::exports(), std::nullopt);
+        EXPECT_EQ(TemporaryFolder::existingExports(), std::nullopt);
     }
+    QDir(diskFolder()).removeRecursively();
 }
 
-TEST(TemporaryFolder, RefusesAFolderOthersCanReach)
+TEST(TemporaryFolder, RefusesALinkPlantedInItsPlace)
 {
     ScopedEnvironment env("XDG_RUNTIME_DIR", QByteArray());
-    const QString fallback = QDir(QDir::tempPath()).filePath(QStringLiteral("tavelo-%1").arg(::getuid()));
-    QDir(fallback).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(fallback));
-    ::chmod(QFile::encodeName(fallback).constData(), 0777); // planted open by someone else
-    EXPECT_EQ(TemporaryFolder::root(), std::nullopt);
-    EXPECT_EQ(TemporaryFolder::exports(), std::nullopt);
-    EXPECT_EQ(TemporaryFolder::existingExports(), std::nullopt);
-
-    QDir(fallback).removeRecursively();
+    QDir(diskFolder()).removeRecursively();
     QTemporaryDir elsewhere;
-    ASSERT_TRUE(QFile::link(elsewhere.path(), fallback)); // a link to somewhere else
+    ASSERT_TRUE(QFile::link(elsewhere.path(), diskFolder()));
     EXPECT_EQ(TemporaryFolder::root(), std::nullopt);
-    QFile::remove(fallback);
+    QFile::remove(diskFolder());
 }

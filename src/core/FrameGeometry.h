@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+
+// Pure canvas-size and photo-placement maths shared by the compositor and the
+// export renderer. Lengths are canvas pixels, origin top-left, y downwards.
+// Stateless and allocation-free: callable from any thread.
+namespace FrameGeometry {
+
+// A canvas whose longer side is `longEdge` (kept fractional) for a
+// width / height ratio clamped to [0.2, 5]; the other side is rounded.
+QSizeF canvas(double ratio, double longEdge);
+
+// A canvas fixed by its shorter side: 1080, or with `original` the photo's own
+// shorter side capped at 1080 (and the ratio left unclamped).
+QSizeF freeCanvas(double ratio, QSizeF source, bool original);
+
+// The aspect-fit photo rectangle: `scale` of the canvas less a border band
+// (capped at 4 % of the shorter side), its centre offset by `x` and `y`
+// canvas fractions but never crossing the border band. Not rounded.
+QRectF photoRect(QSizeF source, QSizeF canvas, double scale, double x, double y, bool lockX, bool lockY,
+                 double border);
+
+// The border width `photoRect` keeps free on a canvas: `border` pixels
+// capped at 4 % of the shorter side, 0 when negative or not a number.
+double cappedBorder(double border, QSizeF canvas);
+
+} // namespace FrameGeometry

@@ -1,0 +1,58 @@
+#include "imaging/ImageDrawing.h"
+
+#include "imaging/SoftShadow.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Bilinear drawing stays clean down to about half size.
+constexpr double shrinkBeyond = 2.0;
+
+// The image at about the device size of `target` when it is much larger.
+QImage fitted(const QPainter& painter, const QImage& image, const QRectF& target)
+{
+    const double scale = SoftShadow::deviceScale(painter);
+    const double width = target.width() * scale;
+    const double height = target.height() * scale;
+    if (!(width >= 1 && height >= 1))
+        return image;
+    if (image.width() < shrinkBeyond * width || image.height() < shrinkBeyond * height)
+        return image;
+    return image.scaled(int(std::ceil(width)), int(std::ceil(height)), Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation);
+}
+
+} // namespace
+
+namespace ImageDrawing {
+
+QRectF aspectFill(QSizeF imageSize, const QRectF& bounds)
+{
+    if (!(imageSize.width() > 0 && imageSize.height() > 0))
+        return bounds;
+    const double s = std::max(bounds.width() / imageSize.width(), bounds.height() / imageSize.height());
+    const QSizeF size = imageSize * s;
+    return QRectF(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2,
+                  size.width(), size.height());
+}
+
+void draw(QPainter& painter, const QImage& image, const QRectF& target, const QRectF& visible)
+{
+    if (image.isNull() || !(target.width() > 0 && target.height() > 0))
+        return;
+    const QImage source = fitted(painter, image, target);
+    const QRectF shown = visible.isNull() ? target : target.intersected(visible);
+    if (shown.isEmpty())
+        return;
+    const double sx = source.width() / target.width();
+    const double sy = source.height() / target.height();
+    const QRectF sourceRect((shown.x() - target.x()) * sx, (shown.y() - target.y()) * sy, shown.width() * sx,
+                            shown.height() * sy);
+    painter.drawImage(shown, source, sourceRect);
+}
+
+} // namespace ImageDrawing

@@ -1,0 +1,93 @@
+#include "document/DocumentJson.h"
+#include "document/LibraryCleanup.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString uuidName(const QString& prefix = {}, const QString& extension = QStringLiteral(".jpg"))
+{
+    return prefix + DocumentJson::uuidString(QUuid::createUuid()) + extension;
+}
+
+TEST(LibraryCleanup, LibraryNames)
+{
+    const QString id = DocumentJson::uuidString(QUuid::createUuid());
+    struct Case {
+        QString name;
+        bool expected;
+    };
+    const Case cases[] = {
+        {id + ".jpg", true},
+        {id.toLower() + ".heic", true},
+        {id, true},
+        {"handwriting-" + id + ".png", true},
+        {"handwriting-handwriting-" + id + ".png", false},
+        {"collage-" + id + ".jpg", false},
+        {id + ".tar.gz", false},
+        {id + "\n.jpg", false},
+        {"../" + id + ".jpg", false},
+        {"sub/" + id + ".jpg", false},
+        {"session.json", false},
+        {"notes.txt", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LibraryCleanup::isLibraryName(c.name), c.expected) << c.name.toStdString();
+}
+
+// A folder holding every kind of entry the clean-up must tell apart.
+class LibraryCleanupFolder : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    const QString photo = uuidName();
+    const QString signature = uuidName(QStringLiteral("handwriting-"), QStringLiteral(".png"));
+    const QString link = uuidName();
+    const QString directory = uuidName();
+    const QString collage = uuidName(QStringLiteral("collage-"));
+
+    void SetUp() override
+    {
+        for (const QString& name : {photo, signature, collage, QStringLiteral("notes.txt"), QStringLiteral("session.json")})
+            touch(name);
+        ASSERT_TRUE(QFile::link(folder.filePath(photo), folder.filePath(link)));
+        ASSERT_TRUE(QDir(folder.path()).mkdir(directory));
+    }
+
+    void touch(const QString& name)
+    {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+
+    bool exists(const QString& name) const
+    {
+        return QFileInfo(folder.filePath(name)).exists() || QFileInfo(folder.filePath(name)).isSymLink();
+    }
+};
+
+TEST_F(LibraryCleanupFolder, CandidatesAreRegularFilesWithLibraryNames)
+{
+    EXPECT_EQ(LibraryCleanup::candidates(folder.path()), (QSet<QString>{photo, signature}));
+    EXPECT_TRUE(LibraryCleanup::candidates(folder.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+TEST_F(LibraryCleanupFolder, RemovesOnlyUnretainedCandidatesCheckedAgainAtDeletion)
+{
+    const QString gone = uuidName();
+    // Every entry is offered, as a stale candidate set might: only real
+    // library files that nothing retains may go.
+    const QSet<QString> offered{photo, signature, link, directory, collage, QStringLiteral("notes.txt"),
+                                QStringLiteral("session.json"), gone, QStringLiteral("../") + photo};
+    const QSet<QString> removed = LibraryCleanup::removeUnused(offered, {signature}, folder.path());
+    EXPECT_EQ(removed, QSet<QString>{photo});
+    EXPECT_FALSE(exists(photo));
+    for (const QString& kept : {signature, link, directory, collage, QStringLiteral("notes.txt"), QStringLiteral("session.json")})
+        EXPECT_TRUE(exists(kept)) << kept.toStdString();
+}
+
+} // namespace

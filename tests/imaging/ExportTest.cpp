@@ -1,0 +1,258 @@
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "platform/TemporaryFolder.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QRegularExpression>
+
+using namespace ImagingFixtures;
+using Checkpoint = ImagePipeline::ExportCheckpoint;
+
+namespace {
+
+QStringList exportedFiles()
+{
+    return QDir(*TemporaryFolder::exports()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// A blue photo of `size` in the library, framed on a solid red background.
+PhotoItem photo(const ScopedLibrary& library, QSize size = {600, 400}, const QImage& pixels = {})
+{
+    QImage image = pixels;
+    if (image.isNull()) {
+        image = QImage(size, QImage::Format_RGB32);
+        image.fill(QColor(20, 40, 220));
+    }
+    const QString path = library.write(QStringLiteral("photo.jpg"), encode(image, "jpeg", 95));
+    PhotoItem item = ImagePipeline().inspectNow(ImportedFile{path});
+    item.settings.background = Backdrop::solid;
+    item.settings.color = Ink{1, 0, 0};
+    for (TextLayer& layer : item.settings.layers)
+        layer.visible = false;
+    return item;
+}
+
+PipelineError::Kind exportFailure(ImagePipeline& pipeline, const PhotoItem& item, const ExportOptions& options)
+{
+    try {
+        pipeline.exportPhotoNow(item, options);
+        ADD_FAILURE() << "exported";
+    } catch (const PipelineError& error) {
+        return error.kind();
+    }
+    return PipelineError::Kind(-1);
+}
+
+// Each test starts from an empty export folder (one per test process).
+class Export : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir folder(*TemporaryFolder::exports());
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+            folder.remove(name);
+    }
+};
+
+ExportOptions longEdge(int pixels)
+{
+    ExportOptions options;
+    options.longEdge = pixels;
+    return options;
+}
+
+} // namespace
+
+TEST_F(Export, CanvasSizes)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    const PhotoItem small = photo(library, {600, 400});
+    auto with = [&](CanvasPreset preset, double customWidth = 3, double customHeight = 4) {
+        PhotoItem item = small;
+        item.settings.preset = preset;
+        item.settings.customWidth = customWidth;
+        item.settings.customHeight = customHeight;
+        return item;
+    };
+    ExportOptions full;
+    full.fullResolution = true;
+    struct Case {
+        const char* name;
+        PhotoItem item;
+        ExportOptions options;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"square 4096", with(CanvasPreset::square), longEdge(4096), {4096, 4096}},
+        {"500 clamps to 720", with(CanvasPreset::red), longEdge(500), {540, 720}},
+        {"10000 clamps to 8192", with(CanvasPreset::custom, 3, 1), longEdge(10000), {8192, 2731}},
+        {"1080 fixes the short edge", with(CanvasPreset::red), longEdge(1080), {1080, 1440}},
+        {"1080 original: the photo's own short edge", with(CanvasPreset::original), longEdge(1080), {600, 400}},
+        {"full resolution: the photo's long edge", with(CanvasPreset::red), full, {450, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = pipeline.exportPhotoNow(c.item, c.options);
+        EXPECT_EQ(QImageReader(path).size(), c.expected);
+        QFile::remove(path);
+    }
+}
+
+TEST_F(Export, RefusesCanvasesOverTheLimitsBeforeDecoding)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    PhotoItem item; // its file does not exist: any decode would be unreadable
+    item.file = QStringLiteral("missing.jpg");
+    item.width = 6000;
+    item.height = 4000;
+    ExportOptions full;
+    full.fullResolution = true;
+    EXPECT_EQ(exportFailure(pipeline, item, full), PipelineError::tooLarge); // 4500 x 6000
+    item.settings.preset = CanvasPreset::square;
+    EXPECT_EQ(exportFailure(pipeline, item, longEdge(8192)), PipelineError::tooLarge);
+    item.width = 20000;
+    item.height = 100;
+    item.settings.preset = CanvasPreset::original;
+    EXPECT_EQ(exportFailure(pipeline, item, full), PipelineError::tooLarge); // long edge over 12000
+    EXPECT_EQ(exportFailure(pipeline, item, longEdge(4096)), PipelineError::unreadable);
+    EXPECT_TRUE(exportedFiles().isEmpty());
+}
+
+TEST_F(Export, WritesTheFramedPhotoIntoThePrivateExportsFolder)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    PhotoItem item = photo(library);
+    item.settings.preset = CanvasPreset::square;
+    const QString first = pipeline.exportPhotoNow(item, longEdge(1200));
+    const QString second = pipeline.exportPhotoNow(item, longEdge(1200));
+    EXPECT_NE(first, second);
+    for (const QString& path : {first, second}) {
+        EXPECT_EQ(QFileInfo(path).absolutePath(), *TemporaryFolder::exports());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Tavelo-[0-9A-F]{8}\\.jpg$")).match(QFileInfo(path).fileName()).hasMatch())
+            << path.toStdString();
+    }
+    const QImage image(first);
+    ASSERT_EQ(image.size(), QSize(1200, 1200));
+    const QColor corner = image.pixelColor(5, 5);
+    const QColor centre = image.pixelColor(600, 600);
+    EXPECT_GT(corner.red(), 240);
+    EXPECT_LT(corner.green(), 20);
+    EXPECT_LT(centre.red(), 40);
+    EXPECT_GT(centre.blue(), 200);
+    EXPECT_EQ(exportedFiles().size(), 2);
+}
+
+TEST_F(Export, SizeLimitAppliesToJpegOnly)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    const PhotoItem item = photo(library, {}, noisyImage(900, 600));
+    ExportOptions options = longEdge(1200);
+    const qint64 unlimited = QFileInfo(pipeline.exportPhotoNow(item, options)).size();
+
+    options.maxMB = unlimited / 2 / 1e6;
+    const QString limited = pipeline.exportPhotoNow(item, options);
+    EXPECT_LE(QFileInfo(limited).size(), unlimited / 2);
+    EXPECT_EQ(QImageReader(limited).size(), QSize(900, 1200));
+
+    options.maxMB = 0.001;
+    const int before = int(exportedFiles().size());
+    EXPECT_EQ(exportFailure(pipeline, item, options), PipelineError::fileSize);
+    EXPECT_EQ(exportedFiles().size(), before);
+
+    options.png = true;
+    const QString png = pipeline.exportPhotoNow(item, options);
+    EXPECT_TRUE(png.endsWith(QLatin1String(".png")));
+    EXPECT_EQ(QImageReader(png).format(), QByteArray("png"));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+TEST_F(Export, CancelledAtEachCheckpointWritesNothing)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    const PhotoItem item = photo(library, {}, noisyImage(900, 600));
+    ExportOptions options = longEdge(1200);
+    options.maxMB = 0.05; // forces the quality search
+    for (Checkpoint point : {Checkpoint::entry, Checkpoint::decoded, Checkpoint::rendered, Checkpoint::searchRound}) {
+        SCOPED_TRACE(int(point));
+        CancelToken cancel;
+        bool reached = false;
+        pipeline.setExportCheckpointHookForTesting([&](Checkpoint at) {
+            if (at == point) {
+                reached = true;
+                cancel.cancel();
+            }
+        });
+        EXPECT_THROW(pipeline.exportPhotoNow(item, options, cancel), PipelineCancelled);
+        EXPECT_TRUE(reached);
+        EXPECT_TRUE(exportedFiles().isEmpty());
+    }
+    pipeline.setExportCheckpointHookForTesting({});
+    EXPECT_TRUE(QFileInfo::exists(pipeline.exportPhotoNow(item, options)));
+}
+
+TEST_F(Export, DecodesOnlyTheImagesTheFrameShows)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    const PhotoItem base = photo(library);
+    struct Case {
+        const char* name;
+        std::function<void(FrameSettings&)> edit;
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"hidden logo with a missing file", [](FrameSettings& s) { s.layers[3].imageFile = QStringLiteral("gone.png"); }, false},
+        {"shown logo without a file", [](FrameSettings& s) { s.layers[3].visible = true; }, false},
+        {"shown logo with a missing file",
+         [](FrameSettings& s) {
+             s.layers[3].visible = true;
+             s.layers[3].imageFile = QStringLiteral("gone.png");
+         },
+         true},
+        {"logo outside the library",
+         [](FrameSettings& s) {
+             s.layers[3].visible = true;
+             s.layers[3].imageFile = QStringLiteral("../photo.jpg");
+         },
+         true},
+        {"missing signature", [](FrameSettings& s) { s.handwritingFile = QStringLiteral("gone.png"); }, true},
+        {"missing background image",
+         [](FrameSettings& s) {
+             s.background = Backdrop::image;
+             s.backgroundFile = QStringLiteral("gone.png");
+         },
+         true},
+        {"fewer than four layers", [](FrameSettings& s) { s.layers.resize(2); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoItem item = base;
+        c.edit(item.settings);
+        if (c.unreadable)
+            EXPECT_EQ(exportFailure(pipeline, item, longEdge(720)), PipelineError::unreadable);
+        else
+            EXPECT_TRUE(QFile::remove(pipeline.exportPhotoNow(item, longEdge(720))));
+        EXPECT_TRUE(exportedFiles().isEmpty());
+    }
+}
+
+TEST_F(Export, QueuedExportReturnsThePath)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    const PhotoItem item = photo(library);
+    QFuture<QString> done = pipeline.exportPhoto(item, longEdge(720));
+    CancelToken cancelled;
+    cancelled.cancel();
+    QFuture<QString> stopped = pipeline.exportPhoto(item, longEdge(720), cancelled);
+    pipeline.waitForIdle();
+    EXPECT_TRUE(QFileInfo::exists(done.result()));
+    EXPECT_THROW(stopped.waitForFinished(), PipelineCancelled);
+}
