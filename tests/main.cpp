@@ -10,6 +10,14 @@
 
 #include <cstdlib>
 
+// The HEIC fixture is encoded at test time; the encoder library keeps one
+// allocation for the life of the process. Read only by the leak checker of
+// sanitizer builds.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
 // Every test process gets its own home for settings and the library folder,
 // so tests can run in parallel without seeing each other's files.
 int main(int argc, char** argv)

@@ -6,7 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,13 +26,11 @@ QLabel* centredLabel(QWidget* parent, Typography::TextStyle style)
 } // namespace
 
 AlertDialog::AlertDialog(QWidget* parent)
-    : QDialog(parent)
+    : TaveloDialog(parent)
     , title_(centredLabel(this, Typography::TextStyle::headline))
     , message_(centredLabel(this, Typography::TextStyle::body))
 {
-    setWindowModality(Qt::WindowModal);
     setFixedWidth(alertWidth);
-    setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base); // Theme.surface
     body_ = new QVBoxLayout(this);
     body_->setContentsMargins(20, 20, 20, 16);
@@ -44,7 +41,13 @@ AlertDialog::AlertDialog(QWidget* parent)
     buttons_->setSpacing(8);
     body_->addSpacing(6);
     body_->addLayout(buttons_);
-    body_->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void AlertDialog::showEvent(QShowEvent* event)
+{
+    // Exactly as tall as the wrapped texts need at the fixed width.
+    setFixedHeight(layout()->totalHeightForWidth(width()));
+    TaveloDialog::showEvent(event);
 }
 
 void AlertDialog::setTitle(const QString& title)
@@ -58,6 +61,8 @@ void AlertDialog::setMessage(const QString& message)
 {
     message_->setText(message);
     message_->setVisible(!message.isEmpty());
+    if (isVisible())
+        setFixedHeight(layout()->totalHeightForWidth(width()));
 }
 
 void AlertDialog::setContent(QWidget* content)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "workspace/TaveloDialog.h"
 
 class QLabel;
 class QHBoxLayout;
@@ -9,7 +9,7 @@ class TaveloButton;
 
 // A small window-modal alert: a title, an optional message, optional content
 // (a text field) and a row of buttons. Every button closes it.
-class AlertDialog : public QDialog {
+class AlertDialog : public TaveloDialog {
     Q_OBJECT
 public:
     enum class Role { cancel, confirm };
@@ -22,6 +22,9 @@ public:
     // A confirm button accepts and is the default (Return); a cancel button
     // rejects, like Escape.
     TaveloButton* addButton(const QString& objectName, Role role);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* title_;

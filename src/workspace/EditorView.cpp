@@ -110,6 +110,7 @@ void EditorView::watchChanges()
         runStyleSavedNotice();
     });
     styleSavedTimer_.setSingleShot(true);
+    styleSavedTimer_.setTimerType(Qt::PreciseTimer);
     styleSavedTimer_.setInterval(styleSavedNoticeMs);
     connect(&styleSavedTimer_, &QTimer::timeout, this, [this] { state_.setStyleSaved(false); });
     connect(&state_, &WorkspaceState::styleSavedChanged, this, &EditorView::placeNotices);
@@ -120,6 +121,11 @@ void EditorView::watchPresentations()
     connect(&state_, &WorkspaceState::settingsSheetChanged, this, &EditorView::presentSettings);
     connect(&state_, &WorkspaceState::nameSheetChanged, this, &EditorView::presentNameAlert);
     connect(&state_, &WorkspaceState::macFilePickerChanged, this, &EditorView::presentFilePicker);
+    // However the collage studio closes, the next one starts from its own seed.
+    connect(&state_, &WorkspaceState::collageStudioChanged, this, [this] {
+        if (!state_.collageStudio())
+            state_.setCollageSeed({});
+    });
     connect(model_.get(), &EditorModel::messageChanged, this, &EditorView::presentMessage);
     presentMessage();
 }

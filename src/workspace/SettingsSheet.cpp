@@ -45,6 +45,7 @@ TaveloButton* rowButton(const QString& objectName, const QString& symbol, Theme:
     button->setSymbol(symbol);
     button->setLabelColor(color);
     button->setLabelAlignment(Qt::AlignLeft);
+    button->setHorizontalPadding(14); // level with the form's labels
     return button;
 }
 
@@ -59,19 +60,18 @@ void retitle(QComboBox* combo, const QStringList& titles)
 } // namespace
 
 SettingsSheet::SettingsSheet(EditorModel& model, WorkspaceState& state, QWidget* parent)
-    : QDialog(parent)
+    : TaveloDialog(parent)
     , model_(model)
     , state_(state)
     , pages_(new QStackedWidget(this))
     , guide_(new UsageGuideView(this))
 {
     setObjectName(QStringLiteral("settings-sheet"));
-    setWindowModality(Qt::WindowModal);
     resize(500, 640);
     setMinimumSize(420, 420);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(1, 1, 1, 1); // inside the dialog's edge
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
     layout->addWidget(new Hairline(Qt::Horizontal, this));

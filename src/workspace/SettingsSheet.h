@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "workspace/TaveloDialog.h"
 
 class EditorModel;
 class FormSection;
@@ -16,7 +16,7 @@ class WorkspaceState;
 // photos, the usage guide, going back to editing, the help and privacy pages
 // and how images are handled. Choices are written to the user defaults at
 // once; every text follows the language the moment it changes.
-class SettingsSheet : public QDialog {
+class SettingsSheet : public TaveloDialog {
     Q_OBJECT
 public:
     SettingsSheet(EditorModel& model, WorkspaceState& state, QWidget* parent);

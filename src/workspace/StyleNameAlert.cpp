@@ -28,6 +28,7 @@ StyleNameAlert::StyleNameAlert(WorkspaceState& state, QWidget* parent)
     field_->setObjectName(QStringLiteral("style-name-field"));
     field_->setText(state_.presetName());
     field_->setMinimumHeight(28);
+    field_->setTextMargins(5, 0, 5, 0);
     setContent(field_);
     cancel_ = addButton(QStringLiteral("style-name-cancel"), Role::cancel);
     save_ = addButton(QStringLiteral("style-name-save"), Role::confirm);

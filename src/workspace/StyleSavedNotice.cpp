@@ -5,47 +5,61 @@
 #include "platform/Accessibility.h"
 #include "workspace/LanguageObserver.h"
 #include "workspace/Motion.h"
-#include "workspace/SymbolView.h"
+#include "workspace/Symbols.h"
+#include "workspace/TaveloSurface.h"
+#include "workspace/Theme.h"
 #include "workspace/Typography.h"
 #include "workspace/WorkspaceState.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QFontMetricsF>
+#include <QPainter>
 
+#include <cmath>
+
+namespace {
+
+constexpr int paddingX = 16;
+constexpr int paddingY = 12;
+constexpr int symbolSide = 16;
+constexpr int spacing = 7;
+
+} // namespace
+
+// The notice draws its own symbol and text: a fade applies to everything it
+// shows, which child widgets would escape.
 StyleSavedNotice::StyleSavedNotice(EditorModel& model, WorkspaceState& state, QWidget* parent)
-    : TaveloSurface(parent, Shape::capsule)
+    : QWidget(parent)
     , model_(model)
     , state_(state)
-    , text_(new QLabel(this))
 {
     setObjectName(QStringLiteral("style-saved-notice"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(7);
-    row->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 16, Theme::accent, this));
-    text_->setFont(Typography::font(Typography::TextStyle::subheadline, QFont::Medium));
-    Theme::bindForeground(text_, Theme::ink);
-    row->addWidget(text_);
-
-    auto* opacity = new QGraphicsOpacityEffect(this);
-    opacity->setOpacity(0);
-    setGraphicsEffect(opacity);
-    connect(&fade_, &QVariantAnimation::valueChanged, this, [this, opacity](const QVariant& v) {
-        opacity->setOpacity(v.toDouble());
-        if (!presented_ && v.toDouble() <= 0)
+    setFont(Typography::font(Typography::TextStyle::subheadline, QFont::Medium));
+    connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        opacity_ = v.toDouble();
+        if (!presented_ && opacity_ <= 0)
             hide();
+        update();
     });
     hide();
 
     connect(&state_, &WorkspaceState::styleSavedChanged, this, &StyleSavedNotice::refresh);
     connect(&model_, &EditorModel::busyChanged, this, &StyleSavedNotice::refresh);
+    connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
     LanguageObserver::watch(this, [this] {
-        text_->setText(AppLanguage::text("风格已保存", "Style saved", "Style enregistré"));
-        setAccessibleName(text_->text());
+        text_ = AppLanguage::text("风格已保存", "Style saved", "Style enregistré");
+        setAccessibleName(text_);
         adjustSize();
+        update();
     });
+}
+
+QSize StyleSavedNotice::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    const double width = paddingX * 2 + symbolSide + spacing + metrics.horizontalAdvance(text_);
+    const double height = paddingY * 2 + std::max<double>(symbolSide, metrics.height());
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
 void StyleSavedNotice::refresh()
@@ -56,7 +70,21 @@ void StyleSavedNotice::refresh()
     presented_ = present;
     if (present)
         show();
-    auto* opacity = static_cast<QGraphicsOpacityEffect*>(graphicsEffect());
     const Motion motion = Motion::stateFlip(Accessibility::shared().reduceMotion());
-    motion.run(fade_, opacity->opacity(), present ? 1.0 : 0.0);
+    motion.run(fade_, opacity_, present ? 1.0 : 0.0);
+}
+
+void StyleSavedNotice::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
+    const QRectF bounds = rect();
+    TaveloSurface::paint(painter, bounds, TaveloSurface::Shape::capsule);
+    const QRectF symbol(paddingX, (height() - symbolSide) / 2.0, symbolSide, symbolSide);
+    Symbols::paint(painter, QStringLiteral("checkmark.circle.fill"), symbol, Theme::color(Theme::accent));
+    painter.setPen(Theme::color(Theme::ink));
+    painter.setFont(font());
+    const QRectF textRect(symbol.right() + spacing, 0, width() - symbol.right() - spacing - paddingX, height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text_);
 }

@@ -15,10 +15,10 @@
 namespace {
 
 constexpr int labelSpacing = 6;
-constexpr int horizontalPadding = 10;
 constexpr int verticalPadding = 6;
 constexpr double borderedRadius = 7;
 constexpr int trailingSide = 12;
+constexpr int symbolSide = 16;
 
 // Reports the button's selection to assistive technology and lets it press
 // the button.
@@ -119,13 +119,6 @@ void TaveloButton::setSymbol(const QString& name)
     update();
 }
 
-void TaveloButton::setSymbolSize(int side)
-{
-    symbolSide_ = side;
-    updateGeometry();
-    update();
-}
-
 void TaveloButton::setLabelColor(Theme::Color color)
 {
     labelColor_ = color;
@@ -141,6 +134,13 @@ void TaveloButton::setLabelAlignment(Qt::Alignment alignment)
 void TaveloButton::setTrailingSymbol(const QString& name)
 {
     trailingSymbol_ = name;
+    updateGeometry();
+    update();
+}
+
+void TaveloButton::setHorizontalPadding(int padding)
+{
+    horizontalPadding_ = padding;
     updateGeometry();
     update();
 }
@@ -223,6 +223,12 @@ void TaveloButton::animateTo(QVariantAnimation& animation, const QVariant& curre
     motion.run(animation, current, target);
 }
 
+int TaveloButton::sidePadding() const
+{
+    // A symbol alone sits in a near-square plate.
+    return text().isEmpty() && trailingSymbol_.isEmpty() ? verticalPadding + 1 : horizontalPadding_;
+}
+
 double TaveloButton::cornerRadius() const
 {
     return look_ == Look::press ? TaveloPressStyle::cornerRadius : borderedRadius;
@@ -233,21 +239,19 @@ QSize TaveloButton::labelSizeHint() const
     const QFontMetricsF metrics(font());
     double width = 0;
     if (!symbol_.isEmpty())
-        width += symbolSide_;
+        width += symbolSide;
     if (!text().isEmpty())
         width += (width > 0 ? labelSpacing : 0) + metrics.horizontalAdvance(text());
     if (!trailingSymbol_.isEmpty())
         width += labelSpacing + trailingSide;
-    const double height = std::max(symbol_.isEmpty() ? 0.0 : symbolSide_, text().isEmpty() ? 0.0 : metrics.height());
+    const double height = std::max(symbol_.isEmpty() ? 0.0 : symbolSide, text().isEmpty() ? 0.0 : metrics.height());
     return {static_cast<int>(std::ceil(width)) + 1, static_cast<int>(std::ceil(height))};
 }
 
 QSize TaveloButton::sizeHint() const
 {
     const QSize label = labelSizeHint();
-    const bool iconOnly = text().isEmpty();
-    const int padding = iconOnly ? verticalPadding + 1 : horizontalPadding;
-    return {label.width() + 2 * padding, label.height() + 2 * verticalPadding};
+    return {label.width() + 2 * sidePadding(), label.height() + 2 * verticalPadding};
 }
 
 QSize TaveloButton::minimumSizeHint() const
@@ -267,12 +271,12 @@ void TaveloButton::paintLabel(QPainter& painter, const QRectF& rect)
     const QColor color = Theme::color(look_ == Look::prominent ? Theme::onAccent : labelColor_);
     const QFontMetricsF metrics(font());
     const double textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
-    const double contentWidth = (symbol_.isEmpty() ? 0 : symbolSide_ + (text().isEmpty() ? 0 : labelSpacing)) + textWidth;
+    const double contentWidth = (symbol_.isEmpty() ? 0 : symbolSide + (text().isEmpty() ? 0 : labelSpacing)) + textWidth;
     qreal x = labelAlignment_ & Qt::AlignLeft ? area.left() : area.center().x() - std::min(contentWidth, area.width()) / 2;
     if (!symbol_.isEmpty()) {
-        Symbols::paint(painter, symbol_, QRectF(x, area.center().y() - symbolSide_ / 2.0, symbolSide_, symbolSide_),
+        Symbols::paint(painter, symbol_, QRectF(x, area.center().y() - symbolSide / 2.0, symbolSide, symbolSide),
                        color);
-        x += symbolSide_ + labelSpacing;
+        x += symbolSide + labelSpacing;
     }
     if (!text().isEmpty()) {
         painter.setPen(color);
@@ -297,7 +301,7 @@ void TaveloButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(bounds, cornerRadius(), cornerRadius());
     painter.fillPath(shape, fill_);
-    paintLabel(painter, bounds.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding));
+    paintLabel(painter, bounds.adjusted(sidePadding(), verticalPadding, -sidePadding(), -verticalPadding));
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(Theme::color(Theme::accent), 2));
         painter.drawPath(shape);

@@ -22,13 +22,13 @@ public:
     Look look() const { return look_; }
     void setSymbol(const QString& name);
     QString symbol() const { return symbol_; }
-    void setSymbolSize(int side);
     // The colour of the symbol and title (Theme::ink unless set).
     void setLabelColor(Theme::Color color);
     // Centred (default) or leading; a form row also shows a trailing
     // secondary symbol such as "chevron.right".
     void setLabelAlignment(Qt::Alignment alignment);
     void setTrailingSymbol(const QString& name);
+    void setHorizontalPadding(int padding);
 
     // The caller's selection state (the active template's card, ...).
     void setSelected(bool selected);
@@ -58,16 +58,17 @@ private:
     TaveloPressStyle::State state() const;
     QColor targetFill() const;
     double targetScale() const;
+    int sidePadding() const;
     void refresh(const Motion& motion);
     static void animateTo(QVariantAnimation& animation, const QVariant& current, const QVariant& target,
                           const Motion& motion);
 
     Look look_ = Look::press;
     QString symbol_;
-    int symbolSide_ = 16;
     Theme::Color labelColor_ = Theme::ink;
     Qt::Alignment labelAlignment_ = Qt::AlignHCenter;
     QString trailingSymbol_;
+    int horizontalPadding_ = 10;
     bool selected_ = false;
     bool hovering_ = false;
     double scale_ = 1.0;

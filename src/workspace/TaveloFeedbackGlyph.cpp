@@ -15,6 +15,7 @@ TaveloFeedbackGlyph::TaveloFeedbackGlyph(const QString& symbol, int trigger, int
 {
     setFixedSize(side, side);
     hold_.setSingleShot(true);
+    hold_.setTimerType(Qt::PreciseTimer);
     hold_.setInterval(holdMs);
     connect(&hold_, &QTimer::timeout, this, [this] { setCompleted(false); });
     connect(&transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

@@ -18,18 +18,24 @@ void TaveloSurface::setShape(Shape shape)
     update();
 }
 
-void TaveloSurface::paintEvent(QPaintEvent*)
+void TaveloSurface::paint(QPainter& painter, const QRectF& bounds, Shape shape)
 {
-    QPainter painter(this);
     const QColor fill = Theme::color(Theme::surface);
-    if (shape_ == Shape::rectangle) {
-        painter.fillRect(rect(), fill);
+    if (shape == Shape::rectangle) {
+        painter.fillRect(bounds, fill);
         return;
     }
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
     const double radius = bounds.height() / 2;
     QPainterPath capsule;
     capsule.addRoundedRect(bounds, radius, radius);
     painter.fillPath(capsule, fill);
+    painter.restore();
+}
+
+void TaveloSurface::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paint(painter, rect(), shape_);
 }

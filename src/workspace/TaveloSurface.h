@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 // The panel surface: Theme.surface filling its frame, as a plain rectangle
 // or clipped to a capsule (notices). Panels, notices and sheets lay their
 // content out on it.
@@ -13,6 +15,9 @@ public:
     explicit TaveloSurface(QWidget* parent = nullptr, Shape shape = Shape::rectangle);
     void setShape(Shape shape);
     Shape shape() const { return shape_; }
+
+    // Draws the surface into `bounds` (for views that paint their own content on it).
+    static void paint(QPainter& painter, const QRectF& bounds, Shape shape);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,10 +1,12 @@
 #include "workspace/Typography.h"
 
+#include "imaging/FontFaces.h"
+
 namespace Typography {
 
 QStringList systemFamilies()
 {
-    return {QStringLiteral("Inter"), QStringLiteral("Noto Sans CJK SC")};
+    return FontFaces::families(FontFaces::Face::system);
 }
 
 QFont font(double pixelSize, QFont::Weight weight)

@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The interface's text styles, in pixel sizes of the window's logical
-// coordinates. The face is the system face: Inter with Noto Sans CJK SC for
-// Chinese, named together so fontconfig never picks another CJK face.
+// coordinates. The face is the frames' system face (FontFaces): a Latin
+// family with its Chinese partner, named together so fontconfig never picks
+// another CJK face.
 namespace Typography {
 
 enum class TextStyle { body, headline, subheadline, footnote, caption, title3 };

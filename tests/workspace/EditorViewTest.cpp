@@ -288,6 +288,29 @@ TEST_F(EditorViewTest, DropsAreRefusedWhileAnImportRuns)
     EXPECT_TRUE(taken.isAccepted());
 }
 
+TEST_F(EditorViewTest, ClosingTheCollageStudioEmptiesItsSeed)
+{
+    addPhotos({QStringLiteral("A"), QStringLiteral("B")});
+    QTest::mouseClick(find<TaveloButton>("collage"), Qt::LeftButton);
+    EXPECT_EQ(state->collageSeed().size(), 2);
+    state->setCollageStudio(false);
+    EXPECT_TRUE(state->collageSeed().isEmpty());
+}
+
+TEST(EditorViewSaving, ClosingTheWindowWritesTheSessionAtOnce)
+{
+    ScopedLibrary library;
+    auto previews = std::make_shared<FakePreviewSource>();
+    EditorView view(std::make_unique<EditorModel>(true, testOptions(previews, std::chrono::minutes(10))));
+    view.show();
+    view.model().append({makePhoto(QStringLiteral("A"))});
+    const QString session = library.filePath(QStringLiteral("session.json"));
+    QFile::remove(session);
+    view.close();
+    // Written before close returns, not when the debounce ends.
+    EXPECT_TRUE(QFile::exists(session));
+}
+
 TEST(EditorViewSaving, LeavingTheActiveStateWritesTheSessionAtOnce)
 {
     ScopedLibrary library;

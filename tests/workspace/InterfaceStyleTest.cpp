@@ -169,12 +169,12 @@ TEST(TaveloFeedbackGlyph, ChecksForAWhileAfterEachChangeOnly)
     EXPECT_EQ(glyph.holdTimer().interval(), 1200);
     EXPECT_TRUE(glyph.holdTimer().isActive());
 
-    // A second change 0.3 s later holds the checkmark for 1.2 s from then.
-    QTest::qWait(300);
+    // A second change 0.4 s later holds the checkmark for 1.2 s from then.
+    QTest::qWait(400);
     const int remainingBefore = glyph.holdTimer().remainingTime();
     glyph.setTrigger(7);
     EXPECT_TRUE(glyph.isCompleted());
-    EXPECT_GT(glyph.holdTimer().remainingTime(), remainingBefore + 200);
+    EXPECT_GT(glyph.holdTimer().remainingTime(), remainingBefore + 250);
     EXPECT_EQ(glyph.feedbackEvent(), 2);
 
     // Setting the same value is no change.

@@ -5,8 +5,21 @@
 #include "workspace/TaveloToggle.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
+
+// Receives the web addresses the application opens.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 namespace {
 
@@ -135,6 +148,21 @@ TEST_F(SettingsSheetTest, LinksWithoutAWebAddressAreLeftOut)
     EXPECT_FALSE(inSheet("privacy-link")->isVisibleTo(sheet));
 }
 
+TEST_F(SettingsSheetTest, HelpAndPrivacyOpenTheLanguagesPages)
+{
+    OpenedUrls opened;
+    Preferences::shared().setValue(PreferenceKey::supportSite, QStringLiteral("https://help.example.org/"));
+    QTest::mouseClick(inSheet("support-link"), Qt::LeftButton);
+    Preferences::shared().setValue(PreferenceKey::language, QStringLiteral("zh"));
+    QTest::mouseClick(inSheet("support-link"), Qt::LeftButton);
+    QTest::mouseClick(inSheet("privacy-link"), Qt::LeftButton);
+    EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl(QStringLiteral("https://help.example.org/index.html")),
+                                        QUrl(QStringLiteral("https://help.example.org/zh/index.html")),
+                                        QUrl(QStringLiteral("https://help.example.org/zh/privacy.html"))}));
+    // The sheet stays open.
+    EXPECT_TRUE(sheet->isVisible());
+}
+
 TEST(SupportSite, PagesByLanguage)
 {
     const QString base = QStringLiteral("https://help.example.org/tavelo/");
@@ -158,3 +186,5 @@ TEST(SupportSite, PagesByLanguage)
                   std::nullopt)
             << bad;
 }
+
+#include "SettingsSheetTest.moc"
