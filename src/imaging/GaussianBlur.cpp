@@ -27,28 +27,71 @@ std::array<int, 3> boxSizes(double sigma)
     return sizes;
 }
 
-// One box pass over `count` pixels spaced `stride` apart, edge-clamped.
-// Channels are interleaved 4 per pixel (premultiplied BGRA words).
-void boxLine(const uint32_t* src, uint32_t* dst, int count, int stride, int halfWidth)
+// Dividing by the box width is a multiply and a shift: (sum * scale) >> 24.
+struct BoxDivisor {
+    explicit BoxDivisor(int width) : scale((uint64_t(1) << 24) / uint64_t(width)), half(uint64_t(1) << 23) {}
+    uint32_t operator()(uint32_t sum) const { return uint32_t((sum * scale + half) >> 24); }
+    uint64_t scale;
+    uint64_t half;
+};
+
+void add(uint32_t* sum, uint32_t pixel)
 {
-    const int width = 2 * halfWidth + 1;
-    auto at = [&](int i) { return src[std::clamp(i, 0, count - 1) * stride]; };
+    sum[0] += pixel & 0xFF;
+    sum[1] += (pixel >> 8) & 0xFF;
+    sum[2] += (pixel >> 16) & 0xFF;
+    sum[3] += pixel >> 24;
+}
+
+void subtract(uint32_t* sum, uint32_t pixel)
+{
+    sum[0] -= pixel & 0xFF;
+    sum[1] -= (pixel >> 8) & 0xFF;
+    sum[2] -= (pixel >> 16) & 0xFF;
+    sum[3] -= pixel >> 24;
+}
+
+uint32_t pack(const uint32_t* sum, const BoxDivisor& divide)
+{
+    return divide(sum[0]) | (divide(sum[1]) << 8) | (divide(sum[2]) << 16) | (divide(sum[3]) << 24);
+}
+
+// One horizontal box pass over a row, edge-clamped. Pixels are premultiplied
+// 32-bit words; each of the four bytes is a channel.
+void boxRow(const uint32_t* src, uint32_t* dst, int count, int halfWidth, const BoxDivisor& divide)
+{
+    auto at = [&](int i) { return src[std::clamp(i, 0, count - 1)]; };
     uint32_t sum[4] = {0, 0, 0, 0};
-    for (int i = -halfWidth - 1; i < halfWidth; ++i) {
-        const uint32_t p = at(i);
-        for (int c = 0; c < 4; ++c)
-            sum[c] += (p >> (8 * c)) & 0xFF;
-    }
+    for (int i = -halfWidth - 1; i < halfWidth; ++i)
+        add(sum, at(i));
     for (int i = 0; i < count; ++i) {
-        const uint32_t in = at(i + halfWidth);
-        const uint32_t out = at(i - halfWidth - 1);
-        uint32_t result = 0;
-        for (int c = 0; c < 4; ++c) {
-            sum[c] += ((in >> (8 * c)) & 0xFF);
-            sum[c] -= ((out >> (8 * c)) & 0xFF);
-            result |= ((sum[c] + width / 2) / width) << (8 * c);
+        add(sum, at(i + halfWidth));
+        subtract(sum, at(i - halfWidth - 1));
+        dst[i] = pack(sum, divide);
+    }
+}
+
+// One vertical box pass, row by row with a running sum per column, so memory
+// is walked in order.
+void boxColumns(const uint32_t* src, uint32_t* dst, int w, int h, int halfWidth, const BoxDivisor& divide)
+{
+    auto row = [&](int y) { return src + size_t(std::clamp(y, 0, h - 1)) * w; };
+    std::vector<uint32_t> sums(size_t(w) * 4, 0);
+    for (int y = -halfWidth - 1; y < halfWidth; ++y) {
+        const uint32_t* line = row(y);
+        for (int x = 0; x < w; ++x)
+            add(&sums[size_t(x) * 4], line[x]);
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* entering = row(y + halfWidth);
+        const uint32_t* leaving = row(y - halfWidth - 1);
+        uint32_t* out = dst + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            uint32_t* sum = &sums[size_t(x) * 4];
+            add(sum, entering[x]);
+            subtract(sum, leaving[x]);
+            out[x] = pack(sum, divide);
         }
-        dst[i * stride] = result;
     }
 }
 
@@ -56,17 +99,10 @@ void boxPass(std::vector<uint32_t>& pixels, std::vector<uint32_t>& scratch, int 
 {
     if (halfWidth <= 0)
         return;
+    const BoxDivisor divide(2 * halfWidth + 1);
     for (int y = 0; y < h; ++y)
-        boxLine(pixels.data() + size_t(y) * w, scratch.data() + size_t(y) * w, w, 1, halfWidth);
-    std::vector<uint32_t> column(h);
-    std::vector<uint32_t> blurredColumn(h);
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y)
-            column[y] = scratch[size_t(y) * w + x];
-        boxLine(column.data(), blurredColumn.data(), h, 1, halfWidth);
-        for (int y = 0; y < h; ++y)
-            pixels[size_t(y) * w + x] = blurredColumn[y];
-    }
+        boxRow(pixels.data() + size_t(y) * w, scratch.data() + size_t(y) * w, w, halfWidth, divide);
+    boxColumns(scratch.data(), pixels.data(), w, h, halfWidth, divide);
 }
 
 } // namespace
