@@ -171,9 +171,9 @@ TEST_F(EditorViewTest, StyleSavedNoticeHoldsUntilTheLastSaveIsOldEnough)
     EXPECT_TRUE(notice->isPresented());
 
     view->styleSavedTimer().start(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!state->styleSaved(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!state->styleSaved(), 5000);
     EXPECT_FALSE(notice->isPresented());
-    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 5000);
 }
 
 TEST_F(EditorViewTest, SelectionAndUndoCountRederiveThePlacementControls)

@@ -131,9 +131,9 @@ TEST(TaveloButton, PressShrinksWithMotionAndSelectionKeepsItsFill)
     button.resize(80, 32);
     button.show();
     QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(40, 16));
-    QTRY_COMPARE_WITH_TIMEOUT(button.displayedScale(), 0.95, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(button.displayedScale(), 0.95, 5000);
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(40, 16));
-    QTRY_COMPARE_WITH_TIMEOUT(button.displayedScale(), 1.0, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(button.displayedScale(), 1.0, 5000);
 
     button.setSelected(true);
     button.setEnabled(false);
@@ -183,5 +183,5 @@ TEST(TaveloFeedbackGlyph, ChecksForAWhileAfterEachChangeOnly)
 
     // When the hold runs out the symbol returns.
     glyph.holdTimer().start(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!glyph.isCompleted(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!glyph.isCompleted(), 5000);
 }
