@@ -64,6 +64,11 @@ double cappedBorder(double border, QSizeF canvas)
     return border >= 0 ? border : 0;
 }
 
+double clampedScale(double scale)
+{
+    return std::isnan(scale) ? minScale : std::clamp(scale, minScale, maxScale);
+}
+
 QRectF photoRect(QSizeF source, QSizeF canvas, double scale, double x, double y, bool lockX, bool lockY,
                  double border)
 {
@@ -73,7 +78,7 @@ QRectF photoRect(QSizeF source, QSizeF canvas, double scale, double x, double y,
         return QRectF(0, 0, 0, 0);
 
     const double b = cappedBorder(border, canvas);
-    const double s = std::isnan(scale) ? minScale : std::clamp(scale, minScale, maxScale);
+    const double s = clampedScale(scale);
     const double aw = std::max(s * W - 2 * b, 1.0);
     const double ah = std::max(s * H - 2 * b, 1.0);
     const double k = std::min(aw / source.width(), ah / source.height());

@@ -26,4 +26,7 @@ QRectF photoRect(QSizeF source, QSizeF canvas, double scale, double x, double y,
 // capped at 4 % of the shorter side, 0 when negative or not a number.
 double cappedBorder(double border, QSizeF canvas);
 
+// A frame's `scale` clamped to [0.1, 1]; not a number counts as 0.1.
+double clampedScale(double scale);
+
 } // namespace FrameGeometry

@@ -1,5 +1,7 @@
 #include "imaging/FilmLayout.h"
 
+#include "core/FrameGeometry.h"
+
 #include "document/FrameSettings.h"
 #include "document/PhotoItem.h"
 
@@ -7,13 +9,6 @@
 #include <cmath>
 
 namespace {
-
-double clampScale(double scale)
-{
-    if (std::isnan(scale))
-        return 0.1;
-    return std::clamp(scale, 0.1, 1.0);
-}
 
 // Centre at `fraction` of `extent`, kept on the canvas (lower bound first).
 double stripStart(double fraction, double extent, double length)
@@ -58,7 +53,7 @@ FilmLayout::FilmLayout(QSizeF source, const FrameSettings& settings, QSizeF canv
     const double fy = settings.lockY ? 0.5 : settings.y + 0.5;
     const double W = canvas.width();
     const double H = canvas.height();
-    unit = std::min(H / strip.height(), W / strip.width()) * clampScale(settings.scale);
+    unit = std::min(H / strip.height(), W / strip.width()) * FrameGeometry::clampedScale(settings.scale);
 
     const double stripWidth = strip.width() * unit;
     const double stripHeight = strip.height() * unit;
