@@ -54,8 +54,15 @@ double radians(const TextLayer& layer)
     return qDegreesToRadians(layer.rotation.value_or(0.0));
 }
 
-// The centre of a box rotated by the layer's angle, kept on the canvas (the
-// upper bound first, so an oversized box pins to the left or top edge).
+// A box centre at `position` kept so that `half` on either side stays within
+// `extent` (the upper bound first, so an oversized box pins to the left or top
+// edge).
+double keptOnCanvas(double position, double half, double extent)
+{
+    return std::max(half, std::min(position, extent - half));
+}
+
+// The centre of a box rotated by the layer's angle, kept on the canvas.
 QPointF clampedCentre(const TextLayer& layer, QSizeF box, QSizeF canvas)
 {
     const double angle = radians(layer);
@@ -63,9 +70,8 @@ QPointF clampedCentre(const TextLayer& layer, QSizeF box, QSizeF canvas)
     const double s = std::abs(std::sin(angle));
     const double hx = (box.width() * c + box.height() * s) / 2;
     const double hy = (box.width() * s + box.height() * c) / 2;
-    const double W = canvas.width();
-    const double H = canvas.height();
-    return QPointF(std::max(hx, std::min(layer.x * W, W - hx)), std::max(hy, std::min(layer.y * H, H - hy)));
+    return QPointF(keptOnCanvas(layer.x * canvas.width(), hx, canvas.width()),
+                   keptOnCanvas(layer.y * canvas.height(), hy, canvas.height()));
 }
 
 void fillRect(QPainter& painter, const QRectF& rect, const QColor& color)
@@ -125,8 +131,8 @@ void drawSignature(QPainter& painter, const FrameSettings& settings, QSizeF size
         minSignatureAspect);
     const double w = settings.handwritingWidth.value_or(signatureWidth) * W;
     const double h = w / aspect;
-    const double cx = std::max(w / 2, std::min(settings.handwritingX.value_or(signatureX) * W, W - w / 2));
-    const double cy = std::max(h / 2, std::min(settings.handwritingY.value_or(signatureY) * H, H - h / 2));
+    const double cx = keptOnCanvas(settings.handwritingX.value_or(signatureX) * W, w / 2, W);
+    const double cy = keptOnCanvas(settings.handwritingY.value_or(signatureY) * H, h / 2, H);
     ImageDrawing::draw(painter, handwriting, QRectF(cx - w / 2, cy - h / 2, w, h));
 }
 
