@@ -2,8 +2,8 @@
 
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
-#include "workspace/LanguageObserver.h"
-#include "workspace/TaveloButton.h"
+#include "ui/LanguageObserver.h"
+#include "ui/TaveloButton.h"
 
 MessageAlert::MessageAlert(EditorModel& model, QWidget* parent)
     : AlertDialog(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/AlertDialog.h"
+#include "ui/AlertDialog.h"
 
 class EditorModel;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/TaveloDialog.h"
+#include "ui/TaveloDialog.h"
 
 class EditorModel;
 class FormSection;

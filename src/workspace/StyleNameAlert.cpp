@@ -1,9 +1,9 @@
 #include "workspace/StyleNameAlert.h"
 
 #include "document/AppLanguage.h"
-#include "workspace/LanguageObserver.h"
-#include "workspace/TaveloButton.h"
-#include "workspace/WorkspaceState.h"
+#include "ui/LanguageObserver.h"
+#include "ui/TaveloButton.h"
+#include "ui/WorkspaceState.h"
 
 #include <QLineEdit>
 

@@ -3,13 +3,13 @@
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "platform/Accessibility.h"
-#include "workspace/LanguageObserver.h"
-#include "workspace/Motion.h"
-#include "workspace/Symbols.h"
-#include "workspace/TaveloSurface.h"
-#include "workspace/Theme.h"
-#include "workspace/Typography.h"
-#include "workspace/WorkspaceState.h"
+#include "ui/LanguageObserver.h"
+#include "ui/Motion.h"
+#include "ui/Symbols.h"
+#include "ui/TaveloSurface.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+#include "ui/WorkspaceState.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -6,9 +6,9 @@
 #include "document/EditorModel.h"
 #include "workspace/AppearanceChoice.h"
 #include "workspace/EditorView.h"
-#include "workspace/Symbols.h"
-#include "workspace/Theme.h"
-#include "workspace/Typography.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
 #include "workspace/WindowSizing.h"
 
 #include <QApplication>

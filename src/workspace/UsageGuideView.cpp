@@ -1,11 +1,11 @@
 #include "workspace/UsageGuideView.h"
 
 #include "document/AppLanguage.h"
-#include "workspace/FormSection.h"
-#include "workspace/LanguageObserver.h"
-#include "workspace/SymbolView.h"
-#include "workspace/Theme.h"
-#include "workspace/Typography.h"
+#include "ui/FormSection.h"
+#include "ui/LanguageObserver.h"
+#include "ui/SymbolView.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

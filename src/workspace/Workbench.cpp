@@ -1,8 +1,8 @@
 #include "workspace/Workbench.h"
 
-#include "workspace/Hairline.h"
-#include "workspace/TaveloSurface.h"
-#include "workspace/Theme.h"
+#include "ui/Hairline.h"
+#include "ui/TaveloSurface.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

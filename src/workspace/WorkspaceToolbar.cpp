@@ -2,13 +2,13 @@
 
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
-#include "workspace/Hairline.h"
-#include "workspace/LanguageObserver.h"
-#include "workspace/TaveloButton.h"
-#include "workspace/TextLine.h"
-#include "workspace/Theme.h"
-#include "workspace/Typography.h"
-#include "workspace/WorkspaceState.h"
+#include "ui/Hairline.h"
+#include "ui/LanguageObserver.h"
+#include "ui/TaveloButton.h"
+#include "ui/TextLine.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+#include "ui/WorkspaceState.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,7 +2,7 @@
 #include "platform/Preferences.h"
 #include "workspace/AppearanceChoice.h"
 #include "workspace/TaveloApp.h"
-#include "workspace/Theme.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 

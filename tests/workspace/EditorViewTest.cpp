@@ -4,7 +4,7 @@
 #include "platform/Haptics.h"
 #include "workspace/StyleNameAlert.h"
 #include "workspace/StyleSavedNotice.h"
-#include "workspace/TaveloButton.h"
+#include "ui/TaveloButton.h"
 
 #include <QDialog>
 #include <QFile>

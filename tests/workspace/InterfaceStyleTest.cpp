@@ -1,8 +1,8 @@
 #include "platform/Accessibility.h"
-#include "workspace/TaveloButton.h"
-#include "workspace/TaveloFeedbackGlyph.h"
-#include "workspace/TaveloPressStyle.h"
-#include "workspace/Theme.h"
+#include "ui/TaveloButton.h"
+#include "ui/TaveloFeedbackGlyph.h"
+#include "ui/TaveloPressStyle.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,8 +1,8 @@
 #include "WorkspaceFixture.h"
 
 #include "workspace/SupportSite.h"
-#include "workspace/TaveloButton.h"
-#include "workspace/TaveloToggle.h"
+#include "ui/TaveloButton.h"
+#include "ui/TaveloToggle.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

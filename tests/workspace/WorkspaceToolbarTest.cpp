@@ -1,7 +1,7 @@
 #include "WorkspaceFixture.h"
 
-#include "workspace/TaveloButton.h"
-#include "workspace/TextLine.h"
+#include "ui/TaveloButton.h"
+#include "ui/TextLine.h"
 
 namespace {
 

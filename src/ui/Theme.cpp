@@ -1,4 +1,4 @@
-#include "workspace/Theme.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "workspace/SymbolView.h"
+#include "ui/SymbolView.h"
 
-#include "workspace/Symbols.h"
+#include "ui/Symbols.h"
 
 #include <QPainter>
 

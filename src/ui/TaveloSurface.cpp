@@ -1,6 +1,6 @@
-#include "workspace/TaveloSurface.h"
+#include "ui/TaveloSurface.h"
 
-#include "workspace/Theme.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "workspace/Motion.h"
+#include "ui/Motion.h"
 
 #include <QVariantAnimation>
 

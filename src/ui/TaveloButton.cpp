@@ -1,8 +1,8 @@
-#include "workspace/TaveloButton.h"
+#include "ui/TaveloButton.h"
 
 #include "platform/Accessibility.h"
-#include "workspace/Symbols.h"
-#include "workspace/Typography.h"
+#include "ui/Symbols.h"
+#include "ui/Typography.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "workspace/LanguageObserver.h"
+#include "ui/LanguageObserver.h"
 
 #include "platform/Preferences.h"
 

@@ -1,6 +1,6 @@
-#include "workspace/TaveloPressStyle.h"
+#include "ui/TaveloPressStyle.h"
 
-#include "workspace/Theme.h"
+#include "ui/Theme.h"
 
 namespace TaveloPressStyle {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/Motion.h"
+#include "ui/Motion.h"
 
 #include <QColor>
 

@@ -1,4 +1,4 @@
-#include "workspace/TextLine.h"
+#include "ui/TextLine.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "workspace/Hairline.h"
+#include "ui/Hairline.h"
 
-#include "workspace/Theme.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workspace/Theme.h"
-#include "workspace/TaveloPressStyle.h"
+#include "ui/Theme.h"
+#include "ui/TaveloPressStyle.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>

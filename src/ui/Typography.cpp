@@ -1,4 +1,4 @@
-#include "workspace/Typography.h"
+#include "ui/Typography.h"
 
 #include "imaging/FontFaces.h"
 

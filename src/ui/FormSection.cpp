@@ -1,7 +1,7 @@
-#include "workspace/FormSection.h"
+#include "ui/FormSection.h"
 
-#include "workspace/Theme.h"
-#include "workspace/Typography.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

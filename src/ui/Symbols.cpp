@@ -1,4 +1,4 @@
-#include "workspace/Symbols.h"
+#include "ui/Symbols.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "workspace/TaveloFeedbackGlyph.h"
+#include "ui/TaveloFeedbackGlyph.h"
 
 #include "platform/Accessibility.h"
-#include "workspace/Motion.h"
-#include "workspace/Symbols.h"
-#include "workspace/Theme.h"
+#include "ui/Motion.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 

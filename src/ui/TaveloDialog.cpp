@@ -1,6 +1,6 @@
-#include "workspace/TaveloDialog.h"
+#include "ui/TaveloDialog.h"
 
-#include "workspace/Theme.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 

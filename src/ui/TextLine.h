@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/Theme.h"
+#include "ui/Theme.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "workspace/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <array>
 

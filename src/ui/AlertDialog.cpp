@@ -1,8 +1,8 @@
-#include "workspace/AlertDialog.h"
+#include "ui/AlertDialog.h"
 
-#include "workspace/TaveloButton.h"
-#include "workspace/Theme.h"
-#include "workspace/Typography.h"
+#include "ui/TaveloButton.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

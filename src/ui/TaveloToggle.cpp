@@ -1,8 +1,8 @@
-#include "workspace/TaveloToggle.h"
+#include "ui/TaveloToggle.h"
 
 #include "platform/Accessibility.h"
-#include "workspace/Motion.h"
-#include "workspace/Theme.h"
+#include "ui/Motion.h"
+#include "ui/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
