@@ -2,6 +2,7 @@
 
 #include "platform/Appearance.h"
 #include "platform/LibraryInstance.h"
+#include "platform/MessageFilter.h"
 #include "platform/Preferences.h"
 #include "platform/TerminationSignals.h"
 #include "document/EditorModel.h"
@@ -64,6 +65,7 @@ void TaveloApp::followAppearance()
 
 int TaveloApp::main(int argc, char** argv)
 {
+    MessageFilter::install();
     QApplication::setOrganizationName(QStringLiteral("Tavelo"));
     QApplication::setApplicationName(QStringLiteral("Tavelo"));
     QApplication app(argc, argv);
