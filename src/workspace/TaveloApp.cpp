@@ -7,6 +7,7 @@
 #include "platform/TerminationSignals.h"
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
+#include "document/QtTranslations.h"
 #include "workspace/AppearanceChoice.h"
 #include "workspace/EditorView.h"
 #include "ui/Symbols.h"
@@ -82,6 +83,7 @@ int TaveloApp::main(int argc, char** argv)
     Appearance::shared();
     applyInterfaceStyle(app);
     followAppearance();
+    QtTranslations::follow();
 
     EditorView window;
     window.setObjectName(QStringLiteral("main-window"));
