@@ -1,7 +1,7 @@
 #include "imaging/FilmRenderer.h"
 
 #include "imaging/FilmLayout.h"
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 #include "imaging/FontFaces.h"
 #include "imaging/ImageDrawing.h"
 #include "imaging/RingFill.h"
