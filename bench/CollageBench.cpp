@@ -56,7 +56,7 @@ int collage(const QStringList& args)
     // One frame for every cell, or a comma-separated list taken in turn.
     QList<CellFrame> frames;
     for (const QString& name : option(args, QStringLiteral("--frame"), QStringLiteral("none")).split(u',')) {
-        if (const auto frame = CellFrames::fromRawValue(name))
+        if (const auto frame = fromRawValue<CellFrame>(name))
             frames << *frame;
         else
             frames.clear();

@@ -14,36 +14,6 @@ constexpr double filmInset = 0.05;
 
 namespace CellFrames {
 
-QList<CellFrame> allCases()
-{
-    return {CellFrame::none, CellFrame::white, CellFrame::inner, CellFrame::instant, CellFrame::film};
-}
-
-QString rawValue(CellFrame frame)
-{
-    switch (frame) {
-    case CellFrame::none:
-        return QStringLiteral("none");
-    case CellFrame::white:
-        return QStringLiteral("white");
-    case CellFrame::inner:
-        return QStringLiteral("inner");
-    case CellFrame::instant:
-        return QStringLiteral("instant");
-    case CellFrame::film:
-        return QStringLiteral("film");
-    }
-    return {};
-}
-
-std::optional<CellFrame> fromRawValue(const QString& raw)
-{
-    for (CellFrame frame : allCases())
-        if (rawValue(frame) == raw)
-            return frame;
-    return std::nullopt;
-}
-
 QString title(CellFrame frame)
 {
     switch (frame) {

@@ -1,21 +1,22 @@
 #pragma once
 
+#include "document/RawEnum.h"
+
 #include <QColor>
-#include <QList>
 #include <QRectF>
 #include <QString>
 
-#include <optional>
-
-// The small frame one cell of a collage may carry. Stored by its raw value.
+// The small frame one cell of a collage may carry. Stored by its raw value
+// (rawValue / fromRawValue / allCases of document/RawEnum.h).
 enum class CellFrame { none, white, inner, instant, film };
+
+template <>
+struct EnumNames<CellFrame> {
+    static constexpr std::array<const char*, 5> names{"none", "white", "inner", "instant", "film"};
+};
 
 namespace CellFrames {
 
-QList<CellFrame> allCases();
-QString rawValue(CellFrame frame);
-// Exact, case-sensitive raw value; anything else gives nothing.
-std::optional<CellFrame> fromRawValue(const QString& raw);
 // The title in the current interface language.
 QString title(CellFrame frame);
 

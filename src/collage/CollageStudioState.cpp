@@ -95,62 +95,52 @@ void CollageStudioState::touch()
 
 void CollageStudioState::setSelected(std::optional<int> slot)
 {
-    selected_ = slot;
-    touch();
+    assign(selected_, slot);
 }
 
 void CollageStudioState::setTab(int tab)
 {
-    tab_ = tab;
-    touch();
+    assign(tab_, tab);
 }
 
 void CollageStudioState::setGap(double gap)
 {
-    gap_ = gap;
-    touch();
+    assign(gap_, gap);
 }
 
 void CollageStudioState::setMargin(double margin)
 {
-    margin_ = margin;
-    touch();
+    assign(margin_, margin);
 }
 
 void CollageStudioState::setRadius(double radius)
 {
-    radius_ = radius;
-    touch();
+    assign(radius_, radius);
 }
 
 void CollageStudioState::setAspect(CollageAspect aspect)
 {
-    aspect_ = aspect;
-    touch();
+    assign(aspect_, aspect);
 }
 
 void CollageStudioState::setBackground(const QColor& colour)
 {
-    background_ = colour;
-    touch();
+    assign(background_, colour);
 }
 
 void CollageStudioState::setFilmEdge(const FilmEdge& edge)
 {
-    filmEdge_ = edge;
-    touch();
+    assign(filmEdge_, edge);
 }
 
 void CollageStudioState::setSource(int source)
 {
-    source_ = source;
-    touch();
+    assign(source_, source);
 }
 
 void CollageStudioState::setAlbumItems(const QStringList& files)
 {
-    albumItems_ = files;
-    touch();
+    assign(albumItems_, files);
 }
 
 void CollageStudioState::setStripItems(const QStringList& files)

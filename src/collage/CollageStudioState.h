@@ -155,6 +155,12 @@ private:
     bool hasCell(std::optional<int> slot) const;
     void saveEnded(const std::optional<PhotoItem>& item);
     void touch();
+    template <typename T, typename V>
+    void assign(T& field, const V& value)
+    {
+        field = value;
+        touch();
+    }
 
     EditorModel& model_;
     Importer importer_;

@@ -28,11 +28,11 @@ TEST(CellFrame, PhotoRectangles)
 
 TEST(CellFrame, RawValuesAndTitles)
 {
-    for (CellFrame frame : CellFrames::allCases())
-        EXPECT_EQ(frame, CellFrames::fromRawValue(CellFrames::rawValue(frame)));
-    EXPECT_EQ(CellFrame::inner, CellFrames::fromRawValue("inner"));
-    EXPECT_FALSE(CellFrames::fromRawValue("Inner"));
-    EXPECT_FALSE(CellFrames::fromRawValue(""));
+    for (CellFrame frame : allCases<CellFrame>())
+        EXPECT_EQ(frame, fromRawValue<CellFrame>(rawValue(frame)));
+    EXPECT_EQ(CellFrame::inner, fromRawValue<CellFrame>("inner"));
+    EXPECT_FALSE(fromRawValue<CellFrame>("Inner"));
+    EXPECT_FALSE(fromRawValue<CellFrame>(""));
     {
         ScopedLanguage french("fr");
         EXPECT_EQ("Film", CellFrames::title(CellFrame::film));
