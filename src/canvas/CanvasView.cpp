@@ -4,6 +4,7 @@
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "imaging/CompositionRenderer.h"
+#include "imaging/ImageDrawing.h"
 #include "imaging/SoftShadow.h"
 #include "platform/Accessibility.h"
 #include "platform/Haptics.h"
@@ -204,11 +205,28 @@ const QImage& CanvasView::frameFor(const Shown& s, qreal dpr)
     frame_.fill(Qt::transparent);
     {
         QPainter painter(&frame_);
-        CompositionRenderer::draw(painter, s.item, s.item.settings, s.size, model_.preview(),
+        CompositionRenderer::draw(painter, s.item, s.item.settings, s.size, photoFor(s, dpr),
                                   model_.backgroundPreview(), model_.watermarkPreview(), model_.handwritingPreview());
     }
     frameKey_ = key;
     return frame_;
+}
+
+const QImage& CanvasView::photoFor(const Shown& s, qreal dpr)
+{
+    const QImage& preview = model_.preview();
+    // Every style draws the photo covering its rectangle, aspect kept.
+    const QRectF place = CompositionRenderer::photoRect(s.item, s.item.settings, s.size);
+    const QSizeF drawn = ImageDrawing::aspectFill(preview.size(), place).size() * dpr;
+    const QSize wanted(int(std::ceil(drawn.width())), int(std::ceil(drawn.height())));
+    // Near its drawn size the preview is drawn as it is (bilinear stays clean).
+    if (wanted.isEmpty() || preview.width() < 2 * wanted.width() || preview.height() < 2 * wanted.height())
+        return preview;
+    if (reducedFrom_ != preview.cacheKey() || reduced_.size() != wanted) {
+        reduced_ = preview.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        reducedFrom_ = preview.cacheKey();
+    }
+    return reduced_;
 }
 
 const QImage& CanvasView::shadowFor(QSizeF size, qreal dpr)

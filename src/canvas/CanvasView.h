@@ -75,6 +75,7 @@ private:
     void paintFrame(QPainter& painter, const Shown& shown);
     const QImage& frameFor(const Shown& shown, qreal dpr);
     const QImage& shadowFor(QSizeF size, qreal dpr);
+    const QImage& photoFor(const Shown& shown, qreal dpr);
 
     void apply(const CanvasGestures::Step& step);
     void endDrag();
@@ -118,6 +119,10 @@ private:
     QRectF fadingRect_;
     QVariantAnimation fade_;
     QImage shadow_;
+    // The preview reduced once to the size the photo is drawn at, so drag
+    // steps never shrink the full preview again.
+    QImage reduced_;
+    qint64 reducedFrom_ = 0;
     QSizeF shadowSize_;
     qreal shadowDpr_ = 0;
 };
