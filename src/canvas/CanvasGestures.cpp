@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Far below a pixel on any canvas.
+constexpr double roundingNoise = 1e-9;
+
+} // namespace
+
 bool CanvasGestures::dragBegins(QPointF translation)
 {
     return std::hypot(translation.x(), translation.y()) >= dragStartDistance;
@@ -16,7 +23,10 @@ QPointF CanvasGestures::effectiveOffset(const PhotoItem& item, const FrameSettin
     const QRectF p = CompositionRenderer::photoRect(item, settings, canvas);
     const double W = canvas.width();
     const double H = canvas.height();
-    return QPointF((p.center().x() - W * 0.5) / W, (p.center().y() - H * 0.5) / H);
+    // A centred rectangle computed through film millimetres comes back a
+    // rounding error off the centre; that is centred, not a stored offset.
+    const auto cleaned = [](double offset) { return std::abs(offset) < roundingNoise ? 0.0 : offset; };
+    return QPointF(cleaned((p.center().x() - W * 0.5) / W), cleaned((p.center().y() - H * 0.5) / H));
 }
 
 double CanvasGestures::snapped(double offset)

@@ -171,6 +171,23 @@ TEST(CanvasGestures, FilmStripReturnsToItsPlaceWhenTheDragComesBack)
     EXPECT_NEAR(a.y(), b.y(), 1e-9);
 }
 
+// A strip that fills the canvas's width cannot move sideways: it sits on the
+// vertical centre line, whatever rounding its gate arithmetic carries.
+TEST(CanvasGestures, FilmStripFillingTheWidthStaysExactlyCentred)
+{
+    for (FilmFormat format : {FilmFormat::mm35, FilmFormat::medium645, FilmFormat::medium67, FilmFormat::medium69}) {
+        CanvasGestures gestures;
+        PhotoItem item = photoAt(0, 0, FrameStyle::film);
+        item.settings.scale = 1;
+        FilmOptions options;
+        options.format = format;
+        item.settings.film = options;
+        const PhotoItem after = dragPhoto(gestures, item, {QPointF(40, 0), QPointF(80, 0)});
+        EXPECT_EQ(after.settings.x, 0) << rawValue(format).toStdString();
+        EXPECT_TRUE(gestures.snapX()) << rawValue(format).toStdString();
+    }
+}
+
 TEST(CanvasGestures, PinchScalesTheStartAndStaysInRange)
 {
     struct Case {
