@@ -1,5 +1,7 @@
 #include "workspace/WorkbenchScreens.h"
 
+#include "canvas/CanvasView.h"
+
 #include "workspace/Inspector.h"
 #include "workspace/Workbench.h"
 
@@ -7,12 +9,13 @@ namespace WorkbenchScreens {
 
 void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
 {
-    Q_UNUSED(model);
     Q_UNUSED(state);
     [[maybe_unused]] Inspector& inspector = *workbench.inspector();
 
     // The stage: the editing canvas of the current photo.
-    // workbench.setCanvasFactory(...);
+    workbench.setCanvasFactory([&model](QWidget* parent, std::function<void(const QString&)> onEditText) {
+        return new CanvasView(model, std::move(onEditText), parent);
+    });
 
     // Under the stage: the filmstrip.
     // workbench.setFilmstrip(...);
