@@ -2,6 +2,7 @@
 
 #include "document/EditorModel.h"
 #include "platform/Haptics.h"
+#include "workspace/ManagePhotosView.h"
 #include "workspace/MessageAlert.h"
 #include "workspace/SettingsSheet.h"
 #include "workspace/StyleNameAlert.h"
@@ -119,6 +120,7 @@ void EditorView::watchChanges()
 void EditorView::watchPresentations()
 {
     connect(&state_, &WorkspaceState::settingsSheetChanged, this, &EditorView::presentSettings);
+    connect(&state_, &WorkspaceState::managePhotosChanged, this, &EditorView::presentManagePhotos);
     connect(&state_, &WorkspaceState::nameSheetChanged, this, &EditorView::presentNameAlert);
     connect(&state_, &WorkspaceState::macFilePickerChanged, this, &EditorView::presentFilePicker);
     // However the collage studio closes, the next one starts from its own seed.
@@ -220,6 +222,13 @@ void EditorView::presentSettings()
     present(
         settingsSheet_, state_.settingsSheet(), [this] { return new SettingsSheet(*model_, state_, this); },
         [this] { state_.setSettingsSheet(false); });
+}
+
+void EditorView::presentManagePhotos()
+{
+    present(
+        manageSheet_, state_.managePhotos(), [this] { return new ManagePhotosView(*model_, this); },
+        [this] { state_.setManagePhotos(false); });
 }
 
 void EditorView::presentNameAlert()

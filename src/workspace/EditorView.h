@@ -78,6 +78,7 @@ private:
     void present(QPointer<QDialog>& slot, bool wanted, const std::function<QDialog*()>& make,
                  const std::function<void()>& closed);
     void presentSettings();
+    void presentManagePhotos();
     void presentNameAlert();
     void presentMessage();
     void presentFilePicker();
@@ -94,6 +95,7 @@ private:
     qsizetype undoCount_ = 0;
     bool syncPending_ = false;
     QPointer<QDialog> settingsSheet_;
+    QPointer<QDialog> manageSheet_;
     QPointer<QDialog> nameAlert_;
     QPointer<QDialog> messageAlert_;
     QPointer<QDialog> filePicker_;

@@ -1,5 +1,7 @@
 #include "workspace/ManagePhotosView.h"
 
+#include "WorkspaceFixture.h"
+
 #include "document/EditorModel.h"
 #include "platform/Haptics.h"
 #include "support/EditorFixtures.h"
@@ -200,4 +202,34 @@ TEST_F(ManagePhotosViewTest, TextsInEachLanguage)
         sheet->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+namespace {
+
+class ManagePhotosPresentationTest : public WorkspaceFixture {};
+
+} // namespace
+
+TEST_F(ManagePhotosPresentationTest, FlagOpensTheSheetAndClosingClearsIt)
+{
+    addPhotos({QStringLiteral("A"), QStringLiteral("B")});
+    QTest::mouseClick(find<TaveloButton>("manage-photos"), Qt::LeftButton);
+    ASSERT_TRUE(state->managePhotos());
+    auto* sheet = find<ManagePhotosView>("manage-photos-sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    // A new opening starts with nothing picked.
+    sheet->toggleAll();
+    QTest::mouseClick(sheet->findChild<TaveloButton*>(QStringLiteral("manage-photos-done")), Qt::LeftButton);
+    flushDeletes();
+    EXPECT_FALSE(state->managePhotos());
+    EXPECT_EQ(find<ManagePhotosView>("manage-photos-sheet"), nullptr);
+
+    state->setManagePhotos(true);
+    sheet = find<ManagePhotosView>("manage-photos-sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->picked().isEmpty());
+    state->setManagePhotos(false);
+    flushDeletes();
+    EXPECT_EQ(find<ManagePhotosView>("manage-photos-sheet"), nullptr);
 }
