@@ -191,45 +191,36 @@ void Filmstrip::refreshControls()
 
 void Filmstrip::syncCells()
 {
-    const QList<PhotoItem>& photos = model_.photos();
     QHash<QUuid, ThumbnailButton*> kept;
+    QList<QUuid> order;
     QList<ThumbnailButton*> appeared;
-    for (const PhotoItem& photo : photos) {
+    for (const PhotoItem& photo : model_.photos()) {
         if (kept.contains(photo.id))
             continue; // the first of two equal ids wins, as in the model
         ThumbnailButton* cell = cells_.take(photo.id);
         if (cell) {
             cell->setItem(photo);
         } else {
-            ThumbnailButton::Look look;
-            look.cornerRadius = 8;
-            look.borderWidth = 2;
-            look.padding = thumbnailPadding;
-            look.markedScale = selectedScale;
-            look.overflow = cellOverflow;
-            cell = new ThumbnailButton(photo, look, strip_);
-            cell->setObjectName(cellName(photo.id));
-            cell->setFixedSize(cellSide + 2 * cellOverflow, cellSide + 2 * cellOverflow);
-            const QUuid id = photo.id;
-            connect(cell, &QAbstractButton::clicked, this, [this, id] { model_.select(id); });
-            connect(cell, &ThumbnailButton::contextMenuRequested, this,
-                    [this, id](const QPoint& at) { openMenu(id, at); });
+            cell = makeCell(photo);
             appeared << cell;
         }
         kept.insert(photo.id, cell);
+        order << photo.id;
     }
     // What is left belongs to removed photos.
     qDeleteAll(cells_);
     cells_ = kept;
 
-    while (stripLayout_->count() > 0)
-        delete stripLayout_->takeAt(0);
-    QSet<QUuid> placed;
-    for (const PhotoItem& photo : photos)
-        if (!placed.contains(photo.id)) {
-            placed.insert(photo.id);
-            stripLayout_->addWidget(cells_.value(photo.id));
-        }
+    // An edit of a photo's settings changes no place: the layout stays as it is.
+    if (order != order_) {
+        order_ = order;
+        while (stripLayout_->count() > 0)
+            delete stripLayout_->takeAt(0);
+        for (const QUuid& id : std::as_const(order_))
+            stripLayout_->addWidget(cells_.value(id));
+    }
+    if (appeared.isEmpty())
+        return;
     syncSelection();
     const bool animate = isVisible();
     for (ThumbnailButton* cell : appeared) {
@@ -237,6 +228,23 @@ void Filmstrip::syncCells()
         if (animate)
             cell->appear(Motion::removal(reduceMotion()));
     }
+}
+
+ThumbnailButton* Filmstrip::makeCell(const PhotoItem& photo)
+{
+    ThumbnailButton::Look look;
+    look.cornerRadius = 8;
+    look.borderWidth = 2;
+    look.padding = thumbnailPadding;
+    look.markedScale = selectedScale;
+    look.overflow = cellOverflow;
+    auto* cell = new ThumbnailButton(photo, look, strip_);
+    cell->setObjectName(cellName(photo.id));
+    cell->setFixedSize(cellSide + 2 * cellOverflow, cellSide + 2 * cellOverflow);
+    const QUuid id = photo.id;
+    connect(cell, &QAbstractButton::clicked, this, [this, id] { model_.select(id); });
+    connect(cell, &ThumbnailButton::contextMenuRequested, this, [this, id](const QPoint& at) { openMenu(id, at); });
+    return cell;
 }
 
 void Filmstrip::syncSelection()

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class EditorModel;
+struct PhotoItem;
 class QHBoxLayout;
 class QMenu;
 class QScrollArea;
@@ -52,6 +53,7 @@ private:
                              TaveloFeedbackGlyph** glyph);
     void retranslate();
     void syncCells();
+    ThumbnailButton* makeCell(const PhotoItem& photo);
     void syncSelection();
     void refreshControls();
     void scrollToSelection();
@@ -67,6 +69,7 @@ private:
     QWidget* strip_;
     QHBoxLayout* stripLayout_;
     QHash<QUuid, ThumbnailButton*> cells_;
+    QList<QUuid> order_; // the cells' order in the strip
     QPointer<QMenu> menu_;
     QVariantAnimation scroll_;
 };

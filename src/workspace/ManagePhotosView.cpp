@@ -107,7 +107,9 @@ ManagePhotosView::ManagePhotosView(EditorModel& model, QWidget* parent)
     scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroller_->setWidgetResizable(true);
-    scroller_->setBackgroundRole(QPalette::Window); // Theme.canvas
+    // The grid lies on Theme.canvas (the palette's window colour).
+    scroller_->viewport()->setBackgroundRole(QPalette::Window);
+    scroller_->viewport()->setAutoFillBackground(true);
     grid_ = new QWidget(scroller_);
     grid_->setObjectName(QStringLiteral("manage-photos-grid"));
     gridLayout_ = new QGridLayout(grid_);
@@ -200,34 +202,25 @@ bool ManagePhotosView::allPicked() const
 void ManagePhotosView::syncCells()
 {
     QHash<QUuid, ThumbnailButton*> kept;
-    order_.clear();
+    QList<QUuid> order;
     for (const PhotoItem& photo : model_.photos()) {
         if (kept.contains(photo.id))
             continue;
         ThumbnailButton* cell = cells_.take(photo.id);
-        if (cell) {
+        if (cell)
             cell->setItem(photo);
-        } else {
-            ThumbnailButton::Look look;
-            look.cornerRadius = 10;
-            look.borderWidth = 2.5;
-            look.padding = 6;
-            look.markedScale = 0.96;
-            look.surface = true;
-            look.badge = true;
-            cell = new ThumbnailButton(photo, look, grid_);
-            cell->setObjectName(QStringLiteral("manage-cell-") + photo.id.toString(QUuid::WithoutBraces));
-            const QUuid id = photo.id;
-            connect(cell, &QAbstractButton::clicked, this, [this, id] { togglePick(id); });
-        }
+        else
+            cell = makeCell(photo);
         kept.insert(photo.id, cell);
-        order_ << photo.id;
+        order << photo.id;
     }
     qDeleteAll(cells_);
     cells_ = kept;
     // Picks of photos that left the set are dropped with them.
-    picked_.intersect(QSet<QUuid>(order_.cbegin(), order_.cend()));
-
+    picked_.intersect(QSet<QUuid>(order.cbegin(), order.cend()));
+    if (order == order_)
+        return;
+    order_ = order;
     while (gridLayout_->count() > 0)
         delete gridLayout_->takeAt(0);
     for (qsizetype i = 0; i < order_.size(); ++i) {
@@ -236,6 +229,22 @@ void ManagePhotosView::syncCells()
         cell->show();
     }
     sizeCells();
+}
+
+ThumbnailButton* ManagePhotosView::makeCell(const PhotoItem& photo)
+{
+    ThumbnailButton::Look look;
+    look.cornerRadius = 10;
+    look.borderWidth = 2.5;
+    look.padding = 6;
+    look.markedScale = 0.96;
+    look.surface = true;
+    look.badge = true;
+    auto* cell = new ThumbnailButton(photo, look, grid_);
+    cell->setObjectName(QStringLiteral("manage-cell-") + photo.id.toString(QUuid::WithoutBraces));
+    const QUuid id = photo.id;
+    connect(cell, &QAbstractButton::clicked, this, [this, id] { togglePick(id); });
+    return cell;
 }
 
 void ManagePhotosView::sizeCells()

@@ -11,6 +11,7 @@
 class AlertDialog;
 class QAbstractButton;
 class EditorModel;
+struct PhotoItem;
 class QGridLayout;
 class QLabel;
 class QScrollArea;
@@ -51,6 +52,7 @@ private:
     QWidget* buildFooter();
     void retranslate();
     void syncCells();
+    ThumbnailButton* makeCell(const PhotoItem& photo);
     void syncPicks();
     void sizeCells();
     bool eventFilter(QObject* watched, QEvent* event) override;
