@@ -2,6 +2,7 @@
 
 #include "document/EditorModel.h"
 #include "platform/Haptics.h"
+#include "workspace/Filmstrip.h"
 #include "workspace/ManagePhotosView.h"
 #include "workspace/MessageAlert.h"
 #include "workspace/SettingsSheet.h"
@@ -9,6 +10,7 @@
 #include "workspace/StyleSavedNotice.h"
 #include "workspace/WindowSizing.h"
 #include "workspace/Workbench.h"
+#include "workspace/WorkbenchScreens.h"
 #include "workspace/WorkspaceToolbar.h"
 
 #include <QAccessible>
@@ -80,8 +82,11 @@ void EditorView::build()
     content_ = new QWidget(this);
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);
-    workbench_ = new Workbench(content_);
+    workbench_ = new Workbench(*model_, state_, content_);
     stack->addWidget(workbench_);
+    WorkbenchScreens::place(*model_, state_, *workbench_);
+    if (auto* filmstrip = qobject_cast<Filmstrip*>(workbench_->filmstrip()))
+        connect(filmstrip, &Filmstrip::applyToSetRequested, this, &EditorView::applyToSet);
     column->addWidget(content_, 1);
 
     // Overlays at the top of the workspace, above the workbench.
@@ -173,6 +178,14 @@ void EditorView::importMacFiles(const QList<QUrl>& urls, const QString& mode)
 {
     Q_UNUSED(urls);
     Q_UNUSED(mode);
+}
+
+void EditorView::applyToSet()
+{
+    if (model_->photos().size() < 2)
+        return;
+    model_->applyToAll();
+    state_.setApplyFeedback(state_.applyFeedback() + 1);
 }
 
 void EditorView::saveStyle()

@@ -49,6 +49,10 @@ public:
     // fills this in; until then chosen and dropped files are not imported.
     void importMacFiles(const QList<QUrl>& urls, const QString& mode);
 
+    // Gives the current photo's style to every photo of the set (one undo
+    // step) and confirms it; nothing with fewer than two photos.
+    void applyToSet();
+
     // The style-name alert's Save: saves under the typed name (or the
     // default name) and confirms with the notice; always empties the field.
     void saveStyle();

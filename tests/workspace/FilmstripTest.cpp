@@ -1,5 +1,7 @@
 #include "workspace/Filmstrip.h"
 
+#include "WorkspaceFixture.h"
+
 #include "document/EditorModel.h"
 #include "platform/Accessibility.h"
 #include "support/EditorFixtures.h"
@@ -214,4 +216,41 @@ TEST_F(FilmstripTest, MissingPhotoFileShowsTheErrorGlyph)
     EditedThumbnail* thumbnail = cell(photos[0])->thumbnail();
     ASSERT_TRUE(waitUntil([&] { return thumbnail->phase() == EditedThumbnail::Phase::failed; }));
     EXPECT_EQ(thumbnail->toolTip(), QStringLiteral("Lost harbour"));
+}
+
+namespace {
+
+class FilmstripInWindowTest : public WorkspaceFixture {};
+
+} // namespace
+
+TEST_F(FilmstripInWindowTest, RunsUnderTheStageWhileTheSetHoldsAPhoto)
+{
+    auto* strip = find<Filmstrip>("filmstrip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isVisibleTo(view.get()));
+    const QList<PhotoItem> photos = addPhotos({QStringLiteral("A")});
+    EXPECT_TRUE(strip->isVisibleTo(view.get()));
+    EXPECT_NE(strip->cell(photos[0].id), nullptr);
+    model->removePhotos({photos[0].id});
+    EXPECT_FALSE(strip->isVisibleTo(view.get()));
+}
+
+TEST_F(FilmstripInWindowTest, ApplyToAllGivesTheStyleToTheSetInOneStep)
+{
+    const QList<PhotoItem> photos = addPhotos({QStringLiteral("A"), QStringLiteral("B")});
+    edit([](FrameSettings& s) { s.style = FrameStyle::instant; });
+    const qsizetype undo = model->undoStack().size();
+    auto* apply = find<TaveloButton>("apply-to-all");
+    QTest::mouseClick(apply, Qt::LeftButton);
+    for (const PhotoItem& photo : model->photos())
+        EXPECT_EQ(photo.settings.style, FrameStyle::instant) << photo.name.toStdString();
+    EXPECT_EQ(model->undoStack().size(), undo + 1);
+    EXPECT_EQ(state->applyFeedback(), 1);
+    EXPECT_TRUE(apply->findChild<TaveloFeedbackGlyph*>()->isCompleted());
+
+    // With one photo left there is nothing to apply to.
+    model->removePhotos({photos[1].id});
+    view->applyToSet();
+    EXPECT_EQ(state->applyFeedback(), 1);
 }
