@@ -1,7 +1,7 @@
 #include "workspace/WorkbenchScreens.h"
 
 #include "canvas/CanvasView.h"
-
+#include "workspace/Filmstrip.h"
 #include "workspace/Inspector.h"
 #include "workspace/Workbench.h"
 
@@ -9,7 +9,6 @@ namespace WorkbenchScreens {
 
 void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
 {
-    Q_UNUSED(state);
     [[maybe_unused]] Inspector& inspector = *workbench.inspector();
 
     // The stage: the editing canvas of the current photo.
@@ -18,7 +17,7 @@ void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
     });
 
     // Under the stage: the filmstrip.
-    // workbench.setFilmstrip(...);
+    workbench.setFilmstrip(new Filmstrip(model, state));
 
     // Adjust tab: Canvas, Background, Frame (after the Style picker), Position.
     // inspector.setCanvasControls(...);
