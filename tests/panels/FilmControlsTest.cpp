@@ -124,6 +124,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{0, {FilmFormat::medium66}, FilmFormat::medium66, 0},
                       FormatCase{-3, {FilmFormat::medium66}, FilmFormat::medium66, -3}));
 
+TEST_F(FilmControlsTest, PickingTheFilmTypeInForceChangesNothing)
+{
+    pickFamily(0);
+    EXPECT_EQ(steps(), 0);
+    EXPECT_EQ(current().film, std::nullopt);
+    pickFamily(1);
+    pickFamily(1);
+    EXPECT_EQ(steps(), 1);
+}
+
 TEST_F(FilmControlsTest, PerforationsComeBackOffAfterAOneTwentyTrip)
 {
     find<TaveloToggle>("film-perforations")->click();
