@@ -1,6 +1,10 @@
 #include "workspace/WorkbenchScreens.h"
 
 #include "canvas/CanvasView.h"
+#include "panels/BackgroundControls.h"
+#include "panels/CanvasControls.h"
+#include "panels/EditBindings.h"
+#include "panels/FrameControls.h"
 #include "workspace/Filmstrip.h"
 #include "workspace/Inspector.h"
 #include "workspace/Workbench.h"
@@ -9,7 +13,9 @@ namespace WorkbenchScreens {
 
 void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
 {
-    [[maybe_unused]] Inspector& inspector = *workbench.inspector();
+    Inspector& inspector = *workbench.inspector();
+    // The one edit path of every inspector panel (it keeps the coalescing record).
+    auto* bindings = new EditBindings(model, state, {}, &inspector);
 
     // The stage: the editing canvas of the current photo.
     workbench.setCanvasFactory([&model](QWidget* parent, std::function<void(const QString&)> onEditText) {
@@ -20,11 +26,11 @@ void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
     workbench.setFilmstrip(new Filmstrip(model, state));
 
     // Adjust tab: Canvas, Background, Frame (after the Style picker), Position.
-    // inspector.setCanvasControls(...);
-    // inspector.setBackgroundControls(...);
-    // inspector.setFrameControls(...);
+    inspector.setCanvasControls(new CanvasControls(*bindings));
+    inspector.setBackgroundControls(new BackgroundControls(*bindings));
+    inspector.setFrameControls(new FrameControls(*bindings));
     // inspector.setAlignmentControls(...);
-    // inspector.setStyleWriter(...);
+    inspector.setStyleWriter([bindings](FrameStyle style) { bindings->set(Fields::style, style); });
 
     // Text tab.
     // inspector.setInformationControls(...);
