@@ -5,9 +5,12 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "imaging/CompositionRenderer.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/PipelineError.h"
 #include "signature/ReferenceCanvasGeometry.h"
 
 #include <QBuffer>
+#include <QPointer>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
@@ -110,6 +113,61 @@ bool apply(EditorModel& model, const QString& file, QSizeF overlaySize)
     model.update(withSignature(current->settings, file, overlaySize));
     model.loadPreview();
     return true;
+}
+
+void remove(EditorModel& model)
+{
+    const std::optional<PhotoItem> current = model.current();
+    if (!current || !current->settings.handwritingFile)
+        return;
+    FrameSettings settings = current->settings;
+    settings.handwritingFile.reset();
+    settings.handwritingAspect.reset();
+    settings.handwritingX.reset();
+    settings.handwritingY.reset();
+    settings.handwritingWidth.reset();
+    model.checkpoint();
+    model.update(settings);
+    model.loadPreview();
+}
+
+QFuture<StudioInputs> prepare(const EditorModel& model)
+{
+    const std::optional<PhotoItem> current = model.current();
+    if (!current)
+        return QtFuture::makeReadyFuture(StudioInputs{});
+    return ImagePipeline::shared().run([item = *current, photo = model.preview(),
+                                        background = model.backgroundPreview(),
+                                        watermark = model.watermarkPreview()] {
+        StudioInputs inputs;
+        inputs.background = reference(item, photo, background, watermark);
+        inputs.focusY = focusY(item.settings);
+        if (item.settings.handwritingFile) {
+            try {
+                const QImage signature = ImagePipeline::shared().thumbnailNow(
+                    *item.settings.handwritingFile, int(ReferenceCanvasGeometry::maxReferenceSide));
+                inputs.existing = existingLayer(item.settings, signature, inputs.background.size());
+            } catch (const PipelineError&) {
+                // An unreadable signature file: start from an empty drawing.
+            }
+        }
+        return inputs;
+    });
+}
+
+HandwritingStudio::SaveHandler saver(EditorModel& model, QObject* context)
+{
+    QPointer<EditorModel> guardedModel(&model);
+    QPointer<QObject> guardedContext(context);
+    return [guardedModel, guardedContext](const QImage& overlay, HandwritingStudio::SaveDone done) {
+        writeOverlay(overlay).then(guardedContext.data(), [guardedModel, overlay, done](std::optional<QString> file) {
+            if (!file || !guardedModel || !apply(*guardedModel, *file, overlay.size())) {
+                done(saveFailedMessage());
+                return;
+            }
+            done(std::nullopt);
+        });
+    };
 }
 
 QString saveFailedMessage()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/FrameSettings.h"
+#include "signature/HandwritingStudio.h"
 #include "document/PhotoItem.h"
 
 #include <QFuture>
@@ -45,6 +46,23 @@ QFuture<std::optional<QString>> writeOverlay(const QImage& overlay);
 // Makes `file` the current photo's signature: one undo step, the new
 // settings, previews reloaded. False when no photo is selected.
 bool apply(EditorModel& model, const QString& file, QSizeF overlaySize);
+
+// Takes the signature away from the current photo, as one undo step.
+void remove(EditorModel& model);
+
+// What the studio opens with, made off the GUI thread from the current
+// photo's previews and signature file.
+struct StudioInputs {
+    QImage background;
+    double focusY = 0.9;
+    QImage existing;
+};
+QFuture<StudioInputs> prepare(const EditorModel& model);
+
+// The studio's save: writes the overlay, then makes it the current photo's
+// signature; reports the failure message when the file cannot be written.
+// Nothing happens after `context` is gone.
+HandwritingStudio::SaveHandler saver(EditorModel& model, QObject* context);
 
 // "Could not save handwriting." in the interface language.
 QString saveFailedMessage();

@@ -20,12 +20,13 @@ QImage transparentLike(const QImage& mask)
     return image;
 }
 
-// Keeps `layer` only where the mask has ink, with the mask's alpha.
-void cutToMask(QImage& layer, const QImage& mask)
+// Keeps `layer` only where the mask has ink, with the mask's alpha. Only
+// `area` can hold ink; everything outside it is transparent already.
+void cutToMask(QImage& layer, const QImage& mask, const QRect& area)
 {
     QPainter painter(&layer);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(0, 0, mask);
+    painter.drawImage(area.topLeft(), mask, area);
 }
 
 void fillRainbow(QPainter& painter, QSizeF size)
@@ -43,23 +44,24 @@ void fillRainbow(QPainter& painter, QSizeF size)
     painter.fillRect(QRectF(QPointF(0, 0), size), gradient);
 }
 
-QImage baseLayer(const QImage& mask, HandwritingFinish finish, const QColor& ink)
+QImage baseLayer(const QImage& mask, const QRect& inkArea, HandwritingFinish finish, const QColor& ink)
 {
     QImage base = transparentLike(mask);
     {
         QPainter painter(&base);
+        painter.setClipRect(inkArea);
         if (finish == HandwritingFinish::rainbow)
             fillRainbow(painter, base.size());
         else
-            painter.fillRect(base.rect(), ink);
+            painter.fillRect(inkArea, ink);
     }
-    cutToMask(base, mask);
+    cutToMask(base, mask, inkArea);
     return base;
 }
 
 // 1100 dots on a fixed integer lattice, every 23rd with a star; only those
 // lying on ink survive the mask.
-QImage sparkleLayer(const QImage& mask, double scale)
+QImage sparkleLayer(const QImage& mask, const QRect& inkArea, double scale)
 {
     QImage sparkles = transparentLike(mask);
     const double w = sparkles.width(), h = sparkles.height();
@@ -75,6 +77,9 @@ QImage sparkleLayer(const QImage& mask, double scale)
             const double x = double((83 * i) % 997) / 997 * w;
             const double y = double((191 * i) % 991) / 991 * h;
             const double d = unit * (double(i % 6) + 1.2);
+            // Only sparkles that can touch ink survive the mask.
+            if (!QRectF(inkArea).adjusted(-arm, -arm, arm, arm).contains(QPointF(x, y)))
+                continue;
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor::fromRgbF(1, 1, 1, float(0.5 + 0.12 * double(i % 5))));
             painter.drawEllipse(QRectF(x - d / 2, y - d / 2, d, d));
@@ -95,15 +100,15 @@ QImage sparkleLayer(const QImage& mask, double scale)
             painter.strokePath(diagonal, QPen(star, line2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         }
     }
-    cutToMask(sparkles, mask);
+    cutToMask(sparkles, mask, inkArea);
     return sparkles;
 }
 
-QImage glitter(const QImage& mask, const QImage& base, const QColor& ink, double scale)
+QImage glitter(const QImage& mask, const QRect& inkArea, const QImage& base, const QColor& ink, double scale)
 {
     // The glows are blurred over the ink's bounds plus their reach only.
-    const QRectF inkBounds = InkImages::opaqueBounds(mask);
-    const QImage sparkles = sparkleLayer(mask, scale);
+    const QRectF inkBounds = inkArea;
+    const QImage sparkles = sparkleLayer(mask, inkArea, scale);
     QImage result = transparentLike(mask);
     QPainter painter(&result);
     auto drawBase = [&](QPainter& p) { p.drawImage(0, 0, base); };
@@ -136,14 +141,15 @@ QImage effectImage(const InkDrawing& drawing, HandwritingFinish finish, const QC
     if (drawing.isEmpty())
         return {};
     const QImage mask = drawing.image(referenceSize, scale);
-    if (InkImages::isBlank(mask))
+    const QRect inkArea = InkImages::opaqueBounds(mask);
+    if (inkArea.isEmpty())
         return {};
     QColor opaqueInk = ink;
     opaqueInk.setAlphaF(1);
-    const QImage base = baseLayer(mask, finish, opaqueInk);
+    const QImage base = baseLayer(mask, inkArea, finish, opaqueInk);
     if (finish != HandwritingFinish::glitter)
         return base;
-    return glitter(mask, base, opaqueInk, scale);
+    return glitter(mask, inkArea, base, opaqueInk, scale);
 }
 
 QImage rendered(const InkDrawing& drawing, HandwritingFinish finish, const QColor& ink, QSizeF referenceSize)

@@ -2,6 +2,8 @@
 
 #include "document/EditorModel.h"
 #include "platform/Haptics.h"
+#include "signature/HandwritingSignature.h"
+#include "signature/HandwritingStudio.h"
 #include "workspace/MessageAlert.h"
 #include "workspace/SettingsSheet.h"
 #include "workspace/StyleNameAlert.h"
@@ -121,6 +123,7 @@ void EditorView::watchPresentations()
     connect(&state_, &WorkspaceState::settingsSheetChanged, this, &EditorView::presentSettings);
     connect(&state_, &WorkspaceState::nameSheetChanged, this, &EditorView::presentNameAlert);
     connect(&state_, &WorkspaceState::macFilePickerChanged, this, &EditorView::presentFilePicker);
+    connect(&state_, &WorkspaceState::handwritingSheetChanged, this, &EditorView::presentHandwriting);
     // However the collage studio closes, the next one starts from its own seed.
     connect(&state_, &WorkspaceState::collageStudioChanged, this, [this] {
         if (!state_.collageStudio())
@@ -232,6 +235,27 @@ void EditorView::presentNameAlert()
             return alert;
         },
         [this] { state_.setNameSheet(false); });
+}
+
+void EditorView::presentHandwriting()
+{
+    if (!state_.handwritingSheet() || handwritingStudio_) {
+        present(handwritingStudio_, state_.handwritingSheet(), {}, {});
+        return;
+    }
+    // The framed reference is rendered off the GUI thread; the studio opens
+    // when it is ready, unless the request was withdrawn meanwhile.
+    HandwritingSignature::prepare(*model_).then(this, [this](HandwritingSignature::StudioInputs inputs) {
+        if (!state_.handwritingSheet() || handwritingStudio_)
+            return;
+        present(
+            handwritingStudio_, true,
+            [this, inputs] {
+                return new HandwritingStudio(inputs.background, inputs.focusY, inputs.existing,
+                                             HandwritingSignature::saver(*model_, this), this);
+            },
+            [this] { state_.setHandwritingSheet(false); });
+    });
 }
 
 void EditorView::presentMessage()
