@@ -58,7 +58,8 @@ HandwritingControls::HandwritingControls(HandwritingController& controller, bool
 
     mode_ = new SegmentedPicker(this);
     mode_->setObjectName(QStringLiteral("signing-mode"));
-    connect(mode_, &SegmentedPicker::activated, this, [this](int index) { controller_.setMoving(index == 1); });
+    connect(mode_, &SegmentedPicker::activated, this,
+            [this](const QString& tag) { controller_.setMoving(tag == QLatin1String("move")); });
     column->addWidget(mode_);
 
     if (compact_) {
@@ -70,8 +71,7 @@ HandwritingControls::HandwritingControls(HandwritingController& controller, bool
     } else {
         penSegments_ = new SegmentedPicker(this);
         penSegments_->setObjectName(QStringLiteral("signing-tool"));
-        connect(penSegments_, &SegmentedPicker::activated, this,
-                [this](int index) { controller_.setPen(penValues().value(index)); });
+        connect(penSegments_, &SegmentedPicker::activated, this, [this](const QString& tag) { controller_.setPen(tag); });
         column->addWidget(penSegments_);
     }
 
@@ -117,11 +117,12 @@ HandwritingControls::HandwritingControls(HandwritingController& controller, bool
 
 void HandwritingControls::retranslate()
 {
-    mode_->setOptions({AppLanguage::text("书写", "Draw", "Dessiner"), AppLanguage::text("移动", "Move", "Déplacer")});
+    mode_->setSegments({QStringLiteral("draw"), QStringLiteral("move")},
+                       {AppLanguage::text("书写", "Draw", "Dessiner"), AppLanguage::text("移动", "Move", "Déplacer")});
     mode_->setAccessibleName(AppLanguage::text("操作", "Mode", "Mode"));
     const QString penTitle = AppLanguage::text("笔", "Pen", "Stylo");
     if (penSegments_) {
-        penSegments_->setOptions(penTitles());
+        penSegments_->setSegments(penValues(), penTitles());
         penSegments_->setAccessibleName(penTitle);
     } else {
         const QSignalBlocker block(penMenu_);
@@ -153,13 +154,12 @@ void HandwritingControls::retranslate()
 
 void HandwritingControls::refresh()
 {
-    mode_->setCurrentIndex(controller_.moving() ? 1 : 0);
-    const int pen = int(penValues().indexOf(controller_.pen()));
+    mode_->setCurrentTag(controller_.moving() ? QStringLiteral("move") : QStringLiteral("draw"));
     if (penSegments_) {
-        penSegments_->setCurrentIndex(pen);
+        penSegments_->setCurrentTag(controller_.pen());
     } else {
         const QSignalBlocker block(penMenu_);
-        penMenu_->setCurrentIndex(pen);
+        penMenu_->setCurrentIndex(int(penValues().indexOf(controller_.pen())));
     }
     toolRow_->setCurrentIndex(controller_.pen() == QLatin1String("eraser") ? 1 : 0);
     colour_->setColor(controller_.color());

@@ -1,57 +1,156 @@
 #include "ui/SegmentedPicker.h"
 
-#include "ui/TaveloButton.h"
+#include "ui/TaveloPressStyle.h"
 #include "ui/Theme.h"
+#include "ui/Typography.h"
 
-#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int barHeight = 28;
+constexpr int inset = 2;
+constexpr double trackRadius = 8;
+constexpr double plateRadius = 6;
+constexpr int minimumSegment = 44;
+constexpr int titlePadding = 12;
+
+} // namespace
 
 SegmentedPicker::SegmentedPicker(QWidget* parent)
     : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(2);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFont(Typography::font(Typography::TextStyle::subheadline, QFont::Medium));
     connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
-void SegmentedPicker::setOptions(const QStringList& titles)
+void SegmentedPicker::setSegments(const QStringList& tags, const QStringList& titles)
 {
-    if (titles.size() != segments_.size()) {
-        qDeleteAll(segments_);
-        segments_.clear();
-        for (int i = 0; i < titles.size(); ++i) {
-            auto* segment = new TaveloButton(this);
-            segment->setObjectName(objectName() + QStringLiteral("-%1").arg(i));
-            segment->setMinimumWidth(56);
-            connect(segment, &QAbstractButton::clicked, this, [this, i] {
-                if (i == current_)
-                    return;
-                setCurrentIndex(i);
-                emit activated(i);
-            });
-            layout()->addWidget(segment);
-            segments_.append(segment);
-        }
-        setCurrentIndex(current_ < titles.size() ? current_ : -1);
-    }
-    for (int i = 0; i < titles.size(); ++i)
-        segments_[i]->setText(titles[i]);
+    tags_ = tags;
+    titles_ = titles;
+    while (titles_.size() < tags_.size())
+        titles_ << QString();
+    updateGeometry();
+    update();
 }
 
-void SegmentedPicker::setCurrentIndex(int index)
+void SegmentedPicker::setTitles(const QStringList& titles)
 {
-    current_ = index;
-    for (int i = 0; i < segments_.size(); ++i)
-        segments_[i]->setSelected(i == index);
+    setSegments(tags_, titles);
+}
+
+void SegmentedPicker::setCurrentTag(const QString& tag)
+{
+    if (current_ == tag)
+        return;
+    current_ = tag;
+    update();
+}
+
+QRect SegmentedPicker::segmentRect(int index) const
+{
+    if (tags_.isEmpty() || index < 0 || index >= tags_.size())
+        return {};
+    const QRect track = rect().adjusted(inset, inset, -inset, -inset);
+    const int n = static_cast<int>(tags_.size());
+    const int left = track.left() + track.width() * index / n;
+    const int right = track.left() + track.width() * (index + 1) / n;
+    return QRect(left, track.top(), right - left, track.height());
+}
+
+QSize SegmentedPicker::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int widest = minimumSegment;
+    for (const QString& title : titles_)
+        widest = std::max(widest, metrics.horizontalAdvance(title) + 2 * titlePadding);
+    return {widest * static_cast<int>(std::max<qsizetype>(1, tags_.size())) + 2 * inset, barHeight};
+}
+
+QSize SegmentedPicker::minimumSizeHint() const
+{
+    return {minimumSegment * static_cast<int>(std::max<qsizetype>(1, tags_.size())), barHeight};
 }
 
 void SegmentedPicker::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 14, 14);
-    painter.fillPath(shape, Theme::color(Theme::surfaceMuted));
+    if (!isEnabled())
+        painter.setOpacity(TaveloPressStyle::disabledOpacity);
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), trackRadius, trackRadius);
+    painter.fillPath(track, Theme::color(Theme::surfaceMuted));
+
+    const int selected = static_cast<int>(tags_.indexOf(current_));
+    for (int i = 0; i < tags_.size(); ++i) {
+        const QRectF segment = segmentRect(i);
+        if (i == selected) {
+            QPainterPath plate;
+            plate.addRoundedRect(segment, plateRadius, plateRadius);
+            painter.fillPath(plate, Theme::color(Theme::surface));
+            painter.setPen(QPen(Theme::color(Theme::hairline), 0.5));
+            painter.drawPath(plate);
+        } else if (i > 0 && i - 1 != selected) {
+            painter.fillRect(QRectF(segment.left() - 0.25, segment.top() + 6, 0.5, segment.height() - 12),
+                             Theme::color(Theme::hairline));
+        }
+        painter.setPen(Theme::color(i == selected ? Theme::ink : Theme::inkSecondary));
+        const QString title = painter.fontMetrics().elidedText(titles_.value(i), Qt::ElideRight,
+                                                               segment.toRect().width() - 8);
+        painter.drawText(segment, Qt::AlignCenter, title);
+    }
+    if (hasFocus() && selected >= 0) {
+        painter.setPen(QPen(Theme::color(Theme::accent), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(segmentRect(selected)).adjusted(0.75, 0.75, -0.75, -0.75), plateRadius,
+                                plateRadius);
+    }
+}
+
+int SegmentedPicker::indexAt(const QPoint& pos) const
+{
+    for (int i = 0; i < tags_.size(); ++i)
+        if (segmentRect(i).contains(pos))
+            return i;
+    return -1;
+}
+
+void SegmentedPicker::pick(int index)
+{
+    if (index < 0 || index >= tags_.size())
+        return;
+    setCurrentTag(tags_.at(index));
+    emit activated(tags_.at(index));
+}
+
+void SegmentedPicker::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        pick(indexAt(event->position().toPoint()));
+}
+
+void SegmentedPicker::keyPressEvent(QKeyEvent* event)
+{
+    const int index = static_cast<int>(tags_.indexOf(current_));
+    if (event->key() == Qt::Key_Left)
+        pick(std::max(0, index - 1));
+    else if (event->key() == Qt::Key_Right)
+        pick(std::min(static_cast<int>(tags_.size()) - 1, index + 1));
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void SegmentedPicker::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        update();
 }

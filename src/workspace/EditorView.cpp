@@ -10,6 +10,7 @@
 #include "workspace/StyleSavedNotice.h"
 #include "workspace/WindowSizing.h"
 #include "workspace/Workbench.h"
+#include "workspace/WorkbenchScreens.h"
 #include "workspace/WorkspaceToolbar.h"
 
 #include <QAccessible>
@@ -81,8 +82,9 @@ void EditorView::build()
     content_ = new QWidget(this);
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);
-    workbench_ = new Workbench(content_);
+    workbench_ = new Workbench(*model_, state_, content_);
     stack->addWidget(workbench_);
+    WorkbenchScreens::place(*model_, state_, *workbench_);
     column->addWidget(content_, 1);
 
     // Overlays at the top of the workspace, above the workbench.
