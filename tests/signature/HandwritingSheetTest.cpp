@@ -1,3 +1,4 @@
+#include "document/LibraryPaths.h"
 #include "signature/HandwritingController.h"
 #include "signature/HandwritingStudio.h"
 #include "signature/SignatureControls.h"
@@ -7,6 +8,8 @@
 #include "workspace/WorkspaceFixture.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -89,4 +92,30 @@ TEST_F(HandwritingSheet, InsideTheStudioUndoStepsThroughStrokesOnly)
     studio->cancel();
     ASSERT_TRUE(waitUntil([&] { return !state->handwritingSheet(); }));
     EXPECT_FALSE(model->current()->settings.handwritingFile);
+}
+
+TEST_F(HandwritingSheet, UnwritableLibraryKeepsTheStudioOpenWithTheMessage)
+{
+    const PhotoItem photo = addPhotos({QStringLiteral("a")}).first();
+    model->select(photo.id);
+    const qsizetype steps = model->undoStack().size();
+    HandwritingStudio* studio = openStudio();
+    ASSERT_NE(studio, nullptr);
+    scribble(studio->controller().workspace()->canvas());
+
+    // The library folder is a plain file: nothing can be written into it.
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath(QStringLiteral("library"));
+    QFile(blocked).open(QIODevice::WriteOnly);
+    LibraryPaths::setRootForTesting(blocked);
+    studio->done();
+    auto* error = studio->findChild<QLabel*>(QStringLiteral("signing-error"));
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    LibraryPaths::setRootForTesting(library.path());
+    EXPECT_EQ(error->text(), QStringLiteral("Could not save handwriting."));
+    EXPECT_TRUE(studio->isVisible());
+    EXPECT_TRUE(state->handwritingSheet());
+    EXPECT_EQ(model->undoStack().size(), steps);
+    EXPECT_FALSE(model->current()->settings.handwritingFile);
+    EXPECT_EQ(studio->controller().workspace()->canvas()->drawing().strokes.size(), 1);
 }
