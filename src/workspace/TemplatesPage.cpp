@@ -9,6 +9,7 @@
 #include "ui/Typography.h"
 #include "ui/WorkspaceState.h"
 #include "workspace/TemplateCard.h"
+#include "workspace/TemplateSelectionMark.h"
 #include "workspace/TemplateThumbnail.h"
 
 #include <QGridLayout>
@@ -85,6 +86,7 @@ TemplatesPage::TemplatesPage(EditorModel& model, WorkspaceState& state, QWidget*
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(stackSpacing);
     buildGrid(column);
+    selectionMark_ = new TemplateSelectionMark(content_);
     buildSavedStyles(column);
     column->addStretch(1);
     setWidget(content_);
@@ -178,10 +180,14 @@ void TemplatesPage::refreshCards()
     const FrameSettings base = current ? current->settings : FrameSettings{};
     const std::optional<QString> active = model_.activeTemplateID();
     const QList<BuiltInTemplate>& templates = BuiltInTemplate::allCases();
+    TemplateCard* selected = nullptr;
     for (int i = 0; i < cards_.size(); ++i) {
         cards_[i]->setSelected(active && *active == templates[i].id());
+        if (cards_[i]->isSelected())
+            selected = cards_[i];
         cards_[i]->thumbnail().setSettings(templates[i].make(base, model_.palette()));
     }
+    selectionMark_->follow(selected);
     saveCurrent_->setEnabled(current.has_value());
     refreshThumbnails();
 }

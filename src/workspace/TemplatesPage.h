@@ -8,6 +8,7 @@ class QLabel;
 class QVBoxLayout;
 class TaveloButton;
 class TemplateCard;
+class TemplateSelectionMark;
 class WorkspaceState;
 
 // The inspector's Templates tab: the fourteen built-in templates as live
@@ -37,6 +38,7 @@ private:
     WorkspaceState& state_;
     QWidget* content_;
     QList<TemplateCard*> cards_;
+    TemplateSelectionMark* selectionMark_ = nullptr;
     QLabel* stylesTitle_ = nullptr;
     TaveloButton* saveCurrent_ = nullptr;
     QLabel* hint_ = nullptr;

@@ -259,8 +259,14 @@ TEST_F(WorkbenchTest, TemplateCardAppliesItsTemplateAsOneStep)
     EXPECT_EQ(model->undoStack().size(), undo + 1);
     EXPECT_EQ(previews->count(), loads + 1) << "previews reloaded";
     EXPECT_EQ(state->templateFeedback(), 1);
+    auto* filmCard = find<TemplateCard>(QStringLiteral("template-film"));
     for (TemplateCard* card : view->findChildren<TemplateCard*>())
-        EXPECT_EQ(card->isSelected(), card->objectName() == QStringLiteral("template-film")) << card->objectName().toStdString();
+        EXPECT_EQ(card->isSelected(), card == filmCard) << card->objectName().toStdString();
+    // The accent frame travels to the new card's tile.
+    QWidget* mark = find(QStringLiteral("template-selection"));
+    const QRect filmTile(filmCard->mapTo(mark->parentWidget(), TemplateCard::tileRect().toAlignedRect().topLeft()),
+                         TemplateCard::tileRect().toAlignedRect().size());
+    EXPECT_TRUE(waitUntil([&] { return mark->isVisible() && mark->geometry() == filmTile; }));
 
     // The active card again: still one more step and one more feedback.
     QTest::mouseClick(find<TemplateCard>(QStringLiteral("template-film")), Qt::LeftButton);
