@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QScrollArea>
+#include <QTimer>
 
 class EditorModel;
 class QLabel;
@@ -22,6 +23,9 @@ public:
 
     const QList<TemplateCard*>& cards() const { return cards_; }
 
+    // Whether the tiles still wait for a burst of edits to end.
+    bool hasPendingTiles() const { return tilesDirty_; }
+
     // A card's action: one undo step, the template made from the current
     // settings and colours, the previews reloaded, the feedback counter bumped.
     void applyTemplate(int index);
@@ -31,6 +35,7 @@ private:
     void buildSavedStyles(QVBoxLayout* column);
     void retranslate();
     void refreshCards();
+    void refreshTileSettings();
     void refreshThumbnails();
     void refreshSavedStyles();
 
@@ -43,4 +48,6 @@ private:
     TaveloButton* saveCurrent_ = nullptr;
     QLabel* hint_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    QTimer tileTimer_;
+    bool tilesDirty_ = false;
 };

@@ -10,6 +10,7 @@
 #include "workspace/TemplateCard.h"
 #include "workspace/TemplateThumbnail.h"
 #include "workspace/TemplateTileCache.h"
+#include "workspace/TemplatesPage.h"
 #include "workspace/Workbench.h"
 
 #include <QComboBox>
@@ -318,9 +319,14 @@ TEST_F(WorkbenchTest, TemplateTilesDrawThePhotoAndRedrawOnlyWhatChanged)
     EXPECT_TRUE(plain->thumbnail().image().isNull()) << "preview still loading: blank";
     completePreview(QColor(200, 20, 20));
     const QList<TemplateCard*> cards = view->findChildren<TemplateCard*>();
+    auto* page = find<TemplatesPage>(QStringLiteral("inspector-templates"));
+    const auto allCurrent = [&] {
+        return !page->hasPendingTiles()
+               && std::all_of(cards.cbegin(), cards.cend(), [](TemplateCard* c) { return c->thumbnail().isCurrent(); });
+    };
     ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(cards.cbegin(), cards.cend(),
-                           [](TemplateCard* c) { return c->thumbnail().isCurrent() && !c->thumbnail().image().isNull(); });
+        return allCurrent() && std::none_of(cards.cbegin(), cards.cend(),
+                                            [](TemplateCard* c) { return c->thumbnail().image().isNull(); });
     }));
     // The photo's red is in the middle of the plain tile.
     const QImage tile = plain->thumbnail().image();
@@ -328,9 +334,6 @@ TEST_F(WorkbenchTest, TemplateTilesDrawThePhotoAndRedrawOnlyWhatChanged)
     EXPECT_GT(centre.red(), 150);
     EXPECT_LT(centre.green(), 80);
 
-    const auto allCurrent = [&] {
-        return std::all_of(cards.cbegin(), cards.cend(), [](TemplateCard* c) { return c->thumbnail().isCurrent(); });
-    };
     // Every template sets its own inner border: an edit of it changes no tile and draws none.
     const int drawn = TemplateTileCache::shared().renderCount();
     edit([](FrameSettings& s) { s.border = 0.05; });
@@ -343,16 +346,15 @@ TEST_F(WorkbenchTest, TemplateTilesDrawThePhotoAndRedrawOnlyWhatChanged)
     EXPECT_GT(afterEdit, drawn);
     EXPECT_LT(afterEdit, drawn + 14);
     model->undo();
-    settle();
+    ASSERT_TRUE(waitUntil(allCurrent));
     EXPECT_EQ(TemplateTileCache::shared().renderCount(), afterEdit);
     // Switching tabs and back draws nothing either.
     state->setMacInspector(QStringLiteral("adjust"));
     state->setMacInspector(QStringLiteral("templates"));
-    settle();
+    ASSERT_TRUE(waitUntil(allCurrent));
     EXPECT_EQ(TemplateTileCache::shared().renderCount(), afterEdit);
 
     // Another language changes the sample words: tiles are drawn again.
     Preferences::shared().setValue(PreferenceKey::language, QStringLiteral("fr"));
-    settle();
-    EXPECT_GT(TemplateTileCache::shared().renderCount(), afterEdit);
+    EXPECT_TRUE(waitUntil([&] { return TemplateTileCache::shared().renderCount() > afterEdit; }));
 }
