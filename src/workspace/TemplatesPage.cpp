@@ -83,8 +83,6 @@ TemplatesPage::TemplatesPage(EditorModel& model, WorkspaceState& state, QWidget*
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    viewport()->setAutoFillBackground(false);
-    content_->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(stackSpacing);
@@ -93,6 +91,9 @@ TemplatesPage::TemplatesPage(EditorModel& model, WorkspaceState& state, QWidget*
     buildSavedStyles(column);
     column->addStretch(1);
     setWidget(content_);
+    // The column's surface shows through (setWidget turns the fill on).
+    viewport()->setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
     tileTimer_.setSingleShot(true);
     tileTimer_.setInterval(tileSettleMs);
     connect(&tileTimer_, &QTimer::timeout, this, [this] {
