@@ -1,5 +1,6 @@
 #include "canvas/CanvasView.h"
 
+#include "canvas/CanvasAccessibility.h"
 #include "canvas/ProgressSpinner.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
@@ -8,7 +9,6 @@
 #include "imaging/SoftShadow.h"
 #include "platform/Accessibility.h"
 #include "platform/Haptics.h"
-#include "ui/LanguageObserver.h"
 #include "ui/Motion.h"
 #include "ui/Theme.h"
 
@@ -43,6 +43,7 @@ CanvasView::CanvasView(EditorModel& model, std::function<void(const QString&)> o
     , onEditText_(std::move(onEditText))
     , spinner_(new ProgressSpinner(this))
 {
+    CanvasAccessibility::install();
     setObjectName(QStringLiteral("editor-canvas"));
     setMouseTracking(true);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -60,7 +61,6 @@ CanvasView::CanvasView(EditorModel& model, std::function<void(const QString&)> o
     connect(&guides_, &CanvasGuides::changed, this, qOverload<>(&QWidget::update));
     connect(&fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&fade_, &QVariantAnimation::finished, this, [this] { fading_ = QImage(); });
-    LanguageObserver::watch(this, [this] { setAccessibleName(AppLanguage::text("画布", "Canvas", "Toile")); });
 
     wheelEnd_.setSingleShot(true);
     wheelEnd_.setInterval(wheelBurstMs);

@@ -4,7 +4,9 @@
 #include "document/EditorModel.h"
 #include "platform/Accessibility.h"
 #include "support/EditorFixtures.h"
+#include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
@@ -54,6 +56,7 @@ protected:
         QApplication::sendEvent(&view, &event);
     }
 
+    ScopedLanguage english{QStringLiteral("en")};
     std::shared_ptr<FakePreviewSource> previews = std::make_shared<FakePreviewSource>();
     EditorModel model{false, testOptions(previews)};
     QStringList edited;
@@ -158,6 +161,35 @@ TEST_F(CanvasViewTest, DraggingALayerMovesItNotThePhoto)
     EXPECT_NEAR(settings().layers[LayerIndex::title].y, 0.9 - 100 / view.canvasRect().height(), 1e-9);
     EXPECT_EQ(settings().y, 0);
     EXPECT_EQ(model.undoStack().size(), 1);
+}
+
+// Assistive technology sees each handle as its own element inside the
+// canvas: the photo with its instruction, each shown layer by its text, a
+// logo without text by an empty name.
+TEST_F(CanvasViewTest, HandlesAreSeparateAccessibleElements)
+{
+    loadPreview();
+    FrameSettings s = settings();
+    s.layers[LayerIndex::watermark].visible = true;
+    s.layers[LayerIndex::watermark].imageFile = QStringLiteral("logo.png");
+    model.update(s);
+
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(canvas->childCount(), 3);
+    EXPECT_EQ(canvas->child(0)->text(QAccessible::Name), QStringLiteral("Photo, drag to position"));
+    EXPECT_EQ(canvas->child(1)->text(QAccessible::Name), QString());
+    EXPECT_EQ(canvas->child(2)->text(QAccessible::Name), QStringLiteral("Morning light"));
+    EXPECT_EQ(canvas->indexOfChild(canvas->child(2)), 2);
+
+    const QPoint title = view.mapToGlobal(at(view.handles().at(2)));
+    EXPECT_EQ(canvas->childAt(title.x(), title.y()), canvas->child(2));
+    EXPECT_TRUE(canvas->child(2)->rect().contains(title));
+
+    s.layers[LayerIndex::title].visible = false; // the elements follow the frame
+    model.update(s);
+    EXPECT_EQ(canvas->childCount(), 2);
+    EXPECT_FALSE(canvas->child(2));
 }
 
 } // namespace
