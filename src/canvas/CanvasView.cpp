@@ -255,10 +255,12 @@ const QImage& CanvasView::shadowFor(QSizeF size, qreal dpr)
 
 void CanvasView::apply(const CanvasGestures::Step& step)
 {
-    const int feedback = gestures_.snapFeedback();
     applyStep(model_, step);
-    if (gestures_.snapFeedback() != feedback)
+    // One tick whenever the snap counter has moved since the last step.
+    if (gestures_.snapFeedback() != feedbackPlayed_) {
+        feedbackPlayed_ = gestures_.snapFeedback();
         Haptics::selection();
+    }
     guides_.setSnapped(gestures_.snapX(), gestures_.snapY());
     guides_.setDragging(gestures_.dragging());
 }

@@ -3,6 +3,7 @@
 #include "canvas/ProgressSpinner.h"
 #include "document/EditorModel.h"
 #include "platform/Accessibility.h"
+#include "platform/Haptics.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
 
@@ -104,6 +105,48 @@ TEST_F(CanvasViewTest, DraggingThePhotoMovesItWithGuidesAndOneUndoStep)
     EXPECT_FALSE(view.gestures().dragging());
     EXPECT_TRUE(view.guides().guidesVisible()); // they linger a moment
     EXPECT_TRUE(waitUntil([&] { return !view.guides().guidesVisible(); }));
+}
+
+TEST_F(CanvasViewTest, ReachingTheCentreAgainTicksOnceAndColoursTheGuide)
+{
+    loadPreview();
+    FrameSettings s = settings();
+    s.y = 0.1;
+    model.update(s);
+    const int ticks = Haptics::selectionCount();
+    const QPoint start = photoCentre();
+    const int toCentre = -int(std::lround(0.1 * view.canvasRect().height()));
+
+    QTest::mousePress(&view, Qt::LeftButton, {}, start);
+    QTest::mouseMove(&view, start + QPoint(0, -20));
+    EXPECT_FALSE(view.guides().snapY());
+    QTest::mouseMove(&view, start + QPoint(0, toCentre + 3)); // within the snap zone
+    EXPECT_TRUE(view.guides().snapY());
+    EXPECT_EQ(settings().y, 0);
+    QTest::mouseMove(&view, start + QPoint(0, toCentre - 2));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, start + QPoint(0, toCentre - 2));
+    EXPECT_EQ(Haptics::selectionCount(), ticks + 1);
+}
+
+TEST_F(CanvasViewTest, ANewTemplateCrossFadesUnlessMotionIsReduced)
+{
+    loadPreview();
+    view.grab();
+    const auto change = [&](const std::function<void(FrameSettings&)>& edit) {
+        FrameSettings s = settings();
+        edit(s);
+        model.update(s);
+        view.grab();
+    };
+    change([](FrameSettings& s) { s.scale = 0.5; });
+    EXPECT_FALSE(view.crossFading()); // redrawn in place
+    change([](FrameSettings& s) { s.templateID = QStringLiteral("film"); });
+    EXPECT_TRUE(view.crossFading());
+    EXPECT_TRUE(waitUntil([&] { return !view.crossFading(); }));
+
+    Accessibility::shared().setReduceMotionForTesting(true);
+    change([](FrameSettings& s) { s.templateID = QStringLiteral("cinema"); });
+    EXPECT_FALSE(view.crossFading());
 }
 
 TEST_F(CanvasViewTest, CtrlWheelBurstZoomsThePhotoAsOneGesture)
