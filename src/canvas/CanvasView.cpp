@@ -52,7 +52,12 @@ CanvasView::CanvasView(EditorModel& model, std::function<void(const QString&)> o
 
     const auto redraw = [this] { refreshContent(); };
     connect(&model_, &EditorModel::photosChanged, this, redraw);
-    connect(&model_, &EditorModel::selectedChanged, this, redraw);
+    connect(&model_, &EditorModel::selectedChanged, this, [this] {
+        // A gesture belongs to the photo it started on.
+        endDrag();
+        endZoom();
+        refreshContent();
+    });
     connect(&model_, &EditorModel::previewChanged, this, redraw);
     connect(&model_, &EditorModel::backgroundPreviewChanged, this, redraw);
     connect(&model_, &EditorModel::watermarkPreviewChanged, this, redraw);
