@@ -9,6 +9,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -175,6 +177,29 @@ TEST_F(CanvasViewTest, CtrlWheelBurstZoomsThePhotoAsOneGesture)
     EXPECT_EQ(model.undoStack().size(), 2);
     ctrlWheel(photoCentre(), -120); // turning back responds at once
     EXPECT_NEAR(settings().scale, 1 / 1.1, 1e-9);
+}
+
+// The touchpad's pinch arrives as native zoom steps between a begin and an
+// end; each step's value adds to the magnification.
+TEST_F(CanvasViewTest, TouchpadPinchZoomsThePhotoAsOneGesture)
+{
+    loadPreview();
+    const QPointF photo = photoCentre();
+    const auto send = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, photo, photo,
+                                  view.mapToGlobal(photo), value, QPointF());
+        QApplication::sendEvent(&view, &event);
+    };
+    const double before = settings().scale;
+    send(Qt::BeginNativeGesture, 0);
+    send(Qt::ZoomNativeGesture, -0.005); // under the start delta: not a pinch yet
+    EXPECT_EQ(settings().scale, before);
+    send(Qt::ZoomNativeGesture, -0.2);
+    send(Qt::ZoomNativeGesture, -0.1);
+    send(Qt::EndNativeGesture, 0);
+    EXPECT_NEAR(settings().scale, before * 0.995 * 0.8 * 0.9, 1e-9);
+    EXPECT_EQ(model.undoStack().size(), 1);
+    EXPECT_FALSE(view.gestures().pinching());
 }
 
 TEST_F(CanvasViewTest, DoubleClickOnALayerReportsItAndChangesNothing)
