@@ -1,7 +1,6 @@
 #include "canvas/CanvasView.h"
 
 #include "canvas/CanvasAccessibility.h"
-#include "canvas/ProgressSpinner.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "imaging/CompositionRenderer.h"
@@ -10,6 +9,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Haptics.h"
 #include "ui/Motion.h"
+#include "ui/ProgressSpinner.h"
 #include "ui/Theme.h"
 
 #include <QGestureEvent>

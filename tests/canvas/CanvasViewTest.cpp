@@ -1,11 +1,11 @@
 #include "canvas/CanvasView.h"
 
-#include "canvas/ProgressSpinner.h"
 #include "document/EditorModel.h"
 #include "platform/Accessibility.h"
 #include "platform/Haptics.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
+#include "ui/ProgressSpinner.h"
 
 #include <QAccessible>
 #include <QApplication>
