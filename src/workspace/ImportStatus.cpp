@@ -1,6 +1,6 @@
 #include "workspace/ImportStatus.h"
 
-#include "canvas/ProgressSpinner.h"
+#include "ui/ProgressSpinner.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "platform/Accessibility.h"
