@@ -107,6 +107,7 @@ HandwritingControls::HandwritingControls(HandwritingController& controller, bool
     gestureHint_->setObjectName(QStringLiteral("signing-hint"));
     gestureHint_->setAlignment(Qt::AlignHCenter);
     column->addWidget(gestureHint_);
+    toolRow_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     for (auto signal : {&HandwritingController::penChanged, &HandwritingController::colorChanged,
                         &HandwritingController::widthChanged, &HandwritingController::movingChanged,

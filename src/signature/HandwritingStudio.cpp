@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -200,9 +201,13 @@ void HandwritingStudio::arrange(bool sideBySide)
         sideColumn_ = new QScrollArea(content_);
         sideColumn_->setObjectName(QStringLiteral("signing-side-column"));
         sideColumn_->setFixedWidth(sideColumnWidth);
-        sideColumn_->setWidgetResizable(true);
         sideColumn_->setFrameShape(QFrame::NoFrame);
         sideColumn_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        sideColumn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The panel takes the column's width and the height its wrapped
+        // texts need at that width; the column scrolls when it is taller.
+        controls_->setFixedWidth(sideColumnWidth - sideColumn_->verticalScrollBar()->sizeHint().width());
+        controls_->setFixedHeight(controls_->heightForWidth(controls_->width()));
         sideColumn_->setWidget(controls_);
         row->addWidget(canvasArea_, 1);
         row->addWidget(sideColumn_);
@@ -304,7 +309,8 @@ void HandwritingStudio::reject()
 
 void HandwritingStudio::closeEvent(QCloseEvent* event)
 {
-    if (closing_) {
+    if (closing_ || (!saving_ && !hasChanges())) {
+        closing_ = true;
         event->accept();
         return;
     }
