@@ -55,7 +55,8 @@ ThumbnailButton::ThumbnailButton(const PhotoItem& item, const Look& look, QWidge
     , thumbnail_(new EditedThumbnail(item, this, cache))
 {
     setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
+    // A click focuses the cell, so the menu key then opens its menu.
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(item.name);
     if (look_.badge)
         badge_ = new PickBadge(this);
