@@ -15,6 +15,7 @@
 #include "ui/Typography.h"
 #include "ui/WorkspaceState.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -59,6 +60,21 @@ public:
     TaveloFeedbackGlyph* glyph() const { return glyph_; }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        // The glyph is a child: it fades with the button's label when disabled.
+        if (event->type() == QEvent::EnabledChange) {
+            if (isEnabled()) {
+                glyph_->setGraphicsEffect(nullptr);
+            } else {
+                auto* fade = new QGraphicsOpacityEffect(glyph_);
+                fade->setOpacity(TaveloPressStyle::disabledOpacity);
+                glyph_->setGraphicsEffect(fade);
+            }
+        }
+        TaveloButton::changeEvent(event);
+    }
+
     void paintLabel(QPainter& painter, const QRectF&) override
     {
         const QRectF area(4, glyph_->geometry().bottom() + 1 + labelSpacing, width() - 8, captionPixel + 3);
