@@ -2,6 +2,7 @@
 
 #include "imaging/ImagePipeline.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -73,6 +74,16 @@ struct ThumbnailCache::State {
 ThumbnailCache& ThumbnailCache::shared()
 {
     static ThumbnailCache instance;
+    // Decodes use Qt's image plugins, which go with the application object:
+    // stop before it does, not at the end of the process.
+    static const bool drained = [] {
+        qAddPostRoutine([] {
+            instance.pool_->clear();
+            instance.pool_->waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(drained);
     return instance;
 }
 

@@ -115,6 +115,7 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
     connect(stylePicker_, &QComboBox::activated, this,
             [this](int index) { writeStyle(allCases<FrameStyle>()[static_cast<size_t>(index)]); });
     LanguageObserver::watch(this, [this] { retranslate(); });
+    refresh();
 }
 
 QWidget* Inspector::content() const

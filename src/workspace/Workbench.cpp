@@ -50,6 +50,7 @@ Workbench::Workbench(EditorModel& model, WorkspaceState& state, QWidget* parent)
     setObjectName(QStringLiteral("workbench"));
     stage_->setObjectName(QStringLiteral("mac-preview"));
     canvasHost_->setObjectName(QStringLiteral("canvas-host"));
+    filmstripRule_->setObjectName(QStringLiteral("filmstrip-rule"));
     auto* canvasPadding = new QVBoxLayout(canvasHost_);
     canvasPadding->setContentsMargins(Workbench::canvasPadding, Workbench::canvasPadding, Workbench::canvasPadding,
                                       Workbench::canvasPadding);
