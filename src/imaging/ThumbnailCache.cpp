@@ -73,6 +73,9 @@ struct ThumbnailCache::State {
 
 ThumbnailCache& ThumbnailCache::shared()
 {
+    // The decodes run through the pipeline: built first, it is destroyed
+    // after the cache at exit.
+    ImagePipeline::shared();
     static ThumbnailCache instance;
     // Decodes use Qt's image plugins, which go with the application object:
     // stop before it does, not at the end of the process.
