@@ -107,7 +107,10 @@ void ThumbnailButton::appear(const Motion& motion)
 
 QRectF ThumbnailButton::cellRect() const
 {
-    return QRectF(rect()).adjusted(look_.overflow, look_.overflow, -look_.overflow, -look_.overflow);
+    // Square and centred, also while a container narrows the button away.
+    const QRectF inner = QRectF(rect()).adjusted(look_.overflow, look_.overflow, -look_.overflow, -look_.overflow);
+    const double side = std::max(0.0, std::min(inner.width(), inner.height()));
+    return QRectF(inner.center().x() - side / 2, inner.center().y() - side / 2, side, side);
 }
 
 QRectF ThumbnailButton::scaledCell() const
