@@ -77,16 +77,17 @@ ThumbnailCache& ThumbnailCache::shared()
     // after the cache at exit.
     ImagePipeline::shared();
     static ThumbnailCache instance;
-    // Decodes use Qt's image plugins, which go with the application object:
-    // stop before it does, not at the end of the process.
-    static const bool drained = [] {
+    // Decodes still queued or running when the application object goes would
+    // use Qt's image plugins after their loader is gone: drop the queued ones
+    // and let the running ones finish while the application still exists.
+    static const bool stopsWithTheApplication = [] {
         qAddPostRoutine([] {
             instance.pool_->clear();
             instance.pool_->waitForDone();
         });
         return true;
     }();
-    Q_UNUSED(drained);
+    Q_UNUSED(stopsWithTheApplication);
     return instance;
 }
 

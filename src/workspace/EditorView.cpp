@@ -308,8 +308,8 @@ void EditorView::presentFilePicker()
         [this, mode] {
             // Several photos at once; one background or logo.
             QFileDialog* dialog = PhotoPicker::create(this, mode == QLatin1String("photos"));
-            connect(dialog, &QFileDialog::urlsSelected, this,
-                    [this, mode](const QList<QUrl>& urls) { importMacFiles(urls, mode); });
+            connect(dialog, &QDialog::accepted, this,
+                    [this, dialog, mode] { importMacFiles(dialog->selectedUrls(), mode); });
             // "Use my style" holds for the files of this dialog only.
             connect(dialog, &QDialog::rejected, this, [this] { state_.setMacUseMyStyle(false); });
             return dialog;

@@ -1,5 +1,6 @@
 #include "workspace/ImportStatus.h"
 
+#include "canvas/ProgressSpinner.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "platform/Accessibility.h"
@@ -19,40 +20,7 @@ namespace {
 
 constexpr int padding = 12;
 constexpr int spacing = 12;
-constexpr int spinnerSide = 16;
-
-// An indeterminate progress indicator: an arc that turns while shown.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(spinnerSide, spinnerSide);
-        turn_.setStartValue(0.0);
-        turn_.setEndValue(360.0);
-        turn_.setDuration(900);
-        turn_.setLoopCount(-1);
-        connect(&turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { turn_.start(); }
-    void hideEvent(QHideEvent*) override { turn_.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.setPen(QPen(Theme::color(Theme::hairline), 2));
-        painter.drawEllipse(ring);
-        painter.setPen(QPen(Theme::color(Theme::inkSecondary), 2, Qt::SolidLine, Qt::RoundCap));
-        const int start = static_cast<int>(-turn_.currentValue().toDouble() * 16);
-        painter.drawArc(ring, start, 100 * 16);
-    }
-
-private:
-    QVariantAnimation turn_;
-};
+constexpr int spinnerSide = 22;
 
 } // namespace
 
@@ -73,7 +41,9 @@ ImportStatus::ImportStatus(EditorModel& model, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding + 6, padding, padding, padding);
     row->setSpacing(spacing);
-    row->addWidget(new Spinner(this));
+    auto* spinner = new ProgressSpinner(this);
+    spinner->setFixedSize(spinnerSide, spinnerSide);
+    row->addWidget(spinner);
     row->addWidget(progress_);
     row->addWidget(cancel_);
 

@@ -100,13 +100,8 @@ void TemplateCard::paintTile(QPainter& painter) const
 
 void TemplateCard::paintSelection(QPainter& painter) const
 {
+    // The accent frame is the grid's travelling mark; the card draws the badge.
     const QRectF bounds = tileRect();
-    QPainterPath mark;
-    mark.addRoundedRect(bounds.adjusted(1, 1, -1, -1), tileRadius - 1, tileRadius - 1);
-    painter.setPen(QPen(Theme::color(Theme::accent), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(mark);
-
     const double side = badgeSymbol + 2 * badgePadding;
     const QRectF badge(bounds.right() - side, bounds.bottom() - side, side, side);
     painter.setPen(Qt::NoPen);

@@ -81,6 +81,16 @@ private:
 TemplateTileCache& TemplateTileCache::shared()
 {
     static TemplateTileCache cache;
+    // Tiles still drawing when the application object goes would use its
+    // fonts after they are gone: queued ones are dropped, running ones end first.
+    static const bool stopsWithTheApplication = [] {
+        qAddPostRoutine([] {
+            cache.pool_.clear();
+            cache.pool_.waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(stopsWithTheApplication);
     return cache;
 }
 

@@ -10,6 +10,7 @@
 #include "workspace/TemplateCard.h"
 #include "workspace/TemplateThumbnail.h"
 #include "workspace/TemplateTileCache.h"
+#include "workspace/TemplatesPage.h"
 #include "workspace/Workbench.h"
 
 #include <QComboBox>
@@ -259,8 +260,14 @@ TEST_F(WorkbenchTest, TemplateCardAppliesItsTemplateAsOneStep)
     EXPECT_EQ(model->undoStack().size(), undo + 1);
     EXPECT_EQ(previews->count(), loads + 1) << "previews reloaded";
     EXPECT_EQ(state->templateFeedback(), 1);
+    auto* filmCard = find<TemplateCard>(QStringLiteral("template-film"));
     for (TemplateCard* card : view->findChildren<TemplateCard*>())
-        EXPECT_EQ(card->isSelected(), card->objectName() == QStringLiteral("template-film")) << card->objectName().toStdString();
+        EXPECT_EQ(card->isSelected(), card == filmCard) << card->objectName().toStdString();
+    // The accent frame travels to the new card's tile.
+    QWidget* mark = find(QStringLiteral("template-selection"));
+    const QRect filmTile(filmCard->mapTo(mark->parentWidget(), TemplateCard::tileRect().toAlignedRect().topLeft()),
+                         TemplateCard::tileRect().toAlignedRect().size());
+    EXPECT_TRUE(waitUntil([&] { return mark->isVisible() && mark->geometry() == filmTile; }));
 
     // The active card again: still one more step and one more feedback.
     QTest::mouseClick(find<TemplateCard>(QStringLiteral("template-film")), Qt::LeftButton);
@@ -312,9 +319,14 @@ TEST_F(WorkbenchTest, TemplateTilesDrawThePhotoAndRedrawOnlyWhatChanged)
     EXPECT_TRUE(plain->thumbnail().image().isNull()) << "preview still loading: blank";
     completePreview(QColor(200, 20, 20));
     const QList<TemplateCard*> cards = view->findChildren<TemplateCard*>();
+    auto* page = find<TemplatesPage>(QStringLiteral("inspector-templates"));
+    const auto allCurrent = [&] {
+        return !page->hasPendingTiles()
+               && std::all_of(cards.cbegin(), cards.cend(), [](TemplateCard* c) { return c->thumbnail().isCurrent(); });
+    };
     ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(cards.cbegin(), cards.cend(),
-                           [](TemplateCard* c) { return c->thumbnail().isCurrent() && !c->thumbnail().image().isNull(); });
+        return allCurrent() && std::none_of(cards.cbegin(), cards.cend(),
+                                            [](TemplateCard* c) { return c->thumbnail().image().isNull(); });
     }));
     // The photo's red is in the middle of the plain tile.
     const QImage tile = plain->thumbnail().image();
@@ -322,9 +334,6 @@ TEST_F(WorkbenchTest, TemplateTilesDrawThePhotoAndRedrawOnlyWhatChanged)
     EXPECT_GT(centre.red(), 150);
     EXPECT_LT(centre.green(), 80);
 
-    const auto allCurrent = [&] {
-        return std::all_of(cards.cbegin(), cards.cend(), [](TemplateCard* c) { return c->thumbnail().isCurrent(); });
-    };
     // Every template sets its own inner border: an edit of it changes no tile and draws none.
     const int drawn = TemplateTileCache::shared().renderCount();
     edit([](FrameSettings& s) { s.border = 0.05; });
@@ -337,16 +346,15 @@ TEST_F(WorkbenchTest, TemplateTilesDrawThePhotoAndRedrawOnlyWhatChanged)
     EXPECT_GT(afterEdit, drawn);
     EXPECT_LT(afterEdit, drawn + 14);
     model->undo();
-    settle();
+    ASSERT_TRUE(waitUntil(allCurrent));
     EXPECT_EQ(TemplateTileCache::shared().renderCount(), afterEdit);
     // Switching tabs and back draws nothing either.
     state->setMacInspector(QStringLiteral("adjust"));
     state->setMacInspector(QStringLiteral("templates"));
-    settle();
+    ASSERT_TRUE(waitUntil(allCurrent));
     EXPECT_EQ(TemplateTileCache::shared().renderCount(), afterEdit);
 
     // Another language changes the sample words: tiles are drawn again.
     Preferences::shared().setValue(PreferenceKey::language, QStringLiteral("fr"));
-    settle();
-    EXPECT_GT(TemplateTileCache::shared().renderCount(), afterEdit);
+    EXPECT_TRUE(waitUntil([&] { return TemplateTileCache::shared().renderCount() > afterEdit; }));
 }

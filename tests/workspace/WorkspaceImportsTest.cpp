@@ -9,6 +9,7 @@
 #include "ui/TaveloButton.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -90,6 +91,23 @@ TEST_F(WorkspaceImportsTest, ChosenFilesBecomePhotosWithTheirCaptionsAndHostileO
     for (const QString& name : libraryFiles())
         EXPECT_FALSE(QFileInfo(library.filePath(name)).isSymLink()) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(real)) << "originals stay where they were";
+}
+
+TEST_F(WorkspaceImportsTest, FilesChosenInTheDialogAreImported)
+{
+    const QStringList files{photo(QStringLiteral("First.jpg")), photo(QStringLiteral("Second.JPG"))};
+    state->setMacImportMode(QStringLiteral("photos"));
+    state->setMacFilePicker(true);
+    auto* dialog = find<QFileDialog>(QStringLiteral("photo-picker"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(sources.path());
+    dialog->selectFile(QStringLiteral("\"First.jpg\" \"Second.JPG\""));
+    ASSERT_EQ(dialog->selectedFiles().size(), 2);
+    QMetaObject::invokeMethod(dialog, "accept"); // what its Open button does
+    flushDeletes();
+    EXPECT_FALSE(state->macFilePicker());
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
 }
 
 TEST_F(WorkspaceImportsTest, FailureMessagesSayWhenNothingWasRead)
