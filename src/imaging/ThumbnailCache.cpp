@@ -73,6 +73,9 @@ struct ThumbnailCache::State {
 
 ThumbnailCache& ThumbnailCache::shared()
 {
+    // The decodes run through the pipeline: built first, it is destroyed
+    // after the cache at exit.
+    ImagePipeline::shared();
     static ThumbnailCache instance;
     // Decodes still queued or running when the application object goes would
     // use Qt's image plugins after their loader is gone: drop the queued ones
