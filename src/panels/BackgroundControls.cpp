@@ -38,8 +38,8 @@ BackgroundControls::BackgroundControls(EditBindings& bindings, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(section_);
     kindLabel_ = section_->addLabeledRow(kind_);
-    color_ = ColourRows::add(section_, bindings_, Fields::color, QStringLiteral("background-color"), &colorLabel_);
-    gradientEnd_ = ColourRows::add(section_, bindings_, Fields::secondColor, QStringLiteral("background-gradient-end"),
+    color_ = ColourRows::add(section_, bindings_, EditBindings::ink(Fields::color), QStringLiteral("background-color"), &colorLabel_);
+    gradientEnd_ = ColourRows::add(section_, bindings_, EditBindings::ink(Fields::secondColor), QStringLiteral("background-gradient-end"),
                                    &gradientEndLabel_);
     chooseImage_->setObjectName(QStringLiteral("background-choose-image"));
     chooseImage_->setSymbol(QStringLiteral("photo"));
@@ -83,8 +83,8 @@ void BackgroundControls::refresh()
 {
     const FrameSettings s = bindings_.settings();
     PanelForm::show(kind_, rawValue(s.background));
-    ColourRows::refresh(color_, bindings_, Fields::color);
-    ColourRows::refresh(gradientEnd_, bindings_, Fields::secondColor);
+    ColourRows::refresh(color_, bindings_, EditBindings::ink(Fields::color));
+    ColourRows::refresh(gradientEnd_, bindings_, EditBindings::ink(Fields::secondColor));
     PanelForm::setRowVisible(gradientEnd_, s.background == Backdrop::gradient);
     chooseImage_->setVisible(s.background == Backdrop::image);
 }

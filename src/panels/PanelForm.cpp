@@ -1,7 +1,9 @@
 #include "panels/PanelForm.h"
 
 #include "document/EditorModel.h"
+#include "panels/EditBindings.h"
 #include "ui/FormSection.h"
+#include "ui/PercentSlider.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
@@ -81,6 +83,19 @@ void setRowVisible(QWidget* control, bool visible)
     while (rowWidget->parentWidget() && !qobject_cast<FormSection*>(rowWidget->parentWidget()->parentWidget()))
         rowWidget = rowWidget->parentWidget();
     rowWidget->setVisible(visible);
+}
+
+PercentSlider* slider(EditBindings& bindings, const QString& objectName, double minimum, double maximum,
+                      std::function<void(FrameSettings&, double)> write)
+{
+    auto* control = new PercentSlider;
+    control->setObjectName(objectName);
+    control->setRange(minimum, maximum);
+    QObject::connect(control, &PercentSlider::editingStarted, control, [&bindings] { bindings.model().checkpoint(); });
+    QObject::connect(control, &PercentSlider::valueEdited, control, [&bindings, write = std::move(write)](double v) {
+        bindings.apply([&](FrameSettings& s) { write(s, v); });
+    });
+    return control;
 }
 
 void watch(QObject* context, EditorModel& model, const std::function<void()>& refresh)

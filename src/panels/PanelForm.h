@@ -6,7 +6,11 @@
 
 #include <functional>
 
+struct FrameSettings;
+
+class EditBindings;
 class EditorModel;
+class PercentSlider;
 class FormSection;
 class QComboBox;
 class QLabel;
@@ -36,6 +40,11 @@ QLabel* note(const QString& objectName);
 QWidget* row(QWidget* content);
 // Shows or hides the form row that holds `control`.
 void setRowVisible(QWidget* control, bool visible);
+
+// A slider that writes its value with `write`: a drag, or a burst of key,
+// wheel or groove steps, records one undo step holding the value from before it.
+PercentSlider* slider(EditBindings& bindings, const QString& objectName, double minimum, double maximum,
+                      std::function<void(FrameSettings&, double)> write);
 
 // Runs `refresh` now and whenever the selection or any photo's settings change.
 void watch(QObject* context, EditorModel& model, const std::function<void()>& refresh);

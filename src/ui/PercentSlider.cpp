@@ -97,6 +97,11 @@ QString PercentSlider::valueText() const
     return valueText_->text();
 }
 
+void PercentSlider::setValueTextVisible(bool visible)
+{
+    valueText_->setVisible(visible);
+}
+
 int PercentSlider::percent(double value)
 {
     return int(std::round(value * 100)); // std::round takes halves away from zero

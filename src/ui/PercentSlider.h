@@ -23,6 +23,8 @@ public:
     void setValue(double value);
     double value() const { return value_; }
     QString valueText() const;
+    // Without the percentage (a size whose number means nothing to the user).
+    void setValueTextVisible(bool visible);
 
     // v × 100 rounded to the nearest whole number, halves away from zero.
     static int percent(double value);

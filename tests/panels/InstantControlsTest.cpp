@@ -1,10 +1,10 @@
 #include "PanelFixture.h"
 
 #include "panels/InstantControls.h"
+#include "ui/GrowingTextField.h"
 #include "ui/TaveloButton.h"
 #include "ui/TaveloToggle.h"
 
-#include <QLineEdit>
 
 namespace {
 
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](InstantControlsTest& t) {
                         t.find<TaveloToggle>("instant-show-text")->click();
                         t.advance(1500);
-                        QTest::keyClicks(t.find<QLineEdit>("instant-bottom-text"), QStringLiteral("Kyoto"));
+                        QTest::keyClicks(t.find("instant-bottom-text"), QStringLiteral("Kyoto"));
                     },
                     [](FrameSettings& s) {
                         s.layers[4].visible = true;
@@ -95,7 +95,7 @@ TEST_F(InstantControlsTest, BottomTextRowsFollowTheToggleAndKeepTheirValues)
     auto* toggle = find<TaveloToggle>("instant-show-text");
     toggle->click();
     EXPECT_TRUE(shown("instant-bottom-text"));
-    EXPECT_EQ(find<QLineEdit>("instant-bottom-text")->text(), QStringLiteral("Summer"));
+    EXPECT_EQ(find<GrowingTextField>("instant-bottom-text")->text(), QStringLiteral("Summer"));
     EXPECT_EQ(find<QComboBox>("instant-font")->currentData().toString(), QStringLiteral("mono"));
     toggle->click();
     EXPECT_FALSE(shown("instant-font"));
