@@ -24,14 +24,6 @@ namespace {
 constexpr int cellSide = 44;
 constexpr double positionRange = 0.45;
 
-TaveloButton* textButton(const QString& objectName)
-{
-    auto* button = new TaveloButton;
-    button->setObjectName(objectName);
-    button->setLabelColor(Theme::accent);
-    return button;
-}
-
 // A grid cell's label: a small dot, or the scope symbol in the accent colour
 // for the highlighted cell, on a muted rounded square.
 class CellButton : public TaveloButton {
@@ -91,13 +83,13 @@ AlignmentControls::AlignmentControls(EditBindings& bindings, QWidget* parent)
     , placement_(new FormSection(this))
     , set_(new FormSection(this))
     , gridTitle_(PanelForm::note(QStringLiteral("quick-position-title")))
-    , centerX_(textButton(QStringLiteral("placement-center-x")))
-    , centerY_(textButton(QStringLiteral("placement-center-y")))
+    , centerX_(PanelForm::rowButton(QStringLiteral("placement-center-x")))
+    , centerY_(PanelForm::rowButton(QStringLiteral("placement-center-y")))
     , lockX_(new TaveloToggle)
     , lockY_(new TaveloToggle)
-    , reset_(textButton(QStringLiteral("placement-reset")))
+    , reset_(PanelForm::rowButton(QStringLiteral("placement-reset")))
     , photo_(PanelForm::picker(QStringLiteral("placement-photo"), {}))
-    , applyToAll_(textButton(QStringLiteral("placement-apply-to-all")))
+    , applyToAll_(PanelForm::rowButton(QStringLiteral("placement-apply-to-all")))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +100,7 @@ AlignmentControls::AlignmentControls(EditBindings& bindings, QWidget* parent)
     placement_->addRow(buildGrid());
     auto* centring = new QWidget;
     auto* centringRow = new QHBoxLayout(centring);
-    centringRow->setContentsMargins(8, 2, 8, 2);
+    centringRow->setContentsMargins(0, 2, 0, 2);
     centringRow->addWidget(centerX_);
     centringRow->addStretch(1);
     centringRow->addWidget(centerY_);
@@ -123,13 +115,9 @@ AlignmentControls::AlignmentControls(EditBindings& bindings, QWidget* parent)
     y_ = PanelForm::slider(bindings_, QStringLiteral("placement-y"), -positionRange, positionRange,
                            [](FrameSettings& s, double v) { s.y = v; });
     placement_->addRow(y_);
-    reset_->setLabelAlignment(Qt::AlignLeft);
-    reset_->setHorizontalPadding(14);
     placement_->addRow(reset_);
 
     photoLabel_ = set_->addLabeledRow(photo_);
-    applyToAll_->setLabelAlignment(Qt::AlignLeft);
-    applyToAll_->setHorizontalPadding(14);
     set_->addRow(applyToAll_);
 
     connect(centerX_, &QAbstractButton::clicked, this, [this] { bindings_.edit([](FrameSettings& s) { s.x = 0; }); });

@@ -23,14 +23,6 @@ constexpr int bottomText = LayerIndex::title;
 // The text and logo tool of the editor's tool table.
 constexpr int textAndLogoTool = 4;
 
-QVariantList fontTags()
-{
-    QVariantList tags;
-    for (const FontChoice& choice : fontChoices())
-        tags << choice.tag;
-    return tags;
-}
-
 } // namespace
 
 InstantControls::InstantControls(EditBindings& bindings, QWidget* parent)
@@ -42,8 +34,8 @@ InstantControls::InstantControls(EditBindings& bindings, QWidget* parent)
                               {rawValue(Backdrop::solid), rawValue(Backdrop::gradient)}))
     , showText_(new TaveloToggle)
     , text_(new GrowingTextField)
-    , font_(PanelForm::picker(QStringLiteral("instant-font"), fontTags()))
-    , watermark_(new TaveloButton)
+    , font_(PanelForm::picker(QStringLiteral("instant-font"), fontChoiceTags()))
+    , watermark_(PanelForm::rowButton(QStringLiteral("instant-personal-watermark")))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -62,10 +54,6 @@ InstantControls::InstantControls(EditBindings& bindings, QWidget* parent)
     text_->setObjectName(QStringLiteral("instant-bottom-text"));
     bottom_->addRow(PanelForm::row(text_));
     fontLabel_ = bottom_->addLabeledRow(font_);
-    watermark_->setObjectName(QStringLiteral("instant-personal-watermark"));
-    watermark_->setLabelColor(Theme::accent);
-    watermark_->setLabelAlignment(Qt::AlignLeft);
-    watermark_->setHorizontalPadding(14);
     bottom_->addRow(watermark_);
 
     connect(kind_, &QComboBox::activated, this, [this](int index) {
@@ -105,10 +93,7 @@ void InstantControls::retranslate()
     showTextLabel_->setText(AppLanguage::text("显示底部文字", "Show bottom text", "Afficher le texte du bas"));
     text_->setPlaceholderText(AppLanguage::text("文字", "Text", "Texte"));
     fontLabel_->setText(AppLanguage::text("字体", "Font", "Police"));
-    QStringList titles;
-    for (const FontChoice& choice : fontChoices())
-        titles << choice.title;
-    PanelForm::retitle(font_, titles);
+    PanelForm::retitle(font_, fontChoiceTitles());
     watermark_->setText(AppLanguage::text("个人水印设置", "Personal watermark", "Filigrane personnel"));
 }
 

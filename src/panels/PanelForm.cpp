@@ -4,6 +4,7 @@
 #include "panels/EditBindings.h"
 #include "ui/FormSection.h"
 #include "ui/PercentSlider.h"
+#include "ui/TaveloButton.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
@@ -55,6 +56,18 @@ void show(QLineEdit* field, const QString& text)
         return;
     const QSignalBlocker blocker(field);
     field->setText(text);
+}
+
+TaveloButton* rowButton(const QString& objectName, const QString& symbol)
+{
+    auto* button = new TaveloButton;
+    button->setObjectName(objectName);
+    if (!symbol.isEmpty())
+        button->setSymbol(symbol);
+    button->setLabelColor(Theme::accent);
+    button->setLabelAlignment(Qt::AlignLeft);
+    button->setHorizontalPadding(14);
+    return button;
 }
 
 QLabel* note(const QString& objectName)

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QObject;
 class QWidget;
+class TaveloButton;
 
 // Small pieces every inspector panel builds its rows from.
 namespace PanelForm {
@@ -32,6 +33,10 @@ void show(QComboBox* combo, const QVariant& value);
 QLineEdit* field(const QString& objectName);
 // Shows `text` unless the field already holds it (keeps the caret while typing).
 void show(QLineEdit* field, const QString& text);
+
+// A button that fills a form row: accent label, leading, level with the
+// rows' labels; `symbol` may be empty.
+TaveloButton* rowButton(const QString& objectName, const QString& symbol = {});
 
 // An explanatory note: caption font, secondary colour, wrapped.
 QLabel* note(const QString& objectName);

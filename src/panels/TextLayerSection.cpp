@@ -29,26 +29,6 @@ constexpr int brandLayer = LayerIndex::brand;
 constexpr int logoLayer = LayerIndex::watermark;
 constexpr int dateLayer = LayerIndex::date;
 
-TaveloButton* rowButton(const QString& objectName, const QString& symbol = {})
-{
-    auto* button = new TaveloButton;
-    button->setObjectName(objectName);
-    if (!symbol.isEmpty())
-        button->setSymbol(symbol);
-    button->setLabelColor(Theme::accent);
-    button->setLabelAlignment(Qt::AlignLeft);
-    button->setHorizontalPadding(14);
-    return button;
-}
-
-QVariantList fontTags()
-{
-    QVariantList tags;
-    for (const FontChoice& choice : fontChoices())
-        tags << choice.tag;
-    return tags;
-}
-
 } // namespace
 
 QString TextLayerSection::layerTitle(int position)
@@ -103,10 +83,10 @@ TextLayerSection::TextLayerSection(EditBindings& bindings, int layer, QWidget* p
     , section_(new FormSection(this))
     , visible_(new TaveloToggle)
     , text_(new GrowingTextField)
-    , font_(PanelForm::picker(QStringLiteral("layer-font-%1").arg(layer), fontTags()))
+    , font_(PanelForm::picker(QStringLiteral("layer-font-%1").arg(layer), fontChoiceTags()))
     , orientation_(PanelForm::picker(QStringLiteral("layer-orientation-%1").arg(layer), {0.0, 90.0}))
     , color_(nullptr)
-    , center_(rowButton(QStringLiteral("layer-center-%1").arg(layer)))
+    , center_(PanelForm::rowButton(QStringLiteral("layer-center-%1").arg(layer)))
 {
     setObjectName(QStringLiteral("layer-section-%1").arg(layer));
     auto* layout = new QVBoxLayout(this);
@@ -122,7 +102,7 @@ TextLayerSection::TextLayerSection(EditBindings& bindings, int layer, QWidget* p
     });
 
     if (layer_ == logoLayer) {
-        importLogo_ = rowButton(QStringLiteral("import-personal-logo"), QStringLiteral("photo.badge.plus"));
+        importLogo_ = PanelForm::rowButton(QStringLiteral("import-personal-logo"), QStringLiteral("photo.badge.plus"));
         section_->addRow(importLogo_);
         logoNote_ = PanelForm::note(QStringLiteral("layer-logo-note"));
         section_->addRow(PanelForm::row(logoNote_));
@@ -139,7 +119,7 @@ TextLayerSection::TextLayerSection(EditBindings& bindings, int layer, QWidget* p
         });
     }
     if (layer_ == logoLayer) {
-        removeImage_ = rowButton(QStringLiteral("layer-remove-image"));
+        removeImage_ = PanelForm::rowButton(QStringLiteral("layer-remove-image"));
         section_->addRow(removeImage_);
         // Its own undo step, and a preview reload so the canvas shows the text at once.
         connect(removeImage_, &QAbstractButton::clicked, this, [this] {
@@ -161,7 +141,7 @@ TextLayerSection::TextLayerSection(EditBindings& bindings, int layer, QWidget* p
     });
 
     if (layer_ == dateLayer) {
-        dateFormat_ = rowButton(QStringLiteral("layer-date-format"));
+        dateFormat_ = PanelForm::rowButton(QStringLiteral("layer-date-format"));
         dateFormat_->setTrailingSymbol(QStringLiteral("chevron.right"));
         dateMenu_ = new QMenu(dateFormat_);
         dateMenu_->setObjectName(QStringLiteral("layer-date-menu"));
@@ -236,10 +216,7 @@ void TextLayerSection::retranslate()
                                              "Aucune date de prise de vue. Saisissez-la manuellement."));
     }
     fontLabel_->setText(AppLanguage::text("字体", "Font", "Police"));
-    QStringList fonts;
-    for (const FontChoice& choice : fontChoices())
-        fonts << choice.title;
-    PanelForm::retitle(font_, fonts);
+    PanelForm::retitle(font_, fontChoiceTitles());
     orientationLabel_->setText(AppLanguage::text("方向", "Orientation", "Orientation"));
     PanelForm::retitle(orientation_, {AppLanguage::text("横向", "Horizontal", "Horizontale"),
                                       AppLanguage::text("竖向", "Vertical", "Verticale")});

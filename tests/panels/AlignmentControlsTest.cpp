@@ -7,7 +7,7 @@
 
 namespace {
 
-class AlignmentControlsTest : public PanelFixture {
+class AlignmentControlsTest : public PanelTest<AlignmentControls> {
 protected:
     void SetUp() override
     {
@@ -20,15 +20,9 @@ protected:
             s.border = 0.03;
         });
     }
-    template <typename T = QWidget>
-    T* find(const QString& name) const
-    {
-        return panel.findChild<T*>(name);
-    }
     TaveloButton* cell(int i) const { return find<TaveloButton>(QStringLiteral("quick-position-%1").arg(i)); }
 
     QList<PhotoItem> photos;
-    AlignmentControls panel{bindings};
 };
 
 // A placement control and the fields it leaves, each as one undo step.
@@ -79,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         s.lockX = s.lockY = false;
                                     },
                                     4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(AlignmentControlsTest, HighlightedCellShowsSelectedAndTheSliderShowsTheStoredOffset)
 {
@@ -120,10 +114,10 @@ TEST_F(AlignmentControlsTest, PositionSliderDragIsOneStep)
 
 TEST_F(AlignmentControlsTest, PhotoChooserAndApplyToAllAppearWithASecondPhoto)
 {
-    EXPECT_FALSE(find(QStringLiteral("placement-photo"))->isVisibleTo(&panel));
+    EXPECT_FALSE(shown(QStringLiteral("placement-photo")));
     const QList<PhotoItem> more = addPhotos({QStringLiteral("two"), QStringLiteral("three")});
     auto* chooser = find<QComboBox>(QStringLiteral("placement-photo"));
-    ASSERT_TRUE(chooser->isVisibleTo(&panel));
+    ASSERT_TRUE(shown(QStringLiteral("placement-photo")));
     ASSERT_EQ(chooser->count(), 3);
     EXPECT_EQ(chooser->itemText(1), QStringLiteral("2 / 3"));
     choose(chooser, model.photos()[1].id);

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         CoalescingCase{"editAfterUndo", {{S::fieldA, 0}, {S::fieldA, 100}, {S::undo, 100}, {S::fieldA, 100}}, 1, 0},
         CoalescingCase{"editAfterRedo",
                        {{S::fieldA, 0}, {S::undo, 100}, {S::redo, 100}, {S::fieldA, 100}, {S::fieldA, 100}}, 2, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(EditBindingsTest, TypingRunIsOneStepThatUndoesToTheTextBeforeIt)
 {

@@ -9,17 +9,10 @@
 
 namespace {
 
-class FrameControlsTest : public PanelFixture {
+class FrameControlsTest : public PanelTest<FrameControls> {
 protected:
     void SetUp() override { addPhotos({QStringLiteral("one")}); }
-    template <typename T = QWidget>
-    T* find(const char* name) const
-    {
-        return panel.findChild<T*>(QString::fromLatin1(name));
-    }
-    bool shown(const char* name) const { return find(name)->isVisibleTo(&panel); }
 
-    FrameControls panel{bindings};
 };
 
 struct WhitespaceCase {

@@ -15,7 +15,7 @@
 
 namespace {
 
-class InformationControlsTest : public PanelFixture {
+class InformationControlsTest : public PanelTest<InformationControls> {
 public:
     void SetUp() override
     {
@@ -30,39 +30,17 @@ public:
             s.layers[6].text = QStringLiteral("2026.09.22");
         });
     }
-    template <typename T = QWidget>
-    T* find(const QString& name) const
-    {
-        return panel.findChild<T*>(name);
-    }
-    bool shown(const QString& name) const
-    {
-        QWidget* w = find(name);
-        return w && w->isVisibleTo(&panel);
-    }
     int sectionCount() const { return int(panel.findChildren<TextLayerSection*>().size()); }
 
-    InformationControls panel{bindings};
 };
 
-// One control of a layer section, the change it should make and its undo steps.
-struct LayerCase {
-    const char* name;
-    std::function<void(InformationControlsTest&)> act;
-    std::function<void(FrameSettings&)> expect;
-    qsizetype steps;
-};
+using LayerCase = ActionCase<InformationControlsTest>;
 
 class LayerActions : public InformationControlsTest, public ::testing::WithParamInterface<LayerCase> {};
 
 TEST_P(LayerActions, WriteTheirFieldWithTheirUndoSteps)
 {
-    const FrameSettings before = current();
-    GetParam().act(*this);
-    FrameSettings expected = before;
-    GetParam().expect(expected);
-    EXPECT_EQ(current(), expected);
-    EXPECT_EQ(steps(), GetParam().steps);
+    expectAction<InformationControlsTest>(*this, GetParam());
 }
 
 using T = InformationControlsTest;
@@ -105,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayerCase{"dateFormat",
                   [](T& t) { t.find<QMenu>("layer-date-menu")->actions().at(2)->trigger(); },
                   [](FrameSettings& s) { s.layers[6].text = QStringLiteral("09/22/26"); }, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(InformationControlsTest, TextColourDialogIsOneStepPerLayerAndCancelLeavesNone)
 {
