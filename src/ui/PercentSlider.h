@@ -5,7 +5,6 @@
 
 class QLabel;
 class QSlider;
-class TextLine;
 
 // A titled slider for one real value, shown as a whole percentage in the
 // accent colour. It only reports: `editingStarted` once before each user
@@ -38,12 +37,13 @@ signals:
     void valueEdited(double value);
 
 private:
+    class RollingValue;
     void show(double value);
     void stepped(int action);
     int position(double value) const;
 
     QLabel* title_;
-    TextLine* valueText_;
+    RollingValue* valueText_;
     QSlider* slider_;
     QTimer burst_;
     double minimum_ = 0;
