@@ -1,11 +1,13 @@
 #include "workspace/WorkbenchScreens.h"
 
+#include "canvas/CanvasView.h"
 #include "panels/AlignmentControls.h"
 #include "panels/BackgroundControls.h"
 #include "panels/CanvasControls.h"
 #include "panels/EditBindings.h"
 #include "panels/FrameControls.h"
 #include "panels/InformationControls.h"
+#include "workspace/Filmstrip.h"
 #include "workspace/Inspector.h"
 #include "workspace/Workbench.h"
 
@@ -18,10 +20,12 @@ void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
     auto* bindings = new EditBindings(model, state, {}, &inspector);
 
     // The stage: the editing canvas of the current photo.
-    // workbench.setCanvasFactory(...);
+    workbench.setCanvasFactory([&model](QWidget* parent, std::function<void(const QString&)> onEditText) {
+        return new CanvasView(model, std::move(onEditText), parent);
+    });
 
     // Under the stage: the filmstrip.
-    // workbench.setFilmstrip(...);
+    workbench.setFilmstrip(new Filmstrip(model, state));
 
     // Adjust tab: Canvas, Background, Frame (after the Style picker), Position.
     inspector.setCanvasControls(new CanvasControls(*bindings));
