@@ -6,8 +6,12 @@
 #include "ui/FormSection.h"
 #include "ui/LanguageObserver.h"
 #include "ui/Typography.h"
+#include "ui/WorkspaceState.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 InformationControls::InformationControls(EditBindings& bindings, QWidget* parent)
@@ -33,6 +37,30 @@ InformationControls::InformationControls(EditBindings& bindings, QWidget* parent
                                                 "N’importez que des logos que vous avez le droit d’utiliser."));
     });
     PanelForm::watch(this, bindings_.model(), [this] { matchLayerCount(); });
+    // After the tab switch that usually comes with the choice, once the page is laid out.
+    const auto reveal = [this] { QTimer::singleShot(0, this, &InformationControls::revealSelectedLayer); };
+    connect(&bindings_.state(), &WorkspaceState::selectedLayerIDChanged, this, reveal);
+    connect(&bindings_.state(), &WorkspaceState::macInspectorChanged, this, reveal);
+}
+
+void InformationControls::revealSelectedLayer()
+{
+    const std::optional<QString>& id = bindings_.state().selectedLayerID();
+    if (!id || !isVisible())
+        return;
+    const QList<TextLayer> layers = bindings_.settings().layers;
+    for (int i = 0; i < layers.size() && i < layers_.size(); ++i) {
+        if (layers[i].id != *id)
+            continue;
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget()) {
+                // The section's top just under the top edge (a section can be taller than the view).
+                const int top = layers_[i]->mapTo(area->widget(), QPoint(0, 0)).y();
+                area->verticalScrollBar()->setValue(top - 16);
+                return;
+            }
+        return;
+    }
 }
 
 void InformationControls::matchLayerCount()

@@ -18,6 +18,9 @@ public:
     explicit InformationControls(EditBindings& bindings, QWidget* parent = nullptr);
 
 private:
+    // Scrolls the section of the layer chosen for editing (a double-click on
+    // the canvas, "Personal watermark") into view.
+    void revealSelectedLayer();
     // Adds or removes sections so there is one per layer of the current settings.
     void matchLayerCount();
 

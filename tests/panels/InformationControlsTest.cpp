@@ -11,6 +11,9 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSlider>
 
 namespace {
@@ -175,6 +178,29 @@ TEST_F(InformationControlsTest, BrandPickerOffersTheTextAsItIs)
     EXPECT_EQ(brand->currentIndex(), 0);
     EXPECT_EQ(brand->itemText(0), QStringLiteral("Auto / custom text"));
     EXPECT_EQ(brand->itemData(0).toString(), QStringLiteral("canon"));
+}
+
+TEST_F(InformationControlsTest, ChoosingALayerForEditingScrollsItsSectionIntoView)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(380, 300);
+    auto* page = new QWidget;
+    panel.setParent(page);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(&panel);
+    area.setWidget(page);
+    area.show();
+    settle();
+    ASSERT_EQ(area.verticalScrollBar()->value(), 0);
+    state.setSelectedLayerID(QStringLiteral("date"));
+    settle();
+    auto* date = find("layer-section-6");
+    const QPoint top = date->mapTo(area.viewport(), QPoint(0, 0));
+    EXPECT_GT(area.verticalScrollBar()->value(), 0);
+    EXPECT_GE(top.y(), 0);
+    EXPECT_LT(top.y(), area.viewport()->height());
+    panel.setParent(nullptr); // the fixture owns it
 }
 
 TEST_F(InformationControlsTest, OrientationOutsideTheTwoChoicesMarksNeither)
