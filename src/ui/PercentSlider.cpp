@@ -169,11 +169,12 @@ void PercentSlider::show(double value)
         Haptics::selection();
 }
 
-void PercentSlider::stepped(int action)
+void PercentSlider::stepped()
 {
     // A drag reports its own start; every other way of moving the slider
-    // (arrow keys, wheel, a click on the groove) starts a burst.
-    if (action == QAbstractSlider::SliderMove || dragging_)
+    // (arrow keys, the wheel, which moves it too, a click on the groove)
+    // belongs to a burst.
+    if (dragging_ || slider_->isSliderDown())
         return;
     if (!burst_.isActive())
         emit editingStarted();

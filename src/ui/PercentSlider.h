@@ -39,7 +39,7 @@ signals:
 private:
     class RollingValue;
     void show(double value);
-    void stepped(int action);
+    void stepped();
     int position(double value) const;
 
     QLabel* title_;
