@@ -13,8 +13,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QWheelEvent>
+
+namespace {
+
+// Passes wheel events of unfocused controls on to their parents (the scroll area).
+class WheelGuard : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Wheel || !control || control->hasFocus())
+            return false;
+        event->ignore(); // ignored and handled: the application offers it to the parent
+        return true;
+    }
+};
+
+} // namespace
 
 namespace PanelForm {
+
+void guardWheel(QWidget* control)
+{
+    static WheelGuard guard;
+    control->setFocusPolicy(Qt::StrongFocus); // a wheel turn must not take the focus either
+    control->installEventFilter(&guard);
+}
 
 QComboBox* picker(const QString& objectName, const QVariantList& values)
 {
@@ -23,6 +48,7 @@ QComboBox* picker(const QString& objectName, const QVariantList& values)
     combo->setMinimumWidth(150);
     combo->setMaximumWidth(210);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    guardWheel(combo);
     for (const QVariant& value : values)
         combo->addItem(QString(), value);
     return combo;
@@ -104,6 +130,7 @@ PercentSlider* slider(EditBindings& bindings, const QString& objectName, double 
     auto* control = new PercentSlider;
     control->setObjectName(objectName);
     control->setRange(minimum, maximum);
+    guardWheel(control->slider());
     QObject::connect(control, &PercentSlider::editingStarted, control, [&bindings] { bindings.model().checkpoint(); });
     QObject::connect(control, &PercentSlider::valueEdited, control, [&bindings, write = std::move(write)](double v) {
         bindings.apply([&](FrameSettings& s) { write(s, v); });

@@ -22,7 +22,12 @@ class TaveloButton;
 // Small pieces every inspector panel builds its rows from.
 namespace PanelForm {
 
-// A menu picker whose rows carry `values`.
+// Lets the mouse wheel change `control` only while it has the keyboard focus;
+// otherwise the wheel scrolls the inspector under the pointer, so scrolling
+// past a control never edits the photo.
+void guardWheel(QWidget* control);
+
+// A menu picker whose rows carry `values` (wheel-guarded).
 QComboBox* picker(const QString& objectName, const QVariantList& values);
 // Rewrites the rows' titles in place without reporting a choice.
 void retitle(QComboBox* combo, const QStringList& titles);
@@ -46,7 +51,7 @@ QWidget* row(QWidget* content);
 // Shows or hides the form row that holds `control`.
 void setRowVisible(QWidget* control, bool visible);
 
-// A slider that writes its value with `write`: a drag, or a burst of key,
+// A slider (wheel-guarded) that writes its value with `write`: a drag, or a burst of key,
 // wheel or groove steps, records one undo step holding the value from before it.
 PercentSlider* slider(EditBindings& bindings, const QString& objectName, double minimum, double maximum,
                       std::function<void(FrameSettings&, double)> write);
