@@ -32,20 +32,15 @@ BackgroundControls::BackgroundControls(EditBindings& bindings, QWidget* parent)
     , bindings_(bindings)
     , section_(new FormSection(this))
     , kind_(PanelForm::picker(QStringLiteral("background-kind"), kindValues()))
-    , chooseImage_(new TaveloButton)
+    , chooseImage_(PanelForm::rowButton(QStringLiteral("background-choose-image"), QStringLiteral("photo")))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(section_);
     kindLabel_ = section_->addLabeledRow(kind_);
-    color_ = ColourRows::add(section_, bindings_, Fields::color, QStringLiteral("background-color"), &colorLabel_);
-    gradientEnd_ = ColourRows::add(section_, bindings_, Fields::secondColor, QStringLiteral("background-gradient-end"),
+    color_ = ColourRows::add(section_, bindings_, EditBindings::ink(Fields::color), QStringLiteral("background-color"), &colorLabel_);
+    gradientEnd_ = ColourRows::add(section_, bindings_, EditBindings::ink(Fields::secondColor), QStringLiteral("background-gradient-end"),
                                    &gradientEndLabel_);
-    chooseImage_->setObjectName(QStringLiteral("background-choose-image"));
-    chooseImage_->setSymbol(QStringLiteral("photo"));
-    chooseImage_->setLabelColor(Theme::accent);
-    chooseImage_->setLabelAlignment(Qt::AlignLeft);
-    chooseImage_->setHorizontalPadding(14);
     section_->addRow(chooseImage_);
     palette_ = new PaletteRow(bindings_.model(), [this](const Ink& ink) {
         bindings_.apply([&](FrameSettings& s) { s.color = ink; });
@@ -83,8 +78,8 @@ void BackgroundControls::refresh()
 {
     const FrameSettings s = bindings_.settings();
     PanelForm::show(kind_, rawValue(s.background));
-    ColourRows::refresh(color_, bindings_, Fields::color);
-    ColourRows::refresh(gradientEnd_, bindings_, Fields::secondColor);
+    ColourRows::refresh(color_, bindings_, EditBindings::ink(Fields::color));
+    ColourRows::refresh(gradientEnd_, bindings_, EditBindings::ink(Fields::secondColor));
     PanelForm::setRowVisible(gradientEnd_, s.background == Backdrop::gradient);
     chooseImage_->setVisible(s.background == Backdrop::image);
 }

@@ -10,7 +10,7 @@
 
 namespace ColourRows {
 
-ColourWell* add(FormSection* section, EditBindings& bindings, Field<FrameSettings, Ink> field,
+ColourWell* add(FormSection* section, EditBindings& bindings, const EditBindings::InkTarget& target,
                 const QString& objectName, QLabel** label)
 {
     auto* well = new ColourWell;
@@ -19,23 +19,23 @@ ColourWell* add(FormSection* section, EditBindings& bindings, Field<FrameSetting
     // The stored colour from before the dialog's first live colour, put back
     // exactly (a round trip through QColor would round it).
     auto original = std::make_shared<std::optional<Ink>>();
-    QObject::connect(well, &ColourWell::colorPreviewed, &bindings, [&bindings, field, original](const QColor& c) {
+    QObject::connect(well, &ColourWell::colorPreviewed, well, [&bindings, target, original](const QColor& c) {
         if (!*original)
-            *original = bindings.value(field);
-        bindings.previewColor(field, c);
+            *original = bindings.storedColor(target);
+        bindings.previewColor(target, c);
     });
-    QObject::connect(well, &ColourWell::previewEnded, &bindings, [&bindings, field, original] {
+    QObject::connect(well, &ColourWell::previewEnded, well, [&bindings, target, original] {
         if (const std::optional<Ink> ink = std::exchange(*original, std::nullopt))
-            bindings.apply([&](FrameSettings& s) { s.*field.member = *ink; });
+            bindings.restoreColor(target, *ink);
     });
-    QObject::connect(well, &ColourWell::colorEdited, &bindings,
-                     [&bindings, field](const QColor& c) { bindings.setColor(field, c); });
+    QObject::connect(well, &ColourWell::colorEdited, well,
+                     [&bindings, target](const QColor& c) { bindings.setColor(target, c); });
     return well;
 }
 
-void refresh(ColourWell* well, const EditBindings& bindings, Field<FrameSettings, Ink> field)
+void refresh(ColourWell* well, const EditBindings& bindings, const EditBindings::InkTarget& target)
 {
-    well->setColor(bindings.color(field));
+    well->setColor(bindings.color(target));
 }
 
 } // namespace ColourRows

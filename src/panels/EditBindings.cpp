@@ -88,19 +88,47 @@ void EditBindings::setFilmStock(const QString& v)
     });
 }
 
-QColor EditBindings::color(Field<FrameSettings, Ink> field) const
+EditBindings::InkTarget EditBindings::ink(Field<FrameSettings, Ink> field)
 {
-    return value(field).toColor();
+    return {key("color-", field.path), [member = field.member](FrameSettings& s) { return &(s.*member); }};
 }
 
-void EditBindings::setColor(Field<FrameSettings, Ink> field, const QColor& v)
+EditBindings::InkTarget EditBindings::layerInk(int layer)
 {
-    commit(key("color-", field.path), [&](FrameSettings& s) { s.*field.member = Ink::fromColor(v); });
+    return {QStringLiteral("ink-%1").arg(layer), [layer](FrameSettings& s) {
+                return layer >= 0 && layer < s.layers.size() ? &s.layers[layer].ink : nullptr;
+            }};
 }
 
-void EditBindings::previewColor(Field<FrameSettings, Ink> field, const QColor& v)
+std::optional<Ink> EditBindings::storedColor(const InkTarget& target) const
 {
-    apply([&](FrameSettings& s) { s.*field.member = Ink::fromColor(v); });
+    FrameSettings s = settings();
+    const Ink* stored = target.locate(s);
+    return stored ? std::optional<Ink>(*stored) : std::nullopt;
+}
+
+QColor EditBindings::color(const InkTarget& target) const
+{
+    return storedColor(target).value_or(Ink{}).toColor();
+}
+
+void EditBindings::setColor(const InkTarget& target, const QColor& v)
+{
+    if (!storedColor(target))
+        return;
+    commit(target.key, [&](FrameSettings& s) { *target.locate(s) = Ink::fromColor(v); });
+}
+
+void EditBindings::previewColor(const InkTarget& target, const QColor& v)
+{
+    restoreColor(target, Ink::fromColor(v));
+}
+
+void EditBindings::restoreColor(const InkTarget& target, const Ink& ink)
+{
+    if (!storedColor(target))
+        return;
+    apply([&](FrameSettings& s) { *target.locate(s) = ink; });
 }
 
 void EditBindings::setBackground(Backdrop kind)

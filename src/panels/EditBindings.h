@@ -123,10 +123,26 @@ public:
     void setFilmStock(const QString& v);
 
     // ---- colours ----
-    QColor color(Field<FrameSettings, Ink> field) const;
-    void setColor(Field<FrameSettings, Ink> field, const QColor& v);
+    // One colour of the settings: where it lives (null when the settings
+    // lack it, e.g. a missing layer) and the coalescing key of its control.
+    struct InkTarget {
+        QString key;
+        std::function<Ink*(FrameSettings&)> locate;
+    };
+    // A colour field: key "color-" and the field's name.
+    static InkTarget ink(Field<FrameSettings, Ink> field);
+    // The text colour of layer `layer`: key "ink-" and the position.
+    static InkTarget layerInk(int layer);
+
+    // Shown opaque; black when the settings lack the colour.
+    QColor color(const InkTarget& target) const;
+    // Stores the colour's red, green and blue (alpha dropped) after a coalesced checkpoint.
+    void setColor(const InkTarget& target, const QColor& v);
     // Shows a colour live without an undo step (a colour dialog still open).
-    void previewColor(Field<FrameSettings, Ink> field, const QColor& v);
+    void previewColor(const InkTarget& target, const QColor& v);
+    // Puts back a colour exactly, without an undo step.
+    void restoreColor(const InkTarget& target, const Ink& ink);
+    std::optional<Ink> storedColor(const InkTarget& target) const;
 
     // ---- text layers, by position; a position the settings lack changes nothing ----
     template <typename T>

@@ -116,6 +116,7 @@ FilmControls::FilmControls(EditBindings& bindings, QWidget* parent)
     showsNumber_->setObjectName(QStringLiteral("film-shows-number"));
     showsNumberLabel_ = section_->addLabeledRow(showsNumber_);
     number_->setObjectName(QStringLiteral("film-number"));
+    PanelForm::guardWheel(number_);
     numberLabel_ = section_->addLabeledRow(number_);
     numberLabel_->setObjectName(QStringLiteral("film-number-label"));
     section_->addRow(PanelForm::row(labelsNote_));

@@ -12,3 +12,19 @@ QList<FontChoice> fontChoices()
         {QStringLiteral("handwritten"), AppLanguage::text("手写体", "Handwritten", "Manuscrite")},
     };
 }
+
+QVariantList fontChoiceTags()
+{
+    QVariantList tags;
+    for (const FontChoice& choice : fontChoices())
+        tags << choice.tag;
+    return tags;
+}
+
+QStringList fontChoiceTitles()
+{
+    QStringList titles;
+    for (const FontChoice& choice : fontChoices())
+        titles << choice.title;
+    return titles;
+}

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 // The five font styles a text layer can take, in the order the pickers offer them.
 struct FontChoice {
@@ -10,3 +12,7 @@ struct FontChoice {
 };
 
 QList<FontChoice> fontChoices();
+
+// The tags as a picker's row values, and the titles in the same order.
+QVariantList fontChoiceTags();
+QStringList fontChoiceTitles();

@@ -58,9 +58,13 @@ FrameControls::FrameControls(EditBindings& bindings, QWidget* parent)
     layout->addWidget(paletteSection_);
 
     whitespaceLabel_ = layoutSection_->addLabeledRow(whitespace_);
-    scale_ = slider(QStringLiteral("frame-photo-size"), Fields::scale, 0.1, 1.0);
-    border_ = slider(QStringLiteral("frame-inner-border"), Fields::border, 0.0, 0.04);
-    borderColor_ = ColourRows::add(layoutSection_, bindings_, Fields::borderColor,
+    scale_ = PanelForm::slider(bindings_, QStringLiteral("frame-photo-size"), 0.1, 1.0,
+                               [](FrameSettings& s, double v) { s.scale = v; });
+    layoutSection_->addRow(scale_);
+    border_ = PanelForm::slider(bindings_, QStringLiteral("frame-inner-border"), 0.0, 0.04,
+                                [](FrameSettings& s, double v) { s.border = v; });
+    layoutSection_->addRow(border_);
+    borderColor_ = ColourRows::add(layoutSection_, bindings_, EditBindings::ink(Fields::borderColor),
                                    QStringLiteral("frame-inner-border-color"), &borderColorLabel_);
     palette_ = new PaletteRow(bindings_.model(), [this](const Ink& ink) {
         bindings_.apply([&](FrameSettings& s) { s.borderColor = ink; });
@@ -78,20 +82,6 @@ FrameControls::FrameControls(EditBindings& bindings, QWidget* parent)
 
     LanguageObserver::watch(this, [this] { retranslate(); });
     PanelForm::watch(this, bindings_.model(), [this] { refresh(); });
-}
-
-PercentSlider* FrameControls::slider(const QString& objectName, Field<FrameSettings, double> field,
-                                     double minimum, double maximum)
-{
-    auto* control = new PercentSlider;
-    control->setObjectName(objectName);
-    control->setRange(minimum, maximum);
-    layoutSection_->addRow(control);
-    // A drag, or a burst of steps, is one undo step holding the value from before it.
-    connect(control, &PercentSlider::editingStarted, this, [this] { bindings_.model().checkpoint(); });
-    connect(control, &PercentSlider::valueEdited, this,
-            [this, field](double v) { bindings_.apply([&](FrameSettings& s) { s.*field.member = v; }); });
-    return control;
 }
 
 void FrameControls::applyWhitespace(int choice)
@@ -122,7 +112,7 @@ void FrameControls::refresh()
     PanelForm::show(whitespace_, bindings_.state().whitespace());
     scale_->setValue(s.scale);
     border_->setValue(s.border);
-    ColourRows::refresh(borderColor_, bindings_, Fields::borderColor);
+    ColourRows::refresh(borderColor_, bindings_, EditBindings::ink(Fields::borderColor));
     const bool inner = s.style != FrameStyle::film;
     border_->setVisible(inner);
     PanelForm::setRowVisible(borderColor_, inner);

@@ -29,8 +29,6 @@ private:
     void retranslate();
     void refresh();
     void applyWhitespace(int choice);
-    PercentSlider* slider(const QString& objectName, Field<FrameSettings, double> field, double minimum,
-                          double maximum);
 
     EditBindings& bindings_;
     FilmControls* film_;

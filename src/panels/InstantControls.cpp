@@ -6,6 +6,7 @@
 #include "panels/PanelForm.h"
 #include "ui/ColourWell.h"
 #include "ui/FormSection.h"
+#include "ui/GrowingTextField.h"
 #include "ui/LanguageObserver.h"
 #include "ui/TaveloButton.h"
 #include "ui/TaveloToggle.h"
@@ -13,7 +14,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -22,14 +22,6 @@ namespace {
 constexpr int bottomText = LayerIndex::title;
 // The text and logo tool of the editor's tool table.
 constexpr int textAndLogoTool = 4;
-
-QVariantList fontTags()
-{
-    QVariantList tags;
-    for (const FontChoice& choice : fontChoices())
-        tags << choice.tag;
-    return tags;
-}
 
 } // namespace
 
@@ -41,9 +33,9 @@ InstantControls::InstantControls(EditBindings& bindings, QWidget* parent)
     , kind_(PanelForm::picker(QStringLiteral("instant-paper-kind"),
                               {rawValue(Backdrop::solid), rawValue(Backdrop::gradient)}))
     , showText_(new TaveloToggle)
-    , text_(PanelForm::field(QStringLiteral("instant-bottom-text")))
-    , font_(PanelForm::picker(QStringLiteral("instant-font"), fontTags()))
-    , watermark_(new TaveloButton)
+    , text_(new GrowingTextField)
+    , font_(PanelForm::picker(QStringLiteral("instant-font"), fontChoiceTags()))
+    , watermark_(PanelForm::rowButton(QStringLiteral("instant-personal-watermark")))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -52,19 +44,16 @@ InstantControls::InstantControls(EditBindings& bindings, QWidget* parent)
     layout->addWidget(bottom_);
 
     kindLabel_ = paper_->addLabeledRow(kind_);
-    paperColor_ = ColourRows::add(paper_, bindings_, Fields::color, QStringLiteral("instant-paper-color"),
+    paperColor_ = ColourRows::add(paper_, bindings_, EditBindings::ink(Fields::color), QStringLiteral("instant-paper-color"),
                                   &paperColorLabel_);
-    gradientEnd_ = ColourRows::add(paper_, bindings_, Fields::secondColor, QStringLiteral("instant-gradient-end"),
+    gradientEnd_ = ColourRows::add(paper_, bindings_, EditBindings::ink(Fields::secondColor), QStringLiteral("instant-gradient-end"),
                                    &gradientEndLabel_);
 
     showText_->setObjectName(QStringLiteral("instant-show-text"));
     showTextLabel_ = bottom_->addLabeledRow(showText_);
+    text_->setObjectName(QStringLiteral("instant-bottom-text"));
     bottom_->addRow(PanelForm::row(text_));
     fontLabel_ = bottom_->addLabeledRow(font_);
-    watermark_->setObjectName(QStringLiteral("instant-personal-watermark"));
-    watermark_->setLabelColor(Theme::accent);
-    watermark_->setLabelAlignment(Qt::AlignLeft);
-    watermark_->setHorizontalPadding(14);
     bottom_->addRow(watermark_);
 
     connect(kind_, &QComboBox::activated, this, [this](int index) {
@@ -75,7 +64,7 @@ InstantControls::InstantControls(EditBindings& bindings, QWidget* parent)
         bindings_.set(bottomText, Fields::visible, on);
         refresh(); // settings without the layer keep the switch off
     });
-    connect(text_, &QLineEdit::textEdited, this,
+    connect(text_, &GrowingTextField::textEdited, this,
             [this](const QString& text) { bindings_.set(bottomText, Fields::text, text); });
     connect(font_, &QComboBox::activated, this,
             [this](int index) { bindings_.setFontStyle(bottomText, font_->itemData(index).toString()); });
@@ -104,10 +93,7 @@ void InstantControls::retranslate()
     showTextLabel_->setText(AppLanguage::text("显示底部文字", "Show bottom text", "Afficher le texte du bas"));
     text_->setPlaceholderText(AppLanguage::text("文字", "Text", "Texte"));
     fontLabel_->setText(AppLanguage::text("字体", "Font", "Police"));
-    QStringList titles;
-    for (const FontChoice& choice : fontChoices())
-        titles << choice.title;
-    PanelForm::retitle(font_, titles);
+    PanelForm::retitle(font_, fontChoiceTitles());
     watermark_->setText(AppLanguage::text("个人水印设置", "Personal watermark", "Filigrane personnel"));
 }
 
@@ -115,8 +101,8 @@ void InstantControls::refresh()
 {
     const FrameSettings s = bindings_.settings();
     PanelForm::show(kind_, rawValue(s.background));
-    ColourRows::refresh(paperColor_, bindings_, Fields::color);
-    ColourRows::refresh(gradientEnd_, bindings_, Fields::secondColor);
+    ColourRows::refresh(paperColor_, bindings_, EditBindings::ink(Fields::color));
+    ColourRows::refresh(gradientEnd_, bindings_, EditBindings::ink(Fields::secondColor));
     PanelForm::setRowVisible(gradientEnd_, s.background == Backdrop::gradient);
 
     const bool hasLayer = bottomText < s.layers.size();
@@ -125,7 +111,7 @@ void InstantControls::refresh()
         const QSignalBlocker blocker(showText_);
         showText_->setChecked(visible);
     }
-    PanelForm::show(text_, hasLayer ? s.layers[bottomText].text : QString());
+    text_->setText(hasLayer ? s.layers[bottomText].text : QString());
     PanelForm::show(font_, bindings_.fontStyle(bottomText));
     PanelForm::setRowVisible(text_, visible);
     PanelForm::setRowVisible(font_, visible);

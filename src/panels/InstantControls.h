@@ -6,9 +6,9 @@
 
 class ColourWell;
 class FormSection;
+class GrowingTextField;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class TaveloButton;
 class TaveloToggle;
 
@@ -34,7 +34,7 @@ private:
     QLabel* gradientEndLabel_;
     TaveloToggle* showText_;
     QLabel* showTextLabel_;
-    QLineEdit* text_;
+    GrowingTextField* text_;
     QComboBox* font_;
     QLabel* fontLabel_;
     TaveloButton* watermark_;

@@ -1,7 +1,10 @@
 #include "panels/PanelForm.h"
 
 #include "document/EditorModel.h"
+#include "panels/EditBindings.h"
 #include "ui/FormSection.h"
+#include "ui/PercentSlider.h"
+#include "ui/TaveloButton.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
@@ -10,8 +13,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QWheelEvent>
+
+namespace {
+
+// Passes wheel events of unfocused controls on to their parents (the scroll area).
+class WheelGuard : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Wheel || !control || control->hasFocus())
+            return false;
+        event->ignore(); // ignored and handled: the application offers it to the parent
+        return true;
+    }
+};
+
+} // namespace
 
 namespace PanelForm {
+
+void guardWheel(QWidget* control)
+{
+    static WheelGuard guard;
+    control->setFocusPolicy(Qt::StrongFocus); // a wheel turn must not take the focus either
+    control->installEventFilter(&guard);
+}
 
 QComboBox* picker(const QString& objectName, const QVariantList& values)
 {
@@ -20,6 +48,7 @@ QComboBox* picker(const QString& objectName, const QVariantList& values)
     combo->setMinimumWidth(150);
     combo->setMaximumWidth(210);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    guardWheel(combo);
     for (const QVariant& value : values)
         combo->addItem(QString(), value);
     return combo;
@@ -55,6 +84,18 @@ void show(QLineEdit* field, const QString& text)
     field->setText(text);
 }
 
+TaveloButton* rowButton(const QString& objectName, const QString& symbol)
+{
+    auto* button = new TaveloButton;
+    button->setObjectName(objectName);
+    if (!symbol.isEmpty())
+        button->setSymbol(symbol);
+    button->setLabelColor(Theme::accent);
+    button->setLabelAlignment(Qt::AlignLeft);
+    button->setHorizontalPadding(14);
+    return button;
+}
+
 QLabel* note(const QString& objectName)
 {
     auto* label = new QLabel;
@@ -81,6 +122,20 @@ void setRowVisible(QWidget* control, bool visible)
     while (rowWidget->parentWidget() && !qobject_cast<FormSection*>(rowWidget->parentWidget()->parentWidget()))
         rowWidget = rowWidget->parentWidget();
     rowWidget->setVisible(visible);
+}
+
+PercentSlider* slider(EditBindings& bindings, const QString& objectName, double minimum, double maximum,
+                      std::function<void(FrameSettings&, double)> write)
+{
+    auto* control = new PercentSlider;
+    control->setObjectName(objectName);
+    control->setRange(minimum, maximum);
+    guardWheel(control->slider());
+    QObject::connect(control, &PercentSlider::editingStarted, control, [&bindings] { bindings.model().checkpoint(); });
+    QObject::connect(control, &PercentSlider::valueEdited, control, [&bindings, write = std::move(write)](double v) {
+        bindings.apply([&](FrameSettings& s) { write(s, v); });
+    });
+    return control;
 }
 
 void watch(QObject* context, EditorModel& model, const std::function<void()>& refresh)

@@ -1,6 +1,8 @@
 #include "ui/PercentSlider.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Haptics.h"
+#include "ui/Motion.h"
 #include "ui/TextLine.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
@@ -10,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +26,60 @@ constexpr int burstMs = 1000;
 
 } // namespace
 
+// The percentage in the accent colour: a new value rolls in from below while
+// the old one leaves upwards (a state flip's motion; at once with reduce motion).
+class PercentSlider::RollingValue : public QWidget {
+public:
+    explicit RollingValue(QWidget* parent)
+        : QWidget(parent)
+        , outgoing_(new TextLine(Theme::accent, this))
+        , incoming_(new TextLine(Theme::accent, this))
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        for (TextLine* line : {outgoing_, incoming_}) {
+            line->setFont(Typography::font(Typography::TextStyle::subheadline, QFont::DemiBold));
+            line->setTabularDigits(true);
+        }
+        connect(&roll_, &QVariantAnimation::valueChanged, this, &RollingValue::place);
+    }
+
+    QString text() const { return incoming_->text(); }
+    void setText(const QString& text)
+    {
+        if (text == incoming_->text())
+            return;
+        outgoing_->setText(incoming_->text());
+        incoming_->setText(text);
+        setAccessibleName(text);
+        updateGeometry();
+        Motion::stateFlip(Accessibility::shared().reduceMotion()).run(roll_, 0.0, 1.0);
+        place();
+    }
+
+    QSize sizeHint() const override { return incoming_->sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place()
+    {
+        const double progress = roll_.state() == QAbstractAnimation::Running ? roll_.currentValue().toDouble() : 1.0;
+        const int h = height();
+        incoming_->setGeometry(0, int(std::lround((1 - progress) * h)), width(), h);
+        outgoing_->setGeometry(0, int(std::lround(-progress * h)), width(), h);
+        outgoing_->setVisible(progress < 1);
+    }
+
+    TextLine* outgoing_;
+    TextLine* incoming_;
+    QVariantAnimation roll_;
+};
+
 PercentSlider::PercentSlider(QWidget* parent)
     : QWidget(parent)
     , title_(new QLabel(this))
-    , valueText_(new TextLine(Theme::accent, this))
+    , valueText_(new RollingValue(this))
     , slider_(new QSlider(Qt::Horizontal, this))
 {
     auto* column = new QVBoxLayout(this);
@@ -36,8 +89,6 @@ PercentSlider::PercentSlider(QWidget* parent)
     top->setContentsMargins(0, 0, 0, 0);
     title_->setFont(Typography::font(Typography::TextStyle::body));
     Theme::bindForeground(title_, Theme::ink);
-    valueText_->setFont(Typography::font(Typography::TextStyle::subheadline, QFont::DemiBold));
-    valueText_->setTabularDigits(true);
     valueText_->setObjectName(QStringLiteral("percent-value"));
     top->addWidget(title_, 1);
     top->addWidget(valueText_);
@@ -97,6 +148,11 @@ QString PercentSlider::valueText() const
     return valueText_->text();
 }
 
+void PercentSlider::setValueTextVisible(bool visible)
+{
+    valueText_->setVisible(visible);
+}
+
 int PercentSlider::percent(double value)
 {
     return int(std::round(value * 100)); // std::round takes halves away from zero
@@ -113,11 +169,12 @@ void PercentSlider::show(double value)
         Haptics::selection();
 }
 
-void PercentSlider::stepped(int action)
+void PercentSlider::stepped()
 {
     // A drag reports its own start; every other way of moving the slider
-    // (arrow keys, wheel, a click on the groove) starts a burst.
-    if (action == QAbstractSlider::SliderMove || dragging_)
+    // (arrow keys, the wheel, which moves it too, a click on the groove)
+    // belongs to a burst.
+    if (dragging_ || slider_->isSliderDown())
         return;
     if (!burst_.isActive())
         emit editingStarted();

@@ -5,7 +5,6 @@
 
 class QLabel;
 class QSlider;
-class TextLine;
 
 // A titled slider for one real value, shown as a whole percentage in the
 // accent colour. It only reports: `editingStarted` once before each user
@@ -23,6 +22,8 @@ public:
     void setValue(double value);
     double value() const { return value_; }
     QString valueText() const;
+    // Without the percentage (a size whose number means nothing to the user).
+    void setValueTextVisible(bool visible);
 
     // v × 100 rounded to the nearest whole number, halves away from zero.
     static int percent(double value);
@@ -36,12 +37,13 @@ signals:
     void valueEdited(double value);
 
 private:
+    class RollingValue;
     void show(double value);
-    void stepped(int action);
+    void stepped();
     int position(double value) const;
 
     QLabel* title_;
-    TextLine* valueText_;
+    RollingValue* valueText_;
     QSlider* slider_;
     QTimer burst_;
     double minimum_ = 0;

@@ -1,10 +1,12 @@
 #include "workspace/WorkbenchScreens.h"
 
 #include "canvas/CanvasView.h"
+#include "panels/AlignmentControls.h"
 #include "panels/BackgroundControls.h"
 #include "panels/CanvasControls.h"
 #include "panels/EditBindings.h"
 #include "panels/FrameControls.h"
+#include "panels/InformationControls.h"
 #include "signature/SignatureControls.h"
 #include "workspace/Filmstrip.h"
 #include "workspace/Inspector.h"
@@ -30,11 +32,11 @@ void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
     inspector.setCanvasControls(new CanvasControls(*bindings));
     inspector.setBackgroundControls(new BackgroundControls(*bindings));
     inspector.setFrameControls(new FrameControls(*bindings));
-    // inspector.setAlignmentControls(...);
+    inspector.setAlignmentControls(new AlignmentControls(*bindings));
     inspector.setStyleWriter([bindings](FrameStyle style) { bindings->set(Fields::style, style); });
 
     // Text tab.
-    // inspector.setInformationControls(...);
+    inspector.setInformationControls(new InformationControls(*bindings));
     inspector.setTextExtras(new SignatureControls(model, state));
 
     // Bottom of the inspector column.

@@ -7,17 +7,10 @@
 
 namespace {
 
-class BackgroundControlsTest : public PanelFixture {
+class BackgroundControlsTest : public PanelTest<BackgroundControls> {
 protected:
     void SetUp() override { addPhotos({QStringLiteral("one")}); }
-    template <typename T = QWidget>
-    T* find(const char* name) const
-    {
-        return panel.findChild<T*>(QString::fromLatin1(name));
-    }
-    bool shown(const char* name) const { return find(name)->isVisibleTo(&panel); }
 
-    BackgroundControls panel{bindings};
 };
 
 struct KindCase {
@@ -66,12 +59,12 @@ TEST_F(BackgroundControlsTest, ImageButtonAsksTheWorkspaceForABackgroundFile)
 TEST_F(BackgroundControlsTest, PhotoColourBecomesTheBackgroundInOneStepEvenWhenUnchanged)
 {
     const Ink second{0.7, 0.5, 0.1};
-    EXPECT_TRUE(find("palette-busy")->isVisibleTo(&panel));
+    EXPECT_TRUE(shown("palette-busy"));
     deliverPalette({Ink{0.1, 0.2, 0.3}, second});
     auto* row = find<PaletteRow>("background-palette");
     ASSERT_EQ(row->swatches().size(), 2);
     EXPECT_EQ(row->swatches()[1]->accessibleName(), QStringLiteral("Color 2"));
-    EXPECT_FALSE(find("palette-busy")->isVisibleTo(&panel));
+    EXPECT_FALSE(shown("palette-busy"));
     row->swatches()[1]->click();
     row->swatches()[1]->click();
     EXPECT_EQ(current().color, second);

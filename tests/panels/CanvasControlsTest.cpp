@@ -6,14 +6,9 @@
 
 namespace {
 
-class CanvasControlsTest : public PanelFixture {
+class CanvasControlsTest : public PanelTest<CanvasControls> {
 protected:
     void SetUp() override { addPhotos({QStringLiteral("one")}); }
-    template <typename T = QWidget>
-    T* find(const char* name) const
-    {
-        return panel.findChild<T*>(QString::fromLatin1(name));
-    }
     // Types `text` into a term field and commits it.
     void type(const char* field, const QString& text)
     {
@@ -22,9 +17,8 @@ protected:
         QTest::keyClicks(line, text);
         QTest::keyClick(line, Qt::Key_Return);
     }
-    bool customRowShown() const { return find("canvas-custom-width")->isVisibleTo(&panel); }
+    bool customRowShown() const { return shown("canvas-custom-width"); }
 
-    CanvasControls panel{bindings};
 };
 
 TEST_F(CanvasControlsTest, CustomTermsGiveTheRatioAndComeBackAfterAnotherPreset)

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         CoalescingCase{"editAfterUndo", {{S::fieldA, 0}, {S::fieldA, 100}, {S::undo, 100}, {S::fieldA, 100}}, 1, 0},
         CoalescingCase{"editAfterRedo",
                        {{S::fieldA, 0}, {S::undo, 100}, {S::redo, 100}, {S::fieldA, 100}, {S::fieldA, 100}}, 2, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(EditBindingsTest, TypingRunIsOneStepThatUndoesToTheTextBeforeIt)
 {
@@ -113,7 +113,7 @@ TEST_F(EditBindingsTest, WithoutASelectionReadsDefaultsAndWritesNothing)
     const QList<PhotoItem> before = model.photos();
     model.setSelected(std::nullopt);
     EXPECT_EQ(bindings.value(Fields::scale), 0.88);
-    EXPECT_EQ(bindings.color(Fields::color), QColor(Qt::white));
+    EXPECT_EQ(bindings.color(EditBindings::ink(Fields::color)), QColor(Qt::white));
     EXPECT_EQ(bindings.film(), FilmOptions{});
     bindings.set(Fields::scale, 0.3);
     bindings.set(Fields::perforations, false);
@@ -177,11 +177,11 @@ TEST_F(EditBindingsTest, StockReadsAMarkingAsItsNameAndACustomTextAsStored)
 
 TEST_F(EditBindingsTest, PickedColourIsStoredWithoutItsTransparency)
 {
-    bindings.setColor(Fields::borderColor, QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.3f));
+    bindings.setColor(EditBindings::ink(Fields::borderColor), QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.3f));
     const Ink ink = current().borderColor;
     EXPECT_NEAR(ink.r, 0.2, 1e-4);
     EXPECT_NEAR(ink.b, 0.6, 1e-4);
-    EXPECT_EQ(bindings.color(Fields::borderColor).alphaF(), 1.0f);
+    EXPECT_EQ(bindings.color(EditBindings::ink(Fields::borderColor)).alphaF(), 1.0f);
 }
 
 TEST_F(EditBindingsTest, LayerThatTheSettingsLackChangesNothing)

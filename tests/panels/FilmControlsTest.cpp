@@ -11,7 +11,7 @@
 
 namespace {
 
-class FilmControlsTest : public PanelFixture {
+class FilmControlsTest : public PanelTest<FilmControls> {
 protected:
     void SetUp() override
     {
@@ -24,12 +24,6 @@ protected:
             s.customWidth = 7;
         });
     }
-    template <typename T = QWidget>
-    T* find(const char* name) const
-    {
-        return panel.findChild<T*>(QString::fromLatin1(name));
-    }
-    bool shown(const char* name) const { return find(name)->isVisibleTo(&panel); }
     // The film type segments, by keyboard: 0 is 35 mm, 1 is 120.
     void pickFamily(int index) { QTest::keyClick(find("film-family"), index == 0 ? Qt::Key_Left : Qt::Key_Right); }
     void pickFormat(FilmFormat format) { choose(find<QComboBox>("film-format"), rawValue(format)); }
@@ -42,7 +36,6 @@ protected:
         return rows;
     }
 
-    FilmControls panel{bindings};
 };
 
 TEST_F(FilmControlsTest, AbsentOptionsShowTheDefaults)

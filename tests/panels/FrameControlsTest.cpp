@@ -5,21 +5,16 @@
 #include "ui/PercentSlider.h"
 #include "ui/TaveloButton.h"
 
+#include <QApplication>
 #include <QSlider>
+#include <QWheelEvent>
 
 namespace {
 
-class FrameControlsTest : public PanelFixture {
+class FrameControlsTest : public PanelTest<FrameControls> {
 protected:
     void SetUp() override { addPhotos({QStringLiteral("one")}); }
-    template <typename T = QWidget>
-    T* find(const char* name) const
-    {
-        return panel.findChild<T*>(QString::fromLatin1(name));
-    }
-    bool shown(const char* name) const { return find(name)->isVisibleTo(&panel); }
 
-    FrameControls panel{bindings};
 };
 
 struct WhitespaceCase {
@@ -131,6 +126,35 @@ TEST_F(FrameControlsTest, SliderRangesBoundTheValues)
     EXPECT_DOUBLE_EQ(current().border, 0.04);
     border->triggerAction(QAbstractSlider::SliderToMinimum);
     EXPECT_DOUBLE_EQ(current().border, 0.0);
+}
+
+TEST_F(FrameControlsTest, WheelPassesUnfocusedControlsOnAndEditsAFocusedOne)
+{
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.setFocus(); // nothing inside has the focus
+    // True when the control took the turn; an ignored turn goes on to the scroll area.
+    const auto turnWheel = [](QWidget* target) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+        return wheel.isAccepted();
+    };
+    QSlider* size = find<PercentSlider>("frame-photo-size")->slider();
+    auto* layout = find<QComboBox>("frame-whitespace");
+    EXPECT_FALSE(turnWheel(size));
+    EXPECT_FALSE(turnWheel(layout));
+    EXPECT_EQ(current().scale, FrameSettings{}.scale);
+    EXPECT_EQ(state.whitespace(), 0);
+    EXPECT_FALSE(size->hasFocus()); // a turn does not take the focus either
+    EXPECT_EQ(steps(), 0);
+
+    size->setFocus();
+    EXPECT_TRUE(turnWheel(size));
+    EXPECT_NE(current().scale, FrameSettings{}.scale);
+    EXPECT_EQ(steps(), 1);
 }
 
 TEST_F(FrameControlsTest, PhotoColourBecomesTheInnerBorderColour)

@@ -1,48 +1,30 @@
 #include "PanelFixture.h"
 
 #include "panels/InstantControls.h"
+#include "ui/GrowingTextField.h"
 #include "ui/TaveloButton.h"
 #include "ui/TaveloToggle.h"
 
-#include <QLineEdit>
 
 namespace {
 
-class InstantControlsTest : public PanelFixture {
+class InstantControlsTest : public PanelTest<InstantControls> {
 public:
     void SetUp() override
     {
         addPhotos({QStringLiteral("one")});
         prepare([](FrameSettings& s) { s.style = FrameStyle::instant; });
     }
-    template <typename T = QWidget>
-    T* find(const char* name) const
-    {
-        return panel.findChild<T*>(QString::fromLatin1(name));
-    }
-    bool shown(const char* name) const { return find(name)->isVisibleTo(&panel); }
 
-    InstantControls panel{bindings};
 };
 
-// One control of the panel, what it should change and how many undo steps it costs.
-struct InstantCase {
-    const char* name;
-    std::function<void(InstantControlsTest&)> act;
-    std::function<void(FrameSettings&)> expect;
-    qsizetype steps;
-};
+using InstantCase = ActionCase<InstantControlsTest>;
 
 class InstantActions : public InstantControlsTest, public ::testing::WithParamInterface<InstantCase> {};
 
 TEST_P(InstantActions, WriteTheirFieldsWithTheirSteps)
 {
-    const FrameSettings before = current();
-    GetParam().act(*this);
-    FrameSettings expected = before;
-    GetParam().expect(expected);
-    EXPECT_EQ(current(), expected);
-    EXPECT_EQ(steps(), GetParam().steps);
+    expectAction<InstantControlsTest>(*this, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](InstantControlsTest& t) {
                         t.find<TaveloToggle>("instant-show-text")->click();
                         t.advance(1500);
-                        QTest::keyClicks(t.find<QLineEdit>("instant-bottom-text"), QStringLiteral("Kyoto"));
+                        QTest::keyClicks(t.find("instant-bottom-text"), QStringLiteral("Kyoto"));
                     },
                     [](FrameSettings& s) {
                         s.layers[4].visible = true;
@@ -82,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                         s.layers[4].fontStyle = QStringLiteral("serif");
                     },
                     2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(InstantControlsTest, BottomTextRowsFollowTheToggleAndKeepTheirValues)
 {
@@ -95,7 +77,7 @@ TEST_F(InstantControlsTest, BottomTextRowsFollowTheToggleAndKeepTheirValues)
     auto* toggle = find<TaveloToggle>("instant-show-text");
     toggle->click();
     EXPECT_TRUE(shown("instant-bottom-text"));
-    EXPECT_EQ(find<QLineEdit>("instant-bottom-text")->text(), QStringLiteral("Summer"));
+    EXPECT_EQ(find<GrowingTextField>("instant-bottom-text")->text(), QStringLiteral("Summer"));
     EXPECT_EQ(find<QComboBox>("instant-font")->currentData().toString(), QStringLiteral("mono"));
     toggle->click();
     EXPECT_FALSE(shown("instant-font"));

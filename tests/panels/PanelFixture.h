@@ -43,3 +43,46 @@ public:
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
     EditBindings bindings{model, state, [this] { return now; }};
 };
+
+// The fixture with one panel built on its bindings.
+template <typename Panel>
+class PanelTest : public PanelFixture {
+public:
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return panel.template findChild<T*>(name);
+    }
+    // Present and not hidden inside the panel.
+    bool shown(const QString& name) const
+    {
+        const QWidget* widget = find(name);
+        return widget && widget->isVisibleTo(&panel);
+    }
+
+    Panel panel{bindings};
+};
+
+// One user action on a panel, the change it should make to the settings
+// and the undo steps it should cost; a table of them runs with `expectAction`.
+template <typename Fixture>
+struct ActionCase {
+    const char* name;
+    std::function<void(Fixture&)> act;
+    std::function<void(FrameSettings&)> expect;
+    qsizetype steps;
+};
+
+template <typename Fixture>
+void expectAction(Fixture& fixture, const ActionCase<Fixture>& c)
+{
+    const FrameSettings before = fixture.current();
+    c.act(fixture);
+    FrameSettings expected = before;
+    c.expect(expected);
+    EXPECT_EQ(fixture.current(), expected);
+    EXPECT_EQ(fixture.steps(), c.steps);
+}
+
+// Names table rows after their case.
+inline constexpr auto caseName = [](const auto& info) { return std::string(info.param.name); };

@@ -2,7 +2,9 @@
 
 #include "panels/BackgroundControls.h"
 #include "panels/CanvasControls.h"
+#include "panels/AlignmentControls.h"
 #include "panels/FrameControls.h"
+#include "panels/InformationControls.h"
 #include "ui/PercentSlider.h"
 
 #include <QLineEdit>
@@ -20,6 +22,8 @@ protected:
         column->addWidget(new CanvasControls(bindings));
         column->addWidget(new BackgroundControls(bindings));
         column->addWidget(new FrameControls(bindings));
+        column->addWidget(new AlignmentControls(bindings));
+        column->addWidget(new InformationControls(bindings));
     }
     template <typename T = QWidget>
     T* find(const char* name) const
@@ -42,6 +46,15 @@ TEST_F(PanelRefreshTest, SelectingAnotherPhotoShowsItsValuesAndWritesNothing)
     odd.border = 0.09;
     odd.background = Backdrop::gradient;
     odd.style = FrameStyle::film;
+    odd.x = 1; // beyond the position slider
+    odd.lockY = true;
+    for (TextLayer& layer : odd.layers)
+        layer.visible = true;
+    odd.layers[2].rotation = 45.0;         // neither orientation choice
+    odd.layers[4].size = 0.3;              // beyond the text size slider
+    odd.layers[5].fontStyle = QStringLiteral("gothic"); // no font choice
+    odd.layers[0].text = QStringLiteral("canon");       // no listed brand
+    odd.layers = odd.layers.first(6);      // no capture-date layer
     odd.film = filmWith([&](FilmOptions& f) { f.format = FilmFormat::medium69; f.number = 40; f.topLabel = QStringLiteral("X"); });
     model.select(photos[1].id);
     model.update(odd);
@@ -53,6 +66,7 @@ TEST_F(PanelRefreshTest, SelectingAnotherPhotoShowsItsValuesAndWritesNothing)
     EXPECT_EQ(find<PercentSlider>("frame-photo-size")->valueText(), QStringLiteral("170%"));
     EXPECT_EQ(find<QLineEdit>("canvas-custom-width")->text(), QStringLiteral("2.5"));
     EXPECT_TRUE(find("film-format")->isVisibleTo(&host));
+    EXPECT_EQ(find<PercentSlider>("placement-x")->valueText(), QStringLiteral("100%"));
     model.select(photos[0].id);
     model.select(photos[1].id);
 

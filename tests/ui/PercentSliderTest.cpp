@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,19 @@ TEST_F(PercentSliderTest, KeyboardBurstStartsOnceThenAgainAfterAPause)
     slider.burstTimer().stop(); // the pause that ends a burst
     QTest::keyClick(s, Qt::Key_Left);
     EXPECT_EQ(started.count(), 2);
+}
+
+TEST_F(PercentSliderTest, WheelBurstStartsOnce)
+{
+    QSlider* s = slider.slider();
+    const QPointF at(s->width() / 2.0, s->height() / 2.0);
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(at, s->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(s, &wheel);
+    }
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(edited.count(), 3);
 }
 
 TEST_F(PercentSliderTest, EditingStartsBeforeTheFirstValueOfABurst)
