@@ -1,5 +1,6 @@
 #include "workspace/WorkbenchScreens.h"
 
+#include "export/MacExportPanel.h"
 #include "workspace/Inspector.h"
 #include "workspace/Workbench.h"
 
@@ -29,7 +30,7 @@ void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
     // inspector.setTextExtras(...);
 
     // Bottom of the inspector column.
-    // inspector.setExportPanel(...);
+    inspector.setExportPanel(new MacExportPanel(model));
 }
 
 } // namespace WorkbenchScreens
