@@ -82,17 +82,10 @@ QLayout* MacExportSuccess::buildThumbnails()
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addStretch();
-    const int n = int(result_.files.size());
     for (int i = 0; i < result_.thumbnails.size(); ++i) {
         const FolderExportRun::Thumbnail& t = result_.thumbnails[i];
         auto* thumbnail = new RewardThumbnail(t.image, i + 1, {}, this);
         thumbnail->setObjectName(QStringLiteral("mac-export-thumbnail-%1").arg(t.fileIndex));
-        // Named after its own file, so a preview that failed to load never
-        // shifts the others' labels.
-        thumbnail->setAccessibleName(AppLanguage::text(
-            QStringLiteral("已导出的照片，第 %1 张，共 %2 张").arg(t.fileIndex + 1).arg(n),
-            QStringLiteral("Exported photo %1 of %2").arg(t.fileIndex + 1).arg(n),
-            QStringLiteral("Photo exportée %1 sur %2").arg(t.fileIndex + 1).arg(n)));
         thumbnails_.append(thumbnail);
         row->addWidget(thumbnail, 0, Qt::AlignVCenter);
     }
@@ -152,6 +145,15 @@ QLayout* MacExportSuccess::buildButtons()
 void MacExportSuccess::retranslate()
 {
     const int n = int(result_.files.size());
+    for (int i = 0; i < thumbnails_.size(); ++i) {
+        // Named after its own file, so a preview that failed to load never
+        // shifts the others' labels.
+        const QString file = QString::number(result_.thumbnails[i].fileIndex + 1);
+        thumbnails_[i]->setAccessibleName(
+            AppLanguage::text(QStringLiteral("已导出的照片，第 %1 张，共 %2 张").arg(file).arg(n),
+                              QStringLiteral("Exported photo %1 of %2").arg(file).arg(n),
+                              QStringLiteral("Photo exportée %1 sur %2").arg(file).arg(n)));
+    }
     count_->setText(countText(n, result_.total, result_.failure.has_value()));
     fit(count_, contentWidth);
     setWindowTitle(count_->text());
