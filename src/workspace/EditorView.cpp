@@ -2,6 +2,8 @@
 
 #include "document/EditorModel.h"
 #include "platform/Haptics.h"
+#include "workspace/Filmstrip.h"
+#include "workspace/ManagePhotosView.h"
 #include "workspace/MessageAlert.h"
 #include "workspace/SettingsSheet.h"
 #include "workspace/StyleNameAlert.h"
@@ -83,6 +85,8 @@ void EditorView::build()
     workbench_ = new Workbench(*model_, state_, content_);
     stack->addWidget(workbench_);
     WorkbenchScreens::place(*model_, state_, *workbench_);
+    if (auto* filmstrip = qobject_cast<Filmstrip*>(workbench_->filmstrip()))
+        connect(filmstrip, &Filmstrip::applyToSetRequested, this, &EditorView::applyToSet);
     column->addWidget(content_, 1);
 
     // Overlays at the top of the workspace, above the workbench.
@@ -121,6 +125,7 @@ void EditorView::watchChanges()
 void EditorView::watchPresentations()
 {
     connect(&state_, &WorkspaceState::settingsSheetChanged, this, &EditorView::presentSettings);
+    connect(&state_, &WorkspaceState::managePhotosChanged, this, &EditorView::presentManagePhotos);
     connect(&state_, &WorkspaceState::nameSheetChanged, this, &EditorView::presentNameAlert);
     connect(&state_, &WorkspaceState::macFilePickerChanged, this, &EditorView::presentFilePicker);
     // However the collage studio closes, the next one starts from its own seed.
@@ -175,6 +180,14 @@ void EditorView::importMacFiles(const QList<QUrl>& urls, const QString& mode)
     Q_UNUSED(mode);
 }
 
+void EditorView::applyToSet()
+{
+    if (model_->photos().size() < 2)
+        return;
+    model_->applyToAll();
+    state_.setApplyFeedback(state_.applyFeedback() + 1);
+}
+
 void EditorView::saveStyle()
 {
     const QString name = StyleNameAlert::resolvedName(state_.presetName());
@@ -222,6 +235,13 @@ void EditorView::presentSettings()
     present(
         settingsSheet_, state_.settingsSheet(), [this] { return new SettingsSheet(*model_, state_, this); },
         [this] { state_.setSettingsSheet(false); });
+}
+
+void EditorView::presentManagePhotos()
+{
+    present(
+        manageSheet_, state_.managePhotos(), [this] { return new ManagePhotosView(*model_, this); },
+        [this] { state_.setManagePhotos(false); });
 }
 
 void EditorView::presentNameAlert()

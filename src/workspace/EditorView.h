@@ -49,6 +49,10 @@ public:
     // fills this in; until then chosen and dropped files are not imported.
     void importMacFiles(const QList<QUrl>& urls, const QString& mode);
 
+    // Gives the current photo's style to every photo of the set (one undo
+    // step) and confirms it; nothing with fewer than two photos.
+    void applyToSet();
+
     // The style-name alert's Save: saves under the typed name (or the
     // default name) and confirms with the notice; always empties the field.
     void saveStyle();
@@ -78,6 +82,7 @@ private:
     void present(QPointer<QDialog>& slot, bool wanted, const std::function<QDialog*()>& make,
                  const std::function<void()>& closed);
     void presentSettings();
+    void presentManagePhotos();
     void presentNameAlert();
     void presentMessage();
     void presentFilePicker();
@@ -94,6 +99,7 @@ private:
     qsizetype undoCount_ = 0;
     bool syncPending_ = false;
     QPointer<QDialog> settingsSheet_;
+    QPointer<QDialog> manageSheet_;
     QPointer<QDialog> nameAlert_;
     QPointer<QDialog> messageAlert_;
     QPointer<QDialog> filePicker_;
