@@ -1,6 +1,6 @@
 #include "collage/FilmStripDecor.h"
 
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 #include "imaging/FontFaces.h"
 #include "imaging/Graphemes.h"
 #include "imaging/TextBlock.h"

@@ -1,7 +1,7 @@
 #include "panels/EditBindings.h"
 
 #include "document/EditorModel.h"
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 #include "ui/WorkspaceState.h"
 
 EditBindings::EditBindings(EditorModel& model, WorkspaceState& state, Clock clock, QObject* parent)

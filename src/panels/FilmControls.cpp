@@ -1,7 +1,7 @@
 #include "panels/FilmControls.h"
 
 #include "document/AppLanguage.h"
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 #include "panels/PanelForm.h"
 #include "ui/FormSection.h"
 #include "ui/LanguageObserver.h"

@@ -1,5 +1,5 @@
 #include "collage/FilmStripDecor.h"
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 #include "imaging/TextBlock.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "PanelFixture.h"
 
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 #include "panels/FilmControls.h"
 #include "ui/SegmentedPicker.h"
 #include "ui/TaveloToggle.h"
