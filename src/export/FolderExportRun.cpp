@@ -2,7 +2,7 @@
 
 #include "core/FutureCallback.h"
 #include "document/AppLanguage.h"
-#include "export/ExportTarget.h"
+#include "platform/ExportTarget.h"
 #include "export/PhotographyQuotes.h"
 #include "imaging/ImageDecoder.h"
 #include "imaging/ImagePipeline.h"
