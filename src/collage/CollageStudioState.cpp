@@ -323,6 +323,12 @@ void CollageStudioState::choose(const CollagePreset& preset)
     touch();
 }
 
+void CollageStudioState::selectionFeedback()
+{
+    ++selectTick_;
+    touch();
+}
+
 // ---- the board ----
 
 void CollageStudioState::tap(int slot)

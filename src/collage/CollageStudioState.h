@@ -111,6 +111,8 @@ public:
     void startCollage();
     // Makes `preset` current (its tree replaces the dragged one).
     void choose(const CollagePreset& preset);
+    // Raises `selectTick` (a layout tile's tap, after `choose`).
+    void selectionFeedback();
 
     // ---- the board ----
     void tap(int slot);

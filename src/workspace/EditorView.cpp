@@ -1,6 +1,9 @@
 #include "workspace/EditorView.h"
 
+#include "collage/studio/CollageStudio.h"
+#include "core/FutureCallback.h"
 #include "document/EditorModel.h"
+#include "imaging/ImagePipeline.h"
 #include "platform/Haptics.h"
 #include "workspace/MessageAlert.h"
 #include "workspace/SettingsSheet.h"
@@ -125,6 +128,7 @@ void EditorView::watchPresentations()
     connect(&state_, &WorkspaceState::collageStudioChanged, this, [this] {
         if (!state_.collageStudio())
             state_.setCollageSeed({});
+        presentCollageStudio();
     });
     connect(model_.get(), &EditorModel::messageChanged, this, &EditorView::presentMessage);
     presentMessage();
@@ -220,6 +224,50 @@ void EditorView::presentSettings()
     present(
         settingsSheet_, state_.settingsSheet(), [this] { return new SettingsSheet(*model_, state_, this); },
         [this] { state_.setSettingsSheet(false); });
+}
+
+void EditorView::presentCollageStudio()
+{
+    present(
+        collageStudio_, state_.collageStudio(),
+        [this] {
+            return new CollageStudio(
+                *model_, state_.collageSeed(),
+                [this](const QStringList& files, CollageStudioState::ImportDone done) {
+                    importForCollage(files, std::move(done));
+                },
+                this);
+        },
+        [this] { state_.setCollageStudio(false); });
+}
+
+void EditorView::importForCollage(const QStringList& files, std::function<void(const QList<QUuid>&)> done)
+{
+    // Copied and inspected on the image pipeline; unreadable files are skipped.
+    auto future = ImagePipeline::shared().run([files] {
+        QList<PhotoItem> items;
+        for (const QString& file : files) {
+            try {
+                items << ImagePipeline::shared().inspectNow(ImportedFile::receive(file));
+            } catch (const QException&) {
+            }
+        }
+        return items;
+    });
+    onFinished(this, future, [this, done = std::move(done)](const QFuture<QList<PhotoItem>>& finished) {
+        QList<PhotoItem> items;
+        try {
+            items = finished.result();
+        } catch (const QException&) {
+        }
+        const qsizetype before = model_->photos().size();
+        model_->importPhotos(items, std::nullopt);
+        QList<QUuid> ids;
+        // The model puts the new photos first, in their order.
+        for (qsizetype i = 0; i < model_->photos().size() - before; ++i)
+            ids << model_->photos()[i].id;
+        done(ids);
+    });
 }
 
 void EditorView::presentNameAlert()

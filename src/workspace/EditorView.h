@@ -81,6 +81,10 @@ private:
     void presentNameAlert();
     void presentMessage();
     void presentFilePicker();
+    void presentCollageStudio();
+    // Brings image files into the set for the collage studio and reports the
+    // ids of the new photos (none when nothing could be read).
+    void importForCollage(const QStringList& files, std::function<void(const QList<QUuid>&)> done);
     void runStyleSavedNotice();
     void placeNotices();
 
@@ -97,4 +101,5 @@ private:
     QPointer<QDialog> nameAlert_;
     QPointer<QDialog> messageAlert_;
     QPointer<QDialog> filePicker_;
+    QPointer<QDialog> collageStudio_;
 };

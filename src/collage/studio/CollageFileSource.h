@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+class QMimeData;
+class QWidget;
+
+// Where the studio's new photos come from on the desktop: a file dialog of
+// images opened on the Pictures folder, and image files dropped on it.
+namespace CollageFileSource {
+
+// Image files chosen by the user, in the order the dialog returns them;
+// empty when cancelled.
+QStringList choose(QWidget* parent);
+
+// The local image files among dropped data (by extension), in drop order.
+QStringList imageFiles(const QMimeData* data);
+
+} // namespace CollageFileSource
