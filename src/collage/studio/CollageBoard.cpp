@@ -37,6 +37,7 @@ QImage mutedPixel()
 CollageBoard::CollageBoard(CollageStudioState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
     setObjectName(QStringLiteral("collage-board"));
+    key_ = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     setAcceptDrops(true);
     setMouseTracking(false);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
@@ -352,15 +353,34 @@ bool CollageBoard::event(QEvent* event)
 
 // ---- swap ----
 
+QMimeData* CollageBoard::swapPayload(int slot) const
+{
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(slotMimeType), key_ + ' ' + QByteArray::number(slot));
+    return mime;
+}
+
+// The slot text of a swap started on this very board; nothing for text,
+// files or another board's drag.
+std::optional<int> CollageBoard::payloadSlot(const QMimeData* data) const
+{
+    if (!data || !data->hasFormat(QString::fromLatin1(slotMimeType)))
+        return std::nullopt;
+    const QByteArray payload = data->data(QString::fromLatin1(slotMimeType));
+    if (!payload.startsWith(key_ + ' '))
+        return std::nullopt;
+    bool ok = false;
+    const int slot = payload.mid(key_.size() + 1).toInt(&ok);
+    return ok ? std::optional<int>(slot) : std::nullopt;
+}
+
 void CollageBoard::startSwapDrag()
 {
     if (!pressSlot_ || panning_)
         return;
     const int slot = *pressSlot_;
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(slotMimeType), QByteArray::number(slot));
     auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
+    drag->setMimeData(swapPayload(slot));
     const QRect cell = cellRect(slot).toAlignedRect();
     if (!cell.isEmpty()) {
         const QPixmap shot = grab(cell).scaled(QSize(96, 96), Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -368,19 +388,17 @@ void CollageBoard::startSwapDrag()
         drag->setHotSpot(QPoint(shot.width() / 2, shot.height() / 2));
     }
     resetPress();
-    drag->exec(Qt::MoveAction);
-}
-
-// Only a cell of this very board is a swap: text or files from anywhere else
-// swap nothing.
-bool CollageBoard::acceptsDrag(const QDropEvent* event) const
-{
-    return event->source() == this && event->mimeData()->hasFormat(QString::fromLatin1(slotMimeType));
+    if (dragRunner_) {
+        dragRunner_(*drag);
+        drag->deleteLater();
+    } else {
+        drag->exec(Qt::MoveAction); // the drag deletes itself when it ends
+    }
 }
 
 void CollageBoard::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (acceptsDrag(event))
+    if (payloadSlot(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -388,21 +406,22 @@ void CollageBoard::dragEnterEvent(QDragEnterEvent* event)
 
 void CollageBoard::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (acceptsDrag(event) && cellAt(event->position()))
+    if (payloadSlot(event->mimeData()) && cellAt(event->position()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
+bool CollageBoard::drop(const QMimeData* data, QPointF point)
+{
+    const auto target = cellAt(point);
+    const auto source = payloadSlot(data);
+    return source && target && state_.drop(*target, {QString::number(*source)});
+}
+
 void CollageBoard::dropEvent(QDropEvent* event)
 {
-    const auto target = cellAt(event->position());
-    if (!acceptsDrag(event) || !target) {
-        event->ignore();
-        return;
-    }
-    const QString payload = QString::fromLatin1(event->mimeData()->data(QString::fromLatin1(slotMimeType)));
-    if (state_.drop(*target, {payload}))
+    if (drop(event->mimeData(), event->position()))
         event->acceptProposedAction();
     else
         event->ignore();

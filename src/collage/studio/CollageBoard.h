@@ -11,7 +11,11 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+
+class QDrag;
+class QMimeData;
 
 class CollageStudioState;
 
@@ -39,6 +43,14 @@ public:
 
     QSize sizeHint() const override { return QSize(640, 480); }
 
+    // The drag data of a swap from `slot`: this board's private type, tagged
+    // with the board's own key, so only its own cells ever swap.
+    QMimeData* swapPayload(int slot) const;
+    // A drop of `data` at `point` (widget coordinates); false when refused.
+    bool drop(const QMimeData* data, QPointF point);
+    // Tests run a started swap drag themselves instead of the platform's loop.
+    void setDragRunnerForTesting(std::function<void(QDrag&)> runner) { dragRunner_ = std::move(runner); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -62,7 +74,7 @@ private:
     QPointF toCollage(const Fit& fit, QPointF widgetPoint) const;
     std::optional<int> cellAt(QPointF widgetPoint) const;
     std::optional<CollageDivider> handleAt(QPointF widgetPoint) const;
-    bool acceptsDrag(const QDropEvent* event) const;
+    std::optional<int> payloadSlot(const QMimeData* data) const;
     QImage previewFor(const QUuid& id, double longSide);
     void paintCells(QPainter& painter, const Fit& fit);
     void paintHandles(QPainter& painter, const Fit& fit);
@@ -83,4 +95,6 @@ private:
     QTimer holdTimer_;
     double pinchMagnification_ = 1;
     std::optional<int> pinchSlot_;
+    QByteArray key_;
+    std::function<void(QDrag&)> dragRunner_;
 };
