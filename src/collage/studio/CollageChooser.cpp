@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -174,7 +175,9 @@ bool CollageChooser::startEnabled() const
 
 int CollageChooser::tileSide() const
 {
-    const int width = gridArea_->viewport()->width() - 2 * spacing - (columns - 1) * spacing;
+    // The grid spans the chooser's width (the viewport may not be laid out yet).
+    const int scrollBar = gridArea_->verticalScrollBar()->isVisible() ? gridArea_->verticalScrollBar()->width() : 0;
+    const int width = this->width() - scrollBar - 2 * spacing - (columns - 1) * spacing;
     return std::max(width / columns, 10);
 }
 
