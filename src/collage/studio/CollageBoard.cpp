@@ -230,12 +230,16 @@ void CollageBoard::paintEvent(QPaintEvent*)
     const Fit f = fit();
     if (f.box.isEmpty())
         return;
-    // A soft shadow under the board.
+    // A soft shadow under the board: only the rings outside it are filled
+    // (the board covers the rest), so a repaint blends a thin border only.
+    painter.setPen(Qt::NoPen);
     for (int i = 0; i < 6; ++i) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 5));
         const double grow = 2.0 * (6 - i);
-        painter.drawRoundedRect(f.box.translated(0, 6).adjusted(-grow, -grow, grow, grow), grow, grow);
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addRoundedRect(f.box.translated(0, 6).adjusted(-grow, -grow, grow, grow), grow, grow);
+        ring.addRect(f.box);
+        painter.fillPath(ring, QColor(0, 0, 0, 5));
     }
     painter.save();
     painter.setClipRect(f.box);
