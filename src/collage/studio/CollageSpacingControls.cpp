@@ -50,9 +50,9 @@ CollageSpacingControls::CollageSpacingControls(CollageStudioState& state, QWidge
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 8);
     column->setSpacing(10);
-    gap_ = addSlider(column, "collage-gap", gapTitle_, maxGap, &CollageStudioState::setGap);
-    margin_ = addSlider(column, "collage-margin", marginTitle_, maxMargin, &CollageStudioState::setMargin);
-    radius_ = addSlider(column, "collage-corners", radiusTitle_, maxRadius, &CollageStudioState::setRadius);
+    gap_ = addSlider(column, "collage-gap", gapTitle_, maxGap, [this](double v) { state_.setGap(v); });
+    margin_ = addSlider(column, "collage-margin", marginTitle_, maxMargin, [this](double v) { state_.setMargin(v); });
+    radius_ = addSlider(column, "collage-corners", radiusTitle_, maxRadius, [this](double v) { state_.setRadius(v); });
 
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
@@ -100,7 +100,7 @@ CollageSpacingControls::CollageSpacingControls(CollageStudioState& state, QWidge
 }
 
 QSlider* CollageSpacingControls::addSlider(QVBoxLayout* column, const char* name, QLabel*& title, double maximum,
-                                           void (CollageStudioState::*set)(double))
+                                           std::function<void(double)> set)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -112,7 +112,7 @@ QSlider* CollageSpacingControls::addSlider(QVBoxLayout* column, const char* name
     slider->setObjectName(QLatin1String(name));
     slider->setRange(0, sliderSteps);
     connect(slider, &QSlider::valueChanged, this,
-            [this, set, maximum](int steps) { (state_.*set)(maximum * steps / sliderSteps); });
+            [set = std::move(set), maximum](int steps) { set(maximum * steps / sliderSteps); });
     row->addWidget(slider, 1);
     column->addLayout(row);
     return slider;

@@ -3,9 +3,12 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 class CollageStudioState;
 class QLabel;
 class QSlider;
+class QVBoxLayout;
 
 // The Spacing tab: gap, margin and corner sliders and the background colour.
 class CollageSpacingControls : public QWidget {
@@ -21,8 +24,8 @@ public:
     static QList<QColor> swatches();
 
 private:
-    QSlider* addSlider(class QVBoxLayout* column, const char* name, QLabel*& title, double maximum,
-                       void (CollageStudioState::*set)(double));
+    QSlider* addSlider(QVBoxLayout* column, const char* name, QLabel*& title, double maximum,
+                       std::function<void(double)> set);
     void retranslate();
     void refresh();
 
