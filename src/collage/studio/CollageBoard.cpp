@@ -2,6 +2,8 @@
 
 #include "collage/CollageRenderer.h"
 #include "collage/CollageStudioState.h"
+#include "platform/Accessibility.h"
+#include "ui/Motion.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
@@ -45,7 +47,12 @@ CollageBoard::CollageBoard(CollageStudioState& state, QWidget* parent) : QWidget
     holdTimer_.setSingleShot(true);
     holdTimer_.setInterval(holdMs);
     connect(&holdTimer_, &QTimer::timeout, this, &CollageBoard::startSwapDrag);
-    connect(&state_, &CollageStudioState::changed, this, qOverload<>(&QWidget::update));
+    layoutKey_ = layoutKey();
+    connect(&state_, &CollageStudioState::changed, this, &CollageBoard::stateChanged);
+    connect(&layoutAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        layoutProgress_ = value.toDouble();
+        update();
+    });
     connect(&state_, &CollageStudioState::thumbsChanged, this, qOverload<>(&QWidget::update));
     connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -120,6 +127,46 @@ std::optional<CollageDivider> CollageBoard::handleAt(QPointF p) const
     return std::nullopt;
 }
 
+// ---- layout changes ----
+
+bool CollageBoard::isAnimatingLayout() const
+{
+    return layoutAnimation_.state() == QAbstractAnimation::Running;
+}
+
+QString CollageBoard::layoutKey() const
+{
+    return state_.preset().id + QLatin1Char('/') + QString::number(state_.preset().count) + QLatin1Char('/')
+           + QString::number(int(state_.aspect()));
+}
+
+void CollageBoard::stateChanged()
+{
+    const QString key = layoutKey();
+    if (key != layoutKey_ && !shownRects_.isEmpty()) {
+        fromRects_ = shownRects_;
+        layoutProgress_ = 0;
+        Motion::removal(Accessibility::shared().reduceMotion()).run(layoutAnimation_, 0.0, 1.0);
+    }
+    layoutKey_ = key;
+    update();
+}
+
+// Where a cell is drawn now: on its way from where it was shown before a
+// layout change, else at its place (collage coordinates).
+QRectF CollageBoard::shownCell(const Fit& f, int slot, const QRectF& target) const
+{
+    const auto from = fromRects_.constFind(slot);
+    if (layoutProgress_ >= 1 || from == fromRects_.cend() || f.k <= 0)
+        return target;
+    const QRectF to(f.box.topLeft() + target.topLeft() * f.k, target.size() * f.k);
+    const double t = layoutProgress_;
+    const QRectF now(from->left() + (to.left() - from->left()) * t, from->top() + (to.top() - from->top()) * t,
+                     from->width() + (to.width() - from->width()) * t,
+                     from->height() + (to.height() - from->height()) * t);
+    return QRectF((now.topLeft() - f.box.topLeft()) / f.k, now.size() / f.k);
+}
+
 // ---- drawing ----
 
 QImage CollageBoard::previewFor(const QUuid& id, double longSide)
@@ -147,32 +194,36 @@ void CollageBoard::paintCells(QPainter& painter, const Fit& f)
     const QColor canvas = state_.preset().film ? FilmStripDecor::base() : state_.background();
     painter.fillRect(QRectF(QPointF(), QSizeF(f.output.size)), canvas);
     const QList<CollageCell>& cells = state_.cells();
-    for (auto it = f.layout.cells.cbegin(); it != f.layout.cells.cend(); ++it) {
-        if (it.key() < 0 || it.key() >= cells.size())
+    shownRects_.clear();
+    for (auto place = f.layout.cells.cbegin(); place != f.layout.cells.cend(); ++place) {
+        if (place.key() < 0 || place.key() >= cells.size())
             continue;
-        const CollageCell& cell = cells[it.key()];
+        const QRectF rect = shownCell(f, place.key(), *place);
+        shownRects_.insert(place.key(), QRectF(f.box.topLeft() + rect.topLeft() * f.k, rect.size() * f.k));
+        const int slot = place.key();
+        const CollageCell& cell = cells[slot];
         QImage image;
         if (cell.photo)
-            image = previewFor(cell.photo->id, CollageRenderer::drawnLongSide(cell, *it) * f.k);
+            image = previewFor(cell.photo->id, CollageRenderer::drawnLongSide(cell, rect) * f.k);
         const bool empty = image.isNull();
         if (empty) {
             // The empty look: a muted photo area with the photo symbol.
             CollageCell muted = cell;
             muted.offset = QSizeF(0, 0);
             muted.zoom = 1;
-            CollageRenderer::drawCell(painter, *it, muted, mutedPixel(), f.radius, canvas);
-            const QRectF area = CellFrames::photoRect(cell.frame, *it);
+            CollageRenderer::drawCell(painter, rect, muted, mutedPixel(), f.radius, canvas);
+            const QRectF area = CellFrames::photoRect(cell.frame, rect);
             const double side = std::min({area.width(), area.height(), 28 / f.k});
             Symbols::paint(painter, QStringLiteral("photo"), QRectF(area.center() - QPointF(side, side) / 2,
                                                                    QSizeF(side, side)),
                            Theme::color(Theme::inkSecondary));
         } else {
-            CollageRenderer::drawCell(painter, *it, cell, image, f.radius, canvas);
+            CollageRenderer::drawCell(painter, rect, cell, image, f.radius, canvas);
         }
-        if (state_.selected() == it.key()) {
+        if (state_.selected() == slot) {
             const double w = selectionWidth / f.k;
-            const QRectF edge = it->adjusted(w / 2, w / 2, -w / 2, -w / 2);
-            const double r = std::max(std::min({f.radius, it->width() / 2, it->height() / 2}) - w / 2, 0.0);
+            const QRectF edge = rect.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+            const double r = std::max(std::min({f.radius, rect.width() / 2, rect.height() / 2}) - w / 2, 0.0);
             painter.save();
             painter.setPen(QPen(Theme::color(Theme::accent), w));
             painter.setBrush(Qt::NoBrush);

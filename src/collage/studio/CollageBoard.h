@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QTimer>
 #include <QUuid>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,11 @@ public:
     QPointF handleCentre(const CollageDivider& divider) const;
 
     QSize sizeHint() const override { return QSize(640, 480); }
+
+    // Cells glide to their new places when the preset, the photo count or
+    // the ratio changes (not with reduce motion); divider drags move them at once.
+    bool isAnimatingLayout() const;
+    int layoutAnimationMs() const { return layoutAnimation_.duration(); }
 
     // The drag data of a swap from `slot`: this board's private type, tagged
     // with the board's own key, so only its own cells ever swap.
@@ -81,6 +87,9 @@ private:
     void paintChip(QPainter& painter);
     void startSwapDrag();
     void resetPress();
+    void stateChanged();
+    QString layoutKey() const;
+    QRectF shownCell(const Fit& fit, int slot, const QRectF& target) const;
 
     CollageStudioState& state_;
     // Each preview halved down to small sizes, so a cell draws from the
@@ -96,5 +105,10 @@ private:
     double pinchMagnification_ = 1;
     std::optional<int> pinchSlot_;
     QByteArray key_;
+    QVariantAnimation layoutAnimation_;
+    double layoutProgress_ = 1;
+    QString layoutKey_;
+    QHash<int, QRectF> shownRects_; // widget coordinates, as last drawn
+    QHash<int, QRectF> fromRects_;
     std::function<void(QDrag&)> dragRunner_;
 };

@@ -7,6 +7,7 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/RenderTestSupport.h"
+#include "platform/Accessibility.h"
 #include "platform/Haptics.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
@@ -314,4 +315,26 @@ TEST_F(CollageStudioScreen, TabOneFollowsTheFilmPreset)
     EXPECT_EQ("film", studio.panel()->tabSymbol(1));
     EXPECT_EQ(1, studio.state().tab());
     EXPECT_TRUE(studio.board()->dividers().isEmpty());
+}
+
+TEST_F(CollageStudioScreen, PresetChangesGlideUnlessMotionIsReduced)
+{
+    const QList<QUuid> ids = addPhotos(3, {40, 60});
+    for (bool reduce : {false, true}) {
+        Accessibility::shared().setReduceMotionForTesting(reduce);
+        BoardFixture f(model, ids);
+        f.board.show();
+        f.board.grab(); // draws once, so the cells have a place to leave from
+        f.state.choose(CollagePreset::all(3)[2]);
+        EXPECT_EQ(!reduce, f.board.isAnimatingLayout()) << reduce;
+        if (!reduce) {
+            EXPECT_EQ(432, f.board.layoutAnimationMs());
+            ASSERT_TRUE(waitUntil([&] { return !f.board.isAnimatingLayout(); }));
+        }
+        // Divider drags move the cells at once.
+        f.board.grab();
+        f.state.dragDivider(f.board.dividers()[0], f.board.dividers()[0].parent.center());
+        EXPECT_FALSE(f.board.isAnimatingLayout());
+    }
+    Accessibility::shared().setReduceMotionForTesting(std::nullopt);
 }
