@@ -1,5 +1,6 @@
 #include "collage/studio/CollageButton.h"
 
+#include "imaging/ImageDrawing.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
@@ -50,4 +51,19 @@ CollageButton::Painter CollageButton::chip(std::function<QString()> title, std::
         painter.setFont(Typography::font(Typography::TextStyle::footnote, active ? QFont::DemiBold : QFont::Normal));
         painter.drawText(capsule, Qt::AlignCenter, title());
     };
+}
+
+void CollageButton::paintThumbnail(QPainter& painter, const QImage& image, const QRectF& bounds)
+{
+    if (image.isNull())
+        painter.fillRect(bounds, Theme::color(Theme::surfaceMuted));
+    else
+        ImageDrawing::draw(painter, image, ImageDrawing::aspectFill(image.size(), bounds), bounds);
+}
+
+void CollageButton::paintSpinner(QPainter& painter, QPointF centre, double radius, const QColor& colour)
+{
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius)), 90 * 16, 270 * 16);
 }

@@ -20,6 +20,13 @@ public:
     // A capsule chip: filled ink with surface text when `on`, else muted with ink text.
     static Painter chip(std::function<QString()> title, std::function<bool()> on);
 
+    // A preview scaled to fill `bounds` and cropped; the muted fill while
+    // there is none yet.
+    static void paintThumbnail(QPainter& painter, const QImage& image, const QRectF& bounds);
+
+    // The busy mark: three quarters of a ring of `radius` around `centre`.
+    static void paintSpinner(QPainter& painter, QPointF centre, double radius, const QColor& colour);
+
 protected:
     void paintLabel(QPainter& painter, const QRectF& rect) override;
 

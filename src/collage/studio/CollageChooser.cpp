@@ -131,8 +131,7 @@ CollageChooser::CollageChooser(CollageStudioState& state, QWidget* parent)
         painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 10, 10);
         const QColor on = Theme::color(Theme::onAccent);
         if (state_.importing()) {
-            painter.setPen(QPen(on, 2, Qt::SolidLine, Qt::RoundCap));
-            painter.drawArc(QRectF(bounds.center() - QPointF(9, 9), QSizeF(18, 18)), 90 * 16, 270 * 16);
+            CollageButton::paintSpinner(painter, bounds.center(), 9, on);
             return;
         }
         painter.setPen(on);
@@ -197,11 +196,7 @@ void CollageChooser::rebuildTiles()
             tile->setAccessibleName(photo.name);
             const QUuid id = photo.id;
             tile->setLabelPainter([this, id](QPainter& painter, const QRectF& bounds) {
-                const QImage thumb = state_.thumbs().value(id);
-                if (thumb.isNull())
-                    painter.fillRect(bounds, Theme::color(Theme::surfaceMuted));
-                else
-                    ImageDrawing::draw(painter, thumb, ImageDrawing::aspectFill(thumb.size(), bounds), bounds);
+                CollageButton::paintThumbnail(painter, state_.thumbs().value(id), bounds);
                 const qsizetype order = state_.picked().indexOf(id);
                 QColor veil = Theme::color(Theme::accent);
                 veil.setAlphaF(0.18f);
@@ -220,13 +215,7 @@ void CollageChooser::rebuildTiles()
                     painter.drawText(badge, Qt::AlignCenter, QString::number(order + 1));
                 }
             });
-            connect(tile, &QAbstractButton::clicked, this, [this, id] {
-                for (const PhotoItem& p : state_.model().photos())
-                    if (p.id == id) {
-                        state_.toggle(p);
-                        return;
-                    }
-            });
+            connect(tile, &QAbstractButton::clicked, this, [this, id] { state_.toggle(id); });
             gridLayout_->addWidget(tile, index / columns, index % columns);
             ++index;
         }
@@ -325,20 +314,14 @@ void CollageChooser::paintEvent(QPaintEvent*)
 
 void CollageChooser::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!CollageFileSource::imageFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    CollageFileSource::offer(event);
 }
 
 void CollageChooser::dropEvent(QDropEvent* event)
 {
-    const QStringList files = CollageFileSource::imageFiles(event->mimeData());
-    if (files.isEmpty()) {
-        event->ignore();
+    const QStringList files = CollageFileSource::take(event);
+    if (files.isEmpty())
         return;
-    }
     addFiles(files);
     state_.setSource(0);
-    event->acceptProposedAction();
 }

@@ -2,6 +2,8 @@
 
 #include "document/AppLanguage.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
@@ -43,6 +45,24 @@ QStringList imageFiles(const QMimeData* data)
         if (info.isFile() && extensions().contains(info.suffix().toLower()))
             files << info.absoluteFilePath();
     }
+    return files;
+}
+
+void offer(QDragEnterEvent* event, bool allowed)
+{
+    if (allowed && !imageFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+QStringList take(QDropEvent* event)
+{
+    const QStringList files = imageFiles(event->mimeData());
+    if (files.isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
     return files;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QMimeData;
 class QWidget;
 
@@ -15,5 +17,10 @@ QStringList choose(QWidget* parent);
 
 // The local image files among dropped data (by extension), in drop order.
 QStringList imageFiles(const QMimeData* data);
+
+// Accepts a drag that carries image files (and `allowed` holds), else ignores it.
+void offer(QDragEnterEvent* event, bool allowed = true);
+// The image files of a drop, accepting it when there are any.
+QStringList take(QDropEvent* event);
 
 } // namespace CollageFileSource

@@ -90,8 +90,7 @@ CollagePanel::CollagePanel(CollageStudioState& state, QWidget* parent)
         painter.drawEllipse(circle);
         const QColor on = Theme::color(Theme::onAccent);
         if (state_.saving()) {
-            painter.setPen(QPen(on, 2, Qt::SolidLine, Qt::RoundCap));
-            painter.drawArc(QRectF(circle.center() - QPointF(8, 8), QSizeF(16, 16)), 90 * 16, 270 * 16);
+            CollageButton::paintSpinner(painter, circle.center(), 8, on);
         } else {
             paintSymbolButton(painter, circle, QStringLiteral("checkmark"), on);
         }

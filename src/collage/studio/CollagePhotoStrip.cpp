@@ -52,8 +52,7 @@ CollagePhotoStrip::CollagePhotoStrip(CollageStudioState& state, QWidget* parent)
         painter.fillPath(shape, Theme::color(Theme::surfaceMuted));
         const QColor accent = Theme::color(Theme::accent);
         if (state_.importing()) {
-            painter.setPen(QPen(accent, 2, Qt::SolidLine, Qt::RoundCap));
-            painter.drawArc(QRectF(bounds.center() - QPointF(8, 8), QSizeF(16, 16)), 90 * 16, 270 * 16);
+            CollageButton::paintSpinner(painter, bounds.center(), 8, accent);
         } else {
             Symbols::paint(painter, QStringLiteral("plus"), QRectF(bounds.center() - QPointF(9, 9), QSizeF(18, 18)),
                            accent);
@@ -110,11 +109,7 @@ void CollagePhotoStrip::rebuild()
                 shape.addRoundedRect(bounds, corner, corner);
                 painter.save();
                 painter.setClipPath(shape);
-                const QImage thumb = state_.thumbs().value(id);
-                if (thumb.isNull())
-                    painter.fillRect(bounds, Theme::color(Theme::surfaceMuted));
-                else
-                    ImageDrawing::draw(painter, thumb, ImageDrawing::aspectFill(thumb.size(), bounds), bounds);
+                CollageButton::paintThumbnail(painter, state_.thumbs().value(id), bounds);
                 painter.restore();
                 if (order < 0)
                     return;
@@ -132,13 +127,7 @@ void CollagePhotoStrip::rebuild()
                 painter.setFont(font);
                 painter.drawText(badge, Qt::AlignCenter, QString::number(order + 1));
             });
-            connect(cell, &QAbstractButton::clicked, this, [this, id] {
-                for (const PhotoItem& p : state_.model().photos())
-                    if (p.id == id) {
-                        state_.toggle(p);
-                        return;
-                    }
-            });
+            connect(cell, &QAbstractButton::clicked, this, [this, id] { state_.toggle(id); });
             layout_->insertWidget(index++, cell);
         }
     }
@@ -148,19 +137,10 @@ void CollagePhotoStrip::rebuild()
 
 void CollagePhotoStrip::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!CollageFileSource::imageFiles(event->mimeData()).isEmpty() && add_->isEnabled())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    CollageFileSource::offer(event, add_->isEnabled());
 }
 
 void CollagePhotoStrip::dropEvent(QDropEvent* event)
 {
-    const QStringList files = CollageFileSource::imageFiles(event->mimeData());
-    if (files.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    importFiles(files);
-    event->acceptProposedAction();
+    importFiles(CollageFileSource::take(event));
 }
