@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int side = 44;
+constexpr int overhang = 4; // the order badge reaches this far past the top-right corner
 constexpr double corner = 6;
 constexpr double outsideOpacity = 0.55;
 
@@ -35,18 +36,19 @@ CollagePhotoStrip::CollagePhotoStrip(CollageStudioState& state, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setAcceptDrops(true);
-    setFixedHeight(side + 16);
+    setFixedHeight(side + overhang + 16);
     viewport()->setAutoFillBackground(false);
-    layout_->setContentsMargins(16, 8, 16, 8);
+    layout_->setContentsMargins(16, 8 - overhang, 16, 8);
     layout_->setSpacing(8);
     setWidget(row_);
     // setWidget turns the row's own fill on: the panel's surface shows through.
     row_->setAutoFillBackground(false);
 
     add_->setObjectName(QStringLiteral("collage-strip-add"));
-    add_->setPreferredSize(QSize(side, side));
-    add_->setFixedSize(side, side);
-    add_->setLabelPainter([this](QPainter& painter, const QRectF& bounds) {
+    add_->setPreferredSize(QSize(side, side + overhang));
+    add_->setFixedSize(side, side + overhang);
+    add_->setLabelPainter([this](QPainter& painter, const QRectF& button) {
+        const QRectF bounds(button.left(), button.top() + overhang, side, side);
         QPainterPath shape;
         shape.addRoundedRect(bounds, corner, corner);
         painter.fillPath(shape, Theme::color(Theme::surfaceMuted));
@@ -99,10 +101,11 @@ void CollagePhotoStrip::rebuild()
             auto* cell = new CollageButton(row_);
             cell->setObjectName(QStringLiteral("collage-strip-") + photo.id.toString(QUuid::WithoutBraces));
             cell->setAccessibleName(photo.name);
-            cell->setPreferredSize(QSize(side, side));
-            cell->setFixedSize(side, side);
+            cell->setPreferredSize(QSize(side + overhang, side + overhang));
+            cell->setFixedSize(side + overhang, side + overhang);
             const QUuid id = photo.id;
-            cell->setLabelPainter([this, id](QPainter& painter, const QRectF& bounds) {
+            cell->setLabelPainter([this, id](QPainter& painter, const QRectF& button) {
+                const QRectF bounds(button.left(), button.top() + overhang, side, side);
                 const qsizetype order = state_.picked().indexOf(id);
                 painter.setOpacity(painter.opacity() * (order >= 0 ? 1 : outsideOpacity));
                 QPainterPath shape;
@@ -117,7 +120,7 @@ void CollagePhotoStrip::rebuild()
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), corner - 1, corner - 1);
                 // The badge overhangs the corner; the cell leaves it room.
-                const QRectF badge(bounds.right() - 14, bounds.top() - 2, 16, 16);
+                const QRectF badge(bounds.right() + overhang - 16, bounds.top() - overhang, 16, 16);
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(Theme::color(Theme::accent));
                 painter.drawEllipse(badge);
