@@ -1,5 +1,6 @@
 #include "workspace/EditorView.h"
 
+#include "collage/studio/CollageStudio.h"
 #include "document/EditorModel.h"
 #include "platform/Haptics.h"
 #include "platform/widgets/PhotoPicker.h"
@@ -141,6 +142,7 @@ void EditorView::watchPresentations()
     connect(&state_, &WorkspaceState::collageStudioChanged, this, [this] {
         if (!state_.collageStudio())
             state_.setCollageSeed({});
+        presentCollageStudio();
     });
     connect(model_.get(), &EditorModel::messageChanged, this, &EditorView::presentMessage);
     presentMessage();
@@ -258,6 +260,26 @@ void EditorView::presentManagePhotos()
     present(
         manageSheet_, state_.managePhotos(), [this] { return new ManagePhotosView(*model_, this); },
         [this] { state_.setManagePhotos(false); });
+}
+
+void EditorView::presentCollageStudio()
+{
+    present(
+        collageStudio_, state_.collageStudio(),
+        [this] {
+            return new CollageStudio(
+                *model_, state_.collageSeed(),
+                [this](const QStringList& files, CollageStudioState::ImportDone done) {
+                    importForCollage(files, std::move(done));
+                },
+                this);
+        },
+        [this] { state_.setCollageStudio(false); });
+}
+
+void EditorView::importForCollage(const QStringList& files, std::function<void(const QList<QUuid>&)> done)
+{
+    importPhotos(files, std::nullopt, std::move(done));
 }
 
 void EditorView::presentNameAlert()

@@ -97,6 +97,10 @@ private:
     void presentMessage();
     void presentFilePicker();
     void presentHandwriting();
+    void presentCollageStudio();
+    // Brings image files into the set for the collage studio and reports the
+    // ids of the new photos (none when nothing could be read).
+    void importForCollage(const QStringList& files, std::function<void(const QList<QUuid>&)> done);
     void runStyleSavedNotice();
     void placeNotices();
 
@@ -117,4 +121,5 @@ private:
     QPointer<QDialog> messageAlert_;
     QPointer<QDialog> filePicker_;
     QPointer<QDialog> handwritingStudio_;
+    QPointer<QDialog> collageStudio_;
 };
