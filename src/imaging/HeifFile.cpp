@@ -3,11 +3,28 @@
 #include "imaging/ImageSize.h"
 
 #include <QFile>
+#include <QThread>
 #include <QtEndian>
 
 #include <libheif/heif.h>
 
 #include <vector>
+
+namespace {
+
+void premultiply(uint8_t* pixels, QSize size, int stride)
+{
+    for (int y = 0; y < size.height(); ++y) {
+        uint8_t* p = pixels + qsizetype(y) * stride;
+        for (int x = 0; x < size.width(); ++x, p += 4) {
+            const int a = p[3];
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t((p[c] * a + 127) / 255);
+        }
+    }
+}
+
+} // namespace
 
 bool HeifFile::isHeif(const QString& path)
 {
@@ -25,6 +42,7 @@ std::optional<HeifFile> HeifFile::open(const QString& path)
     HeifFile file;
     file.context_.reset(heif_context_alloc(), heif_context_free);
     heif_context_set_maximum_image_size_limit(file.context_.get(), ImageSize::maxSourceSide);
+    heif_context_set_max_decoding_threads(file.context_.get(), QThread::idealThreadCount());
     if (heif_context_read_from_file(file.context_.get(), QFile::encodeName(path).constData(), nullptr).code
         != heif_error_Ok)
         return std::nullopt;
@@ -38,36 +56,35 @@ std::optional<HeifFile> HeifFile::open(const QString& path)
     return file;
 }
 
-QImage HeifFile::decode(int maxPixel) const
+QImage HeifFile::decodeWhole() const
 {
     const bool alpha = heif_image_handle_has_alpha_channel(handle_.get());
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
     options->convert_hdr_to_8bit = 1;
     heif_image* decoded = nullptr;
-    if (heif_decode_image(handle_.get(), &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get())
+    // Always four bytes a pixel: the resampler takes the result as it is.
+    if (heif_decode_image(handle_.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get())
                 .code
             != heif_error_Ok
         || !decoded)
         return {};
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(decoded, heif_image_release);
-
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    uint8_t* pixels = heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
     const QSize size(heif_image_get_width(decoded, heif_channel_interleaved),
                      heif_image_get_height(decoded, heif_channel_interleaved));
-    if (!pixels || !ImageSize::isAcceptable(size))
+    if (!pixels || !ImageSize::isAcceptable(size)) {
+        heif_image_release(decoded);
         return {};
-    // A view on libheif's buffer; every path below makes its own copy before
-    // the buffer is released.
-    const QImage view(pixels, size.width(), size.height(), stride,
-                      alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const QSize target = ImageSize::fitWithin(size, maxPixel);
-    QImage result = target == size ? view.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
-                                                                : QImage::Format_RGB32)
-                                   : view.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return ImageSize::normalized(std::move(result));
+    }
+    if (alpha)
+        premultiply(pixels, size, stride);
+    // The image owns libheif's buffer and releases it with itself: no copy
+    // of a possibly very large decode.
+    return QImage(
+        pixels, size.width(), size.height(), stride,
+        alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888,
+        [](void* image) { heif_image_release(static_cast<heif_image*>(image)); }, decoded);
 }
 
 QByteArray HeifFile::exifTiffData() const

@@ -23,11 +23,13 @@ public:
     // declares an unacceptable size.
     static std::optional<HeifFile> open(const QString& path);
 
-    // The displayed (transformed) size.
+    // The displayed (transformed) size as the container declares it; the
+    // decoded image may disagree, and then the decoded image holds.
     QSize size() const { return size_; }
 
-    // Decodes so that the longer side is at most `maxPixel`; null on failure.
-    QImage decode(int maxPixel) const;
+    // The whole displayed image, as Format_RGBX8888 or
+    // Format_RGBA8888_Premultiplied on libheif's own buffer; null on failure.
+    QImage decodeWhole() const;
 
     // The TIFF data of the EXIF block (the block's 4-byte offset skipped), or
     // empty when the file has none.

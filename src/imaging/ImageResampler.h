@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+
+// One high-quality resample from any size to any size: a separable Lanczos
+// filter (three lobes, widened by the reduction factor, so large reductions
+// do not alias), in fixed point, over strips of rows on several cores.
+// Sources are 32-bit (RGB32, premultiplied ARGB32, or their RGBA8888 byte
+// orders); others are converted to the first two.
+namespace ImageResampler {
+
+// Fills `out`, whose size the caller chose and whose format has the
+// source's byte order (after any conversion), with the part `region` of `source` (source
+// pixels, fractional) stretched to `out`'s size.
+void resample(const QImage& source, const QRectF& region, QImage& out);
+
+// The whole of `source` at `size`, in the pipeline's formats.
+QImage resampled(const QImage& source, QSize size);
+
+} // namespace ImageResampler
