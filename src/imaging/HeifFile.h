@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,9 +29,11 @@ public:
     // decoded image may disagree, and then the decoded image holds.
     QSize size() const { return size_; }
 
-    // The whole displayed image, as Format_RGBX8888 or
-    // Format_RGBA8888_Premultiplied on libheif's own buffer; null on failure.
-    QImage decodeWhole() const;
+    // Decodes the displayed image and resamples its part `region` (fractions)
+    // to the size `sizeFor` picks from the decoded size, as Format_RGB32 or
+    // Format_ARGB32_Premultiplied; null on failure. No full-size copy of the
+    // pixels is ever made beside libheif's own.
+    QImage decode(const QRectF& region, const std::function<QSize(QSize decoded)>& sizeFor) const;
 
     // The TIFF data of the EXIF block (the block's 4-byte offset skipped), or
     // empty when the file has none.

@@ -147,15 +147,6 @@ QImage newImage(DecodeBuffers* buffers, DecodeBuffers::Slot slot, QSize size, QI
 // `region` (fractions) of a decoded image at `size`, in `buffers` when given.
 QImage resampledRegion(const QImage& image, const QRectF& region, QSize size, DecodeBuffers* buffers)
 {
-    const QImage::Format format = image.format();
-    if (format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888_Premultiplied) {
-        // libheif's byte order: resampled as it is, converted at the small size.
-        QImage out(size, format);
-        if (out.isNull())
-            return {};
-        ImageResampler::resample(image, pixels(region, image.size()), out);
-        return ImageSize::normalized(std::move(out));
-    }
     const QImage source = ImageSize::normalized(image);
     QImage out = newImage(buffers, DecodeBuffers::Slot::resampled, size, source.format());
     if (!out.isNull())
@@ -193,10 +184,19 @@ double samplesPerPixel(int subsampling)
     }
 }
 
+// Only the halvings (1/2, 1/4, 1/8) drop the DCT coefficients the smaller
+// picture cannot hold; the other scales (3/4, 5/8, ...) fold the finest
+// detail back as coarse bands (one-pixel stripes come out as 54...201 grey
+// at 3/4), which no later filter can take out.
+bool isCleanScale(tjscalingfactor f)
+{
+    return f.num == 1 && (f.denom == 1 || f.denom == 2 || f.denom == 4 || f.denom == 8);
+}
+
 enum class JpegOutcome { decoded, notForTurboJpeg, tooLarge };
 
-// JPEG through TurboJPEG: straight into memory at the smallest DCT scale
-// (n/8) that still covers `need` (stored coordinates), which costs far less
+// JPEG through TurboJPEG: straight into memory at the smallest clean DCT
+// scale that still covers `need` (stored coordinates), which costs far less
 // than a full decode plus a resample. `notForTurboJpeg` (CMYK, damaged
 // header) leaves the file to Qt; `tooLarge` when the decode would need more
 // than the memory limit.
@@ -220,7 +220,7 @@ JpegOutcome decodeJpeg(const QString& path, QSize need, DecodeBuffers* buffers, 
     for (int i = 0; i < count; ++i) {
         const tjscalingfactor f = factors[i];
         const QSize candidate(TJSCALED(width, f), TJSCALED(height, f));
-        if (f.num <= f.denom && candidate.width() >= need.width() && candidate.height() >= need.height()
+        if (isCleanScale(f) && candidate.width() >= need.width() && candidate.height() >= need.height()
             && candidate.width() < scaled.width())
             scaled = candidate;
     }
@@ -243,13 +243,6 @@ JpegOutcome decodeJpeg(const QString& path, QSize need, DecodeBuffers* buffers, 
         return JpegOutcome::tooLarge;
     }
     return JpegOutcome::decoded;
-}
-
-// The whole upright image through libheif, at its decoded size.
-QImage readHeif(const QString& path)
-{
-    const auto file = HeifFile::open(path);
-    return file ? file->decodeWhole() : QImage();
 }
 
 // The whole upright image decoded at least at `need` (upright) where the
@@ -281,9 +274,8 @@ QImage decode(const QString& path, const Target& target)
         return {};
     if (HeifFile::isHeif(path)) {
         // The size comes from the decoded image: the container's size box may disagree with it.
-        const QImage whole = readHeif(path);
-        const QSize size = whole.isNull() ? QSize() : target.sizeFor(whole.size());
-        return size.isEmpty() ? QImage() : resampledRegion(whole, target.region, size, target.resultBuffers());
+        const auto file = HeifFile::open(path);
+        return file ? file->decode(target.region, target.sizeFor) : QImage();
     }
     raiseAllocationLimit();
     QtSource source(path);

@@ -23,6 +23,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -164,6 +165,7 @@ struct ImagePipeline::State {
         QSize wholeSize;
     };
     QList<ReducedCopy> reducedCopies; // most recent first
+    std::atomic<int> fileDecodes = 0;
 
     std::mutex exportMutex;
     QImage canvas;
@@ -217,6 +219,7 @@ struct ImagePipeline::State {
             }
         }
         QSize whole;
+        ++fileDecodes;
         QImage image = ImageDecoder::read(path, reducedCopyPixel, &decodeBuffers, whole);
         if (image.isNull())
             throw PipelineError(PipelineError::unreadable);
@@ -235,10 +238,14 @@ struct ImagePipeline::State {
         if (!ImageDecoder::decodesReduced(path)) {
             const ReducedCopy& copy = reducedCopy(file, path);
             const QSize size = ImageSize::fitWithin(copy.wholeSize, maxPixel);
-            image = size.width() <= copy.image.width() && size.height() <= copy.image.height()
-                        ? ImageDecoder::regionOf(copy.image, QRectF(0, 0, 1, 1), size)
-                        : ImageDecoder::read(path, maxPixel, &decodeBuffers);
+            if (size.width() <= copy.image.width() && size.height() <= copy.image.height()) {
+                image = ImageDecoder::regionOf(copy.image, QRectF(0, 0, 1, 1), size);
+            } else {
+                ++fileDecodes;
+                image = ImageDecoder::read(path, maxPixel, &decodeBuffers);
+            }
         } else {
+            ++fileDecodes;
             image = ImageDecoder::read(path, maxPixel, &decodeBuffers);
         }
         if (image.isNull())
@@ -383,6 +390,11 @@ qint64 ImagePipeline::retainedBytes() const
     return state_->retainedBytes();
 }
 
+int ImagePipeline::fileDecodesForTesting() const
+{
+    return state_->fileDecodes;
+}
+
 void ImagePipeline::setIdleReleaseDelayForTesting(std::chrono::milliseconds delay)
 {
     std::lock_guard lock(state_->idleMutex);
@@ -478,6 +490,8 @@ QString ImagePipeline::exportPhotoNow(const PhotoItem& item, const ExportOptions
     // The photo comes decoded at the size it shows, from a decode just large
     // enough, in one resample: the compositor then copies it 1:1.
     const auto visible = visiblePhoto(item, canvas);
+    if (visible)
+        ++state_->fileDecodes;
     const QImage photo = visible ? ImageDecoder::readRegion(libraryPath(item.file), visible->first, visible->second,
                                                             &state_->decodeBuffers)
                                  : state_->read(item.file, maxPixel);

@@ -64,6 +64,8 @@ public:
     void releaseMemoryNow();
     qint64 retainedBytes() const;
     void setIdleReleaseDelayForTesting(std::chrono::milliseconds delay);
+    // How many times an operation decoded a file (a reduced copy reused is none).
+    int fileDecodesForTesting() const;
 
     // The points where an export looks at its cancel token, in order. Tests
     // observe them to cancel at each one.

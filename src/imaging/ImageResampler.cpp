@@ -227,24 +227,21 @@ void clampToAlpha(uint8_t* row, int width)
 struct StripBuffers {
     std::vector<uint8_t> rows;
     std::vector<const uint8_t*> pointers;
+    std::vector<uint8_t> scratch;
 };
 
 } // namespace
 
 namespace ImageResampler {
 
-void resample(const QImage& sourceImage, const QRectF& region, QImage& out)
+void resample(QSize sourceSize, const RowSource& rows, const QRectF& region, QImage& out)
 {
-    if (out.isNull() || sourceImage.isNull() || !(region.width() > 0 && region.height() > 0))
+    if (out.isNull() || sourceSize.isEmpty() || !(region.width() > 0 && region.height() > 0))
         return;
-    const QImage::Format format = sourceImage.format();
-    const bool usable = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
-                        || format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888_Premultiplied;
-    const QImage source = usable ? sourceImage : ImageSize::normalized(sourceImage);
     const int outWidth = out.width();
     const int outHeight = out.height();
-    const Taps across(region.x(), region.width(), source.width(), outWidth);
-    const Taps down(region.y(), region.height(), source.height(), outHeight);
+    const Taps across(region.x(), region.width(), sourceSize.width(), outWidth);
+    const Taps down(region.y(), region.height(), sourceSize.height(), outHeight);
     const bool premultiplied = out.format() == QImage::Format_ARGB32_Premultiplied
                                || out.format() == QImage::Format_RGBA8888_Premultiplied;
     const size_t rowBytes = size_t(outWidth) * 4;
@@ -260,8 +257,10 @@ void resample(const QImage& sourceImage, const QRectF& region, QImage& out)
             endRow = std::max(endRow, down.first[size_t(y)] + down.count[size_t(y)]);
         buffers.rows.resize(size_t(endRow - firstRow) * rowBytes);
         buffers.pointers.resize(size_t(down.width));
+        buffers.scratch.resize(size_t(sourceSize.width()) * 4);
         for (int r = firstRow; r < endRow; ++r)
-            filterRow(source.constScanLine(r), &buffers.rows[size_t(r - firstRow) * rowBytes], across, outWidth);
+            filterRow(rows(r, buffers.scratch.data()), &buffers.rows[size_t(r - firstRow) * rowBytes], across,
+                      outWidth);
         for (int y = top; y < bottom; ++y) {
             const int start = down.first[size_t(y)] - firstRow;
             const int n = down.count[size_t(y)];
@@ -273,6 +272,17 @@ void resample(const QImage& sourceImage, const QRectF& region, QImage& out)
                 clampToAlpha(line, outWidth);
         }
     });
+}
+
+void resample(const QImage& sourceImage, const QRectF& region, QImage& out)
+{
+    if (sourceImage.isNull())
+        return;
+    const QImage::Format format = sourceImage.format();
+    const bool usable = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
+                        || format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888_Premultiplied;
+    const QImage source = usable ? sourceImage : ImageSize::normalized(sourceImage);
+    resample(source.size(), [&](int y, uint8_t*) { return source.constScanLine(y); }, region, out);
 }
 
 QImage resampled(const QImage& source, QSize size)

@@ -4,6 +4,9 @@
 #include <QRectF>
 #include <QSize>
 
+#include <cstdint>
+#include <functional>
+
 // One high-quality resample from any size to any size: a separable Lanczos
 // filter (three lobes, widened by the reduction factor, so large reductions
 // do not alias), in fixed point, over strips of rows on several cores.
@@ -15,6 +18,14 @@ namespace ImageResampler {
 // source's byte order (after any conversion), with the part `region` of `source` (source
 // pixels, fractional) stretched to `out`'s size.
 void resample(const QImage& source, const QRectF& region, QImage& out);
+
+// Row `y` of a source, 4 bytes a pixel in `out`'s byte order: a pointer into
+// the source itself, or into `scratch` (the source's width x 4 bytes) where
+// the row was built. Called from several threads at once.
+using RowSource = std::function<const uint8_t*(int y, uint8_t* scratch)>;
+
+// The same from a source that hands out rows (planar or converted data).
+void resample(QSize sourceSize, const RowSource& rows, const QRectF& region, QImage& out);
 
 // The whole of `source` at `size`, in the pipeline's formats.
 QImage resampled(const QImage& source, QSize size);
