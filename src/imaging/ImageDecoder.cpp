@@ -4,6 +4,7 @@
 #include "imaging/HeifFile.h"
 #include "imaging/ImageResampler.h"
 #include "imaging/ImageSize.h"
+#include "imaging/JpegReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QTransform>
 #include <QtEndian>
 
-#include <turbojpeg.h>
 
 #include <climits>
 #include <functional>
@@ -139,110 +139,19 @@ QRectF pixels(const QRectF& fractions, QSize size)
                   fractions.height() * size.height());
 }
 
-QImage newImage(DecodeBuffers* buffers, DecodeBuffers::Slot slot, QSize size, QImage::Format format)
+QImage newImage(DecodeBuffers* buffers, QSize size, QImage::Format format)
 {
-    return buffers ? buffers->image(slot, size, format) : QImage(size, format);
+    return buffers ? buffers->image(size, format) : QImage(size, format);
 }
 
 // `region` (fractions) of a decoded image at `size`, in `buffers` when given.
 QImage resampledRegion(const QImage& image, const QRectF& region, QSize size, DecodeBuffers* buffers)
 {
     const QImage source = ImageSize::normalized(image);
-    QImage out = newImage(buffers, DecodeBuffers::Slot::resampled, size, source.format());
+    QImage out = newImage(buffers, size, source.format());
     if (!out.isNull())
         ImageResampler::resample(source, pixels(region, source.size()), out);
     return out;
-}
-
-// Whether the JPEG's frames are progressive: those keep every DCT
-// coefficient of the whole image in memory while decoding.
-bool isProgressive(const uchar* data, qint64 size)
-{
-    qint64 at = 2;
-    while (at + 4 <= size && data[at] == 0xFF) {
-        const uchar marker = data[at + 1];
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
-        }
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-        at += 2 + ((qint64(data[at + 2]) << 8) | data[at + 3]);
-    }
-    return false;
-}
-
-// Samples per pixel of each chroma subsampling, for the coefficient memory.
-double samplesPerPixel(int subsampling)
-{
-    switch (subsampling) {
-    case TJSAMP_444: return 3;
-    case TJSAMP_422:
-    case TJSAMP_440: return 2;
-    case TJSAMP_GRAY: return 1;
-    default: return 1.5;
-    }
-}
-
-// Only the halvings (1/2, 1/4, 1/8) drop the DCT coefficients the smaller
-// picture cannot hold; the other scales (3/4, 5/8, ...) fold the finest
-// detail back as coarse bands (one-pixel stripes come out as 54...201 grey
-// at 3/4), which no later filter can take out.
-bool isCleanScale(tjscalingfactor f)
-{
-    return f.num == 1 && (f.denom == 1 || f.denom == 2 || f.denom == 4 || f.denom == 8);
-}
-
-enum class JpegOutcome { decoded, notForTurboJpeg, tooLarge };
-
-// JPEG through TurboJPEG: straight into memory at the smallest clean DCT
-// scale that still covers `need` (stored coordinates), which costs far less
-// than a full decode plus a resample. `notForTurboJpeg` (CMYK, damaged
-// header) leaves the file to Qt; `tooLarge` when the decode would need more
-// than the memory limit.
-JpegOutcome decodeJpeg(const QString& path, QSize need, DecodeBuffers* buffers, QImage& image)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 || file.size() > INT_MAX)
-        return JpegOutcome::notForTurboJpeg;
-    const uchar* data = file.map(0, file.size());
-    if (!data)
-        return JpegOutcome::notForTurboJpeg;
-    const auto size = static_cast<unsigned long>(file.size());
-    std::unique_ptr<void, decltype(&tjDestroy)> decoder(tjInitDecompress(), tjDestroy);
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (!decoder || tjDecompressHeader3(decoder.get(), data, size, &width, &height, &subsampling, &colourspace) != 0
-        || colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
-        return JpegOutcome::notForTurboJpeg;
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    QSize scaled(width, height);
-    for (int i = 0; i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        const QSize candidate(TJSCALED(width, f), TJSCALED(height, f));
-        if (isCleanScale(f) && candidate.width() >= need.width() && candidate.height() >= need.height()
-            && candidate.width() < scaled.width())
-            scaled = candidate;
-    }
-    const qint64 coefficients = isProgressive(data, file.size())
-                                    ? qint64(double(width) * height * samplesPerPixel(subsampling) * 2)
-                                    : 0;
-    if (coefficients + qint64(scaled.width()) * scaled.height() * 4 > decodeMemoryLimit)
-        return JpegOutcome::tooLarge;
-    image = newImage(buffers, DecodeBuffers::Slot::decoded, scaled, QImage::Format_RGB32);
-    if (image.isNull())
-        return JpegOutcome::tooLarge;
-    // A warning (a file cut short) still leaves a full image, grey where data
-    // was missing. Hostile progressive files with thousands of scans are cut off.
-    if (tjDecompress2(decoder.get(), data, size, image.bits(), scaled.width(), int(image.bytesPerLine()),
-                      scaled.height(), Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB,
-                      TJFLAG_LIMITSCANS)
-            != 0
-        && tjGetErrorCode(decoder.get()) != TJERR_WARNING) {
-        image = QImage();
-        return JpegOutcome::tooLarge;
-    }
-    return JpegOutcome::decoded;
 }
 
 // The whole upright image decoded at least at `need` (upright) where the
@@ -258,14 +167,11 @@ QImage readWithQt(QtSource& source, const Header& header, QSize need)
 }
 
 // What a decode produces: `region` (fractions of the upright image) at the
-// size `sizeFor` picks from the upright size; with `buffers` the decode
-// reuses their memory, and the result too when `resultInBuffers`.
+// size `sizeFor` picks from the upright size, in `buffers` when given.
 struct Target {
     QRectF region;
     std::function<QSize(QSize upright)> sizeFor;
     DecodeBuffers* buffers = nullptr;
-    bool resultInBuffers = false;
-    DecodeBuffers* resultBuffers() const { return resultInBuffers ? buffers : nullptr; }
 };
 
 QImage decode(const QString& path, const Target& target)
@@ -287,23 +193,22 @@ QImage decode(const QString& path, const Target& target)
         return {};
     const QSize need = neededWhole(target.region, size, header->upright());
     if (header->isJpeg) {
-        QImage decoded;
-        switch (decodeJpeg(path, header->turned() ? need.transposed() : need, target.buffers, decoded)) {
-        case JpegOutcome::tooLarge:
+        // Resampled in stored coordinates while decoding, turned upright at the small size.
+        const QSize storedSize = header->turned() ? size.transposed() : size;
+        QImage out = newImage(header->transformation ? nullptr : target.buffers, storedSize, QImage::Format_RGB32);
+        if (out.isNull())
             return {};
-        case JpegOutcome::decoded: {
-            // Resampled in stored coordinates, turned upright at the small size.
-            const QRectF stored = storedRegion(target.region, header->transformation);
-            QImage out = resampledRegion(decoded, stored, header->turned() ? size.transposed() : size,
-                                         header->transformation ? nullptr : target.resultBuffers());
+        switch (JpegReader::read(path, storedRegion(target.region, header->transformation), out)) {
+        case JpegReader::Outcome::unreadable:
+            return {};
+        case JpegReader::Outcome::decoded:
             return oriented(std::move(out), header->transformation);
-        }
-        case JpegOutcome::notForTurboJpeg:
+        case JpegReader::Outcome::notForThisReader:
             break;
         }
     }
     const QImage whole = readWithQt(source, *header, need);
-    return whole.isNull() ? QImage() : resampledRegion(whole, target.region, size, target.resultBuffers());
+    return whole.isNull() ? QImage() : resampledRegion(whole, target.region, size, target.buffers);
 }
 
 } // namespace
@@ -340,26 +245,26 @@ QImage readRegion(const QString& path, const QRectF& region, QSize size, DecodeB
 {
     if (size.isEmpty() || !ImageSize::isAcceptable(size))
         return {};
-    return decode(path, {region, [size](QSize) { return size; }, buffers, true});
+    return decode(path, {region, [size](QSize) { return size; }, buffers});
 }
 
-QImage read(const QString& path, int maxPixel, DecodeBuffers* buffers, QSize& wholeSize)
+QImage read(const QString& path, int maxPixel, QSize& wholeSize)
 {
     wholeSize = QSize();
     const auto fitted = [&](QSize whole) {
         wholeSize = whole;
         return ImageSize::fitWithin(whole, maxPixel);
     };
-    QImage image = decode(path, {QRectF(0, 0, 1, 1), fitted, buffers, false});
+    QImage image = decode(path, {QRectF(0, 0, 1, 1), fitted});
     if (image.isNull())
         wholeSize = QSize();
     return image;
 }
 
-QImage read(const QString& path, int maxPixel, DecodeBuffers* buffers)
+QImage read(const QString& path, int maxPixel)
 {
     QSize ignored;
-    return read(path, maxPixel, buffers, ignored);
+    return read(path, maxPixel, ignored);
 }
 
 } // namespace ImageDecoder

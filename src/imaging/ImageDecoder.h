@@ -14,7 +14,8 @@ class DecodeBuffers;
 // recognised by content, not by name. A JPEG is decoded at the smallest clean DCT
 // scale (1/8, 1/4, 1/2, 1) that covers what is asked; every result comes out of one
 // high-quality resample. No decode may need more than 1 GiB, whatever a
-// header claims: a file that would is unreadable.
+// header claims: a file that would is unreadable. JPEG is streamed: only a
+// band of decoded rows is ever in memory besides the result.
 namespace ImageDecoder {
 
 // The upright pixel size (orientation applied) from the file's header,
@@ -28,12 +29,12 @@ bool decodesReduced(const QString& path);
 
 // The image at `path`, upright, its longer side at most `maxPixel` (never
 // enlarged), as Format_RGB32 or Format_ARGB32_Premultiplied; null when the
-// file cannot be decoded. `buffers` (optional) lends the decode its memory.
-QImage read(const QString& path, int maxPixel, DecodeBuffers* buffers = nullptr);
+// file cannot be decoded.
+QImage read(const QString& path, int maxPixel);
 
 // `read`, also giving the upright size the image decoded at (for HEIC it can
 // differ from the container's size box; the decoded image holds).
-QImage read(const QString& path, int maxPixel, DecodeBuffers* buffers, QSize& wholeSize);
+QImage read(const QString& path, int maxPixel, QSize& wholeSize);
 
 // The part `region` of the upright image (fractions of its width and
 // height) resampled to exactly `size`, in one pass from a decode just large

@@ -220,7 +220,7 @@ struct ImagePipeline::State {
         }
         QSize whole;
         ++fileDecodes;
-        QImage image = ImageDecoder::read(path, reducedCopyPixel, &decodeBuffers, whole);
+        QImage image = ImageDecoder::read(path, reducedCopyPixel, whole);
         if (image.isNull())
             throw PipelineError(PipelineError::unreadable);
         reducedCopies.removeIf([&](const ReducedCopy& copy) { return copy.file == file; });
@@ -242,11 +242,11 @@ struct ImagePipeline::State {
                 image = ImageDecoder::regionOf(copy.image, QRectF(0, 0, 1, 1), size);
             } else {
                 ++fileDecodes;
-                image = ImageDecoder::read(path, maxPixel, &decodeBuffers);
+                image = ImageDecoder::read(path, maxPixel);
             }
         } else {
             ++fileDecodes;
-            image = ImageDecoder::read(path, maxPixel, &decodeBuffers);
+            image = ImageDecoder::read(path, maxPixel);
         }
         if (image.isNull())
             throw PipelineError(PipelineError::unreadable);

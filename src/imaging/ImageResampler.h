@@ -27,6 +27,30 @@ using RowSource = std::function<const uint8_t*(int y, uint8_t* scratch)>;
 // The same from a source that hands out rows (planar or converted data).
 void resample(QSize sourceSize, const RowSource& rows, const QRectF& region, QImage& out);
 
+// The same resample fed with source rows in order, as a decoder produces
+// them, so the whole source never has to be in memory: only a ring of
+// filtered rows. Rows outside `neededRows()` may be skipped.
+class RowStream {
+public:
+    RowStream(QSize sourceSize, const QRectF& region, QImage& out);
+    ~RowStream();
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // The source rows the output depends on: [first, end).
+    int firstNeededRow() const;
+    int endNeededRow() const;
+
+    // Source rows [first, first + count), 4 bytes a pixel, `stride` apart;
+    // `first` continues where the last call ended. Output rows complete
+    // once their rows are in are written at once.
+    void push(const uint8_t* rows, qsizetype stride, int first, int count);
+
+private:
+    struct Data;
+    Data* d;
+};
+
 // The whole of `source` at `size`, in the pipeline's formats.
 QImage resampled(const QImage& source, QSize size);
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <latch>
+#include <memory>
 
 namespace {
 
@@ -19,6 +19,27 @@ QThreadPool& pool()
     }();
     return *instance;
 }
+
+// Strips are claimed one by one; the caller waits only for strips claimed,
+// never for a helper that has not started yet (on a busy machine it may
+// start late, find nothing left and leave).
+struct Work {
+    const std::function<void(int, int)>* strip;
+    int rows;
+    int size;
+    int strips;
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+
+    void runStrips()
+    {
+        for (int i = next++; i < strips; i = next++) {
+            (*strip)(i * size, std::min(rows, (i + 1) * size));
+            if (++done == strips)
+                done.notify_all();
+        }
+    }
+};
 
 } // namespace
 
@@ -36,23 +57,17 @@ void run(int rows, const std::function<void(int, int)>& strip, int minimumRows)
         strip(0, rows);
         return;
     }
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next++; i < strips; i = next++)
-            strip(i * size, std::min(rows, (i + 1) * size));
-    };
-    const int helpers = std::min(workers - 1, strips - 1);
-    std::latch done(helpers);
-    for (int h = 0; h < helpers; ++h) {
-        // Only idle threads help; the calling thread does whatever is left.
-        if (!pool().tryStart([&] {
-                work();
-                done.count_down();
-            }))
-            done.count_down();
-    }
-    work();
-    done.wait();
+    auto work = std::make_shared<Work>();
+    work->strip = &strip;
+    work->rows = rows;
+    work->size = size;
+    work->strips = strips;
+    for (int h = 0; h < std::min(workers - 1, strips - 1); ++h)
+        if (!pool().tryStart([work] { work->runStrips(); })) // only idle threads help
+            break;
+    work->runStrips();
+    for (int finished = work->done; finished < strips; finished = work->done)
+        work->done.wait(finished);
 }
 
 } // namespace ParallelStrips
