@@ -228,10 +228,9 @@ std::optional<QSize> uprightSize(const QString& path)
 
 bool decodesReduced(const QString& path)
 {
-    if (HeifFile::isHeif(path))
-        return false;
-    QtSource source(path);
-    return source.reader().format() == "jpeg";
+    // JPEG by its first bytes, as Qt's reader recognises it.
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(3) == QByteArray("\xFF\xD8\xFF", 3);
 }
 
 QImage regionOf(const QImage& image, const QRectF& region, QSize size)

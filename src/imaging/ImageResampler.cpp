@@ -44,6 +44,9 @@ struct Taps {
     std::vector<int> first;
     std::vector<int> count;
     std::vector<int32_t> weights; // `width` per output sample
+    // The same weights as 16-bit pairs, each pair repeated four times: the
+    // row filter's madd operand for two taps on one side, two on the other.
+    std::vector<int32_t> pairs; // `width` x 2 per output sample
     int width = 0;
 
     Taps(double start, double length, int sourceSize, int outSize)
@@ -86,6 +89,12 @@ struct Taps {
             row[biggest] += one - total; // exact unit gain: flat areas stay exact
             first[size_t(i)] = lo;
             count[size_t(i)] = hi - lo;
+        }
+        pairs.resize(weights.size() * 2);
+        for (size_t i = 0; i + 1 < weights.size(); i += 2) {
+            const int32_t pair = int32_t((uint32_t(uint16_t(weights[i + 1])) << 16) | uint16_t(weights[i]));
+            for (size_t j = 0; j < 4; ++j)
+                pairs[i * 2 + j] = pair;
         }
     }
 };
@@ -197,7 +206,7 @@ __attribute__((target("avx2"))) void filterRowAvx2(const uint8_t* in, uint8_t* o
 {
     // After widening p0..p3 to 16 bits: b0 g0 r0 a0 b1 g1 r1 a1 | b2 ... a3,
     // regrouped per channel: b0 b1 g0 g1 r0 r1 a0 a1 | the same for p2, p3.
-    const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+    const __m256i channels = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
                                            10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     for (int x = 0; x < outWidth; ++x) {
         const int first = taps.first[size_t(x)];
@@ -207,13 +216,12 @@ __attribute__((target("avx2"))) void filterRowAvx2(const uint8_t* in, uint8_t* o
             continue;
         }
         const uint8_t* p = in + size_t(first) * 4;
-        const int32_t* w = &taps.weights[size_t(x) * size_t(taps.width)];
+        const int32_t* w = &taps.pairs[size_t(x) * size_t(taps.width) * 2];
         __m256i sum = _mm256_setzero_si256();
         for (int k = 0; k < n; k += 4) {
             const __m256i four = _mm256_shuffle_epi8(
-                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * 4))), pairs);
-            const __m256i weights = _mm256_inserti128_si256(_mm256_castsi128_si256(weightPair(w[k], w[k + 1])),
-                                                            weightPair(w[k + 2], w[k + 3]), 1);
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * 4))), channels);
+            const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k * 2));
             sum = _mm256_add_epi32(sum, _mm256_madd_epi16(four, weights));
         }
         const uint32_t pixel =
@@ -227,6 +235,9 @@ __attribute__((target("avx2"))) void filterColumnsAvx2(const uint8_t* const* row
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i rounding = _mm256_set1_epi32(half);
+    __m256i weights[32];
+    for (int k = 0; k < n; k += 2)
+        weights[k / 2] = _mm256_set1_epi32(int32_t((uint32_t(uint16_t(k + 1 < n ? w[k + 1] : 0)) << 16) | uint16_t(w[k])));
     size_t i = 0;
     for (; i + 32 <= bytes; i += 32) {
         __m256i s0 = rounding, s1 = rounding, s2 = rounding, s3 = rounding;
@@ -234,8 +245,7 @@ __attribute__((target("avx2"))) void filterColumnsAvx2(const uint8_t* const* row
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
             const __m256i b = k + 1 < n ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i))
                                         : zero;
-            const __m256i wk = _mm256_set1_epi32(
-                int32_t((uint32_t(uint16_t(k + 1 < n ? w[k + 1] : 0)) << 16) | uint16_t(w[k])));
+            const __m256i wk = weights[k / 2];
             const __m256i lo = _mm256_unpacklo_epi8(a, b);
             const __m256i hi = _mm256_unpackhi_epi8(a, b);
             s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), wk));
