@@ -12,11 +12,8 @@
 #include <QTransform>
 #include <QtEndian>
 
-
-#include <climits>
-#include <functional>
 #include <cmath>
-#include <memory>
+#include <functional>
 #include <mutex>
 
 namespace {

@@ -36,11 +36,14 @@ constexpr int blurDecodePixel = 500;
 constexpr double blurRadiusAt500 = 22;
 constexpr int paletteDecodePixel = 120;
 constexpr int paletteCacheLimit = 100;
-constexpr int validationDecodePixel = 100;
-// A format that cannot decode at a reduced size (HEIC, PNG, TIFF) is decoded
-// whole once; this reduced copy then serves the thumbnail, palette, preview
-// and blur sizes of the same import or selection.
+// Each photo is decoded once for the sizes asked right after an import or a
+// selection, and the reduced copy kept serves the others. A format that
+// cannot decode at a reduced size (HEIC, PNG, TIFF) is decoded whole once,
+// so its copy serves every size up to the preview's; a JPEG's copy serves
+// the small sizes (validation, palette, thumbnails, blur), which would
+// otherwise each decode the whole file at 1/8.
 constexpr int reducedCopyPixel = 2400;
+constexpr int smallCopyPixel = 500;
 constexpr int reducedCopyLimit = 4;
 // A pipeline left idle this long gives its batch buffers back.
 constexpr std::chrono::milliseconds idleReleaseDelay{2000};
@@ -202,8 +205,7 @@ struct ImagePipeline::State {
         return canvas;
     }
 
-    // The reduced copy of a file that cannot decode at a reduced size,
-    // decoded once and kept for its other sizes.
+    // The reduced copy of a file, decoded once and kept for its other sizes.
     const ReducedCopy& reducedCopy(const QString& file, const QString& path)
     {
         // A file replaced or removed since is never answered from its old copy.
@@ -220,7 +222,8 @@ struct ImagePipeline::State {
         }
         QSize whole;
         ++fileDecodes;
-        QImage image = ImageDecoder::read(path, reducedCopyPixel, whole);
+        const int copyPixel = ImageDecoder::decodesReduced(path) ? smallCopyPixel : reducedCopyPixel;
+        QImage image = ImageDecoder::read(path, copyPixel, whole);
         if (image.isNull())
             throw PipelineError(PipelineError::unreadable);
         reducedCopies.removeIf([&](const ReducedCopy& copy) { return copy.file == file; });
@@ -235,10 +238,12 @@ struct ImagePipeline::State {
     {
         const QString path = libraryPath(file);
         QImage image;
-        if (!ImageDecoder::decodesReduced(path)) {
+        if (!ImageDecoder::decodesReduced(path) || maxPixel <= smallCopyPixel) {
             const ReducedCopy& copy = reducedCopy(file, path);
             const QSize size = ImageSize::fitWithin(copy.wholeSize, maxPixel);
-            if (size.width() <= copy.image.width() && size.height() <= copy.image.height()) {
+            if (size == copy.image.size()) {
+                image = copy.image;
+            } else if (size.width() <= copy.image.width() && size.height() <= copy.image.height()) {
                 image = ImageDecoder::regionOf(copy.image, QRectF(0, 0, 1, 1), size);
             } else {
                 ++fileDecodes;
@@ -451,18 +456,9 @@ PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
     // Only the library file of that name is ever read.
     const QString name = QFileInfo(file.path).fileName();
     const QString path = libraryPath(name);
-    QSize size;
-    if (ImageDecoder::decodesReduced(path)) {
-        const auto header = ImageDecoder::uprightSize(path);
-        if (!header)
-            throw PipelineError(PipelineError::unreadable);
-        size = *header;
-        state_->read(name, validationDecodePixel);
-    } else {
-        // Decoded whole once; the size is the decoded image's, and the
-        // reduced copy serves the sizes asked next.
-        size = state_->reducedCopy(name, path).wholeSize;
-    }
+    // The validation decode: the size is the decoded image's (for HEIC the
+    // size box may disagree), and the reduced copy serves the sizes asked next.
+    const QSize size = state_->reducedCopy(name, path).wholeSize;
 
     PhotoItem item;
     item.id = QUuid::createUuid();

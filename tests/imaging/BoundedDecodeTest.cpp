@@ -139,19 +139,26 @@ TEST(BoundedDecode, HeicSizeComesFromTheDecodedImage)
     EXPECT_EQ(ImageDecoder::read(path, 160).size(), QSize(160, 100));
 }
 
-TEST(BoundedDecode, ASourceThatCannotDecodeReducedIsDecodedOncePerImport)
+TEST(BoundedDecode, AnImportIsDecodedOnceForTheSizesShownAfterIt)
 {
+    // Inspection, thumbnails, palette, preview and blurred background: a
+    // format that cannot decode reduced (PNG, TIFF, HEIC) is decoded whole
+    // once; a JPEG once for the small sizes and once for the preview.
     ScopedLibrary library;
     struct Case {
         const char* name;
         QString file;
+        int decodes;
     };
-    QList<Case> cases{{"png", QStringLiteral("photo.png")}, {"tiff", QStringLiteral("photo.tif")}};
+    QList<Case> cases{{"png", QStringLiteral("photo.png"), 1},
+                      {"tiff", QStringLiteral("photo.tif"), 1},
+                      {"jpeg", QStringLiteral("photo.jpg"), 2}};
     const QImage pixels = noisyImage(1500, 1000);
     library.write(QStringLiteral("photo.png"), encode(pixels, "png"));
     library.write(QStringLiteral("photo.tif"), encode(pixels, "tiff"));
+    library.write(QStringLiteral("photo.jpg"), encode(pixels, "jpeg"));
     if (writeHeic(library.filePath(QStringLiteral("photo.heic")), pixels, 1, {}))
-        cases.append({"heic", QStringLiteral("photo.heic")});
+        cases.append({"heic", QStringLiteral("photo.heic"), 1});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImagePipeline pipeline;
@@ -163,12 +170,12 @@ TEST(BoundedDecode, ASourceThatCannotDecodeReducedIsDecodedOncePerImport)
         EXPECT_FALSE(pipeline.primaryColorsNow(item.file).isEmpty());
         item.settings.background = Backdrop::blur;
         EXPECT_TRUE(pipeline.backgroundPreviewNow(item, 1200).has_value());
-        EXPECT_EQ(pipeline.fileDecodesForTesting(), 1);
+        EXPECT_EQ(pipeline.fileDecodesForTesting(), c.decodes);
 
         // A file replaced under the same name is never answered from the old copy.
         QFile::remove(library.filePath(c.file));
         QThread::msleep(20);
-        library.write(c.file, encode(noisyImage(300, 300), c.file.endsWith(QLatin1String("png")) ? "png" : "tiff"));
+        library.write(c.file, encode(noisyImage(300, 300), "png"));
         EXPECT_EQ(pipeline.thumbnailNow(item.file, 240).size(), QSize(240, 240));
     }
 }
