@@ -24,6 +24,8 @@ constexpr double lobes = 3;
 constexpr int precisionBits = 14;
 constexpr int32_t one = 1 << precisionBits;
 constexpr int32_t half = one / 2;
+// Below this many output pixels a strip costs less than handing it over.
+constexpr int stripPixels = 64 * 1024;
 
 double sinc(double x)
 {
@@ -408,6 +410,7 @@ struct RowStream::Data {
     bool premultiplied;
     size_t rowBytes;
     int ringRows;
+    int minimumRows; // a strip worth handing to another core
     std::vector<uint8_t> ring; // filtered source row r at slot r % ringRows
     int nextOutput = 0;
 
@@ -418,6 +421,7 @@ struct RowStream::Data {
           premultiplied(image.format() == QImage::Format_ARGB32_Premultiplied
                         || image.format() == QImage::Format_RGBA8888_Premultiplied),
           rowBytes(size_t(image.width()) * 4), ringRows(down.width + maxPush + 1),
+          minimumRows(std::max(8, stripPixels / std::max(image.width(), 1))),
           ring(size_t(ringRows) * rowBytes)
     {
     }
@@ -459,7 +463,7 @@ void RowStream::push(const uint8_t* rows, qsizetype stride, int first, int count
                     filterRow(rows + (done + r) * stride, d->slot(top + r), d->across, d->out.width(),
                               d->sourceWidth);
             },
-            8);
+            d->minimumRows);
         const int available = top + n;
         int ready = d->nextOutput;
         while (ready < d->out.height()
@@ -481,7 +485,7 @@ void RowStream::push(const uint8_t* rows, qsizetype stride, int first, int count
                         clampToAlpha(line, d->out.width());
                 }
             },
-            8);
+            d->minimumRows);
         d->nextOutput = ready;
     }
 }

@@ -21,6 +21,7 @@ constexpr qint64 decodeMemoryLimit = qint64(1) << 30;
 // Thousands of tiny scans make a small file decode for minutes.
 constexpr int maxScans = 500;
 constexpr int bandRows = 64;
+constexpr qint64 overlapPixels = 2'000'000;
 
 struct ErrorManager {
     jpeg_error_mgr manager;
@@ -139,6 +140,8 @@ Outcome read(const QString& path, const QRectF& region, QImage& out)
         jpeg_skip_scanlines(&info, JDIMENSION(first));
     JSAMPROW rows[bandRows];
     int row = int(info.output_scanline);
+    // Small results are filtered in line: a thread per band would cost more.
+    const bool overlap = qint64(out.width()) * out.height() >= overlapPixels;
     for (int b = 0; row < end; b ^= 1) {
         for (int r = 0; r < bandRows; ++r)
             rows[r] = bands[b].data() + size_t(r) * size_t(scaled.width()) * 4;
@@ -151,9 +154,13 @@ Outcome read(const QString& path, const QRectF& region, QImage& out)
         }
         if (filtering.valid())
             filtering.get();
-        filtering = std::async(std::launch::async, [&stream, &bands, b, row, got, width = scaled.width()] {
+        const auto filter = [&stream, &bands, b, row, got, width = scaled.width()] {
             stream->push(bands[b].data(), qsizetype(width) * 4, row, got);
-        });
+        };
+        if (overlap)
+            filtering = std::async(std::launch::async, filter);
+        else
+            filter();
         row += got;
     }
     if (filtering.valid())
