@@ -14,20 +14,8 @@
 #include <QThread>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
-double statusMB(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
-}
 
 QStringList photosOf(const QStringList& args)
 {

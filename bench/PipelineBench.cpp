@@ -51,18 +51,6 @@ QStringList positional(const QStringList& args, const QStringList& flags)
     return result;
 }
 
-// Peak and current resident memory of this process, in MB.
-double statusMB(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
-}
-
 // A detailed scene: sky gradient, hills, hard-edged shapes, fine lines and
 // sensor-like noise, so JPEG sizes and decode costs look like a camera's.
 QImage detailedScene(int width, int height, quint32 seed)

@@ -1,5 +1,6 @@
 #include "BenchCommand.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,17 @@ BenchCommandRegistration::BenchCommandRegistration(BenchCommand command)
 const std::vector<BenchCommand>& benchCommands()
 {
     return registry();
+}
+
+double statusMB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
 }
 
 int main(int argc, char** argv)

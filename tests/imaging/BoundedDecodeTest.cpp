@@ -77,16 +77,6 @@ QByteArray heicWithLyingSizeBox(const ScopedLibrary& library, QSize size)
     return heic;
 }
 
-void expectUnreadable(const std::function<void()>& call)
-{
-    try {
-        call();
-        ADD_FAILURE() << "expected PipelineError::unreadable";
-    } catch (const PipelineError& error) {
-        EXPECT_EQ(error.kind(), PipelineError::unreadable);
-    }
-}
-
 // Waits (generously) for `condition`; no timing is asserted.
 bool eventually(const std::function<bool()>& condition)
 {
