@@ -17,7 +17,3 @@ struct BenchCommandRegistration {
 };
 
 const std::vector<BenchCommand>& benchCommands();
-
-// A memory figure of this process from /proc/self/status ("VmRSS:",
-// "VmHWM:"), in MB; -1 when unavailable.
-double statusMB(const char* key);

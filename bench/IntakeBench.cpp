@@ -1,6 +1,7 @@
 // tavelo-bench commands for what a person waits on around export: a photo
 // brought in and shown (inspection, thumbnail, palette, preview, blurred
 // background), and the memory a batch leaves behind once the app idles.
+#include "BenchArgs.h"
 #include "BenchCommand.h"
 
 #include "document/BuiltInTemplate.h"
@@ -17,21 +18,14 @@
 
 namespace {
 
-QStringList photosOf(const QStringList& args)
-{
-    QStringList photos;
-    for (const QString& arg : args)
-        if (!arg.startsWith(QLatin1String("--")))
-            photos << arg;
-    return photos;
-}
+using BenchArgs::statusMB;
 
 // Import and first showing, as the window does it: inspection, the
 // filmstrip thumbnail, the palette, the 1400-px preview and the blurred
 // background, one after another on the pipeline.
 int importPreview(const QStringList& args)
 {
-    const QStringList photos = photosOf(args);
+    const QStringList photos = BenchArgs::positional(args, {});
     if (photos.size() != 1) {
         std::fprintf(stderr, "import-preview: one PHOTO required\n");
         return 2;
@@ -67,7 +61,7 @@ int importPreview(const QStringList& args)
 // A batch export, then the resident memory while the pipeline idles.
 int batchIdle(const QStringList& args)
 {
-    const QStringList photos = photosOf(args);
+    const QStringList photos = BenchArgs::positional(args, {});
     if (photos.isEmpty()) {
         std::fprintf(stderr, "batch-idle: at least one PHOTO required\n");
         return 2;

@@ -1,5 +1,6 @@
 // tavelo-bench commands for the image pipeline: a realistic test photo, one
 // downsampled decode, a whole export batch; plus encoder micro benchmarks.
+#include "BenchArgs.h"
 #include "BenchCommand.h"
 
 #include "document/BuiltInTemplate.h"
@@ -28,28 +29,9 @@
 
 namespace {
 
-// The value after `--name`, or `fallback`.
-QString option(const QStringList& args, const QString& name, const QString& fallback = {})
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
-}
-
-// Arguments that are neither options nor option values.
-QStringList positional(const QStringList& args, const QStringList& flags)
-{
-    QStringList result;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (flags.contains(args[i]))
-            continue;
-        if (args[i].startsWith(QLatin1String("--"))) {
-            ++i;
-            continue;
-        }
-        result << args[i];
-    }
-    return result;
-}
+using BenchArgs::option;
+using BenchArgs::positional;
+using BenchArgs::statusMB;
 
 // A detailed scene: sky gradient, hills, hard-edged shapes, fine lines and
 // sensor-like noise, so JPEG sizes and decode costs look like a camera's.

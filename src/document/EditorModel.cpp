@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int maxPhotos = 50;
 constexpr int maxUndoSteps = 40;
 const QString sessionFileName = QStringLiteral("session.json");
 

@@ -37,6 +37,9 @@ struct EditorModelOptions {
 class EditorModel : public QObject {
     Q_OBJECT
 public:
+    // The most photos a set ever takes in.
+    static constexpr int maxPhotos = 50;
+
     // With `loadSession`, restores and repairs "session.json" and loads the
     // selected photo's previews; `message` may already be set when the saved
     // session could not be opened (it is kept aside, never overwritten).

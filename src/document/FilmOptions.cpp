@@ -1,6 +1,6 @@
 #include "document/FilmOptions.h"
 
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "document/FrameSettings.h"
 
-#include "imaging/FilmLayout.h"
+#include "core/FilmFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +61,7 @@ double FrameSettings::ratio(QSizeF photoSize) const
     }
     if (style == FrameStyle::film) {
         const FilmFormat format = film ? film->effectiveFormat() : FilmFormat::mm35;
-        const QSizeF strip = FilmLayout::orientedSize(format, photoSize);
+        const QSizeF strip = FilmFrame::orientedSize(format, photoSize);
         return strip.width() / strip.height();
     }
     return photoSize.width() / std::max(photoSize.height(), 1.0);

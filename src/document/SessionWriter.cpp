@@ -2,29 +2,12 @@
 
 #include "document/DocumentJson.h"
 #include "document/LibraryPaths.h"
+#include "platform/DurableFile.h"
 
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
-namespace {
-
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    // QSaveFile writes a temporary file and renames it over the old one, so a
-    // reader never sees a partly written session.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-} // namespace
 
 SessionWriter& SessionWriter::shared()
 {
@@ -50,41 +33,57 @@ QFuture<bool> SessionWriter::save(const Session& session, int revision)
 
 bool SessionWriter::saveNow(const Session& session, int revision)
 {
-    std::lock_guard lock(mutex_);
-    if (latestRevision_ > revision)
-        return false;
-    // Raised before encoding: a save that fails still makes older ones stale.
-    latestRevision_ = revision;
+    std::lock_guard writing(writeMutex_);
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (latestRevision_ > revision)
+            return false;
+        // Raised before encoding: a save that fails still makes older ones stale.
+        latestRevision_ = revision;
+        hook = writeHook_;
+    }
     const std::optional<QByteArray> bytes = DocumentJson::encodeSession(session);
     if (!bytes)
         return false;
     const std::optional<QString> path = LibraryPaths::resolve(QStringLiteral("session.json"));
-    if (!path || !writeAtomically(*path, *bytes))
+    if (!path)
         return false;
+    if (hook)
+        hook();
+    if (!DurableFile::replace(*path, *bytes))
+        return false;
+    std::lock_guard lock(stateMutex_);
     ++writeCount_;
     return true;
 }
 
 int SessionWriter::issueRevision()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     issuedRevision_ = std::max(issuedRevision_, latestRevision_) + 1;
     return issuedRevision_;
 }
 
 int SessionWriter::latestRevision() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return latestRevision_;
 }
 
 int SessionWriter::writeCount() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return writeCount_;
 }
 
 void SessionWriter::waitForIdle()
 {
     pool_.waitForDone();
+}
+
+void SessionWriter::setWriteHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard lock(stateMutex_);
+    writeHook_ = std::move(hook);
 }

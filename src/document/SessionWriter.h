@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QThreadPool>
 
+#include <functional>
 #include <mutex>
 
 // Writes "session.json" into the library folder, one save at a time on its
@@ -36,8 +37,16 @@ public:
     // Waits until every queued save has finished.
     void waitForIdle();
 
+    // Called on the writing thread just before the file is written.
+    void setWriteHookForTesting(std::function<void()> hook);
+
 private:
-    mutable std::mutex mutex_;
+    // Held for the whole of a save, so saves never overlap.
+    std::mutex writeMutex_;
+    // Held only to read or change the numbers below: issuing a revision
+    // never waits for a file to be written.
+    mutable std::mutex stateMutex_;
+    std::function<void()> writeHook_;
     int latestRevision_ = 0;
     int issuedRevision_ = 0;
     int writeCount_ = 0;

@@ -51,7 +51,8 @@ QString textOf(const Exiv2::ExifData& exif, const char* key)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The first component as a number, for numeric EXIF types only.
+// The first component as a number, for numeric EXIF types only. Unsigned
+// rationals are read as such: through the signed form, 4294967295/1 is -1.
 std::optional<double> numberOf(const Exiv2::ExifData& exif, const char* key)
 {
     const Exiv2::Value* value = valueOf(exif, key);
@@ -67,7 +68,13 @@ std::optional<double> numberOf(const Exiv2::ExifData& exif, const char* key)
     case Exiv2::signedLong:
         number = double(value->toLong(0));
         break;
-    case Exiv2::unsignedRational:
+    case Exiv2::unsignedRational: {
+        const auto* rationals = dynamic_cast<const Exiv2::URationalValue*>(value);
+        if (!rationals || rationals->value_.empty() || rationals->value_.front().second == 0)
+            return std::nullopt;
+        number = double(rationals->value_.front().first) / double(rationals->value_.front().second);
+        break;
+    }
     case Exiv2::signedRational: {
         const Exiv2::Rational r = value->toRational(0);
         if (r.second == 0)
@@ -84,6 +91,21 @@ std::optional<double> numberOf(const Exiv2::ExifData& exif, const char* key)
     }
     return std::isfinite(number) ? std::optional(number) : std::nullopt;
 }
+
+// A number only when it lies in (0, limit]: anything else is a damaged or
+// hostile tag, and its caption part is left out.
+std::optional<double> positiveUpTo(std::optional<double> number, double limit)
+{
+    if (!number || !(*number > 0) || !(*number <= limit))
+        return std::nullopt;
+    return number;
+}
+
+// Beyond any camera or lens, yet small enough to print as a plain number.
+constexpr double focalLengthLimit = 100'000; // mm
+constexpr double apertureLimit = 10'000;
+constexpr double isoLimit = 10'000'000;
+constexpr double exposureLimit = 1'000'000; // seconds
 
 std::optional<QString> dateText(const QString& stored)
 {
@@ -105,14 +127,14 @@ CameraCaptions captionsOf(const Exiv2::ExifData& exif)
     captions.model = textOf(exif, "Exif.Image.Model").trimmed();
 
     QStringList parts;
-    if (const auto focal = numberOf(exif, "Exif.Photo.FocalLength"))
+    if (const auto focal = positiveUpTo(numberOf(exif, "Exif.Photo.FocalLength"), focalLengthLimit))
         parts << fixed(*focal, 0) + QStringLiteral(" mm");
-    if (const auto aperture = numberOf(exif, "Exif.Photo.FNumber"))
+    if (const auto aperture = positiveUpTo(numberOf(exif, "Exif.Photo.FNumber"), apertureLimit))
         parts << QStringLiteral("f/") + fixed(*aperture, 1);
-    if (const auto exposure = numberOf(exif, "Exif.Photo.ExposureTime"))
+    if (const auto exposure = positiveUpTo(numberOf(exif, "Exif.Photo.ExposureTime"), exposureLimit))
         if (const auto text = CameraCaptions::exposureText(*exposure))
             parts << *text;
-    if (const auto iso = numberOf(exif, "Exif.Photo.ISOSpeedRatings"))
+    if (const auto iso = positiveUpTo(numberOf(exif, "Exif.Photo.ISOSpeedRatings"), isoLimit))
         parts << QStringLiteral("ISO ") + QString::number(qint64(*iso));
     captions.settings = parts.join(QStringLiteral(" \u00B7 "));
 

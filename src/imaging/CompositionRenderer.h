@@ -32,6 +32,9 @@ PhotoPlacement photoPlacement(const PhotoItem& item, const FrameSettings& settin
 // The unrotated box of a text or logo layer, centred on its clamped centre.
 QRectF textRect(const TextLayer& layer, QSizeF size);
 
+// Where the signature image (of `imageSize` pixels) lies on a canvas of `size`.
+QRectF signatureRect(const FrameSettings& settings, QSizeF size, QSize imageSize);
+
 // The font of a text layer on a canvas `width` pixels wide. Its size, in
 // canvas pixels, is kept fractional in pointSizeF (see FontFaces::font):
 // measure and draw it with TextBlock, as the compositor does.

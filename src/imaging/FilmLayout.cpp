@@ -19,22 +19,6 @@ double stripStart(double fraction, double extent, double length)
 
 } // namespace
 
-bool FilmLayout::isRotated(FilmFormat format, QSizeF source)
-{
-    const FilmFormatSpec& s = spec(format);
-    const bool landscapeSource = source.height() <= source.width();
-    const bool portraitGate = s.gateAcross > s.gateAlong;
-    if (s.gateAcross == s.gateAlong)
-        return false; // a square gate never turns
-    return landscapeSource == portraitGate;
-}
-
-QSizeF FilmLayout::orientedSize(FilmFormat format, QSizeF source)
-{
-    const FilmFormatSpec& s = spec(format);
-    return isRotated(format, source) ? QSizeF(s.filmWidth, s.pitch) : QSizeF(s.pitch, s.filmWidth);
-}
-
 FilmLayout::FilmLayout(const PhotoItem& item, const FrameSettings& settings, QSizeF canvas)
     : FilmLayout(QSizeF(item.width, item.height), settings, canvas)
 {
@@ -44,10 +28,10 @@ FilmLayout::FilmLayout(QSizeF source, const FrameSettings& settings, QSizeF canv
 {
     format = settings.film ? settings.film->effectiveFormat() : FilmFormat::mm35;
     const FilmFormatSpec& s = spec(format);
-    rotated = isRotated(format, source);
+    rotated = FilmFrame::isRotated(format, source);
     pitch = s.pitch;
     filmWidth = s.filmWidth;
-    const QSizeF strip = orientedSize(format, source);
+    const QSizeF strip = FilmFrame::orientedSize(format, source);
 
     const double fx = settings.lockX ? 0.5 : settings.x + 0.5;
     const double fy = settings.lockY ? 0.5 : settings.y + 0.5;

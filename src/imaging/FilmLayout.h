@@ -24,9 +24,4 @@ struct FilmLayout {
 
     FilmLayout(const PhotoItem& item, const FrameSettings& settings, QSizeF canvas);
     FilmLayout(QSizeF source, const FrameSettings& settings, QSizeF canvas);
-
-    // Whether a strip for this source would run down the canvas.
-    static bool isRotated(FilmFormat format, QSizeF source);
-    // The strip's size in millimetres as it lies on the canvas.
-    static QSizeF orientedSize(FilmFormat format, QSizeF source);
 };

@@ -1,14 +1,13 @@
 #include "imaging/FilmRenderer.h"
 
 #include "imaging/FilmLayout.h"
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 #include "imaging/FontFaces.h"
+#include "imaging/Graphemes.h"
 #include "imaging/ImageDrawing.h"
 #include "imaging/RingFill.h"
 #include "imaging/SoftShadow.h"
 #include "imaging/TextBlock.h"
-
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -172,18 +171,6 @@ void drawPerforations(QPainter& painter, const Strip& strip)
     painter.restore();
 }
 
-QString firstGraphemes(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int end = 0;
-    for (int i = 0; i < count; ++i) {
-        end = int(finder.toNextBoundary());
-        if (end < 0)
-            return text;
-    }
-    return text.left(end);
-}
-
 QFont edgeFont(double size)
 {
     return FontFaces::font(FontFaces::Face::mono, size, QFont::DemiBold);
@@ -197,7 +184,7 @@ public:
 
     void text(const QString& text, double size, double maxWidth, QPointF topLeft)
     {
-        QString line = firstGraphemes(text, edgeTextLength);
+        QString line = Graphemes::first(text, edgeTextLength);
         line.replace(QChar(u'\n'), QChar(u' ')).replace(QChar(u'\r'), QChar(u' '));
         if (line.isEmpty())
             return;

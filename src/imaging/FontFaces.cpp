@@ -1,5 +1,7 @@
 #include "imaging/FontFaces.h"
 
+#include "platform/MessageFilter.h"
+
 #include <QFontDatabase>
 #include <QtGlobal>
 
@@ -36,7 +38,7 @@ QStringList installed(const FaceFamilies& face)
         if (QFontDatabase::hasFamily(family))
             result.append(family);
         else
-            qWarning("Font family \"%s\" is not installed; run scripts/install-deps", name);
+            qCWarning(taveloLog, "Font family \"%s\" is not installed; run scripts/install-deps", name);
     }
     return result;
 }

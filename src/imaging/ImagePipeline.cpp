@@ -10,6 +10,7 @@
 #include "imaging/ImageDecoder.h"
 #include "imaging/ImageSize.h"
 #include "imaging/PhotoPalette.h"
+#include "platform/DurableFile.h"
 #include "platform/TemporaryFolder.h"
 
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <malloc.h>
@@ -141,9 +141,9 @@ QString writeExport(QByteArrayView bytes, bool png)
     if (!folder)
         throw FileSystemError(QDir::tempPath(), QStringLiteral("no private temporary folder"));
     const QString path = QDir(*folder).filePath(newExportName(png));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit())
-        throw FileSystemError(path, file.errorString());
+    QString error;
+    if (!DurableFile::replace(path, bytes, &error))
+        throw FileSystemError(path, error);
     return path;
 }
 

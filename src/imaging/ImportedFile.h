@@ -7,7 +7,9 @@
 struct ImportedFile {
     QString path; // absolute path of the copy inside the library folder
 
-    // Copies `sourcePath` into the library folder. Throws FileSystemError
-    // (imaging/PipelineError.h family) when the copy fails.
+    // Copies `sourcePath` into the library folder. Throws
+    // PipelineError::unreadable when it is not a regular file (after
+    // following a link), FileSystemError (imaging/PipelineError.h) when the
+    // copy fails; a failed copy leaves nothing behind.
     static ImportedFile receive(const QString& sourcePath);
 };

@@ -12,7 +12,9 @@
 
 class EditorModel;
 class QDialog;
+class ImportStatus;
 class StyleSavedNotice;
+class WorkspaceImports;
 class Workbench;
 class WorkspaceToolbar;
 
@@ -45,9 +47,20 @@ public:
     // undo and redo when a tool opens and forgets them when it closes.
     void toolChanged(const std::optional<int>& from, const std::optional<int>& to);
 
-    // Brings files in as photos, a background or a logo. The file import
-    // fills this in; until then chosen and dropped files are not imported.
+    // Brings chosen or dropped files in as photos, a background or a logo;
+    // does nothing while an import runs.
     void importMacFiles(const QList<QUrl>& urls, const QString& mode);
+    // Brings picked photos (image files) in, cancelling a running import;
+    // `then` gets the ids imported, unless the import is cancelled. The
+    // collage studio's importer.
+    void importPhotos(const QStringList& files, const std::optional<FrameSettings>& style,
+                      std::function<void(const QList<QUuid>&)> then = {});
+    WorkspaceImports& imports() { return *imports_; }
+    Workbench& workbench() { return *workbench_; }
+
+    // Gives the current photo's style to every photo of the set (one undo
+    // step) and confirms it; nothing with fewer than two photos.
+    void applyToSet();
 
     // The style-name alert's Save: saves under the typed name (or the
     // default name) and confirms with the notice; always empties the field.
@@ -65,6 +78,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -78,9 +92,11 @@ private:
     void present(QPointer<QDialog>& slot, bool wanted, const std::function<QDialog*()>& make,
                  const std::function<void()>& closed);
     void presentSettings();
+    void presentManagePhotos();
     void presentNameAlert();
     void presentMessage();
     void presentFilePicker();
+    void presentHandwriting();
     void runStyleSavedNotice();
     void placeNotices();
 
@@ -90,11 +106,15 @@ private:
     QWidget* content_ = nullptr;
     Workbench* workbench_ = nullptr;
     StyleSavedNotice* styleSavedNotice_ = nullptr;
+    ImportStatus* importStatus_ = nullptr;
+    WorkspaceImports* imports_ = nullptr;
     QTimer styleSavedTimer_;
     qsizetype undoCount_ = 0;
     bool syncPending_ = false;
     QPointer<QDialog> settingsSheet_;
+    QPointer<QDialog> manageSheet_;
     QPointer<QDialog> nameAlert_;
     QPointer<QDialog> messageAlert_;
     QPointer<QDialog> filePicker_;
+    QPointer<QDialog> handwritingStudio_;
 };

@@ -1,9 +1,13 @@
 #include "workspace/TaveloApp.h"
 
 #include "platform/Appearance.h"
+#include "platform/LibraryInstance.h"
+#include "platform/MessageFilter.h"
 #include "platform/Preferences.h"
 #include "platform/TerminationSignals.h"
 #include "document/EditorModel.h"
+#include "document/LibraryPaths.h"
+#include "document/QtTranslations.h"
 #include "workspace/AppearanceChoice.h"
 #include "workspace/EditorView.h"
 #include "ui/Symbols.h"
@@ -21,6 +25,15 @@ void applyAppearance()
 {
     const QString stored = Preferences::shared().string(PreferenceKey::appearance, QStringLiteral("system"));
     Theme::setDark(Appearances::isDark(stored, Appearance::shared().systemIsDark()));
+}
+
+// Shows the window above the others, restored when it was minimised.
+void bringToFront(QWidget& window)
+{
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 } // namespace
@@ -53,9 +66,15 @@ void TaveloApp::followAppearance()
 
 int TaveloApp::main(int argc, char** argv)
 {
+    MessageFilter::install();
     QApplication::setOrganizationName(QStringLiteral("Tavelo"));
     QApplication::setApplicationName(QStringLiteral("Tavelo"));
     QApplication app(argc, argv);
+    // Before the session is read: a second program on the same library
+    // only brings the first one's window forward.
+    LibraryInstance instance(LibraryPaths::root());
+    if (!instance.acquire())
+        return 0;
     Symbols::loadResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     // SIGTERM and SIGINT leave the event loop normally, so aboutToQuit saves.
@@ -64,12 +83,14 @@ int TaveloApp::main(int argc, char** argv)
     Appearance::shared();
     applyInterfaceStyle(app);
     followAppearance();
+    QtTranslations::follow();
 
     EditorView window;
     window.setObjectName(QStringLiteral("main-window"));
     window.resize(WindowSizing::minimumSize);
     // Quitting writes what is still waiting for its debounce.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.model().flushPendingSave(); });
+    QObject::connect(&instance, &LibraryInstance::activationRequested, &window, [&window] { bringToFront(window); });
     window.show();
     return app.exec();
 }

@@ -106,19 +106,22 @@ QWidget* buildPage()
                             "ou à la taille d’origine.")));
 
     FormSection* gestures = section(page, tr3("几个小技巧", "Helpful gestures", "Gestes utiles"));
-    gestures->addRow(plain(tr3("在画面上拖动照片改变位置，双指缩放。",
-                               "Drag a photo on the canvas to move it, and pinch to resize.",
-                               "Faites glisser la photo pour la déplacer, pincez pour la redimensionner.")));
-    gestures->addRow(plain(tr3("双击画面上的文字，直接进入对应文字编辑。", "Double-tap visible text to open its editor.",
-                               "Touchez deux fois un texte visible pour le modifier.")));
+    // A mouse, a trackpad and a keyboard: the gestures a desktop has.
+    gestures->addRow(plain(tr3("在画面上拖动照片改变位置，在触控板上双指捏合或按住 Ctrl 滚动鼠标滚轮来缩放。",
+                               "Drag a photo on the canvas to move it; pinch on a trackpad or hold Ctrl and scroll "
+                               "to resize.",
+                               "Faites glisser la photo pour la déplacer ; pincez sur le pavé tactile ou maintenez "
+                               "Ctrl en faisant défiler pour la redimensionner.")));
+    gestures->addRow(plain(tr3("双击画面上的文字，直接进入对应文字编辑。", "Double-click visible text to open its editor.",
+                               "Double-cliquez sur un texte visible pour le modifier.")));
     gestures->addRow(plain(tr3("“应用到全部”会复制当前样式，同时保留每张照片自己的相机信息。",
                                "Apply to All copies the current style while keeping each photo's camera information.",
                                "Appliquer à tout copie le style actuel en gardant les infos de prise de vue de "
                                "chaque photo.")));
 
     FormSection* styles = section(page, tr3("我的风格", "My style", "Mon style"));
-    styles->addRow(plain(tr3("长按风格卡片可删除。", "Long-press a style card to delete it.",
-                             "Touchez longuement une carte pour la supprimer.")));
+    styles->addRow(plain(tr3("点击风格卡片上的删除按钮可将其删除。", "Click a style card’s delete button to delete it.",
+                             "Cliquez sur le bouton de suppression d’une carte pour la supprimer.")));
 
     FormSection* creator = section(page, tr3("作者", "Creator", "Créateur"));
     addValueRow(creator, tr3("小红书", "Xiaohongshu", "Xiaohongshu"), QString::fromUtf8(xiaohongshuAccount));

@@ -1,5 +1,6 @@
 #include "workspace/WindowSizing.h"
 
+#include "platform/MessageFilter.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ bool isMainWindow(const QWidget* widget)
 
 void log(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCInfo(taveloLog).noquote() << line;
 }
 
 // The window manager keeps a maximised or full-screen window's frame.

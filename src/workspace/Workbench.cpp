@@ -1,11 +1,15 @@
 #include "workspace/Workbench.h"
 
+#include "document/EditorModel.h"
 #include "ui/Hairline.h"
-#include "ui/TaveloSurface.h"
 #include "ui/Theme.h"
+#include "ui/WorkspaceState.h"
+#include "workspace/Inspector.h"
+#include "workspace/StartScreen.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStackedLayout>
 
 namespace {
 
@@ -22,21 +26,102 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::color(Theme::canvas)); }
 };
 
+// Stands on the stage while no canvas screen is placed.
+QWidget* placeholderCanvas(QWidget* parent, const std::function<void(const QString&)>&)
+{
+    auto* placeholder = new QWidget(parent);
+    placeholder->setObjectName(QStringLiteral("canvas-placeholder"));
+    return placeholder;
+}
+
 } // namespace
 
-Workbench::Workbench(QWidget* parent)
+Workbench::Workbench(EditorModel& model, WorkspaceState& state, QWidget* parent)
     : QWidget(parent)
+    , model_(model)
+    , state_(state)
     , stage_(new Stage(this))
-    , inspector_(new TaveloSurface(this))
+    , startScreen_(new StartScreen(model, state, stage_))
+    , canvasHost_(new QWidget(stage_))
+    , canvasFactory_(placeholderCanvas)
+    , filmstripRule_(new Hairline(Qt::Horizontal, this))
+    , inspector_(new Inspector(model, state, this))
 {
     setObjectName(QStringLiteral("workbench"));
     stage_->setObjectName(QStringLiteral("mac-preview"));
-    inspector_->setObjectName(QStringLiteral("inspector-column"));
+    canvasHost_->setObjectName(QStringLiteral("canvas-host"));
+    filmstripRule_->setObjectName(QStringLiteral("filmstrip-rule"));
+    auto* canvasPadding = new QVBoxLayout(canvasHost_);
+    canvasPadding->setContentsMargins(Workbench::canvasPadding, Workbench::canvasPadding, Workbench::canvasPadding,
+                                      Workbench::canvasPadding);
+    stageLayout_ = new QStackedLayout(stage_);
+    stageLayout_->addWidget(startScreen_);
+    stageLayout_->addWidget(canvasHost_);
+
+    auto* canvasColumn = new QVBoxLayout;
+    canvasColumn->setContentsMargins(0, 0, 0, 0);
+    canvasColumn->setSpacing(0);
+    canvasColumn->addWidget(stage_, 1);
+    canvasColumn->addWidget(filmstripRule_);
+    filmstripHost_ = new QVBoxLayout;
+    filmstripHost_->setContentsMargins(0, 0, 0, 0);
+    canvasColumn->addLayout(filmstripHost_);
+
     inspector_->setFixedWidth(inspectorWidth);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(stage_, 1);
+    row->addLayout(canvasColumn, 1);
     row->addWidget(new Hairline(Qt::Vertical, this));
     row->addWidget(inspector_);
+
+    connect(&model_, &EditorModel::selectedChanged, this, &Workbench::refreshStage);
+    connect(&model_, &EditorModel::photosChanged, this, &Workbench::refreshStage);
+    connect(&model_, &EditorModel::photosChanged, this, &Workbench::refreshFilmstrip);
+    refreshStage();
+    refreshFilmstrip();
+}
+
+void Workbench::setCanvasFactory(CanvasFactory factory)
+{
+    canvasFactory_ = factory ? std::move(factory) : CanvasFactory(placeholderCanvas);
+    delete canvas_;
+    refreshStage();
+}
+
+void Workbench::setFilmstrip(QWidget* filmstrip)
+{
+    delete filmstrip_;
+    filmstrip_ = filmstrip;
+    if (filmstrip) {
+        filmstrip->setParent(this);
+        filmstripHost_->addWidget(filmstrip);
+    }
+    refreshFilmstrip();
+}
+
+void Workbench::editText(const QString& layerID)
+{
+    state_.setSelectedLayerID(layerID);
+    state_.setMacInspector(QStringLiteral("text"));
+}
+
+void Workbench::refreshStage()
+{
+    const bool hasCurrent = model_.current().has_value();
+    if (hasCurrent && !canvas_) {
+        canvas_ = canvasFactory_(canvasHost_, [this](const QString& layerID) { editText(layerID); });
+        canvasHost_->layout()->addWidget(canvas_);
+    } else if (!hasCurrent && canvas_) {
+        delete canvas_;
+    }
+    stageLayout_->setCurrentWidget(hasCurrent ? canvasHost_ : static_cast<QWidget*>(startScreen_));
+}
+
+void Workbench::refreshFilmstrip()
+{
+    const bool shown = !model_.photos().isEmpty();
+    filmstripRule_->setVisible(shown);
+    if (filmstrip_)
+        filmstrip_->setVisible(shown);
 }

@@ -1,6 +1,6 @@
 #include "document/FilmOptions.h"
 #include "document/FrameSettings.h"
-#include "imaging/FilmLayout.h"
+#include "core/FilmFormat.h"
 #include "support/TestSupport.h"
 
 TEST(FilmOptions, Defaults)
@@ -46,7 +46,7 @@ TEST(FilmOptions, StocksListTheAvailableCatalogue)
     EXPECT_FALSE(stocks.contains(QStringLiteral("Kodak Ektapan 400")));
 }
 
-TEST(FilmLayout, OrientedSizeByFormatAndOrientation)
+TEST(FilmFrame, OrientedSizeByFormatAndOrientation)
 {
     struct Case {
         FilmFormat format;
@@ -67,7 +67,7 @@ TEST(FilmLayout, OrientedSizeByFormatAndOrientation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(rawValue(c.format).toStdString());
-        const QSizeF size = FilmLayout::orientedSize(c.format, c.source);
+        const QSizeF size = FilmFrame::orientedSize(c.format, c.source);
         EXPECT_DOUBLE_EQ(size.width(), c.expected.width());
         EXPECT_DOUBLE_EQ(size.height(), c.expected.height());
     }

@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include "imaging/FilmRenderer.h"
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 #include "imaging/FontFaces.h"
 #include "imaging/TextBlock.h"
 #include "support/TestSupport.h"

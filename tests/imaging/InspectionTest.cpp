@@ -3,7 +3,10 @@
 #include "imaging/ImagingFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -193,6 +196,42 @@ TEST(ImportedFile, CopiesUnderAnUpperCaseUuidKeepingTheExtension)
         EXPECT_TRUE(QFile::exists(path)); // the source is left alone
     }
     EXPECT_THROW(ImportedFile::receive(source.filePath(QStringLiteral("missing.jpg"))), FileSystemError);
+}
+
+// Only a regular file is a photo: a FIFO or device would block or never end,
+// and must be refused at once as unreadable, leaving nothing in the library.
+TEST(ImportedFile, RefusesAnythingButARegularFile)
+{
+    ScopedLibrary library;
+    QTemporaryDir source;
+    const QString fifo = source.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = source.filePath(QStringLiteral("link.jpg"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    const QString linkToDevice = source.filePath(QStringLiteral("zero.jpg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), linkToDevice));
+
+    for (const QString& path : {fifo, linkToFifo, QStringLiteral("/dev/zero"), linkToDevice, source.path()}) {
+        try {
+            ImportedFile::receive(path);
+            ADD_FAILURE() << "received " << path.toStdString();
+        } catch (const PipelineError& error) {
+            EXPECT_EQ(error.kind(), PipelineError::unreadable) << path.toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(library.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // A link to a regular file is followed.
+    const QString photo = source.filePath(QStringLiteral("photo.jpg"));
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("image bytes");
+    file.close();
+    const QString linkToPhoto = source.filePath(QStringLiteral("alias.jpg"));
+    ASSERT_TRUE(QFile::link(photo, linkToPhoto));
+    QFile copy(ImportedFile::receive(linkToPhoto).path);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "image bytes");
 }
 
 TEST(Inspection, MalformedFiles)

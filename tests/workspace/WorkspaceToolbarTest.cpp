@@ -56,6 +56,27 @@ TEST_F(WorkspaceToolbarTest, PositionAndSetGroupFollowTheSet)
     EXPECT_FALSE(find("position-group")->isVisibleTo(view.get()));
 }
 
+// A name of megabytes reaches the line already cut, never whole: measuring
+// all of it froze the window. The cut never splits a character.
+TEST_F(WorkspaceToolbarTest, LongNamesAreCutBeforeTheyAreMeasured)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xB7"); // two UTF-16 units
+    struct Case {
+        QString name;
+        QString shownStart;
+    };
+    const Case cases[] = {
+        {QString(10 * 1024 * 1024, QLatin1Char('n')), QString(200, QLatin1Char('n'))},
+        {QString(199, QLatin1Char('a')) + emoji + QString(5000, QLatin1Char('b')), QString(199, QLatin1Char('a'))},
+    };
+    for (const Case& c : cases) {
+        addPhotos({c.name});
+        const QString shown = find<TextLine>("position-name")->text();
+        EXPECT_LE(shown.size(), 201);
+        EXPECT_EQ(shown, c.shownStart + QChar(0x2026));
+    }
+}
+
 TEST_F(WorkspaceToolbarTest, EnabledStatesFollowHistoryAndBusy)
 {
     addPhotos({QStringLiteral("A"), QStringLiteral("B")});

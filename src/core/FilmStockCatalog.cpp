@@ -1,4 +1,4 @@
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,0 +1,187 @@
+#include "export/FolderExportRun.h"
+
+#include "core/FutureCallback.h"
+#include "document/AppLanguage.h"
+#include "export/ExportTarget.h"
+#include "export/PhotographyQuotes.h"
+#include "imaging/ImageDecoder.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/PipelineError.h"
+
+#include <QFile>
+#include <QUnhandledException>
+
+namespace {
+
+// The pipeline's temporary file lives only as long as the step that copies it.
+struct RemovedOnExit {
+    QString path;
+    ~RemovedOnExit() { QFile::remove(path); }
+};
+
+// Renders one photo and writes it into the folder; runs on the pipeline.
+QString exportOne(ImagePipeline& pipeline, const PhotoItem& photo, const ExportOptions& options,
+                  const QString& folder, const CancelToken& cancel)
+{
+    if (cancel.isCancelled())
+        throw PipelineCancelled();
+    const RemovedOnExit temporary{pipeline.exportPhotoNow(photo, options, cancel)};
+    // A photo that passes this check is written and counted.
+    if (cancel.isCancelled())
+        throw PipelineCancelled();
+    return ExportTarget::write(folder, photo.name, options.png, temporary.path);
+}
+
+QList<FolderExportRun::Thumbnail> readThumbnails(const QStringList& files)
+{
+    QList<FolderExportRun::Thumbnail> thumbnails;
+    for (int i = 0; i < files.size() && i < FolderExportRun::thumbnailCount; ++i) {
+        QImage image = ImageDecoder::read(files[i], FolderExportRun::thumbnailPixel);
+        if (!image.isNull())
+            thumbnails.append({i, std::move(image)});
+    }
+    return thumbnails;
+}
+
+} // namespace
+
+FolderExportRun::FolderExportRun(ImagePipeline& pipeline, QObject* parent)
+    : QObject(parent)
+    , pipeline_(pipeline)
+{
+}
+
+FolderExportRun::~FolderExportRun()
+{
+    cancel_.cancel();
+}
+
+bool FolderExportRun::start(const QString& folder, const QList<PhotoItem>& batch, const ExportOptions& options)
+{
+    if (working_ || batch.isEmpty())
+        return false;
+    cancel_ = CancelToken();
+    folder_ = folder;
+    batch_ = batch;
+    options_ = options;
+    files_.clear();
+    working_ = true;
+    emit workingChanged();
+    progress_ = 0;
+    total_ = int(batch.size());
+    emit progressChanged();
+    setError(std::nullopt);
+    exportNext();
+    return true;
+}
+
+void FolderExportRun::cancel()
+{
+    if (working_)
+        cancel_.cancel();
+}
+
+void FolderExportRun::clearError()
+{
+    setError(std::nullopt);
+}
+
+void FolderExportRun::exportNext()
+{
+    if (cancel_.isCancelled())
+        return endCancelled();
+    if (files_.size() == batch_.size())
+        return publish(std::nullopt);
+    const PhotoItem photo = batch_[files_.size()];
+    ImagePipeline* pipeline = &pipeline_;
+    const QFuture<QString> future = pipeline_.run(
+        [pipeline, photo, options = options_, folder = folder_, cancel = cancel_] {
+            return exportOne(*pipeline, photo, options, folder, cancel);
+        });
+    onFinished(this, future, [this](const QFuture<QString>& done) {
+        try {
+            photoDone(done.result());
+        } catch (const PipelineCancelled&) {
+            endCancelled();
+        } catch (const PipelineError& error) {
+            endFailed(error.errorDescription());
+        } catch (const FileSystemError& error) {
+            endFailed(error.errorDescription());
+        } catch (const QUnhandledException&) {
+            endFailed(AppLanguage::text("未知错误", "unknown error", "erreur inconnue"));
+        }
+    });
+}
+
+void FolderExportRun::photoDone(const QString& file)
+{
+    files_.append(file);
+    ++progress_;
+    emit progressChanged();
+    exportNext();
+}
+
+void FolderExportRun::endCancelled()
+{
+    setError(cancelledText(int(files_.size())));
+    stop();
+}
+
+void FolderExportRun::endFailed(const QString& description)
+{
+    const QString message = failedText(description);
+    setError(message);
+    if (files_.isEmpty())
+        return stop();
+    publish(message);
+}
+
+void FolderExportRun::publish(std::optional<QString> failure)
+{
+    const QStringList files = files_;
+    onFinished(this, pipeline_.run([files] { return readThumbnails(files); }),
+               [this, failure](const QFuture<QList<Thumbnail>>& done) {
+                   Result result;
+                   result.id = QUuid::createUuid();
+                   result.folder = folder_;
+                   result.files = files_;
+                   result.total = total_;
+                   result.thumbnails = done.result();
+                   result.quote = PhotographyQuotes::random();
+                   result.failure = failure;
+                   stop();
+                   emit finished(result);
+               });
+}
+
+void FolderExportRun::stop()
+{
+    batch_.clear();
+    working_ = false;
+    emit workingChanged();
+}
+
+void FolderExportRun::setError(std::optional<QString> error)
+{
+    if (error_ == error)
+        return;
+    error_ = std::move(error);
+    emit errorChanged();
+}
+
+QString FolderExportRun::cancelledText(int written)
+{
+    const QString n = QString::number(written);
+    // English takes the singular for one photo, French for none or one.
+    return AppLanguage::text(
+        QStringLiteral("已取消。已导出的 %1 张保留在文件夹中。").arg(n),
+        written == 1 ? QStringLiteral("Cancelled. 1 exported photo remains in the folder.")
+                     : QStringLiteral("Cancelled. %1 exported photos remain in the folder.").arg(n),
+        written <= 1 ? QStringLiteral("Annulé. %1 photo exportée reste dans le dossier.").arg(n)
+                     : QStringLiteral("Annulé. %1 photos exportées restent dans le dossier.").arg(n));
+}
+
+QString FolderExportRun::failedText(const QString& description)
+{
+    return AppLanguage::text("导出失败：", "Export failed: ", "Échec de l’export : ") + description;
+}

@@ -1,0 +1,326 @@
+#include "export/MacExportPanel.h"
+
+#include "document/AppLanguage.h"
+#include "document/EditorModel.h"
+#include "export/MacExportSuccess.h"
+#include "export/MacFolderPicker.h"
+#include "imaging/ImagePipeline.h"
+#include "platform/Haptics.h"
+#include "platform/Preferences.h"
+#include "ui/LanguageObserver.h"
+#include "ui/TaveloButton.h"
+#include "ui/TaveloToggle.h"
+#include "ui/TextLine.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* label(Typography::TextStyle style, Theme::Color color, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setFont(Typography::font(style));
+    Theme::bindForeground(l, color);
+    return l;
+}
+
+QComboBox* picker(const QString& objectName, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(objectName);
+    combo->setFont(Typography::font(Typography::TextStyle::subheadline));
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return combo;
+}
+
+TaveloButton* segment(const QString& objectName, const QString& title, QWidget* parent)
+{
+    auto* button = new TaveloButton(parent);
+    button->setObjectName(objectName);
+    button->setText(title);
+    button->setFont(Typography::font(Typography::TextStyle::subheadline));
+    button->setMinimumHeight(26);
+    button->setHorizontalPadding(14);
+    return button;
+}
+
+QString limitTitle(double mb)
+{
+    if (mb <= 0)
+        return AppLanguage::text("不限", "None", "Aucune");
+    return QString::number(mb) + QStringLiteral(" MB");
+}
+
+} // namespace
+
+MacExportPanel::MacExportPanel(EditorModel& model, QWidget* parent)
+    : MacExportPanel(model, ImagePipeline::shared(), parent)
+{
+}
+
+MacExportPanel::MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , run_(pipeline)
+    , title_(label(Typography::TextStyle::headline, Theme::ink, this))
+{
+    setObjectName(QStringLiteral("mac-export-panel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    column->addWidget(title_);
+    column->addWidget(buildOptions());
+
+    allRow_ = new QWidget(this);
+    auto* allLayout = new QHBoxLayout(allRow_);
+    allLayout->setContentsMargins(0, 0, 0, 0);
+    allLayout->setSpacing(8);
+    allLabel_ = label(Typography::TextStyle::subheadline, Theme::ink, allRow_);
+    allToggle_ = new TaveloToggle(allRow_);
+    allToggle_->setObjectName(QStringLiteral("export-all"));
+    allToggle_->setChecked(all_);
+    allLayout->addWidget(allLabel_, 1);
+    allLayout->addWidget(allToggle_);
+    connect(allToggle_, &QAbstractButton::toggled, this, &MacExportPanel::setAll);
+    column->addWidget(allRow_);
+
+    column->addWidget(buildProgress());
+    export_ = new TaveloButton(this);
+    export_->setObjectName(QStringLiteral("export-button"));
+    export_->setLook(TaveloButton::Look::prominent);
+    export_->setSymbol(QStringLiteral("square.and.arrow.up"));
+    export_->setFont(Typography::font(Typography::TextStyle::body, QFont::DemiBold));
+    export_->setMinimumHeight(40);
+    export_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    export_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(export_, &QAbstractButton::clicked, this, &MacExportPanel::start);
+    column->addWidget(export_);
+    error_ = label(Typography::TextStyle::caption, Theme::inkSecondary, this);
+    error_->setObjectName(QStringLiteral("export-error"));
+    error_->setWordWrap(true);
+    error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(error_);
+
+    connect(&model_, &EditorModel::photosChanged, this, &MacExportPanel::refresh);
+    connect(&model_, &EditorModel::selectedChanged, this, &MacExportPanel::refresh);
+    connect(&model_, &EditorModel::busyChanged, this, &MacExportPanel::refresh);
+    connect(&run_, &FolderExportRun::workingChanged, this, &MacExportPanel::refresh);
+    connect(&run_, &FolderExportRun::progressChanged, this, &MacExportPanel::refresh);
+    connect(&run_, &FolderExportRun::errorChanged, this, &MacExportPanel::refresh);
+    connect(&run_, &FolderExportRun::finished, this, &MacExportPanel::showResult);
+    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
+        if (key == PreferenceKey::macExportResolution || key == PreferenceKey::macExportPNG
+            || key == PreferenceKey::macExportMaxMB)
+            refreshSettings();
+    });
+    LanguageObserver::watch(this, [this] { retranslate(); });
+}
+
+MacExportPanel::~MacExportPanel()
+{
+    // Closing the window ends the run: what was written stays.
+    run_.cancel();
+    if (sheet_)
+        sheet_->deleteLater();
+}
+
+QWidget* MacExportPanel::buildOptions()
+{
+    auto* grid = new QWidget(this);
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(8);
+    sizeLabel_ = label(Typography::TextStyle::subheadline, Theme::inkSecondary, grid);
+    formatLabel_ = label(Typography::TextStyle::subheadline, Theme::inkSecondary, grid);
+    limitLabel_ = label(Typography::TextStyle::subheadline, Theme::inkSecondary, grid);
+
+    size_ = picker(QStringLiteral("export-size"), grid);
+    for (int r : MacExportSettings::resolutions)
+        size_->addItem(QString(), r);
+    connect(size_, &QComboBox::activated, this,
+            [this](int index) { MacExportSettings::storeResolution(size_->itemData(index).toInt()); });
+
+    auto* format = new QWidget(grid);
+    auto* formatLayout = new QHBoxLayout(format);
+    formatLayout->setContentsMargins(0, 0, 0, 0);
+    formatLayout->setSpacing(2);
+    jpeg_ = segment(QStringLiteral("export-format-jpeg"), QStringLiteral("JPEG"), format);
+    png_ = segment(QStringLiteral("export-format-png"), QStringLiteral("PNG"), format);
+    formatLayout->addWidget(jpeg_);
+    formatLayout->addWidget(png_);
+    formatLayout->addStretch();
+    connect(jpeg_, &QAbstractButton::clicked, this, [] { MacExportSettings::storePNG(false); });
+    connect(png_, &QAbstractButton::clicked, this, [] { MacExportSettings::storePNG(true); });
+
+    limit_ = picker(QStringLiteral("export-limit"), grid);
+    connect(limit_, &QComboBox::activated, this,
+            [this](int index) { MacExportSettings::storeMaxMB(limit_->itemData(index).toDouble()); });
+
+    layout->addWidget(sizeLabel_, 0, 0);
+    layout->addWidget(size_, 0, 1, Qt::AlignLeft);
+    layout->addWidget(formatLabel_, 1, 0);
+    layout->addWidget(format, 1, 1);
+    layout->addWidget(limitLabel_, 2, 0);
+    layout->addWidget(limit_, 2, 1, Qt::AlignLeft);
+    layout->setColumnStretch(1, 1);
+    return grid;
+}
+
+QWidget* MacExportPanel::buildProgress()
+{
+    progressBox_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(progressBox_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    progressBar_ = new QProgressBar(progressBox_);
+    progressBar_->setObjectName(QStringLiteral("export-progress"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedHeight(6);
+    QPalette tint = progressBar_->palette();
+    tint.setColor(QPalette::Highlight, Theme::color(Theme::accent));
+    progressBar_->setPalette(tint);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    progressText_ = new TextLine(Theme::ink, progressBox_);
+    progressText_->setObjectName(QStringLiteral("export-progress-text"));
+    progressText_->setFont(Typography::font(Typography::TextStyle::caption));
+    progressText_->setTabularDigits(true);
+    cancel_ = new TaveloButton(progressBox_);
+    cancel_->setObjectName(QStringLiteral("export-cancel"));
+    cancel_->setFont(Typography::font(Typography::TextStyle::caption));
+    cancel_->setLabelColor(Theme::accent);
+    connect(cancel_, &QAbstractButton::clicked, &run_, &FolderExportRun::cancel);
+    row->addWidget(progressText_);
+    row->addStretch();
+    row->addWidget(cancel_);
+    layout->addWidget(progressBar_);
+    layout->addLayout(row);
+    return progressBox_;
+}
+
+int MacExportPanel::count() const
+{
+    if (all_)
+        return int(model_.photos().size());
+    return model_.current() ? 1 : 0;
+}
+
+void MacExportPanel::setAll(bool all)
+{
+    if (all_ == all)
+        return;
+    all_ = all;
+    refresh();
+}
+
+void MacExportPanel::start()
+{
+    run_.clearError();
+    if (!model_.current() || run_.working())
+        return;
+    QPointer<MacExportPanel> self(this);
+    MacFolderPicker::shared().pick(window(), [self](const QString& folder) {
+        if (self)
+            self->exportTo(folder);
+    });
+}
+
+void MacExportPanel::exportTo(const QString& folder)
+{
+    const std::optional<PhotoItem> current = model_.current();
+    if (!current)
+        return;
+    const QList<PhotoItem> batch = all_ ? model_.photos() : QList<PhotoItem>{*current};
+    run_.start(folder, batch, MacExportSettings::load().options());
+}
+
+void MacExportPanel::showResult(const FolderExportRun::Result& result)
+{
+    if (!result.failure)
+        Haptics::success();
+    if (sheet_)
+        sheet_->deleteLater();
+    sheet_ = new MacExportSuccess(result, window());
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->open();
+    emit sheetShown();
+}
+
+void MacExportPanel::retranslate()
+{
+    title_->setText(AppLanguage::text("导出", "Export", "Exporter"));
+    sizeLabel_->setText(AppLanguage::text("尺寸", "Size", "Taille"));
+    formatLabel_->setText(AppLanguage::text("格式", "Format", "Format"));
+    limitLabel_->setText(AppLanguage::text("大小上限", "Size limit", "Limite"));
+    const QStringList sizes{AppLanguage::text("短边 1080 px", "1080 px short edge", "1080 px côté court"),
+                            AppLanguage::text("长边 4096 px", "4096 px long edge", "4096 px côté long"),
+                            AppLanguage::text("原图尺寸", "Original size", "Taille d’origine")};
+    for (int i = 0; i < sizes.size(); ++i)
+        size_->setItemText(i, sizes[i]);
+    cancel_->setText(AppLanguage::text("取消", "Cancel", "Annuler"));
+    refreshSettings();
+    refresh();
+}
+
+void MacExportPanel::refreshSettings()
+{
+    const MacExportSettings settings = MacExportSettings::load();
+    {
+        const QSignalBlocker blocker(size_);
+        size_->setCurrentIndex(size_->findData(settings.resolution));
+    }
+    jpeg_->setSelected(!settings.png);
+    png_->setSelected(settings.png);
+    limitLabel_->setVisible(!settings.png);
+    limit_->setVisible(!settings.png);
+    {
+        // A limit stored outside the choices shows as its own row.
+        const QSignalBlocker blocker(limit_);
+        limit_->clear();
+        QList<double> choices = MacExportSettings::limits;
+        if (!choices.contains(settings.maxMB))
+            choices.append(settings.maxMB);
+        for (double mb : choices)
+            limit_->addItem(limitTitle(mb), mb);
+        limit_->setCurrentIndex(int(choices.indexOf(settings.maxMB)));
+    }
+}
+
+void MacExportPanel::refresh()
+{
+    const int photos = int(model_.photos().size());
+    allRow_->setVisible(photos >= 2);
+    allLabel_->setText(AppLanguage::text(QStringLiteral("导出整组（%1 张）").arg(photos),
+                                         QStringLiteral("Export the whole set (%1)").arg(photos),
+                                         QStringLiteral("Exporter la série (%1)").arg(photos)));
+    {
+        const QSignalBlocker blocker(allToggle_);
+        allToggle_->setChecked(all_);
+    }
+
+    const bool working = run_.working();
+    progressBox_->setVisible(working);
+    progressBar_->setMaximum(std::max(run_.total(), 1));
+    progressBar_->setValue(run_.progress());
+    progressText_->setText(QStringLiteral("%1 / %2").arg(run_.progress()).arg(run_.total()));
+
+    const int n = count();
+    export_->setText(n >= 2 ? AppLanguage::text(QStringLiteral("导出 %1 张到文件夹…").arg(n),
+                                                QStringLiteral("Export %1 photos to folder…").arg(n),
+                                                QStringLiteral("Exporter %1 photos…").arg(n))
+                            : AppLanguage::text("导出到文件夹…", "Export to folder…", "Exporter vers un dossier…"));
+    export_->setVisible(!working);
+    export_->setEnabled(model_.current().has_value() && !model_.busy());
+    error_->setVisible(!working && run_.error().has_value());
+    error_->setText(run_.error().value_or(QString()));
+}

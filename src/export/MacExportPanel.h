@@ -1,0 +1,80 @@
+#pragma once
+
+#include "export/FolderExportRun.h"
+#include "export/MacExportSettings.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class EditorModel;
+class ImagePipeline;
+class MacExportSuccess;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class TaveloButton;
+class TaveloToggle;
+class TextLine;
+
+// The export form at the foot of the inspector: size, format and JPEG size
+// limit (remembered), the current photo or the whole set, and one button
+// (Ctrl+E) that asks for a folder and writes the framed photos into it, with
+// progress and Cancel while it runs and a success sheet at the end.
+class MacExportPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit MacExportPanel(EditorModel& model, QWidget* parent = nullptr);
+    MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWidget* parent = nullptr);
+    ~MacExportPanel() override;
+
+    // Photos an export would write: the set's with the whole-set switch on,
+    // else 1 with a current photo and 0 without.
+    int count() const;
+    bool all() const { return all_; }
+    void setAll(bool all);
+
+    // Clears the last message, then asks for a folder, unless there is no
+    // current photo or a run is going.
+    void start();
+    // Writes the batch into `folder`: the whole set in set order, or the
+    // current photo, as values taken now.
+    void exportTo(const QString& folder);
+
+    FolderExportRun& run() { return run_; }
+    // The sheet on screen after a run, if any.
+    MacExportSuccess* successSheet() const { return sheet_; }
+
+signals:
+    void sheetShown();
+
+private:
+    QWidget* buildOptions();
+    QWidget* buildProgress();
+    void retranslate();
+    void refresh();
+    void refreshSettings();
+    void showResult(const FolderExportRun::Result& result);
+
+    EditorModel& model_;
+    FolderExportRun run_;
+    bool all_ = true;
+    QPointer<MacExportSuccess> sheet_;
+
+    QLabel* title_;
+    QLabel* sizeLabel_ = nullptr;
+    QLabel* formatLabel_ = nullptr;
+    QLabel* limitLabel_ = nullptr;
+    QComboBox* size_ = nullptr;
+    TaveloButton* jpeg_ = nullptr;
+    TaveloButton* png_ = nullptr;
+    QComboBox* limit_ = nullptr;
+    QWidget* allRow_ = nullptr;
+    TaveloToggle* allToggle_ = nullptr;
+    QLabel* allLabel_ = nullptr;
+    QWidget* progressBox_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    TextLine* progressText_ = nullptr;
+    TaveloButton* cancel_ = nullptr;
+    TaveloButton* export_ = nullptr;
+    QLabel* error_ = nullptr;
+};

@@ -1,0 +1,223 @@
+#include "export/MacExportSuccess.h"
+
+#include "document/AppLanguage.h"
+#include "export/RewardThumbnail.h"
+#include "export/SuccessBadge.h"
+#include "imaging/FontFaces.h"
+#include "platform/Accessibility.h"
+#include "platform/FileRevealer.h"
+#include "ui/LanguageObserver.h"
+#include "ui/TaveloButton.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int quoteWidth = 460;
+constexpr int quoteDelayMs = 700;
+
+QLabel* centredLabel(const QFont& font, Theme::Color color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Theme::bindForeground(label, color);
+    return label;
+}
+
+} // namespace
+
+MacExportSuccess::MacExportSuccess(const FolderExportRun::Result& result, QWidget* parent)
+    : TaveloDialog(parent)
+    , result_(result)
+    , badge_(new SuccessBadge(result.failure ? QStringLiteral("exclamationmark") : QStringLiteral("checkmark"),
+                              {80, 54, 24}, this))
+    , count_(centredLabel(Typography::font(19, QFont::DemiBold), Theme::ink, this))
+{
+    setObjectName(QStringLiteral("mac-export-success"));
+    setBackgroundRole(QPalette::Window); // Theme.canvas
+    setMinimumWidth(560 + 2 * 32);
+    count_->setObjectName(QStringLiteral("mac-export-count"));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(22);
+    column->addWidget(badge_, 0, Qt::AlignHCenter);
+    column->addWidget(count_);
+    if (result.failure) {
+        failure_ = centredLabel(Typography::font(Typography::TextStyle::body), Theme::inkSecondary, this);
+        failure_->setObjectName(QStringLiteral("mac-export-failure"));
+        failure_->setText(*result.failure);
+        column->addWidget(failure_);
+    }
+    column->addLayout(buildThumbnails());
+    if (!result.failure)
+        column->addWidget(buildQuote(), 0, Qt::AlignHCenter);
+    column->addLayout(buildButtons());
+    LanguageObserver::watch(this, [this] { retranslate(); });
+}
+
+QLayout* MacExportSuccess::buildThumbnails()
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addStretch();
+    const int n = int(result_.files.size());
+    for (int i = 0; i < result_.thumbnails.size(); ++i) {
+        const FolderExportRun::Thumbnail& t = result_.thumbnails[i];
+        auto* thumbnail = new RewardThumbnail(t.image, i + 1, {}, this);
+        thumbnail->setObjectName(QStringLiteral("mac-export-thumbnail-%1").arg(t.fileIndex));
+        // Named after its own file, so a preview that failed to load never
+        // shifts the others' labels.
+        thumbnail->setAccessibleName(AppLanguage::text(
+            QStringLiteral("已导出的照片，第 %1 张，共 %2 张").arg(t.fileIndex + 1).arg(n),
+            QStringLiteral("Exported photo %1 of %2").arg(t.fileIndex + 1).arg(n),
+            QStringLiteral("Photo exportée %1 sur %2").arg(t.fileIndex + 1).arg(n)));
+        thumbnails_.append(thumbnail);
+        row->addWidget(thumbnail, 0, Qt::AlignVCenter);
+    }
+    row->addStretch();
+    return row;
+}
+
+QWidget* MacExportSuccess::buildQuote()
+{
+    auto* block = new QWidget(this);
+    block->setObjectName(QStringLiteral("mac-export-quote"));
+    block->setMaximumWidth(quoteWidth);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    QFont serif = FontFaces::font(FontFaces::Face::serif, 14);
+    serif.setItalic(true);
+    quoteText_ = centredLabel(serif, Theme::ink, block);
+    quoteAuthor_ = centredLabel(Typography::font(Typography::TextStyle::footnote), Theme::inkSecondary, block);
+    layout->addWidget(quoteText_);
+    layout->addWidget(quoteAuthor_);
+
+    quoteOpacity_ = new QGraphicsOpacityEffect(block);
+    quoteOpacity_->setOpacity(0);
+    block->setGraphicsEffect(quoteOpacity_);
+    quoteFade_ = new QVariantAnimation(block);
+    connect(quoteFade_, &QVariantAnimation::valueChanged, quoteOpacity_,
+            [this](const QVariant& v) { quoteOpacity_->setOpacity(v.toDouble()); });
+    return block;
+}
+
+QLayout* MacExportSuccess::buildButtons()
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addStretch();
+    reveal_ = new TaveloButton(this);
+    reveal_->setObjectName(QStringLiteral("mac-export-reveal"));
+    reveal_->setLook(TaveloButton::Look::bordered);
+    reveal_->setSymbol(QStringLiteral("folder"));
+    reveal_->setMinimumHeight(34);
+    connect(reveal_, &QAbstractButton::clicked, this,
+            [this] { FileRevealer::reveal(result_.folder, result_.files); });
+    done_ = new TaveloButton(this);
+    done_->setObjectName(QStringLiteral("mac-export-done"));
+    done_->setLook(TaveloButton::Look::prominent);
+    done_->setMinimumHeight(34);
+    done_->setMinimumWidth(96);
+    connect(done_, &QAbstractButton::clicked, this, &QDialog::accept);
+    row->addWidget(reveal_);
+    row->addWidget(done_);
+    row->addStretch();
+    return row;
+}
+
+void MacExportSuccess::retranslate()
+{
+    const int n = int(result_.files.size());
+    count_->setText(countText(n, result_.total, result_.failure.has_value()));
+    setWindowTitle(count_->text());
+    if (quoteText_) {
+        quoteText_->setText(QStringLiteral("<p style=\"line-height:130%\">%1</p>")
+                                .arg(result_.quote.text().toHtmlEscaped()));
+        quoteAuthor_->setText(result_.quote.authorLine());
+    }
+    reveal_->setText(AppLanguage::text("在文件夹中显示", "Show in folder", "Afficher dans le dossier"));
+    done_->setText(AppLanguage::text("完成", "Done", "OK"));
+}
+
+QString MacExportSuccess::countText(int written, int total, bool stopped)
+{
+    const QString n = QString::number(written);
+    if (stopped) {
+        const QString t = QString::number(total);
+        return AppLanguage::text(QStringLiteral("已导出 %1 张（共 %2 张）").arg(n, t),
+                                 QStringLiteral("%1 of %2 photos exported").arg(n, t),
+                                 written <= 1 ? QStringLiteral("%1 photo exportée sur %2").arg(n, t)
+                                              : QStringLiteral("%1 photos exportées sur %2").arg(n, t));
+    }
+    if (written == 1)
+        return AppLanguage::text("已导出 1 张", "1 photo exported", "1 photo exportée");
+    return AppLanguage::text(QStringLiteral("已导出 %1 张").arg(n), QStringLiteral("%1 photos exported").arg(n),
+                             QStringLiteral("%1 photos exportées").arg(n));
+}
+
+void MacExportSuccess::showEvent(QShowEvent* event)
+{
+    TaveloDialog::showEvent(event);
+    if (result_.failure) {
+        // Nothing to celebrate: everything shows at rest.
+        celebrate_ = false;
+        badge_->setCelebrating(true, true);
+        for (RewardThumbnail* thumbnail : thumbnails_)
+            thumbnail->showAtRest();
+        return;
+    }
+    setCelebrate(false);
+    QTimer::singleShot(0, this, [this] { setCelebrate(true); });
+}
+
+void MacExportSuccess::setCelebrate(bool celebrate)
+{
+    const bool reduced = Accessibility::shared().reduceMotion();
+    const bool animate = celebrate_ != celebrate;
+    celebrate_ = celebrate;
+    if (!animate && !celebrate) {
+        // The starting appearance, at once.
+        badge_->setCelebrating(false, true);
+        quoteFade_->stop();
+        quoteOpacity_->setOpacity(0);
+        return;
+    }
+    badge_->setCelebrating(celebrate, reduced);
+    for (RewardThumbnail* thumbnail : thumbnails_)
+        thumbnail->setActive(celebrate, reduced);
+    const Motion fade = reduced ? Motion::easeInOut(0.2) : Motion{600, QEasingCurve(QEasingCurve::OutCubic)};
+    quoteFade_->stop();
+    quoteFade_->setStartValue(quoteOpacity_->opacity());
+    quoteFade_->setEndValue(celebrate ? 1.0 : 0.0);
+    quoteFade_->setDuration(fade.durationMs);
+    quoteFade_->setEasingCurve(fade.curve);
+    if (reduced)
+        quoteFade_->start();
+    else
+        QTimer::singleShot(quoteDelayMs, quoteFade_, [this, celebrate] {
+            if (celebrate_ == celebrate)
+                quoteFade_->start();
+        });
+}
+
+void MacExportSuccess::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        done_->click();
+        return;
+    }
+    TaveloDialog::keyPressEvent(event);
+}

@@ -1,0 +1,59 @@
+#include "export/MacFolderPicker.h"
+
+#include "document/AppLanguage.h"
+
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QTimer>
+
+MacFolderPicker& MacFolderPicker::shared()
+{
+    static MacFolderPicker picker;
+    return picker;
+}
+
+void MacFolderPicker::pick(QWidget* parent, std::function<void(const QString&)> completion)
+{
+    completion_ = std::move(completion);
+    if (testAnswer_) {
+        QTimer::singleShot(0, this, [this, answer = (*testAnswer_)()] {
+            if (answer)
+                chosen(*answer);
+            else
+                completion_ = nullptr;
+        });
+        return;
+    }
+    if (dialog_)
+        dialog_->close();
+    auto* dialog = new QFileDialog(parent, AppLanguage::text("选择导出文件夹", "Choose a folder to export to",
+                                                             "Choisir le dossier d’export"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString& folder) {
+        if (dialog_ == dialog)
+            chosen(folder);
+    });
+    connect(dialog, &QDialog::rejected, this, [this, dialog] {
+        if (dialog_ == dialog)
+            completion_ = nullptr;
+    });
+    dialog_ = dialog;
+    dialog->open();
+}
+
+void MacFolderPicker::chosen(const QString& folder)
+{
+    auto completion = std::move(completion_);
+    completion_ = nullptr;
+    if (completion && !folder.isEmpty())
+        completion(folder);
+}
+
+void MacFolderPicker::setAnswerForTesting(std::optional<std::function<std::optional<QString>()>> answer)
+{
+    testAnswer_ = std::move(answer);
+}

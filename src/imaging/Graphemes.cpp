@@ -1,0 +1,21 @@
+#include "imaging/Graphemes.h"
+
+#include <QTextBoundaryFinder>
+
+namespace Graphemes {
+
+QString first(const QString& text, int count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        end = finder.toNextBoundary();
+        if (end < 0)
+            return text;
+    }
+    return text.left(end);
+}
+
+} // namespace Graphemes

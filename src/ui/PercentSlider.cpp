@@ -1,0 +1,133 @@
+#include "ui/PercentSlider.h"
+
+#include "platform/Haptics.h"
+#include "ui/TextLine.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Positions of the integer slider across the range: fine enough to read as continuous.
+constexpr int resolution = 10000;
+// A pause this long ends a burst of keyboard, wheel or groove steps.
+constexpr int burstMs = 1000;
+
+} // namespace
+
+PercentSlider::PercentSlider(QWidget* parent)
+    : QWidget(parent)
+    , title_(new QLabel(this))
+    , valueText_(new TextLine(Theme::accent, this))
+    , slider_(new QSlider(Qt::Horizontal, this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 4 + 6, 14, 4 + 6);
+    column->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    title_->setFont(Typography::font(Typography::TextStyle::body));
+    Theme::bindForeground(title_, Theme::ink);
+    valueText_->setFont(Typography::font(Typography::TextStyle::subheadline, QFont::DemiBold));
+    valueText_->setTabularDigits(true);
+    valueText_->setObjectName(QStringLiteral("percent-value"));
+    top->addWidget(title_, 1);
+    top->addWidget(valueText_);
+    column->addLayout(top);
+    column->addWidget(slider_);
+
+    slider_->setRange(0, resolution);
+    slider_->setSingleStep(resolution / 100);
+    slider_->setPageStep(resolution / 10);
+    const auto tint = [this] {
+        QPalette p = slider_->palette();
+        p.setColor(QPalette::Highlight, Theme::color(Theme::accent));
+        slider_->setPalette(p);
+    };
+    tint();
+    connect(&Theme::notifier(), &Theme::changed, this, tint);
+
+    burst_.setSingleShot(true);
+    burst_.setInterval(burstMs);
+    connect(slider_, &QSlider::sliderPressed, this, [this] {
+        dragging_ = true;
+        burst_.stop();
+        emit editingStarted();
+    });
+    connect(slider_, &QSlider::sliderReleased, this, [this] { dragging_ = false; });
+    connect(slider_, &QSlider::actionTriggered, this, &PercentSlider::stepped);
+    connect(slider_, &QSlider::valueChanged, this, [this](int position) {
+        const double v = minimum_ + (maximum_ - minimum_) * position / resolution;
+        show(v);
+        emit valueEdited(v);
+    });
+    show(0);
+}
+
+void PercentSlider::setTitle(const QString& title)
+{
+    title_->setText(title);
+    slider_->setAccessibleName(title);
+}
+
+void PercentSlider::setRange(double minimum, double maximum)
+{
+    minimum_ = minimum;
+    maximum_ = maximum;
+    setValue(value_);
+}
+
+void PercentSlider::setValue(double value)
+{
+    const QSignalBlocker blocker(slider_);
+    slider_->setValue(position(value));
+    show(value);
+}
+
+QString PercentSlider::valueText() const
+{
+    return valueText_->text();
+}
+
+int PercentSlider::percent(double value)
+{
+    return int(std::round(value * 100)); // std::round takes halves away from zero
+}
+
+void PercentSlider::show(double value)
+{
+    const int before = percent(value_);
+    value_ = value;
+    const int now = percent(value);
+    valueText_->setText(QString::number(now) + QLatin1Char('%'));
+    // A tick each time the shown percentage crosses a multiple of five.
+    if (before / 5 != now / 5)
+        Haptics::selection();
+}
+
+void PercentSlider::stepped(int action)
+{
+    // A drag reports its own start; every other way of moving the slider
+    // (arrow keys, wheel, a click on the groove) starts a burst.
+    if (action == QAbstractSlider::SliderMove || dragging_)
+        return;
+    if (!burst_.isActive())
+        emit editingStarted();
+    burst_.start();
+}
+
+int PercentSlider::position(double value) const
+{
+    if (!(maximum_ > minimum_))
+        return 0;
+    const double t = std::clamp((value - minimum_) / (maximum_ - minimum_), 0.0, 1.0);
+    return int(std::lround(t * resolution));
+}

@@ -1,0 +1,167 @@
+#include "ui/ThumbnailButton.h"
+
+#include "platform/Accessibility.h"
+#include "ui/EditedThumbnail.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+
+#include <QContextMenuEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+constexpr double appearScale = 0.6;
+constexpr int badgeSymbol = 20;
+constexpr int badgePadding = 6;
+
+// The pick mark: a filled accent check when picked, an empty ring otherwise,
+// on a surface-coloured disc so it reads over any photo.
+class PickBadge : public QWidget {
+public:
+    explicit PickBadge(QAbstractButton* cell)
+        : QWidget(cell)
+        , cell_(cell)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(badgeSymbol + 2 * badgePadding, badgeSymbol + 2 * badgePadding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF symbol(badgePadding, badgePadding, badgeSymbol, badgeSymbol);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::color(Theme::surface));
+        painter.drawEllipse(symbol.adjusted(2, 2, -2, -2));
+        const bool picked = cell_->isChecked();
+        Symbols::paint(painter, picked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), symbol,
+                       Theme::color(picked ? Theme::accent : Theme::inkSecondary));
+    }
+
+private:
+    QAbstractButton* cell_;
+};
+
+} // namespace
+
+ThumbnailButton::ThumbnailButton(const PhotoItem& item, const Look& look, QWidget* parent, ThumbnailCache* cache)
+    : QAbstractButton(parent)
+    , look_(look)
+    , thumbnail_(new EditedThumbnail(item, this, cache))
+{
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(item.name);
+    if (look_.badge)
+        badge_ = new PickBadge(this);
+    connect(&scaleAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        scale_ = v.toDouble();
+        place();
+    });
+    connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    connect(&Accessibility::shared(), &Accessibility::changed, this,
+            [this] { Motion::none().run(scaleAnimation_, scale_, targetScale()); });
+}
+
+const PhotoItem& ThumbnailButton::item() const
+{
+    return thumbnail_->item();
+}
+
+void ThumbnailButton::setItem(const PhotoItem& item)
+{
+    thumbnail_->setItem(item);
+    setAccessibleName(item.name);
+}
+
+double ThumbnailButton::targetScale() const
+{
+    return isChecked() && !Accessibility::shared().reduceMotion() ? look_.markedScale : 1.0;
+}
+
+void ThumbnailButton::setMarked(bool marked, const Motion& motion)
+{
+    if (marked == isChecked())
+        return;
+    setChecked(marked);
+    if (badge_)
+        badge_->update();
+    motion.run(scaleAnimation_, scale_, targetScale());
+    update();
+}
+
+void ThumbnailButton::appear(const Motion& motion)
+{
+    if (motion.isInstant())
+        return;
+    scale_ = appearScale * targetScale();
+    place();
+    motion.run(scaleAnimation_, scale_, targetScale());
+}
+
+QRectF ThumbnailButton::cellRect() const
+{
+    return QRectF(rect()).adjusted(look_.overflow, look_.overflow, -look_.overflow, -look_.overflow);
+}
+
+QRectF ThumbnailButton::scaledCell() const
+{
+    const QRectF cell = cellRect();
+    const QSizeF size = cell.size() * scale_;
+    return QRectF(cell.center().x() - size.width() / 2, cell.center().y() - size.height() / 2, size.width(),
+                  size.height());
+}
+
+void ThumbnailButton::place()
+{
+    const QRectF cell = scaledCell();
+    const double inset = look_.padding * scale_;
+    thumbnail_->setGeometry(cell.adjusted(inset, inset, -inset, -inset).toAlignedRect());
+    if (badge_)
+        badge_->move(int(std::lround(cell.right() - badge_->width())), int(std::lround(cell.top())));
+    update();
+}
+
+void ThumbnailButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    place();
+}
+
+void ThumbnailButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF cell = scaledCell();
+    const double radius = look_.cornerRadius * scale_;
+    if (look_.surface) {
+        QPainterPath shape;
+        shape.addRoundedRect(cell, radius, radius);
+        painter.fillPath(shape, Theme::color(Theme::surface));
+    }
+    const bool focusRing = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    if (isChecked() || focusRing) {
+        // Stroked inside the cell's edge.
+        const double w = look_.borderWidth;
+        QColor colour = Theme::color(Theme::accent);
+        if (!isChecked())
+            colour.setAlphaF(0.5);
+        painter.setPen(QPen(colour, w));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(cell.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, radius - w / 2),
+                                std::max(0.0, radius - w / 2));
+    }
+}
+
+void ThumbnailButton::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the keyboard the menu opens on the cell, wherever the pointer is.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    emit contextMenuRequested(keyboard ? mapToGlobal(rect().center()) : event->globalPos());
+    event->accept();
+}

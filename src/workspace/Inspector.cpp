@@ -1,0 +1,252 @@
+#include "workspace/Inspector.h"
+
+#include "document/AppLanguage.h"
+#include "document/EditorModel.h"
+#include "ui/FormSection.h"
+#include "ui/Hairline.h"
+#include "ui/LanguageObserver.h"
+#include "ui/SegmentedPicker.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+#include "ui/WorkspaceState.h"
+#include "workspace/TemplatesPage.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int tabBarSidePadding = 16;
+constexpr int tabBarVerticalPadding = 12;
+constexpr int formPadding = 16;
+constexpr int sectionSpacing = 18;
+
+const QString templatesTab = QStringLiteral("templates");
+const QString adjustTab = QStringLiteral("adjust");
+const QString textTab = QStringLiteral("text");
+
+// A vertical scroll page whose content lies on the column's surface.
+QScrollArea* scrollPage(QWidget* content, const QString& name, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    // The column's surface shows through (setWidget turns the fill on).
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+QVBoxLayout* slotLayout(QWidget* parent, const QString& name)
+{
+    auto* host = new QWidget(parent);
+    host->setObjectName(name);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QLabel* sectionHeader(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(Typography::font(Typography::TextStyle::headline));
+    Theme::bindForeground(label, Theme::ink);
+    return label;
+}
+
+QString styleTitle(FrameStyle style)
+{
+    switch (style) {
+    case FrameStyle::simple:
+        return AppLanguage::text("极简", "Minimal", "Minimal");
+    case FrameStyle::instant:
+        return AppLanguage::text("拍立得", "Instant", "Instantané");
+    case FrameStyle::film:
+        return AppLanguage::text("胶片", "Film", "Film");
+    case FrameStyle::cinema:
+        return AppLanguage::text("电影", "Cinema", "Cinéma");
+    }
+    return {};
+}
+
+} // namespace
+
+Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
+    : TaveloSurface(parent)
+    , model_(model)
+    , state_(state)
+    , tabs_(new SegmentedPicker(this))
+    , pages_(new QStackedWidget(this))
+    , templates_(new TemplatesPage(model, state, this))
+{
+    setObjectName(QStringLiteral("inspector-column"));
+    tabs_->setObjectName(QStringLiteral("inspector-tabs"));
+    tabs_->setSegments({templatesTab, adjustTab, textTab}, {});
+    pages_->setObjectName(QStringLiteral("mac-inspector"));
+    pages_->addWidget(templates_);
+    pages_->addWidget(buildAdjustPage());
+    pages_->addWidget(buildTextPage());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* tabRow = new QVBoxLayout;
+    tabRow->setContentsMargins(tabBarSidePadding, tabBarVerticalPadding, tabBarSidePadding, tabBarVerticalPadding);
+    tabRow->addWidget(tabs_);
+    column->addLayout(tabRow);
+    column->addWidget(new Hairline(Qt::Horizontal, this));
+    column->addWidget(pages_, 1);
+    column->addWidget(new Hairline(Qt::Horizontal, this));
+    exportSlot_ = slotLayout(this, QStringLiteral("mac-export-inspector"));
+    column->addWidget(exportSlot_->parentWidget());
+
+    connect(tabs_, &SegmentedPicker::activated, &state_, &WorkspaceState::setMacInspector);
+    connect(&state_, &WorkspaceState::macInspectorChanged, this, &Inspector::refresh);
+    connect(&model_, &EditorModel::selectedChanged, this, &Inspector::refresh);
+    connect(&model_, &EditorModel::photosChanged, this, &Inspector::refresh);
+    connect(&model_, &EditorModel::busyChanged, this, &Inspector::refresh);
+    connect(stylePicker_, &QComboBox::activated, this,
+            [this](int index) { writeStyle(allCases<FrameStyle>()[static_cast<size_t>(index)]); });
+    LanguageObserver::watch(this, [this] { retranslate(); });
+    refresh();
+}
+
+QWidget* Inspector::content() const
+{
+    return pages_;
+}
+
+QWidget* Inspector::buildAdjustPage()
+{
+    auto* content = new QWidget;
+    auto* form = new QVBoxLayout(content);
+    form->setContentsMargins(formPadding, formPadding, formPadding, formPadding);
+    form->setSpacing(sectionSpacing);
+
+    const auto section = [&](QVBoxLayout* slot) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(8);
+        QLabel* header = sectionHeader(content);
+        sectionHeaders_ << header;
+        box->addWidget(header);
+        box->addWidget(slot->parentWidget());
+        form->addLayout(box);
+        return box;
+    };
+    canvasSlot_ = slotLayout(content, QStringLiteral("inspector-canvas-slot"));
+    section(canvasSlot_);
+    backgroundSlot_ = slotLayout(content, QStringLiteral("inspector-background-slot"));
+    section(backgroundSlot_);
+
+    // Frame: the Style picker, then the frame panel's rows.
+    auto* styleSection = new FormSection(content);
+    styleSection->setObjectName(QStringLiteral("inspector-style-section"));
+    stylePicker_ = new QComboBox(styleSection);
+    stylePicker_->setObjectName(QStringLiteral("inspector-style"));
+    for (size_t i = 0; i < allCases<FrameStyle>().size(); ++i)
+        stylePicker_->addItem(QString());
+    styleLabel_ = styleSection->addLabeledRow(stylePicker_);
+    frameSlot_ = slotLayout(content, QStringLiteral("inspector-frame-slot"));
+    frameSlot_->insertWidget(0, styleSection);
+    frameSlot_->setSpacing(8);
+    section(frameSlot_);
+
+    alignmentSlot_ = slotLayout(content, QStringLiteral("inspector-position-slot"));
+    section(alignmentSlot_);
+    form->addStretch(1);
+    adjust_ = scrollPage(content, QStringLiteral("inspector-adjust"), this);
+    return adjust_;
+}
+
+QWidget* Inspector::buildTextPage()
+{
+    auto* content = new QWidget;
+    auto* form = new QVBoxLayout(content);
+    form->setContentsMargins(formPadding, formPadding, formPadding, formPadding);
+    form->setSpacing(sectionSpacing);
+    informationSlot_ = slotLayout(content, QStringLiteral("inspector-information-slot"));
+    form->addWidget(informationSlot_->parentWidget());
+    textExtrasSlot_ = slotLayout(content, QStringLiteral("inspector-text-extras-slot"));
+    form->addWidget(textExtrasSlot_->parentWidget());
+    form->addStretch(1);
+    text_ = scrollPage(content, QStringLiteral("inspector-text"), this);
+    return text_;
+}
+
+void Inspector::place(QVBoxLayout* slot, QWidget* widget)
+{
+    // The Frame slot keeps its Style picker at the top.
+    const int keep = slot == frameSlot_ ? 1 : 0;
+    while (slot->count() > keep) {
+        QLayoutItem* item = slot->takeAt(keep);
+        delete item->widget();
+        delete item;
+    }
+    if (widget)
+        slot->addWidget(widget);
+}
+
+void Inspector::setCanvasControls(QWidget* controls) { place(canvasSlot_, controls); }
+void Inspector::setBackgroundControls(QWidget* controls) { place(backgroundSlot_, controls); }
+void Inspector::setFrameControls(QWidget* controls) { place(frameSlot_, controls); }
+void Inspector::setAlignmentControls(QWidget* controls) { place(alignmentSlot_, controls); }
+void Inspector::setInformationControls(QWidget* controls) { place(informationSlot_, controls); }
+void Inspector::setTextExtras(QWidget* extras) { place(textExtrasSlot_, extras); }
+void Inspector::setExportPanel(QWidget* panel) { place(exportSlot_, panel); }
+
+void Inspector::setStyleWriter(std::function<void(FrameStyle)> writer)
+{
+    styleWriter_ = std::move(writer);
+}
+
+void Inspector::writeStyle(FrameStyle style)
+{
+    if (styleWriter_) {
+        styleWriter_(style);
+        return;
+    }
+    const std::optional<PhotoItem> current = model_.current();
+    FrameSettings settings = current ? current->settings : FrameSettings{};
+    if (settings.style == style)
+        return;
+    settings.style = style;
+    model_.checkpoint();
+    model_.update(settings);
+}
+
+void Inspector::retranslate()
+{
+    tabs_->setTitles({AppLanguage::text("模板", "Templates", "Modèles"), AppLanguage::text("调整", "Adjust", "Réglages"),
+                      AppLanguage::text("文字", "Text", "Texte")});
+    const QStringList headers{AppLanguage::text("画布比例", "Canvas", "Canevas"),
+                              AppLanguage::text("背景", "Background", "Fond"),
+                              AppLanguage::text("边框", "Frame", "Cadre"),
+                              AppLanguage::text("位置与对齐", "Position", "Position")};
+    for (int i = 0; i < sectionHeaders_.size(); ++i)
+        sectionHeaders_[i]->setText(headers.value(i));
+    styleLabel_->setText(AppLanguage::text("样式", "Style", "Style"));
+    for (size_t i = 0; i < allCases<FrameStyle>().size(); ++i)
+        stylePicker_->setItemText(static_cast<int>(i), styleTitle(allCases<FrameStyle>()[i]));
+}
+
+void Inspector::refresh()
+{
+    const QString& tab = state_.macInspector();
+    tabs_->setCurrentTag(tab);
+    pages_->setCurrentWidget(tab == adjustTab ? adjust_ : tab == textTab ? text_ : templates_);
+
+    const std::optional<PhotoItem> current = model_.current();
+    tabs_->setEnabled(current.has_value());
+    pages_->setEnabled(current.has_value() && !model_.busy());
+    const FrameStyle style = current ? current->settings.style : FrameStyle::simple;
+    const QSignalBlocker blocker(stylePicker_);
+    stylePicker_->setCurrentIndex(static_cast<int>(style));
+}

@@ -1,0 +1,290 @@
+#include "export/FolderExportRun.h"
+#include "export/PermissionChecks.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "platform/TemporaryFolder.h"
+#include "support/EditorFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using Checkpoint = ImagePipeline::ExportCheckpoint;
+
+namespace {
+
+QStringList temporaryFiles()
+{
+    return QDir(*TemporaryFolder::exports()).entryList(QDir::Files | QDir::Hidden);
+}
+
+QStringList folderFiles(const QTemporaryDir& folder)
+{
+    return QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+}
+
+ExportOptions smallJpeg()
+{
+    ExportOptions options;
+    options.longEdge = 720;
+    return options;
+}
+
+class FolderExport : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir exports(*TemporaryFolder::exports());
+        for (const QString& name : exports.entryList(QDir::Files | QDir::Hidden))
+            exports.remove(name);
+        ASSERT_TRUE(folder.isValid());
+    }
+    void TearDown() override
+    {
+        pipeline.setExportCheckpointHookForTesting({});
+        pipeline.waitForIdle();
+    }
+
+    // Photos of different sizes and colours, named as given.
+    QList<PhotoItem> photos(const QStringList& names)
+    {
+        QList<PhotoItem> items;
+        for (int i = 0; i < names.size(); ++i) {
+            QImage image(400 + 40 * i, 300, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(40 * i, 200, 200));
+            const QString file = QStringLiteral("p%1.jpg").arg(i);
+            const QString path = library.write(file, ImagingFixtures::encode(image, "jpeg", 90));
+            PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+            item.name = names[i];
+            items.append(item);
+        }
+        return items;
+    }
+    QList<PhotoItem> photos(int n)
+    {
+        QStringList names;
+        for (int i = 0; i < n; ++i)
+            names << QStringLiteral("photo %1").arg(i + 1);
+        return photos(names);
+    }
+
+    bool finish(FolderExportRun& run) const
+    {
+        return waitUntil([&] { return !run.working(); }, 30000);
+    }
+
+    ScopedLanguage language{QStringLiteral("en")};
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    QTemporaryDir folder;
+};
+
+TEST_F(FolderExport, WritesEveryPhotoInSetOrderAndPublishesTheResult)
+{
+    FolderExportRun run(pipeline);
+    QList<int> progress;
+    QObject::connect(&run, &FolderExportRun::progressChanged, [&] { progress << run.progress(); });
+    QSignalSpy finished(&run, &FolderExportRun::finished);
+
+    const QList<PhotoItem> batch = photos({"b", "a", "a", "", "IMG:1", "f"});
+    ASSERT_TRUE(run.start(folder.path(), batch, smallJpeg()));
+    EXPECT_FALSE(run.start(folder.path(), batch, smallJpeg())) << "a second run while one is going";
+    ASSERT_TRUE(finish(run));
+
+    EXPECT_EQ(progress, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(run.total(), 6);
+    EXPECT_EQ(run.error(), std::nullopt);
+    ASSERT_EQ(finished.count(), 1);
+    const auto result = finished.at(0).at(0).value<FolderExportRun::Result>();
+    const QStringList names{"b-framed.jpg",     "a-framed.jpg",    "a-framed-2.jpg",
+                            "Photo-framed.jpg", "IMG_1-framed.jpg", "f-framed.jpg"};
+    ASSERT_EQ(result.files.size(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(result.files[i], folder.filePath(names[i]));
+    EXPECT_EQ(result.folder, folder.path());
+    EXPECT_EQ(result.failure, std::nullopt);
+    EXPECT_FALSE(result.quote.en.isEmpty());
+
+    // Previews of the first four files, each knowing its file, and each the
+    // shape of its own photo.
+    ASSERT_EQ(result.thumbnails.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(result.thumbnails[i].fileIndex, i);
+        const QImage& image = result.thumbnails[i].image;
+        EXPECT_LE(std::max(image.width(), image.height()), FolderExportRun::thumbnailPixel);
+    }
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(FolderExport, AThumbnailThatCannotBeReadKeepsTheOthersIndices)
+{
+    FolderExportRun run(pipeline);
+    QSignalSpy finished(&run, &FolderExportRun::finished);
+    // The second written file is spoilt as soon as it is counted, before the
+    // previews are read.
+    QObject::connect(&run, &FolderExportRun::progressChanged, [&] {
+        if (run.progress() == 3) {
+            QFile spoilt(folder.filePath(QStringLiteral("photo 2-framed.jpg")));
+            ASSERT_TRUE(spoilt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            spoilt.write("not a picture");
+        }
+    });
+    ASSERT_TRUE(run.start(folder.path(), photos(5), smallJpeg()));
+    ASSERT_TRUE(finish(run));
+    ASSERT_EQ(finished.count(), 1);
+    const auto result = finished.at(0).at(0).value<FolderExportRun::Result>();
+    QList<int> indices;
+    for (const auto& t : result.thumbnails)
+        indices << t.fileIndex;
+    EXPECT_EQ(indices, (QList<int>{0, 2, 3}));
+}
+
+// Cancelling while the third of five photos is in hand, at each place the
+// run can see it: before the job starts, and inside the render.
+class FolderExportCancel : public FolderExport, public testing::WithParamInterface<std::optional<Checkpoint>> {};
+
+TEST_P(FolderExportCancel, KeepsWhatWasWrittenAndNoTemporaryFile)
+{
+    FolderExportRun run(pipeline);
+    QSignalSpy finished(&run, &FolderExportRun::finished);
+    const std::optional<Checkpoint> at = GetParam();
+    int entries = 0;
+    if (!at) {
+        QObject::connect(&run, &FolderExportRun::progressChanged, [&] {
+            if (run.progress() == 2)
+                run.cancel();
+        });
+    } else {
+        pipeline.setExportCheckpointHookForTesting([&, at](Checkpoint point) {
+            if (point == Checkpoint::entry)
+                ++entries;
+            if (entries == 3 && point == *at)
+                QMetaObject::invokeMethod(&run, [&] { run.cancel(); }, Qt::BlockingQueuedConnection);
+        });
+    }
+    ASSERT_TRUE(run.start(folder.path(), photos(5), smallJpeg()));
+    ASSERT_TRUE(finish(run));
+
+    EXPECT_EQ(run.error(), QStringLiteral("Cancelled. 2 exported photos remain in the folder."));
+    EXPECT_EQ(folderFiles(folder), (QStringList{"photo 1-framed.jpg", "photo 2-framed.jpg"}));
+    EXPECT_EQ(run.progress(), 2);
+    EXPECT_EQ(finished.count(), 0);
+    pipeline.waitForIdle();
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+std::string cancelPointName(const testing::TestParamInfo<std::optional<Checkpoint>>& info)
+{
+    const char* names[] = {"atEntry", "afterDecode", "afterRender", "inSizeSearch"};
+    return info.param ? names[int(*info.param)] : "betweenPhotos";
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, FolderExportCancel,
+                         testing::Values(std::nullopt, Checkpoint::entry, Checkpoint::decoded, Checkpoint::rendered),
+                         cancelPointName);
+
+TEST_F(FolderExport, CancellingBeforeTheFirstPhotoWritesNothing)
+{
+    FolderExportRun run(pipeline);
+    ASSERT_TRUE(run.start(folder.path(), photos(3), smallJpeg()));
+    run.cancel();
+    ASSERT_TRUE(finish(run));
+    EXPECT_EQ(run.error(), QStringLiteral("Cancelled. 0 exported photos remain in the folder."));
+    EXPECT_TRUE(folderFiles(folder).isEmpty());
+}
+
+TEST_F(FolderExport, AFolderThatTurnsReadOnlyAfterTwoPhotosEndsThePartialRun)
+{
+    const ScopedPermissionChecks permissions; // the pipeline's thread starts under it
+    ImagePipeline restricted;
+    FolderExportRun run(restricted);
+    QSignalSpy finished(&run, &FolderExportRun::finished);
+    QObject::connect(&run, &FolderExportRun::progressChanged, [&] {
+        if (run.progress() == 2)
+            ::chmod(QFile::encodeName(folder.path()).constData(), 0555);
+    });
+    ASSERT_TRUE(run.start(folder.path(), photos(5), smallJpeg()));
+    ASSERT_TRUE(finish(run));
+    restricted.waitForIdle();
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
+
+    ASSERT_TRUE(run.error());
+    EXPECT_TRUE(run.error()->startsWith(QStringLiteral("Export failed: "))) << run.error()->toStdString();
+    EXPECT_EQ(folderFiles(folder), (QStringList{"photo 1-framed.jpg", "photo 2-framed.jpg"}));
+    ASSERT_EQ(finished.count(), 1);
+    const auto result = finished.at(0).at(0).value<FolderExportRun::Result>();
+    EXPECT_EQ(result.files.size(), 2);
+    EXPECT_EQ(result.total, 5);
+    EXPECT_EQ(result.failure, run.error());
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(FolderExport, APipelineFailureReportsItsMessage)
+{
+    for (int failing : {0, 2}) {
+        QTemporaryDir target;
+        FolderExportRun run(pipeline);
+        QSignalSpy finished(&run, &FolderExportRun::finished);
+        QList<PhotoItem> batch = photos(5);
+        library.write(QStringLiteral("broken.jpg"), "not an image");
+        batch[failing].file = QStringLiteral("broken.jpg");
+        ASSERT_TRUE(run.start(target.path(), batch, smallJpeg()));
+        ASSERT_TRUE(finish(run));
+
+        EXPECT_EQ(run.error(), FolderExportRun::failedText(PipelineError(PipelineError::unreadable).errorDescription()));
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), failing);
+        // Something written: the sheet shows it; nothing: only the message.
+        EXPECT_EQ(finished.count(), failing > 0 ? 1 : 0);
+    }
+}
+
+TEST_F(FolderExport, DestroyingTheRunMidwayLeavesWrittenFilesAndNoTemporaryOne)
+{
+    auto run = std::make_unique<FolderExportRun>(pipeline);
+    QObject::connect(run.get(), &FolderExportRun::progressChanged, [&] {
+        if (run->progress() == 1)
+            QMetaObject::invokeMethod(
+                qApp, [&] { run.reset(); }, Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(run->start(folder.path(), photos(4), smallJpeg()));
+    ASSERT_TRUE(waitUntil([&] { return !run; }));
+    pipeline.waitForIdle();
+    settle();
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+    const QStringList written = folderFiles(folder);
+    // The photo in hand when the window went may have been finished; nothing after it.
+    EXPECT_GE(written.size(), 1);
+    EXPECT_LE(written.size(), 2);
+}
+
+struct TextCase {
+    const char* language;
+    int written;
+    const char* expected;
+};
+
+TEST(FolderExportTexts, CancelledReadsRightForNoneOneAndMany)
+{
+    const TextCase cases[] = {
+        {"en", 0, "Cancelled. 0 exported photos remain in the folder."},
+        {"en", 1, "Cancelled. 1 exported photo remains in the folder."},
+        {"en", 2, "Cancelled. 2 exported photos remain in the folder."},
+        {"fr", 0, "Annulé. 0 photo exportée reste dans le dossier."},
+        {"fr", 1, "Annulé. 1 photo exportée reste dans le dossier."},
+        {"fr", 7, "Annulé. 7 photos exportées restent dans le dossier."},
+        {"zh", 1, "已取消。已导出的 1 张保留在文件夹中。"},
+        {"zh", 7, "已取消。已导出的 7 张保留在文件夹中。"},
+    };
+    for (const TextCase& c : cases) {
+        const ScopedLanguage language{QString::fromUtf8(c.language)};
+        EXPECT_EQ(FolderExportRun::cancelledText(c.written), QString::fromUtf8(c.expected));
+    }
+    const ScopedLanguage french{QStringLiteral("fr")};
+    EXPECT_EQ(FolderExportRun::failedText(QStringLiteral("x")), QStringLiteral("Échec de l’export : x"));
+}
+
+} // namespace

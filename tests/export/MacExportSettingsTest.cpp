@@ -1,0 +1,76 @@
+#include "export/MacExportSettings.h"
+#include "platform/Preferences.h"
+#include "support/TestSupport.h"
+
+#include <limits>
+
+namespace {
+
+class MacExportSettingsTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const QString& key : {PreferenceKey::macExportResolution, PreferenceKey::macExportPNG,
+                                   PreferenceKey::macExportMaxMB})
+            Preferences::shared().remove(key);
+    }
+};
+
+TEST_F(MacExportSettingsTest, FirstLaunchIs4096JpegWithoutLimit)
+{
+    const MacExportSettings s = MacExportSettings::load();
+    EXPECT_EQ(s.resolution, 4096);
+    EXPECT_FALSE(s.png);
+    EXPECT_EQ(s.maxMB, 0);
+}
+
+TEST_F(MacExportSettingsTest, StoredValuesAreCheckedWhenRead)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        QVariant resolution;
+        QVariant maxMB;
+        int expectedResolution;
+        double expectedMaxMB;
+    } cases[] = {
+        {1080, 2.0, 1080, 2},
+        {0, 5.0, 0, 5},
+        {4096, 3.5, 4096, 3.5}, // a limit outside the menu still means what it says
+        {2048, -1.0, 4096, 0},
+        {-7, inf, 4096, 0},
+        {QStringLiteral("big"), std::numeric_limits<double>::quiet_NaN(), 4096, 0},
+        {99999999, 1e300, 4096, 0},
+        {1080, QStringLiteral("lots"), 1080, 0},
+    };
+    for (const auto& c : cases) {
+        Preferences::shared().setValue(PreferenceKey::macExportResolution, c.resolution);
+        Preferences::shared().setValue(PreferenceKey::macExportMaxMB, c.maxMB);
+        const MacExportSettings s = MacExportSettings::load();
+        EXPECT_EQ(s.resolution, c.expectedResolution) << c.resolution.toString().toStdString();
+        EXPECT_EQ(s.maxMB, c.expectedMaxMB) << c.maxMB.toString().toStdString();
+    }
+}
+
+TEST_F(MacExportSettingsTest, OptionsFollowTheChoices)
+{
+    const struct {
+        MacExportSettings settings;
+        bool fullResolution;
+        int longEdge;
+        double maxMB;
+    } cases[] = {
+        {{0, false, 2}, true, 1080, 2},
+        {{4096, false, 1}, false, 4096, 1},
+        {{1080, false, 0}, false, 1080, 0},
+        {{4096, true, 5}, false, 4096, 0}, // PNG has no size limit
+    };
+    for (const auto& c : cases) {
+        const ExportOptions o = c.settings.options();
+        EXPECT_EQ(o.fullResolution, c.fullResolution);
+        EXPECT_EQ(o.longEdge, c.longEdge);
+        EXPECT_EQ(o.png, c.settings.png);
+        EXPECT_EQ(o.maxMB, c.maxMB);
+    }
+}
+
+} // namespace

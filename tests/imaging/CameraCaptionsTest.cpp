@@ -1,0 +1,61 @@
+#include "imaging/CameraCaptions.h"
+#include "support/TestSupport.h"
+
+#include <exiv2/exiv2.hpp>
+
+namespace {
+
+struct Tag {
+    const char* key;
+    Exiv2::TypeId type;
+    const char* value; // as exiv2 reads it: "1/250", "200", "1e30"
+};
+
+// TIFF-structured EXIF data holding each tag in exactly the stored type a
+// camera (or a hostile file) chose, not the one the standard expects.
+QByteArray typedExif(std::initializer_list<Tag> tags)
+{
+    Exiv2::ExifData exif;
+    for (const Tag& tag : tags) {
+        Exiv2::Value::AutoPtr value = Exiv2::Value::create(tag.type);
+        value->read(tag.value);
+        exif.add(Exiv2::ExifKey(tag.key), value.get());
+    }
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+}
+
+constexpr const char* iso = "Exif.Photo.ISOSpeedRatings";
+constexpr const char* exposure = "Exif.Photo.ExposureTime";
+constexpr const char* focal = "Exif.Photo.FocalLength";
+constexpr const char* aperture = "Exif.Photo.FNumber";
+
+TEST(CameraCaptions, NumbersOutOfRangeLeaveTheirPartOut)
+{
+    struct Case {
+        std::initializer_list<Tag> tags;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{{iso, Exiv2::tiffFloat, "1e30"}, {aperture, Exiv2::unsignedRational, "18/10"}}, "f/1.8"},
+        {{{iso, Exiv2::tiffFloat, "-400"}}, ""},
+        {{{iso, Exiv2::tiffDouble, "inf"}}, ""},
+        {{{iso, Exiv2::tiffFloat, "400"}}, "ISO 400"},
+        {{{iso, Exiv2::unsignedRational, "4294967295/1"}}, ""},
+        {{{iso, Exiv2::unsignedRational, "3200/1"}}, "ISO 3200"},
+        {{{iso, Exiv2::unsignedLong, "0"}}, ""},
+        {{{exposure, Exiv2::unsignedRational, "1/4294967295"}}, "1/4294967295 s"},
+        {{{exposure, Exiv2::unsignedRational, "4294967295/1"}}, ""},
+        {{{exposure, Exiv2::signedRational, "-1/250"}}, ""},
+        {{{focal, Exiv2::tiffDouble, "1e300"}, {iso, Exiv2::unsignedShort, "100"}}, "ISO 100"},
+        {{{focal, Exiv2::unsignedRational, "4294967295/4294967295"}}, "1 mm"},
+        {{{aperture, Exiv2::signedRational, "-28/10"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(CameraCaptions::fromTiffData(typedExif(c.tags)).settings, QString::fromUtf8(c.expected));
+    }
+}
+
+} // namespace
