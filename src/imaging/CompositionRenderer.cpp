@@ -96,7 +96,7 @@ void drawBackground(QPainter& painter, const FrameSettings& settings, const QRec
 }
 
 // The photo fills the letterbox band; `y` picks which horizontal slice shows.
-void drawCinemaPhoto(QPainter& painter, const FrameSettings& settings, const QRectF& band, const QImage& photo)
+QRectF cinemaTarget(const FrameSettings& settings, const QRectF& band, QSizeF photo)
 {
     const double pw = photo.width();
     const double ph = photo.height();
@@ -105,8 +105,12 @@ void drawCinemaPhoto(QPainter& painter, const FrameSettings& settings, const QRe
     const double dh = ph * s;
     const double travel = std::clamp(settings.y / cinemaTravel, -1.0, 1.0);
     const double shift = (dh - band.height()) / 2 * travel;
-    const QRectF target(band.center().x() - dw / 2, band.center().y() - dh / 2 - shift, dw, dh);
-    ImageDrawing::draw(painter, photo, target, band);
+    return QRectF(band.center().x() - dw / 2, band.center().y() - dh / 2 - shift, dw, dh);
+}
+
+void drawCinemaPhoto(QPainter& painter, const FrameSettings& settings, const QRectF& band, const QImage& photo)
+{
+    ImageDrawing::draw(painter, photo, cinemaTarget(settings, band, photo.size()), band);
 }
 
 void drawFramedPhoto(QPainter& painter, const FrameSettings& settings, QSizeF size, const QRectF& photoRect,
@@ -193,6 +197,21 @@ QRectF photoRect(const PhotoItem& item, const FrameSettings& settings, QSizeF si
     }
     return FrameGeometry::photoRect(item.size(), size, settings.scale, settings.x, settings.y, settings.lockX,
                                     settings.lockY, settings.border * std::min(W, H));
+}
+
+PhotoPlacement photoPlacement(const PhotoItem& item, const FrameSettings& settings, QSizeF size)
+{
+    const QRectF rect = photoRect(item, settings, size);
+    switch (settings.style) {
+    case FrameStyle::film:
+        return {ImageDrawing::aspectFill(item.size(), rect), rect};
+    case FrameStyle::cinema:
+        return {cinemaTarget(settings, rect, item.size()), rect};
+    case FrameStyle::simple:
+    case FrameStyle::instant:
+        break;
+    }
+    return {rect, rect};
 }
 
 QRectF textRect(const TextLayer& layer, QSizeF size)

@@ -19,6 +19,16 @@ namespace CompositionRenderer {
 // Where the photo goes on a canvas of `size` (pixels, origin top-left).
 QRectF photoRect(const PhotoItem& item, const FrameSettings& settings, QSizeF size);
 
+// Where the photo's pixels land on a canvas of `size`: `drawn`, the
+// rectangle the whole photo is stretched into, and `visible`, the part of it
+// that shows (the film gate, the cinema band). An image of just the visible
+// part, at its pixel size, is drawn 1:1.
+struct PhotoPlacement {
+    QRectF drawn;
+    QRectF visible;
+};
+PhotoPlacement photoPlacement(const PhotoItem& item, const FrameSettings& settings, QSizeF size);
+
 // The unrotated box of a text or logo layer, centred on its clamped centre.
 QRectF textRect(const TextLayer& layer, QSizeF size);
 
