@@ -25,37 +25,50 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 constexpr int settleMs = 2000; // what the window does after the import: previews, thumbnails, tiles
 
-struct Round {
-    double seconds = 0;
-    double importStallMs = 0;
-    double afterStallMs = 0;
-    qsizetype photos = 0;
-};
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
-// The longest gap between the ticks of a 1-ms timer on the GUI thread.
+// The longest gap between the ticks of a 1-ms timer on the GUI thread, as
+// wall time and as the GUI thread's own CPU time: on a loaded machine the
+// first also counts time the thread waited for a core, the second only the
+// work it did.
 class StallMeter : public QObject {
 public:
+    struct Stall {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+
     StallMeter()
     {
         ticker_.setTimerType(Qt::PreciseTimer);
         ticker_.setInterval(1);
         connect(&ticker_, &QTimer::timeout, this, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, (now - last_) / 1e6);
+            const double cpu = threadCpuMs();
+            longest_.wallMs = std::max(longest_.wallMs, (now - last_) / 1e6);
+            longest_.cpuMs = std::max(longest_.cpuMs, cpu - lastCpu_);
             last_ = now;
+            lastCpu_ = cpu;
         });
         clock_.start();
+        lastCpu_ = threadCpuMs();
         ticker_.start();
     }
-    double takeLongest()
+    Stall takeLongest()
     {
-        const double longest = longest_;
-        longest_ = 0;
+        const Stall longest = longest_;
+        longest_ = {};
         return longest;
     }
 
@@ -63,7 +76,15 @@ private:
     QTimer ticker_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
-    double longest_ = 0;
+    double lastCpu_ = 0;
+    Stall longest_;
+};
+
+struct Round {
+    double seconds = 0;
+    StallMeter::Stall importStall;
+    StallMeter::Stall afterStall;
+    qsizetype photos = 0;
 };
 
 Round importOnce(const QList<QUrl>& files)
@@ -88,11 +109,11 @@ Round importOnce(const QList<QUrl>& files)
         view.importMacFiles(files, QStringLiteral("photos"));
         loop.exec();
         round.seconds = clock.nsecsElapsed() / 1e9;
-        round.importStallMs = meter.takeLongest();
+        round.importStall = meter.takeLongest();
         round.photos = view.model().photos().size();
         QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
         loop.exec();
-        round.afterStallMs = meter.takeLongest();
+        round.afterStall = meter.takeLongest();
         ImagePipeline::shared().waitForIdle();
     }
     LibraryPaths::setRootForTesting(QString());
@@ -129,10 +150,11 @@ int main(int argc, char** argv)
     QList<Round> results;
     for (int r = 0; r < rounds; ++r) {
         const Round round = importOnce(files);
-        std::printf("round %d  %lld photos  %.3f s (%.1f ms per photo)  longest stall: %.1f ms importing, %.1f ms in "
-                    "the %d ms after\n",
+        std::printf("round %d  %lld photos  %.3f s (%.1f ms per photo)  longest stall (wall / GUI-thread CPU): "
+                    "%.1f / %.1f ms importing, %.1f / %.1f ms in the %d ms after\n",
                     r + 1, static_cast<long long>(round.photos), round.seconds, round.seconds * 1000 / std::max(1, copies),
-                    round.importStallMs, round.afterStallMs, settleMs);
+                    round.importStall.wallMs, round.importStall.cpuMs, round.afterStall.wallMs, round.afterStall.cpuMs,
+                    settleMs);
         results << round;
     }
     std::sort(results.begin(), results.end(), [](const Round& a, const Round& b) { return a.seconds < b.seconds; });
