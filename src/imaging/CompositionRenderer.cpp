@@ -124,16 +124,7 @@ void drawSignature(QPainter& painter, const FrameSettings& settings, QSizeF size
 {
     if (handwriting.isNull() || !settings.handwritingFile)
         return;
-    const double W = size.width();
-    const double H = size.height();
-    const double aspect = std::max(
-        settings.handwritingAspect.value_or(handwriting.width() / std::max(double(handwriting.height()), 1.0)),
-        minSignatureAspect);
-    const double w = settings.handwritingWidth.value_or(signatureWidth) * W;
-    const double h = w / aspect;
-    const double cx = keptOnCanvas(settings.handwritingX.value_or(signatureX) * W, w / 2, W);
-    const double cy = keptOnCanvas(settings.handwritingY.value_or(signatureY) * H, h / 2, H);
-    ImageDrawing::draw(painter, handwriting, QRectF(cx - w / 2, cy - h / 2, w, h));
+    ImageDrawing::draw(painter, handwriting, CompositionRenderer::signatureRect(settings, size, handwriting.size()));
 }
 
 // Cinema subtitles carry a soft drop shadow, sized in canvas units.
@@ -226,6 +217,20 @@ QFont font(const TextLayer& layer, double width)
         break;
     }
     return FontFaces::font(face, size, weight);
+}
+
+QRectF signatureRect(const FrameSettings& settings, QSizeF size, QSize imageSize)
+{
+    const double W = size.width();
+    const double H = size.height();
+    const double aspect = std::max(
+        settings.handwritingAspect.value_or(imageSize.width() / std::max(double(imageSize.height()), 1.0)),
+        minSignatureAspect);
+    const double w = settings.handwritingWidth.value_or(signatureWidth) * W;
+    const double h = w / aspect;
+    const double cx = keptOnCanvas(settings.handwritingX.value_or(signatureX) * W, w / 2, W);
+    const double cy = keptOnCanvas(settings.handwritingY.value_or(signatureY) * H, h / 2, H);
+    return QRectF(cx - w / 2, cy - h / 2, w, h);
 }
 
 void draw(QPainter& painter, const PhotoItem& item, const FrameSettings& settings, QSizeF size, const QImage& photo,

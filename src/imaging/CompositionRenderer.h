@@ -22,6 +22,9 @@ QRectF photoRect(const PhotoItem& item, const FrameSettings& settings, QSizeF si
 // The unrotated box of a text or logo layer, centred on its clamped centre.
 QRectF textRect(const TextLayer& layer, QSizeF size);
 
+// Where the signature image (of `imageSize` pixels) lies on a canvas of `size`.
+QRectF signatureRect(const FrameSettings& settings, QSizeF size, QSize imageSize);
+
 // The font of a text layer on a canvas `width` pixels wide. Its size, in
 // canvas pixels, is kept fractional in pointSizeF (see FontFaces::font):
 // measure and draw it with TextBlock, as the compositor does.

@@ -3,6 +3,8 @@
 #include "document/EditorModel.h"
 #include "platform/Haptics.h"
 #include "platform/widgets/PhotoPicker.h"
+#include "signature/HandwritingSignature.h"
+#include "signature/HandwritingStudio.h"
 #include "workspace/Filmstrip.h"
 #include "workspace/ImportStatus.h"
 #include "workspace/ManagePhotosView.h"
@@ -134,6 +136,7 @@ void EditorView::watchPresentations()
     connect(&state_, &WorkspaceState::managePhotosChanged, this, &EditorView::presentManagePhotos);
     connect(&state_, &WorkspaceState::nameSheetChanged, this, &EditorView::presentNameAlert);
     connect(&state_, &WorkspaceState::macFilePickerChanged, this, &EditorView::presentFilePicker);
+    connect(&state_, &WorkspaceState::handwritingSheetChanged, this, &EditorView::presentHandwriting);
     // However the collage studio closes, the next one starts from its own seed.
     connect(&state_, &WorkspaceState::collageStudioChanged, this, [this] {
         if (!state_.collageStudio())
@@ -267,6 +270,27 @@ void EditorView::presentNameAlert()
             return alert;
         },
         [this] { state_.setNameSheet(false); });
+}
+
+void EditorView::presentHandwriting()
+{
+    if (!state_.handwritingSheet() || handwritingStudio_) {
+        present(handwritingStudio_, state_.handwritingSheet(), {}, {});
+        return;
+    }
+    // The framed reference is rendered off the GUI thread; the studio opens
+    // when it is ready, unless the request was withdrawn meanwhile.
+    HandwritingSignature::prepare(*model_).then(this, [this](HandwritingSignature::StudioInputs inputs) {
+        if (!state_.handwritingSheet() || handwritingStudio_)
+            return;
+        present(
+            handwritingStudio_, true,
+            [this, inputs] {
+                return new HandwritingStudio(inputs.background, inputs.focusY, inputs.existing,
+                                             HandwritingSignature::saver(*model_, this), this);
+            },
+            [this] { state_.setHandwritingSheet(false); });
+    });
 }
 
 void EditorView::presentMessage()

@@ -96,6 +96,7 @@ private:
     void presentNameAlert();
     void presentMessage();
     void presentFilePicker();
+    void presentHandwriting();
     void runStyleSavedNotice();
     void placeNotices();
 
@@ -115,4 +116,5 @@ private:
     QPointer<QDialog> nameAlert_;
     QPointer<QDialog> messageAlert_;
     QPointer<QDialog> filePicker_;
+    QPointer<QDialog> handwritingStudio_;
 };

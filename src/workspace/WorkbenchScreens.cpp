@@ -5,6 +5,7 @@
 #include "panels/CanvasControls.h"
 #include "panels/EditBindings.h"
 #include "panels/FrameControls.h"
+#include "signature/SignatureControls.h"
 #include "workspace/Filmstrip.h"
 #include "workspace/Inspector.h"
 #include "workspace/Workbench.h"
@@ -34,7 +35,7 @@ void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
 
     // Text tab.
     // inspector.setInformationControls(...);
-    // inspector.setTextExtras(...);
+    inspector.setTextExtras(new SignatureControls(model, state));
 
     // Bottom of the inspector column.
     // inspector.setExportPanel(...);
