@@ -130,15 +130,11 @@ WorkspaceImports::Received WorkspaceImports::receive(const QString& source, cons
 {
     if (cancel.isCancelled() || source.isEmpty())
         return {};
-    // Only a regular file is read (a symbolic link as the file it names): a
-    // directory, a pipe or a device is an unreadable item, never a wait.
-    const QString target = QFileInfo(source).canonicalFilePath();
-    const QFileInfo info(target);
-    if (target.isEmpty() || !info.isFile() || !info.isReadable())
-        return {};
     QString copy;
     try {
-        copy = ImportedFile::receive(target).path;
+        // Only a regular file is read, a symbolic link as the file it names; a
+        // folder, a pipe or a device is an unreadable item, never a wait.
+        copy = ImportedFile::receive(source).path;
         Received received{ImagePipeline::shared().inspectNow(ImportedFile{copy}), copy};
         received.photo->name = QFileInfo(source).completeBaseName();
         return received;
