@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "platform/TerminationSignals.h"
 #include "document/EditorModel.h"
+#include "imaging/ImagePipeline.h"
 #include "workspace/AppearanceChoice.h"
 #include "workspace/EditorView.h"
 #include "ui/Symbols.h"
@@ -71,5 +72,9 @@ int TaveloApp::main(int argc, char** argv)
     // Quitting writes what is still waiting for its debounce.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.model().flushPendingSave(); });
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // Image work still queued (previews, a collage being saved) ends while the
+    // application object it draws with still exists.
+    ImagePipeline::shared().waitForIdle();
+    return code;
 }
