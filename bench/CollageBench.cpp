@@ -140,7 +140,7 @@ int collage(const QStringList& args)
 
 BenchCommandRegistration collageCommand(
     {"collage",
-     "collage --preset ID --out FILE [--frame F] [--gap X] [--margin X] [--radius X] [--repeat N] [--compare] "
+     "collage --preset ID --out FILE [--frame F[,F...]] [--gap X] [--margin X] [--radius X] [--repeat N] [--compare] "
      "PHOTO...",
      collage});
 

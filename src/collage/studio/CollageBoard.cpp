@@ -48,6 +48,10 @@ CollageBoard::CollageBoard(CollageStudioState& state, QWidget* parent) : QWidget
     holdTimer_.setInterval(holdMs);
     connect(&holdTimer_, &QTimer::timeout, this, &CollageBoard::startSwapDrag);
     layoutKey_ = layoutKey();
+    connect(&chipAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        chipOpacity_ = value.toDouble();
+        update();
+    });
     connect(&state_, &CollageStudioState::changed, this, &CollageBoard::stateChanged);
     connect(&layoutAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         layoutProgress_ = value.toDouble();
@@ -149,6 +153,14 @@ void CollageBoard::stateChanged()
         Motion::removal(Accessibility::shared().reduceMotion()).run(layoutAnimation_, 0.0, 1.0);
     }
     layoutKey_ = key;
+    if (const auto& label = state_.ratioLabel()) {
+        chipAnimation_.stop();
+        chipText_ = *label;
+        chipSnapped_ = state_.lastSnapped();
+        chipOpacity_ = 1;
+    } else if (chipOpacity_ > 0 && chipAnimation_.state() != QAbstractAnimation::Running) {
+        Motion::stateFlip(Accessibility::shared().reduceMotion()).run(chipAnimation_, chipOpacity_, 0.0);
+    }
     update();
 }
 
@@ -254,15 +266,17 @@ void CollageBoard::paintHandles(QPainter& painter, const Fit& f)
 
 void CollageBoard::paintChip(QPainter& painter)
 {
-    if (!state_.ratioLabel())
+    if (chipOpacity_ <= 0 || chipText_.isEmpty())
         return;
+    painter.save();
+    painter.setOpacity(chipOpacity_);
     QFont font = Typography::font(Typography::TextStyle::caption, QFont::DemiBold);
     painter.setFont(font);
-    const QString text = *state_.ratioLabel();
+    const QString text = chipText_;
     const QSizeF textSize = painter.fontMetrics().size(Qt::TextSingleLine, text);
     const QSizeF size(textSize.width() + 24, textSize.height() + 10);
     const QRectF chip(QPointF(width() / 2.0 - size.width() / 2, 6), size);
-    const bool snapped = state_.lastSnapped();
+    const bool snapped = chipSnapped_;
     QColor fill = Theme::color(snapped ? Theme::accent : Theme::ink);
     if (!snapped)
         fill.setAlphaF(0.75f);
@@ -271,6 +285,7 @@ void CollageBoard::paintChip(QPainter& painter)
     painter.drawRoundedRect(chip, size.height() / 2, size.height() / 2);
     painter.setPen(Theme::color(snapped ? Theme::onAccent : Theme::surface));
     painter.drawText(chip, Qt::AlignCenter, text);
+    painter.restore();
 }
 
 void CollageBoard::paintEvent(QPaintEvent*)

@@ -48,6 +48,8 @@ public:
     // the ratio changes (not with reduce motion); divider drags move them at once.
     bool isAnimatingLayout() const;
     int layoutAnimationMs() const { return layoutAnimation_.duration(); }
+    // The ratio chip's opacity now (1 while a divider is dragged, fading after).
+    double chipOpacity() const { return chipOpacity_; }
 
     // The drag data of a swap from `slot`: this board's private type, tagged
     // with the board's own key, so only its own cells ever swap.
@@ -110,5 +112,10 @@ private:
     QString layoutKey_;
     QHash<int, QRectF> shownRects_; // widget coordinates, as last drawn
     QHash<int, QRectF> fromRects_;
+    // The ratio chip as shown: it stays with its last text while it fades out.
+    QString chipText_;
+    bool chipSnapped_ = false;
+    double chipOpacity_ = 0;
+    QVariantAnimation chipAnimation_;
     std::function<void(QDrag&)> dragRunner_;
 };

@@ -149,9 +149,11 @@ TEST_F(CollageStudioScreen, DividerDragClampsSnapsAndTicksOncePerSnap)
     EXPECT_DOUBLE_EQ(2.0 / 3, f.state.node().ratio);
     EXPECT_EQ(2, f.state.snapTick());
     EXPECT_EQ(alignments, Haptics::alignmentCount()); // the board alone plays nothing; the studio does
+    EXPECT_EQ(1, f.board.chipOpacity());
     QTest::mouseRelease(&f.board, Qt::LeftButton, {}, at(0.66));
     EXPECT_FALSE(f.state.ratioLabel());
     EXPECT_FALSE(f.state.lastSnapped());
+    ASSERT_TRUE(waitUntil([&] { return f.board.chipOpacity() == 0; })); // the chip fades out
     // The divider moved with the ratio.
     EXPECT_NEAR(box.left() + box.width() * 2 / 3, f.board.handleCentre(f.board.dividers()[0]).x(), 1.5);
 }
