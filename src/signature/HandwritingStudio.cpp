@@ -5,6 +5,7 @@
 #include "signature/HandwritingControls.h"
 #include "ui/AlertDialog.h"
 #include "ui/LanguageObserver.h"
+#include "ui/SheetHeader.h"
 #include "ui/TaveloButton.h"
 #include "ui/TaveloSurface.h"
 #include "ui/Theme.h"
@@ -124,15 +125,11 @@ bool HandwritingStudio::sideBySide(QSize content)
 
 QWidget* HandwritingStudio::buildHeader()
 {
-    auto* bar = new TaveloSurface(this);
+    auto* bar = new SheetHeader(170, this);
     bar->setObjectName(QStringLiteral("signing-header"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(10, 8, 10, 8);
+    title_ = bar->title();
     cancel_ = headerButton(QStringLiteral("signing-cancel"), bar);
     connect(cancel_, &TaveloButton::clicked, this, &HandwritingStudio::cancel);
-    title_ = new QLabel(bar);
-    title_->setFont(Typography::font(Typography::TextStyle::headline));
-    title_->setAlignment(Qt::AlignCenter);
     more_ = headerButton(QStringLiteral("signing-more"), bar);
     more_->setSymbol(QStringLiteral("ellipsis.circle"));
     connect(more_, &TaveloButton::clicked, this, [this] {
@@ -148,24 +145,9 @@ QWidget* HandwritingStudio::buildHeader()
     done_->setLook(TaveloButton::Look::prominent);
     done_->setMinimumWidth(64);
     connect(done_, &TaveloButton::clicked, this, &HandwritingStudio::done);
-
-    auto* leading = new QWidget(bar);
-    auto* leadingRow = new QHBoxLayout(leading);
-    leadingRow->setContentsMargins(0, 0, 0, 0);
-    leadingRow->addWidget(cancel_);
-    leadingRow->addStretch(1);
-    auto* trailing = new QWidget(bar);
-    auto* trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->addStretch(1);
-    trailingRow->addWidget(more_);
-    trailingRow->addWidget(done_);
-    // Equal sides keep the title centred.
-    leading->setFixedWidth(170);
-    trailing->setFixedWidth(170);
-    row->addWidget(leading);
-    row->addWidget(title_, 1);
-    row->addWidget(trailing);
+    bar->addLeading(cancel_);
+    bar->addTrailing(more_);
+    bar->addTrailing(done_);
     return bar;
 }
 
