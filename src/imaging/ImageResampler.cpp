@@ -425,7 +425,7 @@ struct RowStream::Data {
           ring(size_t(ringRows) * rowBytes)
     {
     }
-    static constexpr int maxPush = 64;
+    static constexpr int maxPush = 256;
 
     uint8_t* slot(int row) { return &ring[size_t(row % ringRows) * rowBytes]; }
 };

@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 decodeMemoryLimit = qint64(1) << 30;
 // Thousands of tiny scans make a small file decode for minutes.
 constexpr int maxScans = 500;
-constexpr int bandRows = 64;
+constexpr int bandRows = 256;
 constexpr qint64 overlapPixels = 2'000'000;
 
 struct ErrorManager {
