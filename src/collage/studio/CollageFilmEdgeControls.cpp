@@ -2,7 +2,7 @@
 
 #include "collage/CollageStudioState.h"
 #include "document/AppLanguage.h"
-#include "imaging/FilmStockCatalog.h"
+#include "core/FilmStockCatalog.h"
 #include "ui/LanguageObserver.h"
 #include "ui/TaveloToggle.h"
 #include "ui/Theme.h"
