@@ -13,6 +13,7 @@
 #include "platform/DurableFile.h"
 #include "platform/TemporaryFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDateTime>
 #include <QFileInfo>
@@ -330,6 +331,18 @@ private:
 ImagePipeline& ImagePipeline::shared()
 {
     static ImagePipeline instance;
+    // Work still queued or running when the application object goes would
+    // read images through Qt's plugins after their loader is gone (quitting
+    // during an import or a preview load): queued work is dropped, running
+    // work ends while the application still exists.
+    static const bool stopsWithTheApplication = [] {
+        qAddPostRoutine([] {
+            instance.pool_->clear();
+            instance.pool_->waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(stopsWithTheApplication);
     return instance;
 }
 

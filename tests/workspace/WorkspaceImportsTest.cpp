@@ -3,6 +3,8 @@
 #include "document/LibraryPaths.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "support/ChildProcess.h"
+#include "ui/WorkspaceState.h"
 #include "workspace/ImportMessages.h"
 #include "workspace/ImportStatus.h"
 #include "workspace/WorkspaceImports.h"
@@ -12,6 +14,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -322,4 +325,51 @@ TEST(ImportMessages, CountsReadRightInEveryLanguage)
     }
     ScopedLanguage french{QStringLiteral("fr")};
     EXPECT_EQ(ImportMessages::progress(3, 12), QStringLiteral("Importation 3/12"));
+}
+
+namespace {
+
+// The child: an import of the files in TAVELO_TEST_SOURCES, and the
+// application quitting as soon as the first item is in, with the next one
+// being read on the image pipeline.
+int quitDuringImport()
+{
+    LibraryPaths::setRootForTesting(qEnvironmentVariable("TAVELO_TEST_LIBRARY"));
+    QList<QUrl> files;
+    const QDir sources(qEnvironmentVariable("TAVELO_TEST_SOURCES"));
+    for (const QString& name : sources.entryList(QDir::Files))
+        files << QUrl::fromLocalFile(sources.filePath(name));
+    EditorModel model(false);
+    WorkspaceState state;
+    WorkspaceImports imports(model, state);
+    QObject::connect(&imports, &WorkspaceImports::itemHandled, [] { QCoreApplication::quit(); });
+    imports.importMacFiles(files, QStringLiteral("photos"));
+    return QCoreApplication::exec();
+}
+
+const ChildModeRegistration quitDuringImportMode("quit-during-import", &quitDuringImport);
+
+} // namespace
+
+TEST(WorkspaceImportsQuitting, QuittingDuringAnImportEndsTheProcessCleanly)
+{
+    ScopedLibrary library;
+    QTemporaryDir sources;
+    const QByteArray jpeg = ImagingFixtures::encode(ImagingFixtures::noisyImage(3000, 2000), "JPEG");
+    for (int i = 0; i < 8; ++i) {
+        QFile file(sources.filePath(QStringLiteral("p%1.jpg").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg);
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("TAVELO_TEST_LIBRARY"), library.path());
+    environment.insert(QStringLiteral("TAVELO_TEST_SOURCES"), sources.path());
+    // The fault was a race: several quits make it show.
+    for (int run = 0; run < 10; ++run) {
+        QProcess child;
+        startChild(child, QStringLiteral("quit-during-import"), environment);
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "run " << run << ": " << child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << "run " << run;
+    }
 }
