@@ -5,17 +5,13 @@
 
 #include "canvas/CanvasView.h"
 #include "document/BuiltInTemplate.h"
-#include "document/DocumentJson.h"
 #include "document/EditorModel.h"
-#include "document/LibraryPaths.h"
 #include "document/PreviewSource.h"
-#include "document/Session.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImportedFile.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -182,30 +178,6 @@ int canvasShotCommand(const QStringList& args)
     }
     return 0;
 }
-
-// Brings photos into the library and writes a session holding them, the
-// first selected, so the application opens on them (for trying the editor
-// before a photo can be imported through the window).
-int seedSessionCommand(const QStringList& args)
-{
-    if (args.isEmpty())
-        return 2;
-    Session session;
-    for (const QString& path : args)
-        session.photos.append(ImagePipeline::shared().inspectNow(ImportedFile::receive(path)));
-    session.selected = session.photos.first().id;
-    const std::optional<QByteArray> json = DocumentJson::encodeSession(session);
-    QFile file(LibraryPaths::root() + QStringLiteral("/session.json"));
-    if (!json || !file.open(QIODevice::WriteOnly) || file.write(*json) != json->size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(file.fileName()));
-    return 0;
-}
-
-const BenchCommandRegistration seedSessionRegistration{
-    {"seed-session", "seed-session PHOTO...             a library session holding these photos", seedSessionCommand}};
 
 const BenchCommandRegistration canvasShotRegistration{
     {"canvas-shot", "canvas-shot PHOTO OUT_DIR          the canvas mid-drag in simple, film and cinema frames",

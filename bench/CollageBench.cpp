@@ -8,6 +8,7 @@
 #include "collage/CollageOutput.h"
 #include "collage/CollagePreset.h"
 #include "collage/CollageSaver.h"
+#include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "imaging/ImagePipeline.h"
 
@@ -139,8 +140,43 @@ int collage(const QStringList& args)
 
 BenchCommandRegistration collageCommand(
     {"collage",
-     "collage --preset ID --out FILE [--frame F] [--gap X] [--margin X] [--radius X] [--repeat N] [--compare] "
+     "collage --preset ID --out FILE [--frame F[,F...]] [--gap X] [--margin X] [--radius X] [--repeat N] [--compare] "
      "PHOTO...",
      collage});
+
+} // namespace
+
+namespace {
+
+// Brings photos into the real library and session as the app's import does,
+// so a screen can be tried by hand on a prepared set.
+int seedLibrary(const QStringList& args)
+{
+    const QStringList photos = BenchArgs::positional(args, {});
+    if (photos.isEmpty()) {
+        std::fprintf(stderr, "seed-library: at least one PHOTO required\n");
+        return 2;
+    }
+    EditorModel model(true);
+    QList<PhotoItem> items;
+    for (const QString& photo : photos) {
+        try {
+            items << ImagePipeline::shared().inspectNow(ImportedFile::receive(photo));
+        } catch (const QException& error) {
+            std::fprintf(stderr, "seed-library: %s skipped: %s\n", qPrintable(photo), error.what());
+        }
+    }
+    model.importPhotos(items, std::nullopt);
+    model.flushPendingSave();
+    // The model's preview load must not outlive the application object.
+    ImagePipeline::shared().waitForIdle();
+    QCoreApplication::processEvents();
+    ImagePipeline::shared().waitForIdle();
+    std::printf("%lld photos in %s\n", static_cast<long long>(model.photos().size()),
+                qPrintable(LibraryPaths::root()));
+    return 0;
+}
+
+BenchCommandRegistration seedLibraryCommand({"seed-library", "seed-library PHOTO...", seedLibrary});
 
 } // namespace

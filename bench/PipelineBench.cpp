@@ -5,9 +5,11 @@
 
 #include "document/BuiltInTemplate.h"
 #include "document/LibraryPaths.h"
+#include "imaging/DecodeBuffers.h"
 #include "imaging/ExportEncoder.h"
 #include "imaging/ImageDecoder.h"
 #include "imaging/ImagePipeline.h"
+#include "imaging/ImageSize.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -115,19 +117,26 @@ int makePhoto(const QStringList& args)
 
 int decode(const QStringList& args)
 {
-    const QStringList photos = positional(args, {});
+    const QStringList photos = positional(args, {QStringLiteral("--fresh")});
     const int maxPixel = option(args, QStringLiteral("--max-pixel"), QStringLiteral("1400")).toInt();
     const int repeat = std::max(1, option(args, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
+    const bool fresh = args.contains(QStringLiteral("--fresh"));
+    DecodeBuffers buffers;
     if (photos.size() != 1) {
         std::fprintf(stderr, "decode: one PHOTO required\n");
         return 2;
     }
-    // The first decode of a process also loads Qt's image plugins; later
-    // ones show the steady cost.
+    // The first decode of a process also loads Qt's image plugins and faults
+    // in its buffers; later ones show the steady cost of a batch, whose
+    // buffers are reused (unless --fresh).
     for (int i = 0; i < repeat; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const QImage image = ImageDecoder::read(photos[0], maxPixel);
+        const auto whole = ImageDecoder::uprightSize(photos[0]);
+        const QImage image = whole ? ImageDecoder::readRegion(photos[0], QRectF(0, 0, 1, 1),
+                                                              ImageSize::fitWithin(*whole, maxPixel),
+                                                              fresh ? nullptr : &buffers)
+                                   : QImage();
         const double ms = timer.nsecsElapsed() / 1e6;
         if (image.isNull()) {
             std::fprintf(stderr, "decode: unreadable\n");
@@ -201,7 +210,7 @@ BenchCommandRegistration exportCommand(
 BenchCommandRegistration makePhotoCommand({"make-photo",
                                            "make-photo --width W --height H [--orientation N] --out FILE.jpg",
                                            makePhoto});
-BenchCommandRegistration decodeCommand({"decode", "decode PHOTO --max-pixel N [--repeat R]", decode});
+BenchCommandRegistration decodeCommand({"decode", "decode PHOTO --max-pixel N [--repeat R] [--fresh]", decode});
 
 // ---- encoder micro benchmarks: TurboJPEG against QImageWriter ----
 

@@ -1,3 +1,4 @@
+#include "imaging/ImagePipeline.h"
 #include "support/ChildProcess.h"
 
 #include <QApplication>
@@ -42,5 +43,8 @@ int main(int argc, char** argv)
     if (const std::optional<int> childExit = runRequestedChildMode())
         return *childExit;
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Image work a test left queued must not outlive the application object.
+    ImagePipeline::shared().waitForIdle();
+    return result;
 }

@@ -35,6 +35,7 @@ struct Run {
     double previewMs = 0;
     double longestStallMs = 0;
     double appendMs = 0; // the append itself: 50 cells built on the GUI thread
+    double restyleMs = 0; // film style given to the whole set: until the strip has redrawn
 };
 
 QList<PhotoItem> prepareLibrary(const QStringList& sources, int count, const QString& folder)
@@ -108,6 +109,16 @@ Run measure(const QList<PhotoItem>& items)
     }
     ticker.stop();
     run.longestStallMs = longest / 1e6;
+
+    // Apply-to-all of a film frame: every shown cell draws its frame again.
+    FrameSettings film = model.current()->settings;
+    film.style = FrameStyle::film;
+    model.update(film);
+    QElapsedTimer restyle;
+    restyle.start();
+    model.applyToAll();
+    strip->repaint();
+    run.restyleMs = restyle.nsecsElapsed() / 1e6;
     return run;
 }
 
@@ -144,19 +155,20 @@ int main(int argc, char** argv)
     LibraryPaths::setRootForTesting(library.path());
     const QList<PhotoItem> items = prepareLibrary(photos, count, library.path());
 
-    std::vector<double> shown, preview, stall;
+    std::vector<double> shown, preview, stall, restyle;
     for (int r = 0; r < runs; ++r) {
         const Run run = measure(items);
         std::printf("run %d: append %.1f ms, all %lld thumbnails shown %.0f ms, selected preview %.0f ms, "
-                    "longest GUI stall after the append %.1f ms\n",
+                    "longest GUI stall after the append %.1f ms, film to all and redraw %.1f ms\n",
                     r + 1, run.appendMs, static_cast<long long>(items.size()), run.allShownMs, run.previewMs,
-                    run.longestStallMs);
+                    run.longestStallMs, run.restyleMs);
         shown.push_back(run.allShownMs);
         preview.push_back(run.previewMs);
         stall.push_back(run.longestStallMs);
+        restyle.push_back(run.restyleMs);
     }
-    std::printf("median: all shown %.0f ms, selected preview %.0f ms, longest GUI stall %.1f ms\n", median(shown),
-                median(preview), median(stall));
+    std::printf("median: all shown %.0f ms, selected preview %.0f ms, longest GUI stall %.1f ms, film to all %.1f ms\n",
+                median(shown), median(preview), median(stall), median(restyle));
     LibraryPaths::setRootForTesting(QString());
     return 0;
 }

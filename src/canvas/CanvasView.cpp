@@ -1,6 +1,6 @@
 #include "canvas/CanvasView.h"
 
-#include "canvas/ProgressSpinner.h"
+#include "canvas/CanvasAccessibility.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "imaging/CompositionRenderer.h"
@@ -8,8 +8,8 @@
 #include "imaging/SoftShadow.h"
 #include "platform/Accessibility.h"
 #include "platform/Haptics.h"
-#include "ui/LanguageObserver.h"
 #include "ui/Motion.h"
+#include "ui/ProgressSpinner.h"
 #include "ui/Theme.h"
 
 #include <QGestureEvent>
@@ -43,6 +43,7 @@ CanvasView::CanvasView(EditorModel& model, std::function<void(const QString&)> o
     , onEditText_(std::move(onEditText))
     , spinner_(new ProgressSpinner(this))
 {
+    CanvasAccessibility::install();
     setObjectName(QStringLiteral("editor-canvas"));
     setMouseTracking(true);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -51,7 +52,12 @@ CanvasView::CanvasView(EditorModel& model, std::function<void(const QString&)> o
 
     const auto redraw = [this] { refreshContent(); };
     connect(&model_, &EditorModel::photosChanged, this, redraw);
-    connect(&model_, &EditorModel::selectedChanged, this, redraw);
+    connect(&model_, &EditorModel::selectedChanged, this, [this] {
+        // A gesture belongs to the photo it started on.
+        endDrag();
+        endZoom();
+        refreshContent();
+    });
     connect(&model_, &EditorModel::previewChanged, this, redraw);
     connect(&model_, &EditorModel::backgroundPreviewChanged, this, redraw);
     connect(&model_, &EditorModel::watermarkPreviewChanged, this, redraw);
@@ -60,7 +66,6 @@ CanvasView::CanvasView(EditorModel& model, std::function<void(const QString&)> o
     connect(&guides_, &CanvasGuides::changed, this, qOverload<>(&QWidget::update));
     connect(&fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&fade_, &QVariantAnimation::finished, this, [this] { fading_ = QImage(); });
-    LanguageObserver::watch(this, [this] { setAccessibleName(AppLanguage::text("画布", "Canvas", "Toile")); });
 
     wheelEnd_.setSingleShot(true);
     wheelEnd_.setInterval(wheelBurstMs);
@@ -255,10 +260,12 @@ const QImage& CanvasView::shadowFor(QSizeF size, qreal dpr)
 
 void CanvasView::apply(const CanvasGestures::Step& step)
 {
-    const int feedback = gestures_.snapFeedback();
     applyStep(model_, step);
-    if (gestures_.snapFeedback() != feedback)
+    // One tick whenever the snap counter has moved since the last step.
+    if (gestures_.snapFeedback() != feedbackPlayed_) {
+        feedbackPlayed_ = gestures_.snapFeedback();
         Haptics::selection();
+    }
     guides_.setSnapped(gestures_.snapX(), gestures_.snapY());
     guides_.setDragging(gestures_.dragging());
 }

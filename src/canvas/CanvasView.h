@@ -47,6 +47,8 @@ public:
     QString handleLabel(const CanvasLayout::Handle& handle) const;
     const CanvasGuides& guides() const { return guides_; }
     const CanvasGestures& gestures() const { return gestures_; }
+    // True while the previous template's picture fades out.
+    bool crossFading() const { return !fading_.isNull(); }
 
     // The accessibility text of the photo handle, in the interface language.
     static QString photoLabel();
@@ -87,6 +89,7 @@ private:
     EditorModel& model_;
     std::function<void(const QString&)> onEditText_;
     CanvasGestures gestures_;
+    int feedbackPlayed_ = 0; // the snap counter as last played
     CanvasGuides guides_;
     ProgressSpinner* spinner_;
 

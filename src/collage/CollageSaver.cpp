@@ -80,14 +80,14 @@ CollageSaver::CollageSaver(QObject* context, CollageRenderer::Input input, Done 
     : shared_(std::make_shared<Shared>())
 {
     const QSize size = input.size;
-    future_ = ImagePipeline::shared().run([input = std::move(input), shared = shared_, hook = std::move(hook)] {
+    const QFuture<QString> future = ImagePipeline::shared().run([input = std::move(input), shared = shared_, hook = std::move(hook)] {
         const QString file = saveNow(input, shared->token, hook);
         const auto path = LibraryPaths::resolve(file);
         if (!path || !shared->keep(*path))
             throw PipelineCancelled();
         return file;
     });
-    onFinished(context, future_, [shared = shared_, done = std::move(done), size](const QFuture<QString>& future) {
+    onFinished(context, future, [shared = shared_, done = std::move(done), size](const QFuture<QString>& future) {
         std::optional<PhotoItem> item;
         bool cancelled = false;
         try {
@@ -111,11 +111,6 @@ CollageSaver::~CollageSaver()
 void CollageSaver::cancel()
 {
     shared_->cancel();
-}
-
-bool CollageSaver::isRunning() const
-{
-    return !future_.isFinished();
 }
 
 QImage CollageSaver::renderNow(const CollageRenderer::Input& input, const CancelToken& cancel, const StageHook& hook)

@@ -42,7 +42,6 @@ public:
     // Stops the save wherever it is: no file is left behind (one already
     // written is removed) and `done` is not called. Safe from any thread.
     void cancel();
-    bool isRunning() const;
 
     // ---- synchronous forms, run on the calling thread ----
     // The rendered collage; throws PipelineError::unreadable when a cell's
@@ -59,5 +58,4 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
-    QFuture<QString> future_;
 };

@@ -291,6 +291,13 @@ void CollageStudioState::toggle(const PhotoItem& photo)
     touch();
 }
 
+void CollageStudioState::toggle(const QUuid& id)
+{
+    const QList<PhotoItem> found = photosOf({id});
+    if (!found.isEmpty())
+        toggle(found.first());
+}
+
 void CollageStudioState::startCollage()
 {
     if (total() < minPhotos || total() > maxPhotos)
@@ -320,6 +327,12 @@ void CollageStudioState::choose(const CollagePreset& preset)
     node_ = preset.node;
     if (selected_ && *selected_ >= preset.count)
         selected_.reset();
+    touch();
+}
+
+void CollageStudioState::selectionFeedback()
+{
+    ++selectTick_;
     touch();
 }
 

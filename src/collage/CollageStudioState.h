@@ -107,10 +107,14 @@ public:
     void rebuild(bool forceBest);
     // Adds a photo to the end of the collage, or takes it out.
     void toggle(const PhotoItem& photo);
+    // The same for the photo of the set with this id (nothing when there is none).
+    void toggle(const QUuid& id);
     // Leaves the chooser, importing pending library files first.
     void startCollage();
     // Makes `preset` current (its tree replaces the dragged one).
     void choose(const CollagePreset& preset);
+    // Raises `selectTick` (a layout tile's tap, after `choose`).
+    void selectionFeedback();
 
     // ---- the board ----
     void tap(int slot);

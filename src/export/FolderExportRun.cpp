@@ -2,9 +2,8 @@
 
 #include "core/FutureCallback.h"
 #include "document/AppLanguage.h"
-#include "export/ExportTarget.h"
+#include "platform/ExportTarget.h"
 #include "export/PhotographyQuotes.h"
-#include "imaging/ImageDecoder.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/PipelineError.h"
 
@@ -30,17 +29,6 @@ QString exportOne(ImagePipeline& pipeline, const PhotoItem& photo, const ExportO
     if (cancel.isCancelled())
         throw PipelineCancelled();
     return ExportTarget::write(folder, photo.name, options.png, temporary.path);
-}
-
-QList<FolderExportRun::Thumbnail> readThumbnails(const QStringList& files)
-{
-    QList<FolderExportRun::Thumbnail> thumbnails;
-    for (int i = 0; i < files.size() && i < FolderExportRun::thumbnailCount; ++i) {
-        QImage image = ImageDecoder::read(files[i], FolderExportRun::thumbnailPixel);
-        if (!image.isNull())
-            thumbnails.append({i, std::move(image)});
-    }
-    return thumbnails;
 }
 
 } // namespace
@@ -139,7 +127,7 @@ void FolderExportRun::endFailed(const QString& description)
 void FolderExportRun::publish(std::optional<QString> failure)
 {
     const QStringList files = files_;
-    onFinished(this, pipeline_.run([files] { return readThumbnails(files); }),
+    onFinished(this, pipeline_.run([files] { return ExportThumbnails::read(files, thumbnailPixel); }),
                [this, failure](const QFuture<QList<Thumbnail>>& done) {
                    Result result;
                    result.id = QUuid::createUuid();

@@ -2,6 +2,7 @@
 
 #include "core/CancelToken.h"
 #include "document/PhotoItem.h"
+#include "export/ExportThumbnails.h"
 #include "export/PhotographyQuote.h"
 #include "imaging/ExportOptions.h"
 
@@ -25,11 +26,7 @@ class ImagePipeline;
 class FolderExportRun : public QObject {
     Q_OBJECT
 public:
-    // A preview of one written file, with that file's index in `files`.
-    struct Thumbnail {
-        int fileIndex = 0;
-        QImage image;
-    };
+    using Thumbnail = ExportThumbnails::Thumbnail;
     // A finished run with at least one file written.
     struct Result {
         QUuid id;
@@ -42,7 +39,6 @@ public:
         std::optional<QString> failure;
     };
 
-    static constexpr int thumbnailCount = 4;
     static constexpr int thumbnailPixel = 700;
 
     explicit FolderExportRun(ImagePipeline& pipeline, QObject* parent = nullptr);

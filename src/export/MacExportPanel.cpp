@@ -8,6 +8,7 @@
 #include "platform/Haptics.h"
 #include "platform/Preferences.h"
 #include "ui/LanguageObserver.h"
+#include "ui/SegmentedPicker.h"
 #include "ui/TaveloButton.h"
 #include "ui/TaveloToggle.h"
 #include "ui/TextLine.h"
@@ -20,6 +21,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -40,17 +42,6 @@ QComboBox* picker(const QString& objectName, QWidget* parent)
     combo->setFont(Typography::font(Typography::TextStyle::subheadline));
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
-}
-
-TaveloButton* segment(const QString& objectName, const QString& title, QWidget* parent)
-{
-    auto* button = new TaveloButton(parent);
-    button->setObjectName(objectName);
-    button->setText(title);
-    button->setFont(Typography::font(Typography::TextStyle::subheadline));
-    button->setMinimumHeight(26);
-    button->setHorizontalPadding(14);
-    return button;
 }
 
 QString limitTitle(double mb)
@@ -101,8 +92,13 @@ MacExportPanel::MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWid
     export_->setFont(Typography::font(Typography::TextStyle::body, QFont::DemiBold));
     export_->setMinimumHeight(40);
     export_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    export_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(export_, &QAbstractButton::clicked, this, &MacExportPanel::start);
+    // Its own shortcut object: a button's shortcut is reset by every setText.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    connect(shortcut, &QShortcut::activated, export_, [this] {
+        if (export_->isVisible() && export_->isEnabled())
+            export_->click();
+    });
     column->addWidget(export_);
     error_ = label(Typography::TextStyle::caption, Theme::inkSecondary, this);
     error_->setObjectName(QStringLiteral("export-error"));
@@ -150,17 +146,12 @@ QWidget* MacExportPanel::buildOptions()
     connect(size_, &QComboBox::activated, this,
             [this](int index) { MacExportSettings::storeResolution(size_->itemData(index).toInt()); });
 
-    auto* format = new QWidget(grid);
-    auto* formatLayout = new QHBoxLayout(format);
-    formatLayout->setContentsMargins(0, 0, 0, 0);
-    formatLayout->setSpacing(2);
-    jpeg_ = segment(QStringLiteral("export-format-jpeg"), QStringLiteral("JPEG"), format);
-    png_ = segment(QStringLiteral("export-format-png"), QStringLiteral("PNG"), format);
-    formatLayout->addWidget(jpeg_);
-    formatLayout->addWidget(png_);
-    formatLayout->addStretch();
-    connect(jpeg_, &QAbstractButton::clicked, this, [] { MacExportSettings::storePNG(false); });
-    connect(png_, &QAbstractButton::clicked, this, [] { MacExportSettings::storePNG(true); });
+    format_ = new SegmentedPicker(grid);
+    format_->setObjectName(QStringLiteral("export-format"));
+    format_->setFont(Typography::font(Typography::TextStyle::subheadline));
+    format_->setSegments({QStringLiteral("jpeg"), QStringLiteral("png")}, {QStringLiteral("JPEG"), QStringLiteral("PNG")});
+    connect(format_, &SegmentedPicker::activated, this,
+            [](const QString& tag) { MacExportSettings::storePNG(tag == u"png"); });
 
     limit_ = picker(QStringLiteral("export-limit"), grid);
     connect(limit_, &QComboBox::activated, this,
@@ -169,7 +160,7 @@ QWidget* MacExportPanel::buildOptions()
     layout->addWidget(sizeLabel_, 0, 0);
     layout->addWidget(size_, 0, 1, Qt::AlignLeft);
     layout->addWidget(formatLabel_, 1, 0);
-    layout->addWidget(format, 1, 1);
+    layout->addWidget(format_, 1, 1, Qt::AlignLeft);
     layout->addWidget(limitLabel_, 2, 0);
     layout->addWidget(limit_, 2, 1, Qt::AlignLeft);
     layout->setColumnStretch(1, 1);
@@ -279,8 +270,7 @@ void MacExportPanel::refreshSettings()
         const QSignalBlocker blocker(size_);
         size_->setCurrentIndex(size_->findData(settings.resolution));
     }
-    jpeg_->setSelected(!settings.png);
-    png_->setSelected(settings.png);
+    format_->setCurrentTag(settings.png ? QStringLiteral("png") : QStringLiteral("jpeg"));
     limitLabel_->setVisible(!settings.png);
     limit_->setVisible(!settings.png);
     {

@@ -8,10 +8,11 @@
 
 class EditorModel;
 class ImagePipeline;
-class MacExportSuccess;
+#include "export/MacExportSuccess.h"
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class SegmentedPicker;
 class TaveloButton;
 class TaveloToggle;
 class TextLine;
@@ -65,8 +66,7 @@ private:
     QLabel* formatLabel_ = nullptr;
     QLabel* limitLabel_ = nullptr;
     QComboBox* size_ = nullptr;
-    TaveloButton* jpeg_ = nullptr;
-    TaveloButton* png_ = nullptr;
+    SegmentedPicker* format_ = nullptr;
     QComboBox* limit_ = nullptr;
     QWidget* allRow_ = nullptr;
     TaveloToggle* allToggle_ = nullptr;

@@ -21,6 +21,7 @@
 
 namespace {
 
+constexpr int contentWidth = 560;
 constexpr int quoteWidth = 460;
 constexpr int quoteDelayMs = 700;
 
@@ -30,9 +31,17 @@ QLabel* centredLabel(const QFont& font, Theme::Color color, QWidget* parent)
     label->setFont(font);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Theme::bindForeground(label, color);
     return label;
+}
+
+// A wrapped text at a fixed width, exactly as tall as its lines.
+void fit(QLabel* label, int width)
+{
+    label->setFixedWidth(width);
+    label->setFixedHeight(label->heightForWidth(width));
 }
 
 } // namespace
@@ -46,7 +55,7 @@ MacExportSuccess::MacExportSuccess(const FolderExportRun::Result& result, QWidge
 {
     setObjectName(QStringLiteral("mac-export-success"));
     setBackgroundRole(QPalette::Window); // Theme.canvas
-    setMinimumWidth(560 + 2 * 32);
+    setMinimumWidth(contentWidth + 2 * 32);
     count_->setObjectName(QStringLiteral("mac-export-count"));
 
     auto* column = new QVBoxLayout(this);
@@ -58,6 +67,7 @@ MacExportSuccess::MacExportSuccess(const FolderExportRun::Result& result, QWidge
         failure_ = centredLabel(Typography::font(Typography::TextStyle::body), Theme::inkSecondary, this);
         failure_->setObjectName(QStringLiteral("mac-export-failure"));
         failure_->setText(*result.failure);
+        fit(failure_, contentWidth);
         column->addWidget(failure_);
     }
     column->addLayout(buildThumbnails());
@@ -72,17 +82,10 @@ QLayout* MacExportSuccess::buildThumbnails()
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addStretch();
-    const int n = int(result_.files.size());
     for (int i = 0; i < result_.thumbnails.size(); ++i) {
         const FolderExportRun::Thumbnail& t = result_.thumbnails[i];
         auto* thumbnail = new RewardThumbnail(t.image, i + 1, {}, this);
         thumbnail->setObjectName(QStringLiteral("mac-export-thumbnail-%1").arg(t.fileIndex));
-        // Named after its own file, so a preview that failed to load never
-        // shifts the others' labels.
-        thumbnail->setAccessibleName(AppLanguage::text(
-            QStringLiteral("已导出的照片，第 %1 张，共 %2 张").arg(t.fileIndex + 1).arg(n),
-            QStringLiteral("Exported photo %1 of %2").arg(t.fileIndex + 1).arg(n),
-            QStringLiteral("Photo exportée %1 sur %2").arg(t.fileIndex + 1).arg(n)));
         thumbnails_.append(thumbnail);
         row->addWidget(thumbnail, 0, Qt::AlignVCenter);
     }
@@ -94,7 +97,8 @@ QWidget* MacExportSuccess::buildQuote()
 {
     auto* block = new QWidget(this);
     block->setObjectName(QStringLiteral("mac-export-quote"));
-    block->setMaximumWidth(quoteWidth);
+    // A fixed width lets the wrapped lines set the height.
+    block->setFixedWidth(quoteWidth);
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -141,12 +145,23 @@ QLayout* MacExportSuccess::buildButtons()
 void MacExportSuccess::retranslate()
 {
     const int n = int(result_.files.size());
+    for (int i = 0; i < thumbnails_.size(); ++i) {
+        // Named after its own file, so a preview that failed to load never
+        // shifts the others' labels.
+        const QString file = QString::number(result_.thumbnails[i].fileIndex + 1);
+        thumbnails_[i]->setAccessibleName(
+            AppLanguage::text(QStringLiteral("已导出的照片，第 %1 张，共 %2 张").arg(file).arg(n),
+                              QStringLiteral("Exported photo %1 of %2").arg(file).arg(n),
+                              QStringLiteral("Photo exportée %1 sur %2").arg(file).arg(n)));
+    }
     count_->setText(countText(n, result_.total, result_.failure.has_value()));
+    fit(count_, contentWidth);
     setWindowTitle(count_->text());
     if (quoteText_) {
-        quoteText_->setText(QStringLiteral("<p style=\"line-height:130%\">%1</p>")
-                                .arg(result_.quote.text().toHtmlEscaped()));
+        quoteText_->setText(result_.quote.text());
         quoteAuthor_->setText(result_.quote.authorLine());
+        fit(quoteText_, quoteWidth);
+        fit(quoteAuthor_, quoteWidth);
     }
     reveal_->setText(AppLanguage::text("在文件夹中显示", "Show in folder", "Afficher dans le dossier"));
     done_->setText(AppLanguage::text("完成", "Done", "OK"));

@@ -2,6 +2,7 @@
 
 #include "document/AppLanguage.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QTimer>
@@ -32,7 +33,8 @@ void MacFolderPicker::pick(QWidget* parent, std::function<void(const QString&)> 
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    dialog->setDirectory(QDir(pictures).exists() ? pictures : QDir::homePath());
     connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString& folder) {
         if (dialog_ == dialog)
             chosen(folder);

@@ -96,7 +96,7 @@ void drawBackground(QPainter& painter, const FrameSettings& settings, const QRec
 }
 
 // The photo fills the letterbox band; `y` picks which horizontal slice shows.
-void drawCinemaPhoto(QPainter& painter, const FrameSettings& settings, const QRectF& band, const QImage& photo)
+QRectF cinemaTarget(const FrameSettings& settings, const QRectF& band, QSizeF photo)
 {
     const double pw = photo.width();
     const double ph = photo.height();
@@ -105,8 +105,12 @@ void drawCinemaPhoto(QPainter& painter, const FrameSettings& settings, const QRe
     const double dh = ph * s;
     const double travel = std::clamp(settings.y / cinemaTravel, -1.0, 1.0);
     const double shift = (dh - band.height()) / 2 * travel;
-    const QRectF target(band.center().x() - dw / 2, band.center().y() - dh / 2 - shift, dw, dh);
-    ImageDrawing::draw(painter, photo, target, band);
+    return QRectF(band.center().x() - dw / 2, band.center().y() - dh / 2 - shift, dw, dh);
+}
+
+void drawCinemaPhoto(QPainter& painter, const FrameSettings& settings, const QRectF& band, const QImage& photo)
+{
+    ImageDrawing::draw(painter, photo, cinemaTarget(settings, band, photo.size()), band);
 }
 
 void drawFramedPhoto(QPainter& painter, const FrameSettings& settings, QSizeF size, const QRectF& photoRect,
@@ -124,16 +128,7 @@ void drawSignature(QPainter& painter, const FrameSettings& settings, QSizeF size
 {
     if (handwriting.isNull() || !settings.handwritingFile)
         return;
-    const double W = size.width();
-    const double H = size.height();
-    const double aspect = std::max(
-        settings.handwritingAspect.value_or(handwriting.width() / std::max(double(handwriting.height()), 1.0)),
-        minSignatureAspect);
-    const double w = settings.handwritingWidth.value_or(signatureWidth) * W;
-    const double h = w / aspect;
-    const double cx = keptOnCanvas(settings.handwritingX.value_or(signatureX) * W, w / 2, W);
-    const double cy = keptOnCanvas(settings.handwritingY.value_or(signatureY) * H, h / 2, H);
-    ImageDrawing::draw(painter, handwriting, QRectF(cx - w / 2, cy - h / 2, w, h));
+    ImageDrawing::draw(painter, handwriting, CompositionRenderer::signatureRect(settings, size, handwriting.size()));
 }
 
 // Cinema subtitles carry a soft drop shadow, sized in canvas units.
@@ -204,6 +199,21 @@ QRectF photoRect(const PhotoItem& item, const FrameSettings& settings, QSizeF si
                                     settings.lockY, settings.border * std::min(W, H));
 }
 
+PhotoPlacement photoPlacement(const PhotoItem& item, const FrameSettings& settings, QSizeF size)
+{
+    const QRectF rect = photoRect(item, settings, size);
+    switch (settings.style) {
+    case FrameStyle::film:
+        return {ImageDrawing::aspectFill(item.size(), rect), rect};
+    case FrameStyle::cinema:
+        return {cinemaTarget(settings, rect, item.size()), rect};
+    case FrameStyle::simple:
+    case FrameStyle::instant:
+        break;
+    }
+    return {rect, rect};
+}
+
 QRectF textRect(const TextLayer& layer, QSizeF size)
 {
     const QSizeF box = layer.imageFile ? imageBox(layer, size.width()) : measuredText(layer, size).size();
@@ -226,6 +236,20 @@ QFont font(const TextLayer& layer, double width)
         break;
     }
     return FontFaces::font(face, size, weight);
+}
+
+QRectF signatureRect(const FrameSettings& settings, QSizeF size, QSize imageSize)
+{
+    const double W = size.width();
+    const double H = size.height();
+    const double aspect = std::max(
+        settings.handwritingAspect.value_or(imageSize.width() / std::max(double(imageSize.height()), 1.0)),
+        minSignatureAspect);
+    const double w = settings.handwritingWidth.value_or(signatureWidth) * W;
+    const double h = w / aspect;
+    const double cx = keptOnCanvas(settings.handwritingX.value_or(signatureX) * W, w / 2, W);
+    const double cy = keptOnCanvas(settings.handwritingY.value_or(signatureY) * H, h / 2, H);
+    return QRectF(cx - w / 2, cy - h / 2, w, h);
 }
 
 void draw(QPainter& painter, const PhotoItem& item, const FrameSettings& settings, QSizeF size, const QImage& photo,

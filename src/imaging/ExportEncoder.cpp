@@ -85,6 +85,12 @@ struct JpegBuffer {
         std::swap(capacity, other.capacity);
         std::swap(size, other.size);
     }
+    void release()
+    {
+        tjFree(data);
+        data = nullptr;
+        capacity = size = 0;
+    }
     void reserve(unsigned long bytes)
     {
         if (capacity >= bytes)
@@ -134,6 +140,17 @@ QByteArrayView ExportEncoder::jpegAt(const QImage& source, double quality)
         != 0)
         return {};
     return QByteArrayView(out.data, qsizetype(out.size));
+}
+
+void ExportEncoder::release()
+{
+    d->current.release();
+    d->best.release();
+}
+
+qint64 ExportEncoder::retainedBytes() const
+{
+    return qint64(d->current.capacity + d->best.capacity);
 }
 
 QByteArrayView ExportEncoder::jpeg(const QImage& image, double maxMB, const std::function<void()>& beforeRound)

@@ -50,6 +50,10 @@ public:
     // One JPEG at `quality` (0...1); empty when the encoder fails.
     QByteArrayView jpegAt(const QImage& image, double quality);
 
+    // Gives the kept buffers back (the bytes of the last JPEG go with them).
+    void release();
+    qint64 retainedBytes() const;
+
 private:
     struct Buffers;
     std::unique_ptr<Buffers> d;

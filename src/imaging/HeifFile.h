@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,11 +25,15 @@ public:
     // declares an unacceptable size.
     static std::optional<HeifFile> open(const QString& path);
 
-    // The displayed (transformed) size.
+    // The displayed (transformed) size as the container declares it; the
+    // decoded image may disagree, and then the decoded image holds.
     QSize size() const { return size_; }
 
-    // Decodes so that the longer side is at most `maxPixel`; null on failure.
-    QImage decode(int maxPixel) const;
+    // Decodes the displayed image and resamples its part `region` (fractions)
+    // to the size `sizeFor` picks from the decoded size, as Format_RGB32 or
+    // Format_ARGB32_Premultiplied; null on failure. No full-size copy of the
+    // pixels is ever made beside libheif's own.
+    QImage decode(const QRectF& region, const std::function<QSize(QSize decoded)>& sizeFor) const;
 
     // The TIFF data of the EXIF block (the block's 4-byte offset skipped), or
     // empty when the file has none.

@@ -1,30 +1,83 @@
 #include "imaging/ImageDecoder.h"
 
+#include "imaging/DecodeBuffers.h"
 #include "imaging/HeifFile.h"
+#include "imaging/ImageResampler.h"
 #include "imaging/ImageSize.h"
+#include "imaging/JpegReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
+#include <QtEndian>
 
-#include <turbojpeg.h>
-
-#include <climits>
-#include <memory>
+#include <cmath>
+#include <functional>
 #include <mutex>
 
 namespace {
+
+// Everything one decode may hold at once: the decoder's own working memory
+// and the decoded pixels.
+constexpr qint64 decodeMemoryLimit = qint64(1) << 30;
 
 // Qt refuses single allocations above 128 MB by default, which a full-size
 // decode of a large photo exceeds; the source-size check bounds what is asked.
 void raiseAllocationLimit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(1024); });
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(decodeMemoryLimit >> 20)); });
 }
 
+// A PNG with its text chunks left out, and cut at a chunk that claims more
+// bytes than the file holds: Qt's reader would otherwise inflate a text
+// chunk of any claimed size, before any check of ours, just to read the
+// header. Pixels never live in text chunks.
+QByteArray pngWithoutText(const QByteArray& png)
+{
+    QByteArray kept = png.left(8);
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        const QByteArray type = png.mid(at + 4, 4);
+        if (length > quint32(png.size() - at - 12))
+            break;
+        const qsizetype chunk = 12 + qsizetype(length);
+        if (type != "tEXt" && type != "zTXt" && type != "iTXt")
+            kept.append(png.constData() + at, chunk);
+        at += chunk;
+        if (type == "IEND")
+            break;
+    }
+    return kept;
+}
+
+// A file opened for Qt's readers.
+class QtSource {
+public:
+    explicit QtSource(const QString& path)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+            buffer_.setData(pngWithoutText(file.readAll()));
+            buffer_.open(QIODevice::ReadOnly);
+            reader_.setDevice(&buffer_);
+        } else {
+            reader_.setFileName(path);
+        }
+        reader_.setDecideFormatFromContent(true);
+        reader_.setAutoTransform(true);
+    }
+    QImageReader& reader() { return reader_; }
+
+private:
+    QBuffer buffer_;
+    QImageReader reader_;
+};
+
 struct Header {
-    QSize rawSize;  // as stored, before the orientation is applied
+    QSize rawSize; // as stored, before the orientation is applied
     QImageIOHandler::Transformations transformation;
     bool isJpeg = false;
     bool turned() const { return transformation & QImageIOHandler::TransformationRotate90; }
@@ -33,8 +86,6 @@ struct Header {
 
 std::optional<Header> readHeader(QImageReader& reader)
 {
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
     Header header;
     header.rawSize = reader.size();
     if (!ImageSize::isAcceptable(header.rawSize))
@@ -57,44 +108,104 @@ QImage oriented(QImage image, QImageIOHandler::Transformations transformation)
     return image;
 }
 
-// JPEG through TurboJPEG: straight into the image's memory at the smallest
-// DCT scale (n/8) that still covers `target`, which costs far less than
-// Qt's full decode plus a resample. Null when TurboJPEG cannot take the file
-// (CMYK, damaged header); the caller then falls back to Qt.
-QImage decodeJpeg(const QString& path, QSize target)
+// A region of the upright image (fractions) in the stored image's fractions.
+QRectF storedRegion(const QRectF& upright, QImageIOHandler::Transformations transformation)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 || file.size() > INT_MAX)
+    QRectF r = upright;
+    if (transformation & QImageIOHandler::TransformationRotate90) // upright (u, v) was (v, 1 - u)
+        r = QRectF(upright.top(), 1 - upright.right(), upright.height(), upright.width());
+    if (transformation & QImageIOHandler::TransformationMirror)
+        r.moveLeft(1 - r.right());
+    if (transformation & QImageIOHandler::TransformationFlip)
+        r.moveTop(1 - r.bottom());
+    return r;
+}
+
+// The size the whole image must be decoded at so that `region` comes out at
+// `size` without enlarging, never more than `full`.
+QSize neededWhole(const QRectF& region, QSize size, QSize full)
+{
+    const double w = std::ceil(size.width() / std::max(region.width(), 1e-9) - 1e-6);
+    const double h = std::ceil(size.height() / std::max(region.height(), 1e-9) - 1e-6);
+    return QSize(int(std::min<double>(w, full.width())), int(std::min<double>(h, full.height())));
+}
+
+QRectF pixels(const QRectF& fractions, QSize size)
+{
+    return QRectF(fractions.x() * size.width(), fractions.y() * size.height(), fractions.width() * size.width(),
+                  fractions.height() * size.height());
+}
+
+QImage newImage(DecodeBuffers* buffers, QSize size, QImage::Format format)
+{
+    return buffers ? buffers->image(size, format) : QImage(size, format);
+}
+
+// `region` (fractions) of a decoded image at `size`, in `buffers` when given.
+QImage resampledRegion(const QImage& image, const QRectF& region, QSize size, DecodeBuffers* buffers)
+{
+    const QImage source = ImageSize::normalized(image);
+    QImage out = newImage(buffers, size, source.format());
+    if (!out.isNull())
+        ImageResampler::resample(source, pixels(region, source.size()), out);
+    return out;
+}
+
+// The whole upright image decoded at least at `need` (upright) where the
+// format can scale while decoding (Qt's JPEG and WebP readers), else whole.
+QImage readWithQt(QtSource& source, const Header& header, QSize need)
+{
+    QImageReader& reader = source.reader();
+    if (need != header.upright() && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(header.turned() ? need.transposed() : need); // stored coordinates
+    if (qint64(header.rawSize.width()) * header.rawSize.height() * 4 > decodeMemoryLimit)
         return {};
-    const uchar* data = file.map(0, file.size());
-    if (!data)
+    return ImageSize::normalized(reader.read());
+}
+
+// What a decode produces: `region` (fractions of the upright image) at the
+// size `sizeFor` picks from the upright size, in `buffers` when given.
+struct Target {
+    QRectF region;
+    std::function<QSize(QSize upright)> sizeFor;
+    DecodeBuffers* buffers = nullptr;
+};
+
+QImage decode(const QString& path, const Target& target)
+{
+    if (!QRectF(0, 0, 1, 1).contains(target.region) || target.region.isEmpty())
         return {};
-    const auto size = static_cast<unsigned long>(file.size());
-    std::unique_ptr<void, decltype(&tjDestroy)> decoder(tjInitDecompress(), tjDestroy);
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (!decoder || tjDecompressHeader3(decoder.get(), data, size, &width, &height, &subsampling, &colourspace) != 0
-        || colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
-        return {};
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    QSize scaled(width, height);
-    for (int i = 0; i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        const QSize candidate(TJSCALED(width, f), TJSCALED(height, f));
-        if (f.num <= f.denom && candidate.width() >= target.width() && candidate.height() >= target.height()
-            && candidate.width() < scaled.width())
-            scaled = candidate;
+    if (HeifFile::isHeif(path)) {
+        // The size comes from the decoded image: the container's size box may disagree with it.
+        const auto file = HeifFile::open(path);
+        return file ? file->decode(target.region, target.sizeFor) : QImage();
     }
-    QImage image(scaled, QImage::Format_RGB32);
-    if (image.isNull())
+    raiseAllocationLimit();
+    QtSource source(path);
+    const auto header = readHeader(source.reader());
+    if (!header)
         return {};
-    // A warning (a file cut short) still leaves a full image, grey where data was missing.
-    if (tjDecompress2(decoder.get(), data, size, image.bits(), scaled.width(), int(image.bytesPerLine()),
-                      scaled.height(), Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB, 0)
-            != 0
-        && tjGetErrorCode(decoder.get()) != TJERR_WARNING)
+    const QSize size = target.sizeFor(header->upright());
+    if (size.isEmpty())
         return {};
-    return image;
+    const QSize need = neededWhole(target.region, size, header->upright());
+    if (header->isJpeg) {
+        // Resampled in stored coordinates while decoding, turned upright at the small size.
+        const QSize storedSize = header->turned() ? size.transposed() : size;
+        QImage out = newImage(header->transformation ? nullptr : target.buffers, storedSize, QImage::Format_RGB32);
+        if (out.isNull())
+            return {};
+        switch (JpegReader::read(path, storedRegion(target.region, header->transformation), out)) {
+        case JpegReader::Outcome::unreadable:
+            return {};
+        case JpegReader::Outcome::decoded:
+            return oriented(std::move(out), header->transformation);
+        case JpegReader::Outcome::notForThisReader:
+            break;
+        }
+    }
+    const QImage whole = readWithQt(source, *header, need);
+    return whole.isNull() ? QImage() : resampledRegion(whole, target.region, size, target.buffers);
 }
 
 } // namespace
@@ -107,41 +218,49 @@ std::optional<QSize> uprightSize(const QString& path)
         const auto file = HeifFile::open(path);
         return file ? std::optional(file->size()) : std::nullopt;
     }
-    QImageReader reader(path);
-    const auto header = readHeader(reader);
+    QtSource source(path);
+    const auto header = readHeader(source.reader());
     return header ? std::optional(header->upright()) : std::nullopt;
+}
+
+bool decodesReduced(const QString& path)
+{
+    // JPEG by its first bytes, as Qt's reader recognises it.
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(3) == QByteArray("\xFF\xD8\xFF", 3);
+}
+
+QImage regionOf(const QImage& image, const QRectF& region, QSize size)
+{
+    if (image.isNull() || size.isEmpty())
+        return {};
+    return resampledRegion(image, region, size, nullptr);
+}
+
+QImage readRegion(const QString& path, const QRectF& region, QSize size, DecodeBuffers* buffers)
+{
+    if (size.isEmpty() || !ImageSize::isAcceptable(size))
+        return {};
+    return decode(path, {region, [size](QSize) { return size; }, buffers});
+}
+
+QImage read(const QString& path, int maxPixel, QSize& wholeSize)
+{
+    wholeSize = QSize();
+    const auto fitted = [&](QSize whole) {
+        wholeSize = whole;
+        return ImageSize::fitWithin(whole, maxPixel);
+    };
+    QImage image = decode(path, {QRectF(0, 0, 1, 1), fitted});
+    if (image.isNull())
+        wholeSize = QSize();
+    return image;
 }
 
 QImage read(const QString& path, int maxPixel)
 {
-    if (HeifFile::isHeif(path)) {
-        const auto file = HeifFile::open(path);
-        return file ? file->decode(maxPixel) : QImage();
-    }
-    raiseAllocationLimit();
-    QImageReader reader(path);
-    const auto header = readHeader(reader);
-    if (!header)
-        return {};
-    const QSize target = ImageSize::fitWithin(header->upright(), maxPixel);
-    // Scaled sizes are in stored coordinates, before the orientation.
-    const QSize storedTarget = header->turned() ? target.transposed() : target;
-    if (header->isJpeg) {
-        QImage image = decodeJpeg(path, storedTarget);
-        if (!image.isNull()) {
-            if (image.size() != storedTarget)
-                image = image.scaled(storedTarget, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            return oriented(std::move(image), header->transformation);
-        }
-    }
-    if (target != header->upright())
-        reader.setScaledSize(storedTarget);
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return ImageSize::normalized(std::move(image));
+    QSize ignored;
+    return read(path, maxPixel, ignored);
 }
 
 } // namespace ImageDecoder

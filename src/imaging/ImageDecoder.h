@@ -1,14 +1,21 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
 #include <optional>
 
+class DecodeBuffers;
+
 // Reads image files into upright, downsampled images: JPEG, PNG, WebP, TIFF
 // and the other formats Qt reads, plus HEIC/HEIF through libheif. Formats are
-// recognised by content, not by name.
+// recognised by content, not by name. A JPEG is decoded at the smallest clean DCT
+// scale (1/8, 1/4, 1/2, 1) that covers what is asked; every result comes out of one
+// high-quality resample. No decode may need more than 1 GiB, whatever a
+// header claims: a file that would is unreadable. JPEG is streamed: only a
+// band of decoded rows is ever in memory besides the result.
 namespace ImageDecoder {
 
 // The upright pixel size (orientation applied) from the file's header,
@@ -16,9 +23,26 @@ namespace ImageDecoder {
 // declares an unacceptable size.
 std::optional<QSize> uprightSize(const QString& path);
 
+// Whether the file's format decodes straight at a reduced size (JPEG), so
+// that a small decode costs little; other formats decode whole first.
+bool decodesReduced(const QString& path);
+
 // The image at `path`, upright, its longer side at most `maxPixel` (never
 // enlarged), as Format_RGB32 or Format_ARGB32_Premultiplied; null when the
 // file cannot be decoded.
 QImage read(const QString& path, int maxPixel);
+
+// `read`, also giving the upright size the image decoded at (for HEIC it can
+// differ from the container's size box; the decoded image holds).
+QImage read(const QString& path, int maxPixel, QSize& wholeSize);
+
+// The part `region` of the upright image (fractions of its width and
+// height) resampled to exactly `size`, in one pass from a decode just large
+// enough. With `buffers` the result is a view on their memory (see
+// DecodeBuffers); without, an image of its own. Null when unreadable.
+QImage readRegion(const QString& path, const QRectF& region, QSize size, DecodeBuffers* buffers = nullptr);
+
+// An already decoded upright image: its part `region` (fractions) at `size`.
+QImage regionOf(const QImage& image, const QRectF& region, QSize size);
 
 } // namespace ImageDecoder

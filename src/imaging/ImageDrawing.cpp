@@ -1,11 +1,13 @@
 #include "imaging/ImageDrawing.h"
 
+#include "imaging/ImageResampler.h"
 #include "imaging/SoftShadow.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -22,8 +24,22 @@ QImage fitted(const QPainter& painter, const QImage& image, const QRectF& target
         return image;
     if (image.width() < shrinkBeyond * width || image.height() < shrinkBeyond * height)
         return image;
-    return image.scaled(int(std::ceil(width)), int(std::ceil(height)), Qt::IgnoreAspectRatio,
-                        Qt::SmoothTransformation);
+    return ImageResampler::resampled(image, QSize(int(std::ceil(width)), int(std::ceil(height))));
+}
+
+// The place of an image that already has the device size of `target`
+// (within rounding), on whole device pixels: drawn there it is copied 1:1,
+// never filtered again.
+std::optional<QRectF> onePixelForOne(const QPainter& painter, const QImage& image, const QRectF& target)
+{
+    const QTransform& transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate)
+        return std::nullopt;
+    if (std::abs(image.width() - target.width()) > 1 || std::abs(image.height() - target.height()) > 1)
+        return std::nullopt;
+    const QPointF corner = transform.map(target.center()) - QPointF(image.width(), image.height()) / 2;
+    const QPointF snapped(std::round(corner.x()), std::round(corner.y()));
+    return QRectF(snapped - (transform.map(QPointF(0, 0))), QSizeF(image.size()));
 }
 
 } // namespace
@@ -44,8 +60,15 @@ void draw(QPainter& painter, const QImage& image, const QRectF& target, const QR
 {
     if (image.isNull() || !(target.width() > 0 && target.height() > 0))
         return;
+    const QRectF area = visible.isNull() ? target : target.intersected(visible);
+    if (const auto exact = onePixelForOne(painter, image, target)) {
+        const QRectF shown = area.intersected(*exact);
+        if (!shown.isEmpty())
+            painter.drawImage(shown, image, shown.translated(-exact->topLeft()));
+        return;
+    }
     const QImage source = fitted(painter, image, target);
-    const QRectF shown = visible.isNull() ? target : target.intersected(visible);
+    const QRectF shown = area;
     if (shown.isEmpty())
         return;
     const double sx = source.width() / target.width();

@@ -6,18 +6,27 @@
 #include "imaging/CompositionRenderer.h"
 #include "imaging/ExportEncoder.h"
 #include "imaging/GaussianBlur.h"
+#include "imaging/DecodeBuffers.h"
 #include "imaging/ImageDecoder.h"
+#include "imaging/ImageSize.h"
 #include "imaging/PhotoPalette.h"
 #include "platform/DurableFile.h"
 #include "platform/TemporaryFolder.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QUuid>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <cmath>
 #include <mutex>
 
@@ -27,7 +36,17 @@ constexpr int blurDecodePixel = 500;
 constexpr double blurRadiusAt500 = 22;
 constexpr int paletteDecodePixel = 120;
 constexpr int paletteCacheLimit = 100;
-constexpr int validationDecodePixel = 100;
+// Each photo is decoded once for the sizes asked right after an import or a
+// selection, and the reduced copy kept serves the others. A format that
+// cannot decode at a reduced size (HEIC, PNG, TIFF) is decoded whole once,
+// so its copy serves every size up to the preview's; a JPEG's copy serves
+// the small sizes (validation, palette, thumbnails, blur), which would
+// otherwise each decode the whole file at 1/8.
+constexpr int reducedCopyPixel = 2400;
+constexpr int smallCopyPixel = 500;
+constexpr int reducedCopyLimit = 4;
+// A pipeline left idle this long gives its batch buffers back.
+constexpr std::chrono::milliseconds idleReleaseDelay{2000};
 
 // Export limits: they bound the render bitmap (about 96 MB at most) before
 // anything is decoded.
@@ -40,16 +59,31 @@ constexpr int backgroundDecodePixel = 1200;
 constexpr int logoDecodePixel = 1500;
 constexpr int signatureDecodePixel = 2400;
 
-// The decoder behind every operation: a library file by plain name only.
-QImage read(const QString& file, int maxPixel)
+// A library file by plain name only.
+QString libraryPath(const QString& file)
 {
     const auto path = LibraryPaths::resolve(file);
     if (!path)
         throw PipelineError(PipelineError::unreadable);
-    QImage image = ImageDecoder::read(*path, maxPixel);
-    if (image.isNull())
-        throw PipelineError(PipelineError::unreadable);
-    return image;
+    return *path;
+}
+
+// The visible part of the photo on the export canvas, as fractions of the
+// photo, and its size in canvas pixels; nothing when the placement is empty.
+std::optional<std::pair<QRectF, QSize>> visiblePhoto(const PhotoItem& item, QSizeF canvas)
+{
+    const auto placement = CompositionRenderer::photoPlacement(item, item.settings, canvas);
+    const QRectF visible = placement.visible.intersected(placement.drawn);
+    const QRectF& drawn = placement.drawn;
+    if (!(drawn.width() >= 1 && drawn.height() >= 1 && visible.width() >= 1 && visible.height() >= 1))
+        return std::nullopt;
+    const QRectF region = QRectF((visible.x() - drawn.x()) / drawn.width(), (visible.y() - drawn.y()) / drawn.height(),
+                                 visible.width() / drawn.width(), visible.height() / drawn.height())
+                              .intersected(QRectF(0, 0, 1, 1));
+    const QSize size(int(std::lround(visible.width())), int(std::lround(visible.height())));
+    if (region.isEmpty() || size.isEmpty())
+        return std::nullopt;
+    return std::pair(region, size);
 }
 
 // The blur is 22 px on a decode of 500 px. A smaller decode (a thumbnail's
@@ -116,15 +150,41 @@ QString writeExport(QByteArrayView bytes, bool png)
 } // namespace
 
 struct ImagePipeline::State {
+    // Operations never overlap, also when the synchronous forms are called
+    // from several threads; nested calls (export reads) take it again.
+    std::recursive_mutex operationMutex;
+
     std::mutex paletteMutex;
     QHash<QString, QList<Ink>> paletteCache;
 
-    // Kept from one export to the next, so a batch reuses its render bitmap
-    // and encoder buffers instead of faulting in fresh memory per photo.
+    // Kept from one operation to the next, so a batch reuses its decode,
+    // resample and render memory and encoder buffers instead of faulting in
+    // fresh memory per photo; all given back once the pipeline goes idle.
+    DecodeBuffers decodeBuffers;
+    struct ReducedCopy {
+        QString file;
+        QString stamp;
+        QImage image;
+        QSize wholeSize;
+    };
+    QList<ReducedCopy> reducedCopies; // most recent first
+    std::atomic<int> fileDecodes = 0;
+
     std::mutex exportMutex;
     QImage canvas;
     ExportEncoder encoder;
     std::function<void(ExportCheckpoint)> checkpointHook;
+
+    // Idle tracking: the releaser thread frees the buffers once no operation
+    // has run for `idleDelay`.
+    std::mutex idleMutex;
+    std::condition_variable idleChanged;
+    int active = 0;
+    bool holding = false;
+    bool stopping = false;
+    std::chrono::steady_clock::time_point idleSince;
+    std::chrono::milliseconds idleDelay = idleReleaseDelay;
+    std::thread releaser;
 
     void checkpoint(ExportCheckpoint point, const CancelToken& cancel)
     {
@@ -144,6 +204,127 @@ struct ImagePipeline::State {
         canvas.fill(Qt::black);
         return canvas;
     }
+
+    // The reduced copy of a file, decoded once and kept for its other sizes.
+    const ReducedCopy& reducedCopy(const QString& file, const QString& path)
+    {
+        // A file replaced or removed since is never answered from its old copy.
+        const QFileInfo info(path);
+        if (!info.isFile())
+            throw PipelineError(PipelineError::unreadable);
+        const QString stamp = QStringLiteral("%1 %2 %3").arg(info.size()).arg(
+            info.lastModified().toMSecsSinceEpoch()).arg(info.metadataChangeTime().toMSecsSinceEpoch());
+        for (qsizetype i = 0; i < reducedCopies.size(); ++i) {
+            if (reducedCopies[i].file == file && reducedCopies[i].stamp == stamp) {
+                reducedCopies.move(i, 0);
+                return reducedCopies.front();
+            }
+        }
+        QSize whole;
+        ++fileDecodes;
+        const int copyPixel = ImageDecoder::decodesReduced(path) ? smallCopyPixel : reducedCopyPixel;
+        QImage image = ImageDecoder::read(path, copyPixel, whole);
+        if (image.isNull())
+            throw PipelineError(PipelineError::unreadable);
+        reducedCopies.removeIf([&](const ReducedCopy& copy) { return copy.file == file; });
+        if (reducedCopies.size() >= reducedCopyLimit)
+            reducedCopies.removeLast();
+        reducedCopies.prepend({file, stamp, std::move(image), whole});
+        return reducedCopies.front();
+    }
+
+    // The decoder behind every operation.
+    QImage read(const QString& file, int maxPixel)
+    {
+        const QString path = libraryPath(file);
+        QImage image;
+        if (!ImageDecoder::decodesReduced(path) || maxPixel <= smallCopyPixel) {
+            const ReducedCopy& copy = reducedCopy(file, path);
+            const QSize size = ImageSize::fitWithin(copy.wholeSize, maxPixel);
+            if (size == copy.image.size()) {
+                image = copy.image;
+            } else if (size.width() <= copy.image.width() && size.height() <= copy.image.height()) {
+                image = ImageDecoder::regionOf(copy.image, QRectF(0, 0, 1, 1), size);
+            } else {
+                ++fileDecodes;
+                image = ImageDecoder::read(path, maxPixel);
+            }
+        } else {
+            ++fileDecodes;
+            image = ImageDecoder::read(path, maxPixel);
+        }
+        if (image.isNull())
+            throw PipelineError(PipelineError::unreadable);
+        return image;
+    }
+
+    void releaseMemory()
+    {
+        decodeBuffers.release();
+        reducedCopies.clear();
+        std::lock_guard lock(exportMutex);
+        canvas = QImage();
+        encoder.release();
+        malloc_trim(0); // freed blocks below the mmap threshold go back too
+    }
+
+    qint64 retainedBytes()
+    {
+        qint64 bytes = decodeBuffers.retainedBytes();
+        for (const ReducedCopy& copy : reducedCopies)
+            bytes += copy.image.sizeInBytes();
+        std::lock_guard lock(exportMutex);
+        return bytes + canvas.sizeInBytes() + encoder.retainedBytes();
+    }
+
+    void releaseWhenIdle()
+    {
+        std::unique_lock lock(idleMutex);
+        while (!stopping) {
+            if (!holding || active > 0) {
+                idleChanged.wait(lock);
+                continue;
+            }
+            const auto due = idleSince + idleDelay;
+            if (idleChanged.wait_until(lock, due) != std::cv_status::timeout || active > 0 || !holding
+                || std::chrono::steady_clock::now() < due)
+                continue;
+            lock.unlock();
+            // An operation that started meanwhile keeps the memory; its end
+            // starts the wait again.
+            std::unique_lock operation(operationMutex, std::try_to_lock);
+            if (operation.owns_lock())
+                releaseMemory();
+            lock.lock();
+            if (operation.owns_lock() && active == 0)
+                holding = false;
+        }
+    }
+};
+
+// Marks one operation: it runs alone, and the pipeline is idle once the last ends.
+class ImagePipeline::Operation {
+public:
+    explicit Operation(State& state) : state_(state), lock_(state.operationMutex)
+    {
+        std::lock_guard idle(state_.idleMutex);
+        ++state_.active;
+    }
+    ~Operation()
+    {
+        std::lock_guard idle(state_.idleMutex);
+        if (--state_.active == 0) {
+            state_.holding = true;
+            state_.idleSince = std::chrono::steady_clock::now();
+            state_.idleChanged.notify_all();
+        }
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+private:
+    State& state_;
+    std::unique_lock<std::recursive_mutex> lock_;
 };
 
 ImagePipeline& ImagePipeline::shared()
@@ -156,11 +337,18 @@ ImagePipeline::ImagePipeline() : state_(new State), pool_(new QThreadPool)
 {
     // One operation at a time, in the order queued.
     pool_->setMaxThreadCount(1);
+    state_->releaser = std::thread([this] { state_->releaseWhenIdle(); });
 }
 
 ImagePipeline::~ImagePipeline()
 {
     pool_->waitForDone();
+    {
+        std::lock_guard lock(state_->idleMutex);
+        state_->stopping = true;
+        state_->idleChanged.notify_all();
+    }
+    state_->releaser.join();
     delete pool_;
     delete state_;
 }
@@ -195,6 +383,30 @@ void ImagePipeline::waitForIdle()
     pool_->waitForDone();
 }
 
+void ImagePipeline::releaseMemoryNow()
+{
+    Operation operation(*state_);
+    state_->releaseMemory();
+}
+
+qint64 ImagePipeline::retainedBytes() const
+{
+    std::lock_guard lock(state_->operationMutex);
+    return state_->retainedBytes();
+}
+
+int ImagePipeline::fileDecodesForTesting() const
+{
+    return state_->fileDecodes;
+}
+
+void ImagePipeline::setIdleReleaseDelayForTesting(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(state_->idleMutex);
+    state_->idleDelay = delay;
+    state_->idleChanged.notify_all();
+}
+
 void ImagePipeline::setExportCheckpointHookForTesting(std::function<void(ExportCheckpoint)> hook)
 {
     std::lock_guard lock(state_->exportMutex);
@@ -203,30 +415,33 @@ void ImagePipeline::setExportCheckpointHookForTesting(std::function<void(ExportC
 
 QImage ImagePipeline::thumbnailNow(const QString& file, int maxPixel)
 {
-    return read(file, maxPixel);
+    Operation operation(*state_);
+    return state_->read(file, maxPixel);
 }
 
 std::optional<QImage> ImagePipeline::backgroundPreviewNow(const PhotoItem& item, int maxPixel)
 {
+    Operation operation(*state_);
     const FrameSettings& settings = item.settings;
     if (settings.background == Backdrop::blur) {
-        const QImage photo = read(item.file, std::min(maxPixel, blurDecodePixel));
+        const QImage photo = state_->read(item.file, std::min(maxPixel, blurDecodePixel));
         return GaussianBlur::blurred(photo, blurRadius(item, photo));
     }
     if (settings.background == Backdrop::image && settings.backgroundFile)
-        return read(*settings.backgroundFile, maxPixel);
+        return state_->read(*settings.backgroundFile, maxPixel);
     return std::nullopt;
 }
 
 QList<Ink> ImagePipeline::primaryColorsNow(const QString& file)
 {
+    Operation operation(*state_);
     {
         std::lock_guard lock(state_->paletteMutex);
         const auto cached = state_->paletteCache.constFind(file);
         if (cached != state_->paletteCache.constEnd())
             return *cached;
     }
-    const QList<Ink> colours = PhotoPalette::extract(read(file, paletteDecodePixel));
+    const QList<Ink> colours = PhotoPalette::extract(state_->read(file, paletteDecodePixel));
     std::lock_guard lock(state_->paletteMutex);
     // No eviction order: a full cache simply starts again.
     if (state_->paletteCache.size() >= paletteCacheLimit)
@@ -237,28 +452,27 @@ QList<Ink> ImagePipeline::primaryColorsNow(const QString& file)
 
 PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
 {
+    Operation operation(*state_);
     // Only the library file of that name is ever read.
     const QString name = QFileInfo(file.path).fileName();
-    const auto path = LibraryPaths::resolve(name);
-    if (!path)
-        throw PipelineError(PipelineError::unreadable);
-    const auto size = ImageDecoder::uprightSize(*path);
-    if (!size)
-        throw PipelineError(PipelineError::unreadable);
-    read(name, validationDecodePixel);
+    const QString path = libraryPath(name);
+    // The validation decode: the size is the decoded image's (for HEIC the
+    // size box may disagree), and the reduced copy serves the sizes asked next.
+    const QSize size = state_->reducedCopy(name, path).wholeSize;
 
     PhotoItem item;
     item.id = QUuid::createUuid();
     item.file = name;
     item.name = QFileInfo(name).completeBaseName();
-    item.width = size->width();
-    item.height = size->height();
-    fillCaptions(item.settings, CameraCaptions::fromFile(*path));
+    item.width = size.width();
+    item.height = size.height();
+    fillCaptions(item.settings, CameraCaptions::fromFile(path));
     return item;
 }
 
 QString ImagePipeline::exportPhotoNow(const PhotoItem& item, const ExportOptions& options, const CancelToken& cancel)
 {
+    Operation operation(*state_);
     std::lock_guard lock(state_->exportMutex);
     state_->checkpoint(ExportCheckpoint::entry, cancel);
     const FrameSettings& settings = item.settings;
@@ -269,12 +483,21 @@ QString ImagePipeline::exportPhotoNow(const PhotoItem& item, const ExportOptions
         throw PipelineError(PipelineError::tooLarge);
     const int maxPixel = int(longEdge);
 
-    const QImage photo = read(item.file, maxPixel);
+    // The photo comes decoded at the size it shows, from a decode just large
+    // enough, in one resample: the compositor then copies it 1:1.
+    const auto visible = visiblePhoto(item, canvas);
+    if (visible)
+        ++state_->fileDecodes;
+    const QImage photo = visible ? ImageDecoder::readRegion(libraryPath(item.file), visible->first, visible->second,
+                                                            &state_->decodeBuffers)
+                                 : state_->read(item.file, maxPixel);
+    if (photo.isNull())
+        throw PipelineError(PipelineError::unreadable);
     const QImage background = backgroundPreviewNow(item, backgroundDecodePixel).value_or(QImage());
     const auto logoName = logoFile(settings);
-    const QImage logo = logoName ? read(*logoName, std::min(maxPixel, logoDecodePixel)) : QImage();
+    const QImage logo = logoName ? state_->read(*logoName, std::min(maxPixel, logoDecodePixel)) : QImage();
     const QImage signature = settings.handwritingFile
-                                 ? read(*settings.handwritingFile, std::min(maxPixel, signatureDecodePixel))
+                                 ? state_->read(*settings.handwritingFile, std::min(maxPixel, signatureDecodePixel))
                                  : QImage();
     state_->checkpoint(ExportCheckpoint::decoded, cancel);
 

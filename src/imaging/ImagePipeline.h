@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -57,6 +58,15 @@ public:
     // Waits until every queued operation has finished.
     void waitForIdle();
 
+    // The batch memory (decode, resample and render buffers, encoder output,
+    // reduced copies) goes back by itself a moment after the last operation
+    // ends; this gives it back at once.
+    void releaseMemoryNow();
+    qint64 retainedBytes() const;
+    void setIdleReleaseDelayForTesting(std::chrono::milliseconds delay);
+    // How many times an operation decoded a file (a reduced copy reused is none).
+    int fileDecodesForTesting() const;
+
     // The points where an export looks at its cancel token, in order. Tests
     // observe them to cancel at each one.
     enum class ExportCheckpoint { entry, decoded, rendered, searchRound };
@@ -64,6 +74,7 @@ public:
 
 private:
     struct State;
+    class Operation;
     State* state_;
     QThreadPool* pool_;
 };

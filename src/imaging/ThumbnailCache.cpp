@@ -2,6 +2,7 @@
 
 #include "imaging/ImagePipeline.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -72,7 +73,21 @@ struct ThumbnailCache::State {
 
 ThumbnailCache& ThumbnailCache::shared()
 {
+    // The decodes run through the pipeline: built first, it is destroyed
+    // after the cache at exit.
+    ImagePipeline::shared();
     static ThumbnailCache instance;
+    // Decodes still queued or running when the application object goes would
+    // use Qt's image plugins after their loader is gone: drop the queued ones
+    // and let the running ones finish while the application still exists.
+    static const bool stopsWithTheApplication = [] {
+        qAddPostRoutine([] {
+            instance.pool_->clear();
+            instance.pool_->waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(stopsWithTheApplication);
     return instance;
 }
 

@@ -6,6 +6,7 @@ namespace {
 
 std::atomic<int> selections{0};
 std::atomic<int> successes{0};
+std::atomic<int> alignments{0};
 
 } // namespace
 
@@ -19,6 +20,16 @@ void selection()
 void success()
 {
     ++successes;
+}
+
+void alignment()
+{
+    ++alignments;
+}
+
+int alignmentCount()
+{
+    return alignments;
 }
 
 int selectionCount()

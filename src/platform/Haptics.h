@@ -6,8 +6,11 @@ namespace Haptics {
 
 void selection();
 void success();
+// A snap into alignment (a divider or a pan settling on a guide).
+void alignment();
 
 int selectionCount();
 int successCount();
+int alignmentCount();
 
 } // namespace Haptics

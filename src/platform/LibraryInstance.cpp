@@ -60,18 +60,18 @@ bool LibraryInstance::acquire()
         listen();
         return true;
     }
-    if (lock_.error() != QLockFile::LockFailedError) {
-        // The folder cannot hold a lock (read-only, odd file system): running
-        // is better than refusing to start; saving will report its own failure.
+    // When the folder cannot hold a lock file (a full disk, a read-only
+    // folder), the socket name alone keeps one owner: only one process can
+    // listen on it. Saving will report its own failure.
+    if (lock_.error() != QLockFile::LockFailedError && listen())
         return true;
-    }
     askOwnerToActivate();
     return false;
 }
 
-void LibraryInstance::listen()
+bool LibraryInstance::listen()
 {
-    server_.listen(socketName_);
+    return server_.listen(socketName_);
 }
 
 void LibraryInstance::askOwnerToActivate() const

@@ -29,7 +29,7 @@ signals:
     void activationRequested();
 
 private:
-    void listen();
+    bool listen();
     void askOwnerToActivate() const;
 
     QString socketName_;

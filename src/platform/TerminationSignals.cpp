@@ -45,7 +45,10 @@ bool install()
     auto* notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, app);
     QObject::connect(notifier, &QSocketNotifier::activated, app, [] {
         drainPipe();
-        QCoreApplication::quit();
+        // exit, not quit: a window that asks before closing (unsaved ink in
+        // the signature studio) must not keep a terminated process alive.
+        // aboutToQuit still runs, so the session is written.
+        QCoreApplication::exit(0);
     });
 
     struct sigaction action {};

@@ -107,7 +107,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*)
                                                                segment.toRect().width() - 8);
         painter.drawText(segment, Qt::AlignCenter, title);
     }
-    if (hasFocus() && selected >= 0) {
+    if (hasFocus() && selected >= 0 && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(Theme::color(Theme::accent), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(segmentRect(selected)).adjusted(0.75, 0.75, -0.75, -0.75), plateRadius,

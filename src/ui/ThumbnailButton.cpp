@@ -10,12 +10,15 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
 constexpr double appearScale = 0.6;
 constexpr int badgeSymbol = 20;
 constexpr int badgePadding = 6;
+constexpr int bounceMs = 300;
+constexpr double bounceGrowth = 0.2;
 
 // The pick mark: a filled accent check when picked, an empty ring otherwise,
 // on a surface-coloured disc so it reads over any photo.
@@ -27,6 +30,19 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(badgeSymbol + 2 * badgePadding, badgeSymbol + 2 * badgePadding);
+        bounce_.setDuration(bounceMs);
+        bounce_.setStartValue(0.0);
+        bounce_.setEndValue(1.0);
+        connect(&bounce_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+
+    // A short swell of the symbol each time the pick changes.
+    void bounce()
+    {
+        if (Accessibility::shared().reduceMotion())
+            return update();
+        bounce_.stop();
+        bounce_.start();
     }
 
 protected:
@@ -34,7 +50,9 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF symbol(badgePadding, badgePadding, badgeSymbol, badgeSymbol);
+        const double t = bounce_.state() == QAbstractAnimation::Running ? bounce_.currentValue().toDouble() : 0.0;
+        const double side = badgeSymbol * (1 + bounceGrowth * std::sin(std::numbers::pi * t));
+        const QRectF symbol(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::color(Theme::surface));
         painter.drawEllipse(symbol.adjusted(2, 2, -2, -2));
@@ -45,6 +63,7 @@ protected:
 
 private:
     QAbstractButton* cell_;
+    QVariantAnimation bounce_;
 };
 
 } // namespace
@@ -55,7 +74,8 @@ ThumbnailButton::ThumbnailButton(const PhotoItem& item, const Look& look, QWidge
     , thumbnail_(new EditedThumbnail(item, this, cache))
 {
     setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
+    // A click focuses the cell, so the menu key then opens its menu.
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(item.name);
     if (look_.badge)
         badge_ = new PickBadge(this);
@@ -90,7 +110,7 @@ void ThumbnailButton::setMarked(bool marked, const Motion& motion)
         return;
     setChecked(marked);
     if (badge_)
-        badge_->update();
+        static_cast<PickBadge*>(badge_)->bounce();
     motion.run(scaleAnimation_, scale_, targetScale());
     update();
 }
@@ -106,7 +126,10 @@ void ThumbnailButton::appear(const Motion& motion)
 
 QRectF ThumbnailButton::cellRect() const
 {
-    return QRectF(rect()).adjusted(look_.overflow, look_.overflow, -look_.overflow, -look_.overflow);
+    // Square and centred, also while a container narrows the button away.
+    const QRectF inner = QRectF(rect()).adjusted(look_.overflow, look_.overflow, -look_.overflow, -look_.overflow);
+    const double side = std::max(0.0, std::min(inner.width(), inner.height()));
+    return QRectF(inner.center().x() - side / 2, inner.center().y() - side / 2, side, side);
 }
 
 QRectF ThumbnailButton::scaledCell() const

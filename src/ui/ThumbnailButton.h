@@ -40,7 +40,7 @@ public:
     double displayedScale() const { return scale_; }
     // Grows in from 0.6 of its size.
     void appear(const Motion& motion);
-    // The cell (unscaled) within the widget.
+    // The square cell (unscaled), centred in the widget.
     QRectF cellRect() const;
 
 signals:

@@ -60,6 +60,8 @@ public:
     void setNameSheet(bool v) { assign(nameSheet_, v, &WorkspaceState::nameSheetChanged); }
     bool managePhotos() const { return managePhotos_; }
     void setManagePhotos(bool v) { assign(managePhotos_, v, &WorkspaceState::managePhotosChanged); }
+    bool handwritingSheet() const { return handwritingSheet_; }
+    void setHandwritingSheet(bool v) { assign(handwritingSheet_, v, &WorkspaceState::handwritingSheetChanged); }
     bool collageStudio() const { return collageStudio_; }
     void setCollageStudio(bool v) { assign(collageStudio_, v, &WorkspaceState::collageStudioChanged); }
     const QList<QUuid>& collageSeed() const { return collageSeed_; }
@@ -127,6 +129,7 @@ signals:
     void settingsSheetChanged();
     void nameSheetChanged();
     void managePhotosChanged();
+    void handwritingSheetChanged();
     void collageStudioChanged();
     void collageSeedChanged();
     void macFilePickerChanged();
@@ -167,6 +170,7 @@ private:
     bool settingsSheet_ = false;
     bool nameSheet_ = false;
     bool managePhotos_ = false;
+    bool handwritingSheet_ = false;
     bool collageStudio_ = false;
     QList<QUuid> collageSeed_;
     bool macFilePicker_ = false;

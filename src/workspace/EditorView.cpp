@@ -1,8 +1,13 @@
 #include "workspace/EditorView.h"
 
+#include "collage/studio/CollageStudio.h"
 #include "document/EditorModel.h"
 #include "platform/Haptics.h"
+#include "platform/widgets/PhotoPicker.h"
+#include "signature/HandwritingSignature.h"
+#include "signature/HandwritingStudio.h"
 #include "workspace/Filmstrip.h"
+#include "workspace/ImportStatus.h"
 #include "workspace/ManagePhotosView.h"
 #include "workspace/MessageAlert.h"
 #include "workspace/SettingsSheet.h"
@@ -11,15 +16,14 @@
 #include "workspace/WindowSizing.h"
 #include "workspace/Workbench.h"
 #include "workspace/WorkbenchScreens.h"
+#include "workspace/WorkspaceImports.h"
 #include "workspace/WorkspaceToolbar.h"
 
 #include <QAccessible>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,15 +40,15 @@ bool hasLocalFiles(const QMimeData* mime)
     return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
-QString imageFilter()
+// Dropped files are always copied: a source that honours a move would
+// delete the user's originals.
+bool acceptAsCopy(QDropEvent* event)
 {
-    QStringList patterns;
-    for (const QByteArray& format : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    for (const char* heif : {"heic", "heif"})
-        if (!patterns.contains(QStringLiteral("*.") + QLatin1String(heif)))
-            patterns << QStringLiteral("*.") + QLatin1String(heif);
-    return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+    if (!(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
 }
 
 } // namespace
@@ -92,6 +96,11 @@ void EditorView::build()
     // Overlays at the top of the workspace, above the workbench.
     styleSavedNotice_ = new StyleSavedNotice(*model_, state_, content_);
     styleSavedNotice_->raise();
+    importStatus_ = new ImportStatus(*model_, content_);
+    imports_ = new WorkspaceImports(*model_, state_, this);
+    connect(importStatus_, &ImportStatus::cancelRequested, imports_, &WorkspaceImports::cancel);
+    connect(model_.get(), &EditorModel::busyChanged, this, &EditorView::placeNotices);
+    connect(model_.get(), &EditorModel::importProgressChanged, this, &EditorView::placeNotices);
 }
 
 void EditorView::watchChanges()
@@ -128,10 +137,12 @@ void EditorView::watchPresentations()
     connect(&state_, &WorkspaceState::managePhotosChanged, this, &EditorView::presentManagePhotos);
     connect(&state_, &WorkspaceState::nameSheetChanged, this, &EditorView::presentNameAlert);
     connect(&state_, &WorkspaceState::macFilePickerChanged, this, &EditorView::presentFilePicker);
+    connect(&state_, &WorkspaceState::handwritingSheetChanged, this, &EditorView::presentHandwriting);
     // However the collage studio closes, the next one starts from its own seed.
     connect(&state_, &WorkspaceState::collageStudioChanged, this, [this] {
         if (!state_.collageStudio())
             state_.setCollageSeed({});
+        presentCollageStudio();
     });
     connect(model_.get(), &EditorModel::messageChanged, this, &EditorView::presentMessage);
     presentMessage();
@@ -176,8 +187,13 @@ void EditorView::toolChanged(const std::optional<int>& from, const std::optional
 
 void EditorView::importMacFiles(const QList<QUrl>& urls, const QString& mode)
 {
-    Q_UNUSED(urls);
-    Q_UNUSED(mode);
+    imports_->importMacFiles(urls, mode);
+}
+
+void EditorView::importPhotos(const QStringList& files, const std::optional<FrameSettings>& style,
+                              std::function<void(const QList<QUuid>&)> then)
+{
+    imports_->importPhotos(files, style, std::move(then));
 }
 
 void EditorView::applyToSet()
@@ -209,8 +225,10 @@ void EditorView::runStyleSavedNotice()
 
 void EditorView::placeNotices()
 {
-    styleSavedNotice_->adjustSize();
-    styleSavedNotice_->move((content_->width() - styleSavedNotice_->width()) / 2, noticeTopPadding);
+    for (QWidget* notice : {static_cast<QWidget*>(styleSavedNotice_), static_cast<QWidget*>(importStatus_)}) {
+        notice->adjustSize();
+        notice->move((content_->width() - notice->width()) / 2, noticeTopPadding);
+    }
 }
 
 void EditorView::present(QPointer<QDialog>& slot, bool wanted, const std::function<QDialog*()>& make,
@@ -244,6 +262,26 @@ void EditorView::presentManagePhotos()
         [this] { state_.setManagePhotos(false); });
 }
 
+void EditorView::presentCollageStudio()
+{
+    present(
+        collageStudio_, state_.collageStudio(),
+        [this] {
+            return new CollageStudio(
+                *model_, state_.collageSeed(),
+                [this](const QStringList& files, CollageStudioState::ImportDone done) {
+                    importForCollage(files, std::move(done));
+                },
+                this);
+        },
+        [this] { state_.setCollageStudio(false); });
+}
+
+void EditorView::importForCollage(const QStringList& files, std::function<void(const QList<QUuid>&)> done)
+{
+    importPhotos(files, std::nullopt, std::move(done));
+}
+
 void EditorView::presentNameAlert()
 {
     present(
@@ -254,6 +292,27 @@ void EditorView::presentNameAlert()
             return alert;
         },
         [this] { state_.setNameSheet(false); });
+}
+
+void EditorView::presentHandwriting()
+{
+    if (!state_.handwritingSheet() || handwritingStudio_) {
+        present(handwritingStudio_, state_.handwritingSheet(), {}, {});
+        return;
+    }
+    // The framed reference is rendered off the GUI thread; the studio opens
+    // when it is ready, unless the request was withdrawn meanwhile.
+    HandwritingSignature::prepare(*model_).then(this, [this](HandwritingSignature::StudioInputs inputs) {
+        if (!state_.handwritingSheet() || handwritingStudio_)
+            return;
+        present(
+            handwritingStudio_, true,
+            [this, inputs] {
+                return new HandwritingStudio(inputs.background, inputs.focusY, inputs.existing,
+                                             HandwritingSignature::saver(*model_, this), this);
+            },
+            [this] { state_.setHandwritingSheet(false); });
+    });
 }
 
 void EditorView::presentMessage()
@@ -269,16 +328,12 @@ void EditorView::presentFilePicker()
     present(
         filePicker_, state_.macFilePicker(),
         [this, mode] {
-            auto* dialog = new QFileDialog(this);
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->setAcceptMode(QFileDialog::AcceptOpen);
             // Several photos at once; one background or logo.
-            dialog->setFileMode(mode == QLatin1String("photos") ? QFileDialog::ExistingFiles
-                                                                : QFileDialog::ExistingFile);
-            dialog->setNameFilter(imageFilter());
-            dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-            connect(dialog, &QFileDialog::urlsSelected, this,
-                    [this, mode](const QList<QUrl>& urls) { importMacFiles(urls, mode); });
+            QFileDialog* dialog = PhotoPicker::create(this, mode == QLatin1String("photos"));
+            connect(dialog, &QDialog::accepted, this,
+                    [this, dialog, mode] { importMacFiles(dialog->selectedUrls(), mode); });
+            // "Use my style" holds for the files of this dialog only.
+            connect(dialog, &QDialog::rejected, this, [this] { state_.setMacUseMyStyle(false); });
             return dialog;
         },
         [this] { state_.setMacFilePicker(false); });
@@ -314,8 +369,14 @@ void EditorView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!hasLocalFiles(event->mimeData()))
         return;
-    state_.setMacDropTargeted(true);
-    event->acceptProposedAction();
+    if (acceptAsCopy(event))
+        state_.setMacDropTargeted(true);
+}
+
+void EditorView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (hasLocalFiles(event->mimeData()))
+        acceptAsCopy(event);
 }
 
 void EditorView::dragLeaveEvent(QDragLeaveEvent* event)
@@ -328,10 +389,9 @@ void EditorView::dropEvent(QDropEvent* event)
 {
     state_.setMacDropTargeted(false);
     // A running import is never joined or replaced by a drop.
-    if (model_->busy() || !hasLocalFiles(event->mimeData())) {
+    if (model_->busy() || !hasLocalFiles(event->mimeData()) || !acceptAsCopy(event)) {
         event->ignore();
         return;
     }
     importMacFiles(event->mimeData()->urls(), QStringLiteral("photos"));
-    event->acceptProposedAction();
 }

@@ -12,7 +12,9 @@
 
 class EditorModel;
 class QDialog;
+class ImportStatus;
 class StyleSavedNotice;
+class WorkspaceImports;
 class Workbench;
 class WorkspaceToolbar;
 
@@ -45,9 +47,16 @@ public:
     // undo and redo when a tool opens and forgets them when it closes.
     void toolChanged(const std::optional<int>& from, const std::optional<int>& to);
 
-    // Brings files in as photos, a background or a logo. The file import
-    // fills this in; until then chosen and dropped files are not imported.
+    // Brings chosen or dropped files in as photos, a background or a logo;
+    // does nothing while an import runs.
     void importMacFiles(const QList<QUrl>& urls, const QString& mode);
+    // Brings picked photos (image files) in, cancelling a running import;
+    // `then` gets the ids imported, unless the import is cancelled. The
+    // collage studio's importer.
+    void importPhotos(const QStringList& files, const std::optional<FrameSettings>& style,
+                      std::function<void(const QList<QUuid>&)> then = {});
+    WorkspaceImports& imports() { return *imports_; }
+    Workbench& workbench() { return *workbench_; }
 
     // Gives the current photo's style to every photo of the set (one undo
     // step) and confirms it; nothing with fewer than two photos.
@@ -69,6 +78,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -86,6 +96,11 @@ private:
     void presentNameAlert();
     void presentMessage();
     void presentFilePicker();
+    void presentHandwriting();
+    void presentCollageStudio();
+    // Brings image files into the set for the collage studio and reports the
+    // ids of the new photos (none when nothing could be read).
+    void importForCollage(const QStringList& files, std::function<void(const QList<QUuid>&)> done);
     void runStyleSavedNotice();
     void placeNotices();
 
@@ -95,6 +110,8 @@ private:
     QWidget* content_ = nullptr;
     Workbench* workbench_ = nullptr;
     StyleSavedNotice* styleSavedNotice_ = nullptr;
+    ImportStatus* importStatus_ = nullptr;
+    WorkspaceImports* imports_ = nullptr;
     QTimer styleSavedTimer_;
     qsizetype undoCount_ = 0;
     bool syncPending_ = false;
@@ -103,4 +120,6 @@ private:
     QPointer<QDialog> nameAlert_;
     QPointer<QDialog> messageAlert_;
     QPointer<QDialog> filePicker_;
+    QPointer<QDialog> handwritingStudio_;
+    QPointer<QDialog> collageStudio_;
 };

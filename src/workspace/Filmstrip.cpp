@@ -15,6 +15,7 @@
 #include "ui/Typography.h"
 #include "ui/WorkspaceState.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -59,6 +61,21 @@ public:
     TaveloFeedbackGlyph* glyph() const { return glyph_; }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        // The glyph is a child: it fades with the button's label when disabled.
+        if (event->type() == QEvent::EnabledChange) {
+            if (isEnabled()) {
+                glyph_->setGraphicsEffect(nullptr);
+            } else {
+                auto* fade = new QGraphicsOpacityEffect(glyph_);
+                fade->setOpacity(TaveloPressStyle::disabledOpacity);
+                glyph_->setGraphicsEffect(fade);
+            }
+        }
+        TaveloButton::changeEvent(event);
+    }
+
     void paintLabel(QPainter& painter, const QRectF&) override
     {
         const QRectF area(4, glyph_->geometry().bottom() + 1 + labelSpacing, width() - 8, captionPixel + 3);
@@ -208,16 +225,14 @@ void Filmstrip::syncCells()
         order << photo.id;
     }
     // What is left belongs to removed photos.
-    qDeleteAll(cells_);
+    for (ThumbnailButton* cell : std::as_const(cells_))
+        retire(cell);
     cells_ = kept;
 
     // An edit of a photo's settings changes no place: the layout stays as it is.
     if (order != order_) {
         order_ = order;
-        while (stripLayout_->count() > 0)
-            delete stripLayout_->takeAt(0);
-        for (const QUuid& id : std::as_const(order_))
-            stripLayout_->addWidget(cells_.value(id));
+        placeCells();
     }
     if (appeared.isEmpty())
         return;
@@ -228,6 +243,47 @@ void Filmstrip::syncCells()
         if (animate)
             cell->appear(Motion::removal(reduceMotion()));
     }
+}
+
+void Filmstrip::placeCells()
+{
+    // Cells on their way out keep their places while they shrink.
+    QList<std::pair<int, QWidget*>> leaving;
+    ghosts_.removeAll(nullptr);
+    for (const QPointer<ThumbnailButton>& ghost : std::as_const(ghosts_))
+        leaving.append({stripLayout_->indexOf(ghost.data()), ghost.data()});
+    std::sort(leaving.begin(), leaving.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    while (stripLayout_->count() > 0)
+        delete stripLayout_->takeAt(0);
+    for (const QUuid& id : std::as_const(order_))
+        stripLayout_->addWidget(cells_.value(id));
+    for (const auto& [index, ghost] : leaving)
+        stripLayout_->insertWidget(std::clamp(index, 0, int(stripLayout_->count())), ghost);
+}
+
+void Filmstrip::retire(ThumbnailButton* cell)
+{
+    const Motion motion = Motion::removal(reduceMotion());
+    if (!isVisible() || motion.isInstant()) {
+        delete cell;
+        return;
+    }
+    // It narrows to nothing and fades, and its neighbours close the gap.
+    cell->setObjectName(QString());
+    cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cell->setFocusPolicy(Qt::NoFocus);
+    auto* fade = new QGraphicsOpacityEffect(cell);
+    cell->setGraphicsEffect(fade);
+    auto* shrink = new QVariantAnimation(cell);
+    const int width = cell->width();
+    connect(shrink, &QVariantAnimation::valueChanged, cell, [cell, fade, width](const QVariant& v) {
+        const double left = std::clamp(v.toDouble(), 0.0, 1.0);
+        cell->setFixedWidth(int(std::lround(width * left)));
+        fade->setOpacity(left);
+    });
+    connect(shrink, &QVariantAnimation::finished, cell, &QObject::deleteLater);
+    motion.run(*shrink, 1.0, 0.0);
+    ghosts_ << cell;
 }
 
 ThumbnailButton* Filmstrip::makeCell(const PhotoItem& photo)

@@ -54,6 +54,9 @@ private:
     void retranslate();
     void syncCells();
     ThumbnailButton* makeCell(const PhotoItem& photo);
+    void placeCells();
+    // Takes the cell of a removed photo away (animated unless motion is reduced).
+    void retire(ThumbnailButton* cell);
     void syncSelection();
     void refreshControls();
     void scrollToSelection();
@@ -70,6 +73,7 @@ private:
     QHBoxLayout* stripLayout_;
     QHash<QUuid, ThumbnailButton*> cells_;
     QList<QUuid> order_; // the cells' order in the strip
+    QList<QPointer<ThumbnailButton>> ghosts_; // cells of removed photos still shrinking
     QPointer<QMenu> menu_;
     QVariantAnimation scroll_;
 };

@@ -37,9 +37,10 @@ QScrollArea* scrollPage(QWidget* content, const QString& name, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    // The column's surface shows through (setWidget turns the fill on).
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    scroll->setWidget(content);
     return scroll;
 }
 
@@ -115,6 +116,7 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
     connect(stylePicker_, &QComboBox::activated, this,
             [this](int index) { writeStyle(allCases<FrameStyle>()[static_cast<size_t>(index)]); });
     LanguageObserver::watch(this, [this] { retranslate(); });
+    refresh();
 }
 
 QWidget* Inspector::content() const

@@ -51,7 +51,6 @@ public:
 private:
     QWidget* buildAdjustPage();
     QWidget* buildTextPage();
-    void buildSectionHeaders(QVBoxLayout* form);
     void place(QVBoxLayout* slot, QWidget* widget);
     void writeStyle(FrameStyle style);
     void retranslate();

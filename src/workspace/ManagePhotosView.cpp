@@ -8,6 +8,7 @@
 #include "ui/Hairline.h"
 #include "ui/LanguageObserver.h"
 #include "ui/Motion.h"
+#include "ui/SheetHeader.h"
 #include "ui/TaveloButton.h"
 #include "ui/TaveloSurface.h"
 #include "ui/Theme.h"
@@ -135,37 +136,19 @@ ManagePhotosView::ManagePhotosView(EditorModel& model, QWidget* parent)
 
 QWidget* ManagePhotosView::buildHeader()
 {
-    auto* bar = new TaveloSurface(this);
+    auto* bar = new SheetHeader(headerSide, this);
     bar->setObjectName(QStringLiteral("manage-photos-header"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(10, 10, 12, 10);
     selectAll_ = new TaveloButton(bar);
     selectAll_->setObjectName(QStringLiteral("select-all"));
     selectAll_->setLabelColor(Theme::accent);
-    title_ = new QLabel(bar);
+    title_ = bar->title();
     title_->setObjectName(QStringLiteral("manage-photos-title"));
-    title_->setFont(Typography::font(Typography::TextStyle::headline));
-    title_->setAlignment(Qt::AlignCenter);
     done_ = new TaveloButton(bar);
     done_->setObjectName(QStringLiteral("manage-photos-done"));
     done_->setLook(TaveloButton::Look::prominent);
     done_->setMinimumWidth(64);
-    // Both sides get the same width so the title stays centred.
-    auto* leading = new QWidget(bar);
-    auto* leadingRow = new QHBoxLayout(leading);
-    leadingRow->setContentsMargins(0, 0, 0, 0);
-    leadingRow->addWidget(selectAll_);
-    leadingRow->addStretch(1);
-    auto* trailing = new QWidget(bar);
-    auto* trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->addStretch(1);
-    trailingRow->addWidget(done_);
-    leading->setFixedWidth(headerSide);
-    trailing->setFixedWidth(headerSide);
-    row->addWidget(leading);
-    row->addWidget(title_, 1);
-    row->addWidget(trailing);
+    bar->addLeading(selectAll_);
+    bar->addTrailing(done_);
 
     connect(selectAll_, &QAbstractButton::clicked, this, &ManagePhotosView::toggleAll);
     connect(done_, &QAbstractButton::clicked, this, &QDialog::accept);

@@ -7,6 +7,7 @@
 #include "ui/FormSection.h"
 #include "ui/Hairline.h"
 #include "ui/LanguageObserver.h"
+#include "ui/SheetHeader.h"
 #include "workspace/SupportSite.h"
 #include "ui/TaveloButton.h"
 #include "ui/TaveloSurface.h"
@@ -96,36 +97,18 @@ SettingsSheet::SettingsSheet(EditorModel& model, WorkspaceState& state, QWidget*
 
 QWidget* SettingsSheet::buildHeader()
 {
-    auto* bar = new TaveloSurface(this);
+    auto* bar = new SheetHeader(150, this);
     bar->setObjectName(QStringLiteral("settings-header"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(10, 10, 12, 10);
     back_ = rowButton(QStringLiteral("settings-back"), QStringLiteral("chevron.left"), Theme::accent);
     back_->setLabelAlignment(Qt::AlignHCenter);
-    title_ = new QLabel(bar);
+    title_ = bar->title();
     title_->setObjectName(QStringLiteral("settings-title"));
-    title_->setFont(Typography::font(Typography::TextStyle::headline));
-    title_->setAlignment(Qt::AlignCenter);
     done_ = new TaveloButton(bar);
     done_->setObjectName(QStringLiteral("settings-done"));
     done_->setLook(TaveloButton::Look::prominent);
     done_->setMinimumWidth(64);
-    // The title stays centred: both sides are given the same width.
-    auto* leading = new QWidget(bar);
-    auto* leadingRow = new QHBoxLayout(leading);
-    leadingRow->setContentsMargins(0, 0, 0, 0);
-    leadingRow->addWidget(back_);
-    leadingRow->addStretch(1);
-    auto* trailing = new QWidget(bar);
-    auto* trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->addStretch(1);
-    trailingRow->addWidget(done_);
-    leading->setFixedWidth(150);
-    trailing->setFixedWidth(150);
-    row->addWidget(leading);
-    row->addWidget(title_, 1);
-    row->addWidget(trailing);
+    bar->addLeading(back_);
+    bar->addTrailing(done_);
     return bar;
 }
 

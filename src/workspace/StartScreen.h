@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class EditorModel;
-class QHBoxLayout;
 class QLabel;
 class StartCard;
 class WorkspaceState;

@@ -8,6 +8,7 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "document/QtTranslations.h"
+#include "imaging/ImagePipeline.h"
 #include "workspace/AppearanceChoice.h"
 #include "workspace/EditorView.h"
 #include "ui/Symbols.h"
@@ -92,5 +93,9 @@ int TaveloApp::main(int argc, char** argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.model().flushPendingSave(); });
     QObject::connect(&instance, &LibraryInstance::activationRequested, &window, [&window] { bringToFront(window); });
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // Image work still queued (previews, a collage being saved) ends while the
+    // application object it draws with still exists.
+    ImagePipeline::shared().waitForIdle();
+    return code;
 }

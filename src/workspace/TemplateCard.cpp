@@ -1,5 +1,7 @@
 #include "workspace/TemplateCard.h"
 
+#include "platform/Accessibility.h"
+#include "ui/Motion.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
@@ -32,6 +34,19 @@ TemplateCard::TemplateCard(EditorModel& model, QWidget* parent)
     setFixedSize(cardWidth, tileHeight + titleSpacing + titleHeight);
     thumbnail_->setArea(QSizeF(tileWidth - 2 * tilePadding, tileHeight - 2 * tilePadding), devicePixelRatioF());
     connect(thumbnail_, &TemplateThumbnail::changed, this, qOverload<>(&QWidget::update));
+    connect(&badgeFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        badgeOpacity_ = value.toDouble();
+        update();
+    });
+}
+
+void TemplateCard::setSelected(bool selected)
+{
+    if (selected == isSelected())
+        return;
+    TaveloButton::setSelected(selected);
+    const Motion motion = isVisible() ? Motion::stateFlip(Accessibility::shared().reduceMotion()) : Motion::none();
+    motion.run(badgeFade_, badgeOpacity_, selected ? 1.0 : 0.0);
 }
 
 void TemplateCard::setTitle(const QString& title)
@@ -66,7 +81,7 @@ void TemplateCard::hideEvent(QHideEvent* event)
 void TemplateCard::paintLabel(QPainter& painter, const QRectF&)
 {
     paintTile(painter);
-    if (isSelected())
+    if (badgeOpacity_ > 0)
         paintSelection(painter);
 
     const QFont font = titleFont(isSelected());
@@ -100,19 +115,17 @@ void TemplateCard::paintTile(QPainter& painter) const
 
 void TemplateCard::paintSelection(QPainter& painter) const
 {
+    // The accent frame is the grid's travelling mark; the card draws the badge.
     const QRectF bounds = tileRect();
-    QPainterPath mark;
-    mark.addRoundedRect(bounds.adjusted(1, 1, -1, -1), tileRadius - 1, tileRadius - 1);
-    painter.setPen(QPen(Theme::color(Theme::accent), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(mark);
-
     const double side = badgeSymbol + 2 * badgePadding;
     const QRectF badge(bounds.right() - side, bounds.bottom() - side, side, side);
+    painter.save();
+    painter.setOpacity(painter.opacity() * badgeOpacity_);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::color(Theme::surface));
     painter.drawEllipse(badge);
     Symbols::paint(painter, QStringLiteral("checkmark.circle.fill"),
                    badge.adjusted(badgePadding, badgePadding, -badgePadding, -badgePadding),
                    Theme::color(Theme::accent));
+    painter.restore();
 }

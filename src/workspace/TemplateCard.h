@@ -2,6 +2,8 @@
 
 #include "ui/TaveloButton.h"
 
+#include <QVariantAnimation>
+
 class EditorModel;
 class TemplateThumbnail;
 
@@ -19,6 +21,8 @@ public:
     TemplateCard(EditorModel& model, QWidget* parent = nullptr);
 
     TemplateThumbnail& thumbnail() const { return *thumbnail_; }
+    // Marks the active template's card; its check badge fades in and out.
+    void setSelected(bool selected);
     void setTitle(const QString& title);
 
     // The tile's place inside the card.
@@ -35,4 +39,6 @@ private:
     void paintSelection(QPainter& painter) const;
 
     TemplateThumbnail* thumbnail_;
+    double badgeOpacity_ = 0;
+    QVariantAnimation badgeFade_;
 };

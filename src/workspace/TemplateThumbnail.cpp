@@ -45,7 +45,6 @@ std::optional<TemplateTileCache::Request> TemplateThumbnail::wanted()
     if (!(ratio > 0) || !std::isfinite(ratio))
         return std::nullopt;
     const QSizeF size(std::min(ratio * area_.height(), area_.width()), std::min(area_.width() / ratio, area_.height()));
-    drawingRect_ = QRectF(QPointF((area_.width() - size.width()) / 2, (area_.height() - size.height()) / 2), size);
     return TemplateTileCache::Request{*current,     settings_,   TemplateTileCache::shared().source(model_.preview()),
                                       size,         pixelRatio_, AppLanguage::current()};
 }
@@ -66,7 +65,7 @@ void TemplateThumbnail::refresh()
     if (!request) {
         seen_.reset();
         pending_ = false;
-        show(QImage(), QByteArray());
+        show(QImage(), QByteArray(), QRectF());
         return;
     }
     if (!active_)
@@ -75,13 +74,16 @@ void TemplateThumbnail::refresh()
         return;
     seen_ = request;
     const QByteArray key = TemplateTileCache::key(*request);
+    wantedKey_ = key;
+    const QSizeF size = request->size;
+    wantedRect_ = QRectF(QPointF((area_.width() - size.width()) / 2, (area_.height() - size.height()) / 2), size);
     if (key == shownKey_) {
         pending_ = false;
         return;
     }
     if (const QImage cached = TemplateTileCache::shared().find(key); !cached.isNull()) {
         pending_ = false;
-        show(cached, key);
+        show(cached, key, wantedRect_);
         return;
     }
     if (inFlight_) {
@@ -97,24 +99,24 @@ void TemplateThumbnail::submit(const TemplateTileCache::Request& request, const 
     pending_ = false;
     TemplateTileCache::shared().render(request).then(this, [this, key](const QImage& tile) {
         inFlight_ = false;
-        if (pending_) {
+        if (pending_ || key != wantedKey_) {
+            // The inputs moved on while this one was drawn: draw the newest.
             pending_ = false;
+            seen_.reset();
             refresh();
             return;
         }
-        // A tile that could not be drawn is not asked for again.
-        if (tile.isNull() || TemplateTileCache::shared().find(key).isNull())
-            show(tile, key);
-        else
-            refresh();
+        // A tile that could not be drawn stays blank and is not asked for again.
+        show(tile, key, wantedRect_);
     });
 }
 
-void TemplateThumbnail::show(const QImage& image, const QByteArray& key)
+void TemplateThumbnail::show(const QImage& image, const QByteArray& key, const QRectF& rect)
 {
     if (shownKey_ == key && image_.cacheKey() == image.cacheKey())
         return;
     shownKey_ = key;
     image_ = image;
+    drawingRect_ = rect;
     emit changed();
 }

@@ -42,7 +42,7 @@ signals:
 
 private:
     std::optional<TemplateTileCache::Request> wanted();
-    void show(const QImage& image, const QByteArray& key);
+    void show(const QImage& image, const QByteArray& key, const QRectF& rect);
     void submit(const TemplateTileCache::Request& request, const QByteArray& key);
 
     EditorModel& model_;
@@ -53,6 +53,8 @@ private:
     QImage image_;
     QRectF drawingRect_;
     QByteArray shownKey_;
+    QByteArray wantedKey_;
+    QRectF wantedRect_;
     // The inputs last looked at: the same inputs need no new key.
     std::optional<TemplateTileCache::Request> seen_;
     bool inFlight_ = false;

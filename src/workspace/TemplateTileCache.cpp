@@ -50,11 +50,12 @@ FrameSettings withSampleTexts(FrameSettings settings, AppLanguage::Code language
 class TemplateTileCache::Source {
 public:
     explicit Source(QImage preview)
-        : preview_(std::move(preview))
+        : key_(preview.cacheKey())
+        , preview_(std::move(preview))
     {
     }
 
-    qint64 key() const { return preview_.cacheKey(); }
+    qint64 key() const { return key_; }
 
     // Shrunk on first use, by whichever worker gets there first.
     const QImage& image()
@@ -71,6 +72,7 @@ public:
     }
 
 private:
+    const qint64 key_;
     QImage preview_;
     QImage small_;
     std::once_flag once_;
@@ -79,6 +81,16 @@ private:
 TemplateTileCache& TemplateTileCache::shared()
 {
     static TemplateTileCache cache;
+    // Tiles still drawing when the application object goes would use its
+    // fonts after they are gone: queued ones are dropped, running ones end first.
+    static const bool stopsWithTheApplication = [] {
+        qAddPostRoutine([] {
+            cache.pool_.clear();
+            cache.pool_.waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(stopsWithTheApplication);
     return cache;
 }
 
@@ -105,8 +117,13 @@ std::shared_ptr<TemplateTileCache::Source> TemplateTileCache::source(const QImag
 
 QByteArray TemplateTileCache::key(const Request& request)
 {
+    // What a hidden layer holds draws nothing: it is left out of the key.
+    FrameSettings drawn = request.settings;
+    for (TextLayer& layer : drawn.layers)
+        if (!layer.visible)
+            layer = TextLayer{.id = layer.id};
     QByteArray key;
-    if (const auto json = DocumentJson::encodeSettings(request.settings))
+    if (const auto json = DocumentJson::encodeSettings(drawn))
         key = QJsonDocument(*json).toJson(QJsonDocument::Compact);
     key += '|' + QByteArray::number(request.source ? request.source->key() : 0);
     key += '|' + QByteArray::number(request.item.width) + 'x' + QByteArray::number(request.item.height);

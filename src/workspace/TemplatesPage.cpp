@@ -9,6 +9,7 @@
 #include "ui/Typography.h"
 #include "ui/WorkspaceState.h"
 #include "workspace/TemplateCard.h"
+#include "workspace/TemplateSelectionMark.h"
 #include "workspace/TemplateThumbnail.h"
 
 #include <QGridLayout>
@@ -26,6 +27,9 @@ constexpr int columnSpacing = 10;
 constexpr int rowSpacing = 12;
 constexpr int columns = 3;
 constexpr double rowRadius = 8;
+// Edits that follow each other closer than this (a drag on the canvas, a
+// slider) update the tiles once, when they pause.
+constexpr int tileSettleMs = 60;
 
 // One saved style: its name applies it, the trash deletes it.
 class SavedStyleRow : public QWidget {
@@ -79,15 +83,23 @@ TemplatesPage::TemplatesPage(EditorModel& model, WorkspaceState& state, QWidget*
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    viewport()->setAutoFillBackground(false);
-    content_->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(stackSpacing);
     buildGrid(column);
+    selectionMark_ = new TemplateSelectionMark(content_);
     buildSavedStyles(column);
     column->addStretch(1);
     setWidget(content_);
+    // The column's surface shows through (setWidget turns the fill on).
+    viewport()->setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
+    tileTimer_.setSingleShot(true);
+    tileTimer_.setInterval(tileSettleMs);
+    connect(&tileTimer_, &QTimer::timeout, this, [this] {
+        if (tilesDirty_)
+            refreshTileSettings();
+    });
 
     for (auto signal : {&EditorModel::photosChanged, &EditorModel::selectedChanged, &EditorModel::paletteChanged})
         connect(&model_, signal, this, &TemplatesPage::refreshCards);
@@ -175,14 +187,35 @@ void TemplatesPage::retranslate()
 void TemplatesPage::refreshCards()
 {
     const std::optional<PhotoItem> current = model_.current();
-    const FrameSettings base = current ? current->settings : FrameSettings{};
     const std::optional<QString> active = model_.activeTemplateID();
     const QList<BuiltInTemplate>& templates = BuiltInTemplate::allCases();
+    TemplateCard* selected = nullptr;
     for (int i = 0; i < cards_.size(); ++i) {
         cards_[i]->setSelected(active && *active == templates[i].id());
-        cards_[i]->thumbnail().setSettings(templates[i].make(base, model_.palette()));
+        if (cards_[i]->isSelected())
+            selected = cards_[i];
     }
+    selectionMark_->follow(selected);
     saveCurrent_->setEnabled(current.has_value());
+
+    // The first change of a run updates the tiles at once; the rest of the
+    // run (a drag on the canvas, a slider) once it pauses.
+    if (tileTimer_.isActive()) {
+        tilesDirty_ = true;
+    } else {
+        refreshTileSettings();
+    }
+    tileTimer_.start();
+}
+
+void TemplatesPage::refreshTileSettings()
+{
+    tilesDirty_ = false;
+    const std::optional<PhotoItem> current = model_.current();
+    const FrameSettings base = current ? current->settings : FrameSettings{};
+    const QList<BuiltInTemplate>& templates = BuiltInTemplate::allCases();
+    for (int i = 0; i < cards_.size(); ++i)
+        cards_[i]->thumbnail().setSettings(templates[i].make(base, model_.palette()));
     refreshThumbnails();
 }
 

@@ -2,12 +2,14 @@
 
 #include <QList>
 #include <QScrollArea>
+#include <QTimer>
 
 class EditorModel;
 class QLabel;
 class QVBoxLayout;
 class TaveloButton;
 class TemplateCard;
+class TemplateSelectionMark;
 class WorkspaceState;
 
 // The inspector's Templates tab: the fourteen built-in templates as live
@@ -21,6 +23,9 @@ public:
 
     const QList<TemplateCard*>& cards() const { return cards_; }
 
+    // Whether the tiles still wait for a burst of edits to end.
+    bool hasPendingTiles() const { return tilesDirty_; }
+
     // A card's action: one undo step, the template made from the current
     // settings and colours, the previews reloaded, the feedback counter bumped.
     void applyTemplate(int index);
@@ -30,6 +35,7 @@ private:
     void buildSavedStyles(QVBoxLayout* column);
     void retranslate();
     void refreshCards();
+    void refreshTileSettings();
     void refreshThumbnails();
     void refreshSavedStyles();
 
@@ -37,8 +43,11 @@ private:
     WorkspaceState& state_;
     QWidget* content_;
     QList<TemplateCard*> cards_;
+    TemplateSelectionMark* selectionMark_ = nullptr;
     QLabel* stylesTitle_ = nullptr;
     TaveloButton* saveCurrent_ = nullptr;
     QLabel* hint_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    QTimer tileTimer_;
+    bool tilesDirty_ = false;
 };

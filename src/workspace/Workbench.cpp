@@ -1,15 +1,20 @@
 #include "workspace/Workbench.h"
 
 #include "document/EditorModel.h"
+#include "platform/Accessibility.h"
 #include "ui/Hairline.h"
+#include "ui/Motion.h"
 #include "ui/Theme.h"
 #include "ui/WorkspaceState.h"
 #include "workspace/Inspector.h"
 #include "workspace/StartScreen.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QVariantAnimation>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace {
 
@@ -50,6 +55,7 @@ Workbench::Workbench(EditorModel& model, WorkspaceState& state, QWidget* parent)
     setObjectName(QStringLiteral("workbench"));
     stage_->setObjectName(QStringLiteral("mac-preview"));
     canvasHost_->setObjectName(QStringLiteral("canvas-host"));
+    filmstripRule_->setObjectName(QStringLiteral("filmstrip-rule"));
     auto* canvasPadding = new QVBoxLayout(canvasHost_);
     canvasPadding->setContentsMargins(Workbench::canvasPadding, Workbench::canvasPadding, Workbench::canvasPadding,
                                       Workbench::canvasPadding);
@@ -114,7 +120,35 @@ void Workbench::refreshStage()
     } else if (!hasCurrent && canvas_) {
         delete canvas_;
     }
-    stageLayout_->setCurrentWidget(hasCurrent ? canvasHost_ : static_cast<QWidget*>(startScreen_));
+    QWidget* shown = hasCurrent ? canvasHost_ : static_cast<QWidget*>(startScreen_);
+    if (stageLayout_->currentWidget() != shown) {
+        stageLayout_->setCurrentWidget(shown);
+        fadeIn(shown);
+    }
+}
+
+void Workbench::fadeIn(QWidget* page)
+{
+    // The switch between the start screen and the canvas: the page that
+    // comes fades in (quickly, without the spring, with reduce motion).
+    const bool reduceMotion = Accessibility::shared().reduceMotion();
+    const Motion motion = reduceMotion ? Motion::easeInOut(0.15) : Motion::spring(0.38, 1.0);
+    if (!isVisible() || motion.isInstant())
+        return;
+    auto* effect = new QGraphicsOpacityEffect(page);
+    page->setGraphicsEffect(effect);
+    auto* fade = new QVariantAnimation(effect);
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
+    // Drawn directly again once opaque.
+    connect(fade, &QVariantAnimation::finished, page, [page, effect] {
+        // The effect owns the animation that is finishing: it goes afterwards.
+        QTimer::singleShot(0, page, [page, effect] {
+            if (page->graphicsEffect() == effect)
+                page->setGraphicsEffect(nullptr);
+        });
+    });
+    motion.run(*fade, 0.0, 1.0);
 }
 
 void Workbench::refreshFilmstrip()

@@ -50,6 +50,7 @@ public:
 
 private:
     void refreshStage();
+    void fadeIn(QWidget* page);
     void refreshFilmstrip();
 
     EditorModel& model_;

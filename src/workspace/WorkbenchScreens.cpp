@@ -1,12 +1,14 @@
 #include "workspace/WorkbenchScreens.h"
 
 #include "canvas/CanvasView.h"
+#include "export/MacExportPanel.h"
 #include "panels/AlignmentControls.h"
 #include "panels/BackgroundControls.h"
 #include "panels/CanvasControls.h"
 #include "panels/EditBindings.h"
 #include "panels/FrameControls.h"
 #include "panels/InformationControls.h"
+#include "signature/SignatureControls.h"
 #include "workspace/Filmstrip.h"
 #include "workspace/Inspector.h"
 #include "workspace/Workbench.h"
@@ -36,10 +38,10 @@ void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
 
     // Text tab.
     inspector.setInformationControls(new InformationControls(*bindings));
-    // inspector.setTextExtras(...);
+    inspector.setTextExtras(new SignatureControls(model, state));
 
     // Bottom of the inspector column.
-    // inspector.setExportPanel(...);
+    inspector.setExportPanel(new MacExportPanel(model));
 }
 
 } // namespace WorkbenchScreens

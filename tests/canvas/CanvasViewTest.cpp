@@ -1,11 +1,16 @@
 #include "canvas/CanvasView.h"
 
-#include "canvas/ProgressSpinner.h"
 #include "document/EditorModel.h"
 #include "platform/Accessibility.h"
+#include "platform/Haptics.h"
 #include "support/EditorFixtures.h"
+#include "support/TestSupport.h"
+#include "ui/ProgressSpinner.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -54,6 +59,7 @@ protected:
         QApplication::sendEvent(&view, &event);
     }
 
+    ScopedLanguage english{QStringLiteral("en")};
     std::shared_ptr<FakePreviewSource> previews = std::make_shared<FakePreviewSource>();
     EditorModel model{false, testOptions(previews)};
     QStringList edited;
@@ -103,6 +109,48 @@ TEST_F(CanvasViewTest, DraggingThePhotoMovesItWithGuidesAndOneUndoStep)
     EXPECT_TRUE(waitUntil([&] { return !view.guides().guidesVisible(); }));
 }
 
+TEST_F(CanvasViewTest, ReachingTheCentreAgainTicksOnceAndColoursTheGuide)
+{
+    loadPreview();
+    FrameSettings s = settings();
+    s.y = 0.1;
+    model.update(s);
+    const int ticks = Haptics::selectionCount();
+    const QPoint start = photoCentre();
+    const int toCentre = -int(std::lround(0.1 * view.canvasRect().height()));
+
+    QTest::mousePress(&view, Qt::LeftButton, {}, start);
+    QTest::mouseMove(&view, start + QPoint(0, -20));
+    EXPECT_FALSE(view.guides().snapY());
+    QTest::mouseMove(&view, start + QPoint(0, toCentre + 3)); // within the snap zone
+    EXPECT_TRUE(view.guides().snapY());
+    EXPECT_EQ(settings().y, 0);
+    QTest::mouseMove(&view, start + QPoint(0, toCentre - 2));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, start + QPoint(0, toCentre - 2));
+    EXPECT_EQ(Haptics::selectionCount(), ticks + 1);
+}
+
+TEST_F(CanvasViewTest, ANewTemplateCrossFadesUnlessMotionIsReduced)
+{
+    loadPreview();
+    view.grab();
+    const auto change = [&](const std::function<void(FrameSettings&)>& edit) {
+        FrameSettings s = settings();
+        edit(s);
+        model.update(s);
+        view.grab();
+    };
+    change([](FrameSettings& s) { s.scale = 0.5; });
+    EXPECT_FALSE(view.crossFading()); // redrawn in place
+    change([](FrameSettings& s) { s.templateID = QStringLiteral("film"); });
+    EXPECT_TRUE(view.crossFading());
+    EXPECT_TRUE(waitUntil([&] { return !view.crossFading(); }));
+
+    Accessibility::shared().setReduceMotionForTesting(true);
+    change([](FrameSettings& s) { s.templateID = QStringLiteral("cinema"); });
+    EXPECT_FALSE(view.crossFading());
+}
+
 TEST_F(CanvasViewTest, CtrlWheelBurstZoomsThePhotoAsOneGesture)
 {
     loadPreview();
@@ -129,6 +177,29 @@ TEST_F(CanvasViewTest, CtrlWheelBurstZoomsThePhotoAsOneGesture)
     EXPECT_EQ(model.undoStack().size(), 2);
     ctrlWheel(photoCentre(), -120); // turning back responds at once
     EXPECT_NEAR(settings().scale, 1 / 1.1, 1e-9);
+}
+
+// The touchpad's pinch arrives as native zoom steps between a begin and an
+// end; each step's value adds to the magnification.
+TEST_F(CanvasViewTest, TouchpadPinchZoomsThePhotoAsOneGesture)
+{
+    loadPreview();
+    const QPointF photo = photoCentre();
+    const auto send = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, photo, photo,
+                                  view.mapToGlobal(photo), value, QPointF());
+        QApplication::sendEvent(&view, &event);
+    };
+    const double before = settings().scale;
+    send(Qt::BeginNativeGesture, 0);
+    send(Qt::ZoomNativeGesture, -0.005); // under the start delta: not a pinch yet
+    EXPECT_EQ(settings().scale, before);
+    send(Qt::ZoomNativeGesture, -0.2);
+    send(Qt::ZoomNativeGesture, -0.1);
+    send(Qt::EndNativeGesture, 0);
+    EXPECT_NEAR(settings().scale, before * 0.995 * 0.8 * 0.9, 1e-9);
+    EXPECT_EQ(model.undoStack().size(), 1);
+    EXPECT_FALSE(view.gestures().pinching());
 }
 
 TEST_F(CanvasViewTest, DoubleClickOnALayerReportsItAndChangesNothing)
@@ -158,6 +229,35 @@ TEST_F(CanvasViewTest, DraggingALayerMovesItNotThePhoto)
     EXPECT_NEAR(settings().layers[LayerIndex::title].y, 0.9 - 100 / view.canvasRect().height(), 1e-9);
     EXPECT_EQ(settings().y, 0);
     EXPECT_EQ(model.undoStack().size(), 1);
+}
+
+// Assistive technology sees each handle as its own element inside the
+// canvas: the photo with its instruction, each shown layer by its text, a
+// logo without text by an empty name.
+TEST_F(CanvasViewTest, HandlesAreSeparateAccessibleElements)
+{
+    loadPreview();
+    FrameSettings s = settings();
+    s.layers[LayerIndex::watermark].visible = true;
+    s.layers[LayerIndex::watermark].imageFile = QStringLiteral("logo.png");
+    model.update(s);
+
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(canvas->childCount(), 3);
+    EXPECT_EQ(canvas->child(0)->text(QAccessible::Name), QStringLiteral("Photo, drag to position"));
+    EXPECT_EQ(canvas->child(1)->text(QAccessible::Name), QString());
+    EXPECT_EQ(canvas->child(2)->text(QAccessible::Name), QStringLiteral("Morning light"));
+    EXPECT_EQ(canvas->indexOfChild(canvas->child(2)), 2);
+
+    const QPoint title = view.mapToGlobal(at(view.handles().at(2)));
+    EXPECT_EQ(canvas->childAt(title.x(), title.y()), canvas->child(2));
+    EXPECT_TRUE(canvas->child(2)->rect().contains(title));
+
+    s.layers[LayerIndex::title].visible = false; // the elements follow the frame
+    model.update(s);
+    EXPECT_EQ(canvas->childCount(), 2);
+    EXPECT_FALSE(canvas->child(2));
 }
 
 } // namespace

@@ -25,7 +25,7 @@ PhotoItem photo(double width, double height)
     return item;
 }
 
-const CollagePreset& find(const QList<CollagePreset>& presets, const QString& id)
+CollagePreset find(const QList<CollagePreset>& presets, const QString& id)
 {
     for (const CollagePreset& p : presets)
         if (p.id == id)
@@ -92,7 +92,7 @@ TEST(CollagePreset, AspectsAndExtras)
         {9, "grid", 1.0, 0, 0},         {6, "filmstrip", 6 * 38.0 / 35, 0, 0},
     };
     for (const Case& c : cases) {
-        const CollagePreset& p = find(CollagePreset::all(c.n), c.id);
+        const CollagePreset p = find(CollagePreset::all(c.n), c.id);
         EXPECT_DOUBLE_EQ(c.aspect, p.aspect) << c.id;
         EXPECT_DOUBLE_EQ(c.extraGap, p.extraGap) << c.id;
         EXPECT_DOUBLE_EQ(c.extraMargin, p.extraMargin) << c.id;

@@ -212,3 +212,68 @@ TEST(FilmDraw, TransparentPhotoShowsFilmBaseThrough)
     const QImage image = RenderTest::render(settings, QSize(3840, 3500), clear);
     EXPECT_TRUE(RenderTest::near(darkBase, image.pixel(1920, 1750), 1));
 }
+
+namespace {
+
+// The edge print's colour where it lies over `base`: dark film prints a warm
+// orange at 92 % opacity, light film an opaque dark grey.
+QColor edgeInk(bool light, const QColor& base)
+{
+    if (light)
+        return QColor::fromRgbF(0.16f, 0.16f, 0.16f);
+    const double alpha = 0.92;
+    const auto over = [&](double ink, double under) { return ink * alpha + under * (1 - alpha); };
+    return QColor::fromRgbF(float(over(0.77, base.redF())), float(over(0.65, base.greenF())),
+                            float(over(0.38, base.blueF())));
+}
+
+int pixelsNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += RenderTest::near(colour, image.pixel(x, y), tolerance) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// The stock name "KODAK PORTRA 400" prints at (6.1, 0.2) mm, 1.25 mm high:
+// 610...2000 px along and 20...145 px across at 100 px per millimetre.
+TEST(FilmDraw, EdgePrintInItsColourOnDarkAndLightBase)
+{
+    const QRect stockName(610, 15, 1400, 140);
+    for (bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light base" : "dark base");
+        const QImage image = filmFrame(light, false, {600, 400});
+        // Letter strokes are at least a few pixels wide: many pixels carry the full ink.
+        EXPECT_GT(pixelsNear(image, stockName, edgeInk(light, light ? lightBase : darkBase), 6), 500);
+    }
+}
+
+// Between the top edge print and the gate (1.6 to 5.3 mm across, holes off)
+// only grain specks mark the base: each a little lighter on dark film and a
+// little darker on light film (3.5 % of white or black).
+TEST(FilmDraw, GrainSpecksMarkTheRebate)
+{
+    const QRect rebate(0, 200, 3840, 330);
+    for (bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light base" : "dark base");
+        const QColor base = light ? lightBase : darkBase;
+        const QImage image = filmFrame(light, false, {600, 400});
+        int specks = 0;
+        int strays = 0;
+        for (int y = rebate.top(); y <= rebate.bottom(); ++y) {
+            for (int x = rebate.left(); x <= rebate.right(); ++x) {
+                // Towards white on dark film, towards black on light film.
+                const int shift = (light ? -1 : 1) * (qRed(image.pixel(x, y)) - base.red());
+                if (shift < -1 || shift > 12)
+                    ++strays;
+                else if (shift >= 5) // a speck's fully covered pixels; its edges shift less
+                    ++specks;
+            }
+        }
+        EXPECT_GT(specks, 50);
+        EXPECT_EQ(strays, 0);
+    }
+}

@@ -18,16 +18,6 @@ QString writeJpeg(const ScopedLibrary& library, const QString& name, QSize store
     return path;
 }
 
-void expectUnreadable(const std::function<void()>& call)
-{
-    try {
-        call();
-        ADD_FAILURE() << "expected PipelineError::unreadable";
-    } catch (const PipelineError& error) {
-        EXPECT_EQ(error.kind(), PipelineError::unreadable);
-    }
-}
-
 } // namespace
 
 TEST(ImageDecoding, UprightDownsampledNeverEnlarged)

@@ -1,5 +1,7 @@
 #include "imaging/ImagingFixtures.h"
 
+#include "imaging/PipelineError.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
@@ -119,6 +121,16 @@ bool redNear(const QImage& image, QPoint corner)
     const QPoint p(corner.x() == 0 ? dx : image.width() - 1 - dx, corner.y() == 0 ? dy : image.height() - 1 - dy);
     const QColor c = image.pixelColor(p);
     return c.red() > 180 && c.green() < 80 && c.blue() < 80;
+}
+
+void expectUnreadable(const std::function<void()>& call)
+{
+    try {
+        call();
+        ADD_FAILURE() << "expected PipelineError::unreadable";
+    } catch (const PipelineError& error) {
+        EXPECT_EQ(error.kind(), PipelineError::unreadable);
+    }
 }
 
 } // namespace ImagingFixtures

@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 // Small image files for the imaging tests, made at test time.
 namespace ImagingFixtures {
 
@@ -31,6 +33,9 @@ QByteArray exifTiffData(const ExifTags& tags);
 // Encodes `image` as HEIC stored with the container orientation `orientation`
 // (1...8) and an EXIF block holding `exif`. False when no HEVC encoder exists.
 bool writeHeic(const QString& path, const QImage& image, int orientation, const ExifTags& exif);
+
+// Expects `call` to throw PipelineError::unreadable.
+void expectUnreadable(const std::function<void()>& call);
 
 // Whether the red marker of markedImage is near `corner` of `image`.
 bool redNear(const QImage& image, QPoint corner);

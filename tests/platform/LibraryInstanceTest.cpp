@@ -1,5 +1,6 @@
 #include "platform/LibraryInstance.h"
 #include "support/ChildProcess.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,22 @@ TEST(LibraryInstance, TakesOverTheLockOfACrashedProcess)
         EXPECT_TRUE(activations.wait(10000));
     }
     EXPECT_EQ(activations.size(), 1);
+}
+
+TEST(LibraryInstance, AFolderThatCannotHoldTheLockStillHasOneOwner)
+{
+    SmallDisk disk;
+    SKIP_UNLESS_MOUNTED(disk);
+    disk.fill();
+    QProcess first;
+    startOwner(first, disk.path());
+    ASSERT_EQ(nextLine(first), "owner");
+    ASSERT_FALSE(QFileInfo::exists(disk.filePath(LibraryInstance::lockFileName())));
+
+    LibraryInstance second(disk.path());
+    EXPECT_FALSE(second.acquire());
+    EXPECT_EQ(nextLine(first), "activated");
+    ASSERT_TRUE(first.waitForFinished(10000));
 }
 
 TEST(LibraryInstance, SeparateLibrariesRunSideBySide)

@@ -142,6 +142,33 @@ TEST_F(FilmstripTest, SecondaryClickOrMenuKeyOffersRemovalAndManagement)
     EXPECT_TRUE(strip->findChildren<ThumbnailButton*>().isEmpty());
 }
 
+TEST_F(FilmstripTest, RemovedCellNarrowsAwayWhileItsNeighboursCloseTheGap)
+{
+    Accessibility::shared().setReduceMotionForTesting(false);
+    const QList<PhotoItem> photos = add({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    const int placeOfB = cell(photos[1])->x();
+    model.removePhotos({photos[1].id});
+    // The set and the strip's cells change at once; only the picture lingers.
+    EXPECT_EQ(cell(photos[1]), nullptr);
+    EXPECT_EQ(strip->findChild<ThumbnailButton*>(Filmstrip::cellName(photos[1].id)), nullptr);
+    EXPECT_EQ(strip->findChildren<ThumbnailButton*>().size(), 3);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return strip->findChildren<ThumbnailButton*>().size() == 2;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return cell(photos[2])->x() == placeOfB; }));
+
+    // Adding and removing again while one is still leaving keeps the order.
+    const QList<PhotoItem> more = add({QStringLiteral("D")});
+    model.removePhotos({photos[0].id});
+    model.removePhotos({more[0].id});
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return strip->findChildren<ThumbnailButton*>().size() == 1;
+    }));
+    EXPECT_NE(cell(photos[2]), nullptr);
+}
+
 TEST_F(FilmstripTest, StripScrollsTheSelectedCellToItsMiddle)
 {
     QStringList names;

@@ -3,12 +3,16 @@
 #include "WorkspaceFixture.h"
 
 #include "document/EditorModel.h"
+#include "imaging/ThumbnailCache.h"
 #include "platform/Haptics.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/AlertDialog.h"
+#include "ui/EditedThumbnail.h"
 #include "ui/TaveloButton.h"
 #include "ui/ThumbnailButton.h"
+#include "ui/WorkspaceState.h"
+#include "workspace/Filmstrip.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -232,4 +236,41 @@ TEST_F(ManagePhotosPresentationTest, FlagOpensTheSheetAndClosingClearsIt)
     state->setManagePhotos(false);
     flushDeletes();
     EXPECT_EQ(find<ManagePhotosView>("manage-photos-sheet"), nullptr);
+}
+
+TEST_F(ManagePhotosViewTest, GridReusesTheStripsDecodes)
+{
+    ScopedLibrary library;
+    QList<PhotoItem> photos;
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::darkGreen), QColor(Qt::blue)}) {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(colour);
+        PhotoItem photo = makePhoto(colour.name());
+        photo.file = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
+        photo.width = 320;
+        photo.height = 200;
+        photo.settings.background = Backdrop::blur;
+        ASSERT_TRUE(image.save(library.filePath(photo.file)));
+        photos << photo;
+    }
+    model.append(photos);
+    const auto allShown = [](const QList<ThumbnailButton*>& cells) {
+        return std::all_of(cells.cbegin(), cells.cend(), [](ThumbnailButton* cell) {
+            return cell->thumbnail()->phase() == EditedThumbnail::Phase::shown
+                   && !cell->thumbnail()->background().isNull();
+        });
+    };
+    // The filmstrip shows the set first.
+    WorkspaceState state;
+    auto* strip = new Filmstrip(model, state, &window);
+    strip->show();
+    ASSERT_TRUE(waitUntil([&] { return allShown(strip->findChildren<ThumbnailButton*>()); }));
+    const int decodes = ThumbnailCache::shared().decodeCount();
+
+    // Opening management decodes nothing again.
+    open();
+    ASSERT_TRUE(waitUntil([&] { return allShown(sheet->findChildren<ThumbnailButton*>()); }));
+    EXPECT_EQ(ThumbnailCache::shared().decodeCount(), decodes);
+    sheet->reject();
+    delete strip;
 }

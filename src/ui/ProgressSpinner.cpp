@@ -1,4 +1,4 @@
-#include "canvas/ProgressSpinner.h"
+#include "ui/ProgressSpinner.h"
 
 #include "ui/Theme.h"
 

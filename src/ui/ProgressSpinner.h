@@ -3,7 +3,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-// An indeterminate progress indicator: a turning arc centred in the widget.
+// An indeterminate progress indicator: a turning arc centred in the widget,
+// shared by every screen that waits (the canvas before its preview, imports).
 // It turns only while shown.
 class ProgressSpinner : public QWidget {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "export/ExportTarget.h"
+#include "platform/ExportTarget.h"
 
 #include "imaging/PipelineError.h"
 

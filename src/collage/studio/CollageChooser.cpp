@@ -1,0 +1,327 @@
+#include "collage/studio/CollageChooser.h"
+
+#include "collage/CollageStudioState.h"
+#include "collage/studio/CollageButton.h"
+#include "collage/studio/CollageFileSource.h"
+#include "document/AppLanguage.h"
+#include "document/EditorModel.h"
+#include "imaging/ImageDrawing.h"
+#include "ui/LanguageObserver.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int columns = 3;
+constexpr int spacing = 4;
+
+} // namespace
+
+CollageChooser::CollageChooser(CollageStudioState& state, QWidget* parent)
+    : QWidget(parent), state_(state), header_(new QLabel(this)), segments_(new QWidget(this)),
+      content_(new QStackedWidget(this)), gridArea_(new QScrollArea(this)), grid_(new QWidget),
+      gridLayout_(new QGridLayout(grid_)), library_(new QWidget(this)), chooseFiles_(new CollageButton(library_)),
+      dropHint_(new QLabel(library_)), pending_(new QWidget(library_)), pendingLayout_(new QVBoxLayout(pending_)),
+      notice_(new QLabel(this)), start_(new CollageButton(this))
+{
+    setObjectName(QStringLiteral("collage-chooser"));
+    setAcceptDrops(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_->setAlignment(Qt::AlignCenter);
+    header_->setFont(Typography::font(Typography::TextStyle::subheadline));
+    header_->setContentsMargins(0, 10, 0, 10);
+    Theme::bindForeground(header_, Theme::inkSecondary);
+    column->addWidget(header_);
+    segments_->setObjectName(QStringLiteral("collage-source"));
+    auto* segmentRow = new QHBoxLayout(segments_);
+    segmentRow->setContentsMargins(16, 10, 16, 10);
+    segmentRow->setSpacing(4);
+    for (int source = 0; source < 2; ++source) {
+        auto* segment = new CollageButton(segments_);
+        segment->setObjectName(QStringLiteral("collage-source-%1").arg(source));
+        segment->setPreferredSize(QSize(120, 32));
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segment->setLabelPainter(CollageButton::chip(
+            [this, source] {
+                return source == 0 ? AppLanguage::text("相册", "Photos", "Photos")
+                                   : AppLanguage::text("已导入（%1）", "Imported (%1)", "Importées (%1)")
+                                         .arg(state_.model().photos().size());
+            },
+            [this, source] { return state_.source() == source; }));
+        connect(segment, &QAbstractButton::clicked, this, [this, source] { state_.setSource(source); });
+        segmentButtons_ << segment;
+        segmentRow->addWidget(segment, 1);
+    }
+    column->addWidget(segments_);
+
+    gridArea_->setFrameShape(QFrame::NoFrame);
+    gridArea_->setWidgetResizable(true);
+    gridArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridLayout_->setContentsMargins(spacing, spacing, spacing, spacing);
+    gridLayout_->setSpacing(spacing);
+    gridLayout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    gridArea_->setWidget(grid_);
+    grid_->setAutoFillBackground(false);
+    gridArea_->viewport()->setAutoFillBackground(false);
+    content_->addWidget(library_);
+    content_->addWidget(gridArea_);
+    column->addWidget(content_, 1);
+
+    auto* libraryColumn = new QVBoxLayout(library_);
+    libraryColumn->setContentsMargins(16, 16, 16, 16);
+    libraryColumn->setSpacing(10);
+    libraryColumn->addStretch(1);
+    chooseFiles_->setObjectName(QStringLiteral("collage-choose-files"));
+    chooseFiles_->setPreferredSize(QSize(220, 44));
+    chooseFiles_->setLabelPainter(CollageButton::chip(
+        [] { return AppLanguage::text("选择照片…", "Choose photos…", "Choisir des photos…"); }, [] { return false; }));
+    connect(chooseFiles_, &QAbstractButton::clicked, this, [this] { addFiles(CollageFileSource::choose(this)); });
+    libraryColumn->addWidget(chooseFiles_, 0, Qt::AlignHCenter);
+    dropHint_->setAlignment(Qt::AlignCenter);
+    dropHint_->setFont(Typography::font(Typography::TextStyle::footnote));
+    Theme::bindForeground(dropHint_, Theme::inkSecondary);
+    libraryColumn->addWidget(dropHint_);
+    pendingLayout_->setContentsMargins(0, 0, 0, 0);
+    pendingLayout_->setSpacing(4);
+    libraryColumn->addWidget(pending_, 0, Qt::AlignHCenter);
+    libraryColumn->addStretch(1);
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("collage-chooser-bar"));
+    auto* bar = new QVBoxLayout(bottom);
+    bar->setContentsMargins(16, 12, 16, 12);
+    bar->setSpacing(8);
+    notice_->setObjectName(QStringLiteral("collage-limit"));
+    notice_->setFont(Typography::font(Typography::TextStyle::footnote));
+    Theme::bindForeground(notice_, Theme::inkSecondary);
+    bar->addWidget(notice_);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    auto* cancel = new CollageButton(bottom);
+    cancel->setObjectName(QStringLiteral("collage-cancel"));
+    cancel->setPreferredSize(QSize(52, 48));
+    cancel->setLabelPainter([](QPainter& painter, const QRectF& bounds) {
+        Symbols::paint(painter, QStringLiteral("xmark"), QRectF(bounds.center() - QPointF(9, 9), QSizeF(18, 18)),
+                       Theme::color(Theme::ink));
+    });
+    connect(cancel, &QAbstractButton::clicked, this, &CollageChooser::cancelRequested);
+    buttons->addWidget(cancel);
+    start_->setObjectName(QStringLiteral("collage-start"));
+    start_->setPreferredSize(QSize(240, 48));
+    start_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    start_->setLabelPainter([this](QPainter& painter, const QRectF& bounds) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::color(Theme::accent));
+        painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 10, 10);
+        const QColor on = Theme::color(Theme::onAccent);
+        if (state_.importing()) {
+            CollageButton::paintSpinner(painter, bounds.center(), 9, on);
+            return;
+        }
+        painter.setPen(on);
+        painter.setFont(Typography::font(Typography::TextStyle::body, QFont::DemiBold));
+        painter.drawText(bounds, Qt::AlignCenter, startTitle());
+    });
+    connect(start_, &QAbstractButton::clicked, this, [this] { state_.startCollage(); });
+    buttons->addWidget(start_, 1);
+    bar->addLayout(buttons);
+    column->addWidget(bottom);
+
+    connect(&state_, &CollageStudioState::changed, this, &CollageChooser::refresh);
+    connect(&state_, &CollageStudioState::thumbsChanged, grid_, [this] {
+        for (QWidget* tile : grid_->findChildren<CollageButton*>())
+            tile->update();
+    });
+    connect(&state_.model(), &EditorModel::photosChanged, this, &CollageChooser::refresh);
+    LanguageObserver::watch(this, [this] {
+        header_->setText(AppLanguage::text("按顺序点选照片", "Tap photos in order", "Touchez les photos dans l’ordre"));
+        notice_->setText(AppLanguage::text("一次最多拼 9 张", "Up to 9 photos", "9 photos max"));
+        dropHint_->setText(AppLanguage::text("或将图片文件拖到这里", "or drop image files here",
+                                             "ou déposez des fichiers image ici"));
+        refresh();
+    });
+}
+
+QString CollageChooser::startTitle() const
+{
+    const int total = state_.total();
+    if (total <= 1)
+        return AppLanguage::text("至少选 2 张", "Pick at least 2", "Au moins 2");
+    return AppLanguage::text("开始拼图（%1 张）", "Make collage (%1)", "Créer le collage (%1)").arg(total);
+}
+
+bool CollageChooser::startEnabled() const
+{
+    const int total = state_.total();
+    return total >= CollageStudioState::minPhotos && total <= CollageStudioState::maxPhotos && !state_.importing();
+}
+
+int CollageChooser::tileSide() const
+{
+    // The grid spans the chooser's width (the viewport may not be laid out yet).
+    const int scrollBar = gridArea_->verticalScrollBar()->isVisible() ? gridArea_->verticalScrollBar()->width() : 0;
+    const int width = this->width() - scrollBar - 2 * spacing - (columns - 1) * spacing;
+    return std::max(width / columns, 10);
+}
+
+void CollageChooser::rebuildTiles()
+{
+    QList<QUuid> ids;
+    for (const PhotoItem& photo : state_.model().photos())
+        ids << photo.id;
+    if (ids != builtFor_) {
+        builtFor_ = ids;
+        for (CollageButton* tile : grid_->findChildren<CollageButton*>())
+            delete tile;
+        int index = 0;
+        for (const PhotoItem& photo : state_.model().photos()) {
+            auto* tile = new CollageButton(grid_);
+            tile->setObjectName(QStringLiteral("collage-tile-") + photo.id.toString(QUuid::WithoutBraces));
+            tile->setAccessibleName(photo.name);
+            const QUuid id = photo.id;
+            tile->setLabelPainter([this, id](QPainter& painter, const QRectF& bounds) {
+                CollageButton::paintThumbnail(painter, state_.thumbs().value(id), bounds);
+                const qsizetype order = state_.picked().indexOf(id);
+                QColor veil = Theme::color(Theme::accent);
+                veil.setAlphaF(0.18f);
+                if (order >= 0)
+                    painter.fillRect(bounds, veil);
+                const QRectF badge(bounds.right() - 32, bounds.top() + 6, 26, 26);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(order >= 0 ? Theme::color(Theme::accent) : QColor(0, 0, 0, 64));
+                painter.drawEllipse(badge);
+                painter.setPen(QPen(Qt::white, 1.5));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(badge.adjusted(0.75, 0.75, -0.75, -0.75));
+                if (order >= 0) {
+                    painter.setPen(Theme::color(Theme::onAccent));
+                    painter.setFont(Typography::font(Typography::TextStyle::footnote, QFont::Bold));
+                    painter.drawText(badge, Qt::AlignCenter, QString::number(order + 1));
+                }
+            });
+            connect(tile, &QAbstractButton::clicked, this, [this, id] { state_.toggle(id); });
+            gridLayout_->addWidget(tile, index / columns, index % columns);
+            ++index;
+        }
+    }
+    const int side = tileSide();
+    for (CollageButton* tile : grid_->findChildren<CollageButton*>()) {
+        tile->setFixedSize(side, side);
+        const qsizetype order = state_.picked().indexOf(
+            QUuid::fromString(tile->objectName().mid(QStringLiteral("collage-tile-").size())));
+        tile->setAccessibleDescription(order >= 0 ? AppLanguage::text("第 %1 张", "Number %1", "N° %1").arg(order + 1)
+                                                  : QString());
+        tile->update();
+    }
+}
+
+void CollageChooser::rebuildPending()
+{
+    if (pendingBuiltFor_ == state_.albumItems())
+        return;
+    pendingBuiltFor_ = state_.albumItems();
+    while (QLayoutItem* item = pendingLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < state_.albumItems().size(); ++i) {
+        const QString file = state_.albumItems()[i];
+        auto* tile = new CollageButton(pending_);
+        tile->setObjectName(QStringLiteral("collage-pending-%1").arg(i));
+        tile->setPreferredSize(QSize(280, 30));
+        tile->setLabelPainter([file](QPainter& painter, const QRectF& bounds) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Theme::color(Theme::surfaceMuted));
+            painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 6, 6);
+            painter.setPen(Theme::color(Theme::ink));
+            painter.setFont(Typography::font(Typography::TextStyle::footnote));
+            const QRectF text = bounds.adjusted(10, 0, -30, 0);
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                             painter.fontMetrics().elidedText(QFileInfo(file).fileName(), Qt::ElideMiddle,
+                                                              int(text.width())));
+            Symbols::paint(painter, QStringLiteral("xmark"),
+                           QRectF(bounds.right() - 24, bounds.center().y() - 7, 14, 14),
+                           Theme::color(Theme::inkSecondary));
+        });
+        // Clicking a pending file takes it out again.
+        connect(tile, &QAbstractButton::clicked, this, [this, i] {
+            QStringList files = state_.albumItems();
+            if (i < files.size())
+                files.removeAt(i);
+            state_.setAlbumItems(files);
+        });
+        pendingLayout_->addWidget(tile);
+    }
+}
+
+void CollageChooser::addFiles(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    QStringList all = state_.albumItems();
+    for (const QString& file : files)
+        if (!all.contains(file))
+            all << file;
+    state_.setAlbumItems(all);
+}
+
+void CollageChooser::refresh()
+{
+    const bool emptySet = state_.model().photos().isEmpty();
+    header_->setVisible(emptySet);
+    segments_->setVisible(!emptySet);
+    content_->setCurrentWidget(state_.source() != 0 && !emptySet ? static_cast<QWidget*>(gridArea_) : library_);
+    notice_->setVisible(state_.total() > CollageStudioState::maxPhotos);
+    start_->setEnabled(startEnabled());
+    start_->setAccessibleName(startTitle());
+    start_->update();
+    for (CollageButton* segment : segmentButtons_)
+        segment->update();
+    rebuildTiles();
+    rebuildPending();
+}
+
+void CollageChooser::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    rebuildTiles();
+}
+
+void CollageChooser::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::color(Theme::canvas));
+    const QWidget* bar = findChild<QWidget*>(QStringLiteral("collage-chooser-bar"));
+    if (bar)
+        painter.fillRect(bar->geometry(), Theme::color(Theme::surface));
+}
+
+void CollageChooser::dragEnterEvent(QDragEnterEvent* event)
+{
+    CollageFileSource::offer(event);
+}
+
+void CollageChooser::dropEvent(QDropEvent* event)
+{
+    const QStringList files = CollageFileSource::take(event);
+    if (files.isEmpty())
+        return;
+    addFiles(files);
+    state_.setSource(0);
+}

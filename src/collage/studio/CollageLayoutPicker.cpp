@@ -1,0 +1,119 @@
+#include "collage/studio/CollageLayoutPicker.h"
+
+#include "collage/CollageGeometry.h"
+#include "collage/CollageStudioState.h"
+#include "collage/FilmStripDecor.h"
+#include "collage/studio/CollageButton.h"
+#include "ui/LanguageObserver.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double diagramSide = 44;
+constexpr double wellSide = 64;
+constexpr int tileWidth = 72;
+constexpr int tileHeight = 92;
+
+} // namespace
+
+CollageLayoutPicker::CollageLayoutPicker(CollageStudioState& state, QWidget* parent)
+    : QScrollArea(parent), state_(state), row_(new QWidget), layout_(new QHBoxLayout(row_))
+{
+    setObjectName(QStringLiteral("collage-layout-picker"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    layout_->setContentsMargins(16, 14, 16, 14);
+    layout_->setSpacing(12);
+    setWidget(row_);
+    // setWidget turns the row's own fill on: the panel's surface shows through.
+    row_->setAutoFillBackground(false);
+    connect(&state_, &CollageStudioState::changed, this, &CollageLayoutPicker::rebuild);
+    LanguageObserver::watch(this, [this] {
+        builtFor_ = -1;
+        rebuild();
+    });
+    rebuild();
+}
+
+QSizeF CollageLayoutPicker::diagramSize(double a)
+{
+    if (a >= 2.2)
+        return QSizeF(diagramSide, 20);
+    const double h0 = a < 0.4 ? 110 : diagramSide / a;
+    if (h0 > diagramSide)
+        return QSizeF(diagramSide * diagramSide / h0, diagramSide);
+    return QSizeF(diagramSide, h0);
+}
+
+void CollageLayoutPicker::paintDiagram(QPainter& painter, const CollagePreset& preset, const QRectF& box)
+{
+    if (preset.film)
+        painter.fillRect(box, FilmStripDecor::base());
+    QColor cellColour = Theme::color(Theme::inkSecondary);
+    cellColour.setAlphaF(0.55f);
+    if (preset.film)
+        cellColour = QColor::fromRgbF(0.75f, 0.75f, 0.75f);
+    const CollageLayout layout = CollageGeometry::layout(preset.node, QRectF(QPointF(), box.size()), 2);
+    for (const QRectF& cell : layout.cells)
+        painter.fillRect(cell.translated(box.topLeft()), cellColour);
+}
+
+void CollageLayoutPicker::rebuild()
+{
+    const int count = std::max<int>(int(state_.picked().size()), CollageStudioState::minPhotos);
+    if (count != builtFor_) {
+        builtFor_ = count;
+        presets_ = CollagePreset::all(count);
+        while (QLayoutItem* item = layout_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const CollagePreset& preset : presets_) {
+            auto* tile = new CollageButton(row_);
+            tile->setObjectName(QStringLiteral("collage-layout-") + preset.id);
+            tile->setAccessibleName(preset.title);
+            tile->setPreferredSize(QSize(tileWidth, tileHeight));
+            tile->setFixedSize(tileWidth, tileHeight);
+            tile->setLabelPainter([this, preset](QPainter& painter, const QRectF& bounds) {
+                const bool current = state_.preset().id == preset.id;
+                const QRectF well(bounds.center().x() - wellSide / 2, bounds.top(), wellSide, wellSide);
+                QPainterPath shape;
+                shape.addRoundedRect(well, 10, 10);
+                painter.fillPath(shape, Theme::color(Theme::surfaceMuted));
+                const QSizeF size = diagramSize(preset.aspect);
+                paintDiagram(painter, preset, QRectF(well.center() - QPointF(size.width(), size.height()) / 2, size));
+                if (current) {
+                    painter.setPen(QPen(Theme::color(Theme::accent), 2));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRoundedRect(well.adjusted(1, 1, -1, -1), 9, 9);
+                }
+                painter.setPen(Theme::color(current ? Theme::ink : Theme::inkSecondary));
+                QFont font = Typography::font(Typography::TextStyle::caption);
+                font.setPixelSize(11);
+                painter.setFont(font);
+                painter.drawText(QRectF(bounds.left(), well.bottom() + 6, bounds.width(), 16), Qt::AlignCenter,
+                                 painter.fontMetrics().elidedText(preset.title, Qt::ElideRight, tileWidth));
+            });
+            connect(tile, &QAbstractButton::clicked, this, [this, preset] {
+                state_.choose(preset);
+                state_.selectionFeedback();
+            });
+            layout_->addWidget(tile);
+        }
+        layout_->addStretch(1);
+    }
+    row_->update();
+    for (QWidget* child : row_->findChildren<QWidget*>())
+        child->update();
+}

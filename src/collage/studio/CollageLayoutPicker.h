@@ -1,0 +1,32 @@
+#pragma once
+
+#include "collage/CollagePreset.h"
+
+#include <QScrollArea>
+#include <QSizeF>
+
+class CollageButton;
+class CollageStudioState;
+class QHBoxLayout;
+
+// The Layout tab: a scrolling row of tiles, one per preset offered for the
+// collage's photo count, each with a small diagram of its own tree.
+class CollageLayoutPicker : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit CollageLayoutPicker(CollageStudioState& state, QWidget* parent = nullptr);
+
+    // The diagram's box for a preset of ratio `aspect`: the ratio clamped to
+    // 0.4...2.2, fitted into 44 x 44.
+    static QSizeF diagramSize(double aspect);
+    static void paintDiagram(QPainter& painter, const CollagePreset& preset, const QRectF& box);
+
+private:
+    void rebuild();
+
+    CollageStudioState& state_;
+    QWidget* row_;
+    QHBoxLayout* layout_;
+    QList<CollagePreset> presets_;
+    int builtFor_ = -1;
+};

@@ -1,0 +1,86 @@
+#include "collage/studio/CollageStudio.h"
+
+#include "collage/studio/CollageBoard.h"
+#include "collage/studio/CollageChooser.h"
+#include "collage/studio/CollagePanel.h"
+#include "document/AppLanguage.h"
+#include "platform/Haptics.h"
+#include "ui/LanguageObserver.h"
+
+#include <QKeyEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+CollageStudio::CollageStudio(EditorModel& model, const QList<QUuid>& seed, CollageStudioState::Importer importer,
+                             QWidget* parent)
+    : TaveloDialog(parent), state_(model, seed, std::move(importer)), faces_(new QStackedWidget(this)),
+      chooser_(new CollageChooser(state_, this)), working_(new QWidget(this)),
+      board_(new CollageBoard(state_, working_)), panel_(new CollagePanel(state_, working_))
+{
+    setObjectName(QStringLiteral("collage-studio"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(faces_);
+    auto* column = new QVBoxLayout(working_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(board_, 1);
+    column->addWidget(panel_);
+    faces_->addWidget(chooser_);
+    faces_->addWidget(working_);
+    if (parent && parent->window())
+        resize(parent->window()->size());
+    else
+        resize(1100, 760);
+
+    connect(chooser_, &CollageChooser::cancelRequested, this, &CollageStudio::reject);
+    connect(panel_, &CollagePanel::cancelRequested, this, &CollageStudio::reject);
+    connect(panel_, &CollagePanel::doneRequested, this, &CollageStudio::finish);
+    connect(&state_, &CollageStudioState::saved, this, &CollageStudio::accept);
+    connect(&state_, &CollageStudioState::changed, this, &CollageStudio::refresh);
+    LanguageObserver::watch(this, [this] { setWindowTitle(AppLanguage::text("拼图", "Collage", "Collage")); });
+    refresh();
+}
+
+void CollageStudio::refresh()
+{
+    faces_->setCurrentWidget(state_.choosing() ? static_cast<QWidget*>(chooser_) : working_);
+    if (state_.snapTick() != snapTick_) {
+        snapTick_ = state_.snapTick();
+        Haptics::alignment();
+    }
+    if (state_.selectTick() != selectTick_) {
+        selectTick_ = state_.selectTick();
+        Haptics::selection();
+    }
+}
+
+void CollageStudio::finish()
+{
+    if (!state_.choosing() && panel_->doneEnabled())
+        state_.finish();
+}
+
+void CollageStudio::reject()
+{
+    state_.cancelSave();
+    TaveloDialog::reject();
+}
+
+void CollageStudio::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        finish();
+        return;
+    }
+    TaveloDialog::keyPressEvent(event);
+}
+
+void CollageStudio::showEvent(QShowEvent* event)
+{
+    TaveloDialog::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        state_.loadThumbs();
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/CancelToken.h"
+#include "document/PhotoItem.h"
+#include "export/ExportThumbnails.h"
+#include "export/PhotographyQuote.h"
+#include "imaging/ExportOptions.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class ExportFileLifetime;
+class ImagePipeline;
+
+// One save of framed photos into the photo library (the Pictures folder
+// here): every photo is rendered on the pipeline into a temporary file, then
+// the whole batch goes into the library in one step, all or nothing. The
+// temporary files stay with `files()` for sharing until the next run, a
+// failure, or the owner's end. Destroying the run cancels it; a render that
+// finishes afterwards leaves no file behind.
+class LibraryExportRun : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int thumbnailPixel = 800;
+
+    explicit LibraryExportRun(ImagePipeline& pipeline, QObject* parent = nullptr);
+    ~LibraryExportRun() override;
+
+    // Refused (false) while a run is going or for an empty batch.
+    bool start(const QList<PhotoItem>& batch, const ExportOptions& options);
+    // Reaches the run at its next check; no effect once the library step began.
+    void cancel();
+
+    bool working() const { return working_; }
+    bool savingToLibrary() const { return savingToLibrary_; }
+    bool permissionDenied() const { return permissionDenied_; }
+    int progress() const { return progress_; }
+    int total() const { return total_; }
+    // The rendered files of the last successful run, in batch order.
+    const QStringList& urls() const { return urls_; }
+    // Their owner: whoever shows the files (a share dialog) keeps it alive.
+    const std::shared_ptr<ExportFileLifetime>& exportFiles() const { return exportFiles_; }
+    const std::optional<QString>& error() const { return error_; }
+    bool saved() const { return saved_; }
+    const QList<ExportThumbnails::Thumbnail>& thumbnails() const { return thumbnails_; }
+    const std::optional<PhotographyQuote>& quote() const { return quote_; }
+
+    static QString cancelledText();
+    static QString processingFailedText(const QString& description);
+    static QString libraryFailedText(const QString& description);
+    static QString notAllowedText(const QString& folder);
+
+signals:
+    // Any of the fields above changed.
+    void changed();
+    // A run succeeded; counted once per run.
+    void succeeded();
+
+private:
+    struct Handoff;
+
+    void renderNext();
+    void addToLibrary();
+    void finishSaved(const QList<ExportThumbnails::Thumbnail>& thumbnails);
+    void fail(const QString& message);
+    void stop();
+
+    ImagePipeline& pipeline_;
+    std::shared_ptr<Handoff> handoff_;
+    std::shared_ptr<ExportFileLifetime> exportFiles_;
+    CancelToken cancel_;
+    QList<PhotoItem> batch_;
+    ExportOptions options_;
+    bool working_ = false;
+    bool savingToLibrary_ = false;
+    bool permissionDenied_ = false;
+    int progress_ = 0;
+    int total_ = 0;
+    QStringList urls_;
+    std::optional<QString> error_;
+    bool saved_ = false;
+    QList<ExportThumbnails::Thumbnail> thumbnails_;
+    std::optional<PhotographyQuote> quote_;
+};

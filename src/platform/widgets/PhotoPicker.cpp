@@ -1,0 +1,38 @@
+#include "platform/widgets/PhotoPicker.h"
+
+#include "document/AppLanguage.h"
+
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace PhotoPicker {
+
+QString nameFilter()
+{
+    static const char* const extensions[] = {"jpg", "jpeg", "jpe", "png", "heic", "heif", "hif", "webp", "tif", "tiff"};
+    QStringList patterns;
+    for (const char* extension : extensions)
+        patterns << QStringLiteral("*.") + QLatin1String(extension);
+    for (const char* extension : extensions)
+        patterns << QStringLiteral("*.") + QString::fromLatin1(extension).toUpper();
+    const QString name = AppLanguage::text("图片 — JPEG、PNG、HEIC/HEIF、WebP、TIFF",
+                                           "Images — JPEG, PNG, HEIC/HEIF, WebP, TIFF",
+                                           "Images — JPEG, PNG, HEIC/HEIF, WebP, TIFF");
+    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QFileDialog* create(QWidget* parent, bool multiple)
+{
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName(QStringLiteral("photo-picker"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    // The name says which formats; the long pattern list stays out of sight.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setNameFilter(nameFilter());
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    return dialog;
+}
+
+} // namespace PhotoPicker

@@ -1,0 +1,179 @@
+#include "signature/HandwritingSignature.h"
+
+#include "core/FrameGeometry.h"
+#include "document/AppLanguage.h"
+#include "document/EditorModel.h"
+#include "document/LibraryPaths.h"
+#include "imaging/CompositionRenderer.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/PipelineError.h"
+#include "signature/ReferenceCanvasGeometry.h"
+
+#include <QBuffer>
+#include <QPointer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+namespace HandwritingSignature {
+
+namespace {
+
+// Where the studio puts a signature that has no position of its own.
+constexpr double defaultFocusY = 0.9;
+
+bool writePng(const QString& path, const QImage& image)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image))
+            return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    return file.commit();
+}
+
+} // namespace
+
+QSizeF referenceSize(const PhotoItem& item)
+{
+    const QSizeF canvas =
+        FrameGeometry::canvas(item.settings.ratio(item.size()), ReferenceCanvasGeometry::maxReferenceSide);
+    return QSizeF(std::max(1.0, std::round(canvas.width())), std::max(1.0, std::round(canvas.height())));
+}
+
+QImage reference(const PhotoItem& item, const QImage& photo, const QImage& background, const QImage& watermark)
+{
+    const QSizeF size = referenceSize(item);
+    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    CompositionRenderer::draw(painter, item, item.settings, size, photo, background, watermark, QImage());
+    painter.end();
+    return image;
+}
+
+double focusY(const FrameSettings& settings)
+{
+    return settings.handwritingY.value_or(defaultFocusY);
+}
+
+QImage existingLayer(const FrameSettings& settings, const QImage& signature, QSizeF referenceSize)
+{
+    if (!settings.handwritingFile || signature.isNull())
+        return {};
+    QImage layer(referenceSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(CompositionRenderer::signatureRect(settings, referenceSize, signature.size()), signature);
+    painter.end();
+    return layer;
+}
+
+FrameSettings withSignature(FrameSettings settings, const QString& file, QSizeF overlaySize)
+{
+    settings.handwritingFile = file;
+    settings.handwritingAspect = overlaySize.width() / std::max(overlaySize.height(), 1.0);
+    settings.handwritingX = 0.5;
+    settings.handwritingY = 0.5;
+    settings.handwritingWidth = 1.0;
+    return settings;
+}
+
+QFuture<std::optional<QString>> writeOverlay(const QImage& overlay)
+{
+    return QtConcurrent::run([overlay]() -> std::optional<QString> {
+        const QString name = QStringLiteral("handwriting-%1.png").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const std::optional<QString> path = LibraryPaths::resolve(name);
+        if (!path || overlay.isNull() || !writePng(*path, overlay))
+            return std::nullopt;
+        return name;
+    });
+}
+
+bool apply(EditorModel& model, const QString& file, QSizeF overlaySize)
+{
+    const std::optional<PhotoItem> current = model.current();
+    if (!current)
+        return false;
+    model.checkpoint();
+    model.update(withSignature(current->settings, file, overlaySize));
+    model.loadPreview();
+    return true;
+}
+
+void remove(EditorModel& model)
+{
+    const std::optional<PhotoItem> current = model.current();
+    if (!current || !current->settings.handwritingFile)
+        return;
+    FrameSettings settings = current->settings;
+    settings.handwritingFile.reset();
+    settings.handwritingAspect.reset();
+    settings.handwritingX.reset();
+    settings.handwritingY.reset();
+    settings.handwritingWidth.reset();
+    model.checkpoint();
+    model.update(settings);
+    model.loadPreview();
+}
+
+QFuture<StudioInputs> prepare(const EditorModel& model)
+{
+    const std::optional<PhotoItem> current = model.current();
+    if (!current)
+        return QtFuture::makeReadyFuture(StudioInputs{});
+    return ImagePipeline::shared().run([item = *current, photo = model.preview(),
+                                        background = model.backgroundPreview(),
+                                        watermark = model.watermarkPreview()] {
+        StudioInputs inputs;
+        inputs.background = reference(item, photo, background, watermark);
+        inputs.focusY = focusY(item.settings);
+        if (item.settings.handwritingFile) {
+            try {
+                const QImage signature = ImagePipeline::shared().thumbnailNow(
+                    *item.settings.handwritingFile, int(ReferenceCanvasGeometry::maxReferenceSide));
+                inputs.existing = existingLayer(item.settings, signature, inputs.background.size());
+            } catch (const PipelineError&) {
+                // An unreadable signature file: start from an empty drawing.
+            }
+        }
+        return inputs;
+    });
+}
+
+HandwritingStudio::SaveHandler saver(EditorModel& model, QObject* context)
+{
+    QPointer<EditorModel> guardedModel(&model);
+    QPointer<QObject> guardedContext(context);
+    return [guardedModel, guardedContext](const QImage& overlay, HandwritingStudio::SaveDone done) {
+        writeOverlay(overlay).then(guardedContext.data(), [guardedModel, overlay, done](std::optional<QString> file) {
+            if (!file || !guardedModel || !apply(*guardedModel, *file, overlay.size())) {
+                done(saveFailedMessage());
+                return;
+            }
+            done(std::nullopt);
+        });
+    };
+}
+
+QString saveFailedMessage()
+{
+    return AppLanguage::text("无法保存手写内容。", "Could not save handwriting.",
+                             "Impossible d’enregistrer l’écriture.");
+}
+
+} // namespace HandwritingSignature

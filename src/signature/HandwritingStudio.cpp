@@ -1,0 +1,301 @@
+#include "signature/HandwritingStudio.h"
+
+#include "document/AppLanguage.h"
+#include "signature/HandwritingController.h"
+#include "signature/HandwritingControls.h"
+#include "ui/AlertDialog.h"
+#include "ui/LanguageObserver.h"
+#include "ui/SheetHeader.h"
+#include "ui/TaveloButton.h"
+#include "ui/TaveloSurface.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <QCloseEvent>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int sideColumnWidth = 300;
+
+// The area behind the drawing surface; reports its size changes so the
+// studio can choose its arrangement from the space the content really has.
+class ContentArea : public QWidget {
+public:
+    explicit ContentArea(std::function<void(QSize)> resized, QWidget* parent)
+        : QWidget(parent), resized_(std::move(resized))
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { resized_(size()); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::color(Theme::canvas));
+    }
+
+private:
+    std::function<void(QSize)> resized_;
+};
+
+TaveloButton* headerButton(const QString& objectName, QWidget* parent)
+{
+    auto* button = new TaveloButton(parent);
+    button->setObjectName(objectName);
+    button->setLook(TaveloButton::Look::bordered);
+    return button;
+}
+
+} // namespace
+
+HandwritingStudio::HandwritingStudio(const QImage& background, double focusY, const QImage& existing,
+                                     SaveHandler save, QWidget* parent)
+    : TaveloDialog(parent), controller_(new HandwritingController(background, focusY, this)),
+      save_(std::move(save))
+{
+    setObjectName(QStringLiteral("handwriting-studio"));
+    InkCanvas* canvas = controller_->workspace()->canvas();
+    if (!existing.isNull()) {
+        InkDrawing drawing;
+        drawing.base = existing.size() == controller_->workspace()->referenceSize().toSize()
+                           ? existing
+                           : existing.scaled(controller_->workspace()->referenceSize().toSize(),
+                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        drawing.base = drawing.base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        canvas->setDrawing(drawing);
+        initialBase_ = drawing.base;
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("signing-error"));
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setWordWrap(true);
+    error_->setContentsMargins(12, 6, 12, 6);
+    error_->setStyleSheet(QStringLiteral("color: #d0312d;"));
+    error_->hide();
+    column->addWidget(error_);
+    content_ = new ContentArea([this](QSize size) { arrange(sideBySide(size)); }, this);
+    column->addWidget(content_, 1);
+
+    canvasArea_ = controller_->workspace();
+    canvasArea_->setParent(content_);
+    canvasArea_->setAccessibleName(QStringLiteral("signing-canvas"));
+
+    for (auto signal : {&HandwritingController::penChanged, &HandwritingController::colorChanged,
+                        &HandwritingController::widthChanged, &HandwritingController::movingChanged,
+                        &HandwritingController::finishChanged})
+        connect(controller_, signal, controller_, &HandwritingController::applyTool);
+
+    // Inside the studio the undo keys step through strokes only; the editor's
+    // history is untouched until Done.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, canvas, &InkCanvas::undo);
+    connect(new QShortcut(QKeySequence::Redo, this), &QShortcut::activated, canvas, &InkCanvas::redo);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), this), &QShortcut::activated, canvas,
+            &InkCanvas::redo);
+
+    LanguageObserver::watch(this, [this] { retranslate(); });
+    if (parent)
+        resize(parent->window()->size());
+    else
+        resize(1100, 800);
+    arrange(sideBySide(content_->size()));
+    canvas->setFocus();
+}
+
+HandwritingStudio::~HandwritingStudio() = default;
+
+bool HandwritingStudio::sideBySide(QSize content)
+{
+    return content.width() >= 700 && content.height() < 540;
+}
+
+QWidget* HandwritingStudio::buildHeader()
+{
+    auto* bar = new SheetHeader(170, this);
+    bar->setObjectName(QStringLiteral("signing-header"));
+    title_ = bar->title();
+    cancel_ = headerButton(QStringLiteral("signing-cancel"), bar);
+    connect(cancel_, &TaveloButton::clicked, this, &HandwritingStudio::cancel);
+    more_ = headerButton(QStringLiteral("signing-more"), bar);
+    more_->setSymbol(QStringLiteral("ellipsis.circle"));
+    connect(more_, &TaveloButton::clicked, this, [this] {
+        InkCanvas* canvas = controller_->workspace()->canvas();
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("signing-menu"));
+        menu.addAction(AppLanguage::text("撤销", "Undo", "Annuler"), canvas, &InkCanvas::undo);
+        menu.addAction(AppLanguage::text("重做", "Redo", "Rétablir"), canvas, &InkCanvas::redo);
+        menu.addAction(AppLanguage::text("清空", "Clear", "Effacer"), canvas, &InkCanvas::clear);
+        menu.exec(more_->mapToGlobal(QPoint(0, more_->height())));
+    });
+    done_ = headerButton(QStringLiteral("signing-done"), bar);
+    done_->setLook(TaveloButton::Look::prominent);
+    done_->setMinimumWidth(64);
+    connect(done_, &TaveloButton::clicked, this, &HandwritingStudio::done);
+    bar->addLeading(cancel_);
+    bar->addTrailing(more_);
+    bar->addTrailing(done_);
+    return bar;
+}
+
+void HandwritingStudio::retranslate()
+{
+    setWindowTitle(AppLanguage::text("签字笔", "Signing pen", "Stylo de signature"));
+    title_->setText(windowTitle());
+    cancel_->setText(AppLanguage::text("取消", "Cancel", "Annuler"));
+    more_->setAccessibleName(AppLanguage::text("更多操作", "More actions", "Plus d’actions"));
+    more_->setToolTip(more_->accessibleName());
+    done_->setText(AppLanguage::text("完成", "Done", "OK"));
+}
+
+void HandwritingStudio::arrange(bool sideBySide)
+{
+    if (arranged_ && sideBySide == sideBySide_)
+        return;
+    arranged_ = true;
+    sideBySide_ = sideBySide;
+    delete content_->layout();
+    delete controls_;
+    delete sideColumn_;
+    controls_ = nullptr;
+    sideColumn_ = nullptr;
+
+    // The panel is rebuilt for the new place; every choice lives in the
+    // controller, so strokes, zoom and tools carry over.
+    controls_ = new HandwritingControls(*controller_, sideBySide, nullptr);
+    if (sideBySide) {
+        auto* row = new QHBoxLayout(content_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        sideColumn_ = new QScrollArea(content_);
+        sideColumn_->setObjectName(QStringLiteral("signing-side-column"));
+        sideColumn_->setFixedWidth(sideColumnWidth);
+        sideColumn_->setFrameShape(QFrame::NoFrame);
+        sideColumn_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        sideColumn_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The panel takes the column's width and the height its wrapped
+        // texts need at that width; the column scrolls when it is taller.
+        controls_->setFixedWidth(sideColumnWidth - sideColumn_->verticalScrollBar()->sizeHint().width());
+        controls_->setFixedHeight(controls_->heightForWidth(controls_->width()));
+        sideColumn_->setWidget(controls_);
+        row->addWidget(canvasArea_, 1);
+        row->addWidget(sideColumn_);
+    } else {
+        auto* stack = new QVBoxLayout(content_);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        controls_->setParent(content_);
+        stack->addWidget(canvasArea_, 1);
+        stack->addWidget(controls_);
+    }
+    controls_->show();
+}
+
+void HandwritingStudio::resizeEvent(QResizeEvent* event)
+{
+    TaveloDialog::resizeEvent(event);
+}
+
+bool HandwritingStudio::hasChanges() const
+{
+    const InkDrawing& drawing = controller_->workspace()->canvas()->drawing();
+    return !drawing.strokes.isEmpty() || drawing.base.cacheKey() != initialBase_.cacheKey();
+}
+
+void HandwritingStudio::done()
+{
+    if (saving_)
+        return;
+    saving_ = true;
+    done_->setEnabled(false);
+    error_->hide();
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
+        const QImage overlay = watcher->result();
+        watcher->deleteLater();
+        if (overlay.isNull()) {
+            // No ink left: nothing to save, and an older signature stays as it was.
+            finishSaving(std::nullopt);
+            return;
+        }
+        QPointer<HandwritingStudio> studio(this);
+        save_(overlay, [studio](std::optional<QString> error) {
+            if (studio)
+                studio->finishSaving(std::move(error));
+        });
+    });
+    watcher->setFuture(controller_->renderedAsync());
+}
+
+void HandwritingStudio::finishSaving(std::optional<QString> error)
+{
+    saving_ = false;
+    done_->setEnabled(true);
+    if (error) {
+        error_->setText(*error);
+        error_->show();
+        return;
+    }
+    closing_ = true;
+    accept();
+}
+
+void HandwritingStudio::cancel()
+{
+    if (saving_)
+        return;
+    if (hasChanges()) {
+        confirmDiscard();
+        return;
+    }
+    closing_ = true;
+    QDialog::reject();
+}
+
+void HandwritingStudio::confirmDiscard()
+{
+    auto* alert = new AlertDialog(this);
+    alert->setObjectName(QStringLiteral("signing-discard-alert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setTitle(AppLanguage::text("放弃这次签名？", "Discard this signature?", "Abandonner cette signature ?"));
+    alert->setMessage(AppLanguage::text("你画的笔迹将不会保存。", "What you drew will not be saved.",
+                                        "Ce que vous avez dessiné ne sera pas enregistré."));
+    alert->addButton(QStringLiteral("signing-keep"), AlertDialog::Role::cancel)
+        ->setText(AppLanguage::text("继续编辑", "Keep Editing", "Continuer"));
+    alert->addButton(QStringLiteral("signing-discard"), AlertDialog::Role::confirm)
+        ->setText(AppLanguage::text("放弃", "Discard", "Abandonner"));
+    connect(alert, &QDialog::accepted, this, [this] {
+        closing_ = true;
+        QDialog::reject();
+    });
+    alert->open();
+}
+
+void HandwritingStudio::reject()
+{
+    cancel();
+}
+
+void HandwritingStudio::closeEvent(QCloseEvent* event)
+{
+    if (closing_ || (!saving_ && !hasChanges())) {
+        closing_ = true;
+        event->accept();
+        return;
+    }
+    event->ignore();
+    cancel();
+}

@@ -1,0 +1,342 @@
+#include "collage/studio/CollageBoard.h"
+#include "collage/studio/CollageChooser.h"
+#include "collage/studio/CollagePanel.h"
+#include "collage/studio/CollagePhotoStrip.h"
+#include "collage/studio/CollageStudio.h"
+#include "document/EditorModel.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "imaging/RenderTestSupport.h"
+#include "platform/Accessibility.h"
+#include "platform/Haptics.h"
+#include "support/EditorFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QDrag>
+#include <QLabel>
+#include <QMimeData>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CollageStudioScreen : public ::testing::Test {
+protected:
+    ScopedLibrary library;
+    ScopedLanguage english{"en"};
+    std::shared_ptr<FakePreviewSource> previews = std::make_shared<FakePreviewSource>();
+    EditorModel model{false, testOptions(previews)};
+    QWidget window;
+
+    CollageStudioScreen() { window.resize(1100, 760); }
+    ~CollageStudioScreen() override
+    {
+        ImagePipeline::shared().waitForIdle();
+        settle();
+    }
+
+    // `count` real photos in the set, in the order added.
+    QList<QUuid> addPhotos(int count, QSize size = {60, 40})
+    {
+        QList<QUuid> ids;
+        for (int i = 0; i < count; ++i) {
+            PhotoItem photo = makePhoto(QStringLiteral("photo %1").arg(i));
+            photo.width = size.width();
+            photo.height = size.height();
+            library.write(photo.file, ImagingFixtures::encode(RenderTest::solid(size, Qt::darkGreen), "jpeg"));
+            const QList<PhotoItem> before = model.photos();
+            model.append({photo});
+            if (!before.isEmpty())
+                model.movePhoto(photo.id, before.last().id);
+            ids << photo.id;
+        }
+        return ids;
+    }
+
+    template <typename T = QAbstractButton>
+    static T* find(QWidget& root, const QString& name)
+    {
+        T* found = root.findChild<T*>(name);
+        EXPECT_NE(nullptr, found) << name.toStdString();
+        return found;
+    }
+};
+
+// A board of its own size with the studio state behind it.
+struct BoardFixture {
+    CollageStudioState state;
+    CollageBoard board;
+    BoardFixture(EditorModel& model, const QList<QUuid>& seed) : state(model, seed, {}), board(state)
+    {
+        board.resize(640, 480);
+    }
+};
+
+} // namespace
+
+TEST_F(CollageStudioScreen, ATwelvePhotoSetOpensWithNineCells)
+{
+    const QList<QUuid> ids = addPhotos(12);
+    CollageStudio studio(model, ids, {}, &window);
+    studio.show();
+    EXPECT_FALSE(studio.state().choosing());
+    EXPECT_EQ(9, studio.state().cells().size());
+    EXPECT_TRUE(studio.board()->isVisible());
+    for (int slot = 0; slot < 9; ++slot)
+        EXPECT_FALSE(studio.board()->cellRect(slot).isEmpty()) << slot;
+    EXPECT_TRUE(studio.board()->cellRect(9).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return studio.state().thumbs().size() == 12; }));
+}
+
+TEST_F(CollageStudioScreen, ChooserWithOnePhoto)
+{
+    const QList<QUuid> ids = addPhotos(1);
+    CollageStudio studio(model, ids, {}, &window);
+    studio.show();
+    CollageChooser& chooser = *studio.chooser();
+    ASSERT_TRUE(chooser.isVisible());
+    EXPECT_EQ(1, studio.state().source());
+    EXPECT_EQ("Pick at least 2", chooser.startTitle());
+    EXPECT_FALSE(find(chooser, "collage-start")->isEnabled());
+    EXPECT_NE(nullptr, chooser.findChild<QAbstractButton*>("collage-tile-" + ids[0].toString(QUuid::WithoutBraces)));
+
+    find(chooser, "collage-source-0")->click();
+    EXPECT_EQ(0, studio.state().source());
+    studio.state().setAlbumItems({"/pictures/one.jpg"});
+    EXPECT_EQ("Make collage (2)", chooser.startTitle());
+    EXPECT_TRUE(find(chooser, "collage-start")->isEnabled());
+
+    studio.state().setAlbumItems(QStringList(9, "/pictures/x.jpg"));
+    EXPECT_EQ("Make collage (10)", chooser.startTitle());
+    EXPECT_FALSE(find(chooser, "collage-start")->isEnabled());
+    EXPECT_TRUE(find<QWidget>(chooser, "collage-limit")->isVisible());
+    find(chooser, "collage-pending-0")->click(); // a pending file is taken out again
+    EXPECT_EQ(9, studio.state().total());
+    EXPECT_FALSE(find<QWidget>(chooser, "collage-limit")->isVisible());
+}
+
+TEST_F(CollageStudioScreen, DividerDragClampsSnapsAndTicksOncePerSnap)
+{
+    const QList<QUuid> ids = addPhotos(2, {40, 60}); // two portraits: side by side
+    BoardFixture f(model, ids);
+    ASSERT_EQ("h2", f.state.preset().id);
+    const QList<CollageDivider> dividers = f.board.dividers();
+    ASSERT_EQ(1, dividers.size());
+    const QPoint handle = f.board.handleCentre(dividers[0]).toPoint();
+    const QRectF box = f.board.boardRect();
+    const auto at = [&](double fraction) { return QPoint(int(box.left() + box.width() * fraction), handle.y()); };
+    const int alignments = Haptics::alignmentCount();
+
+    QTest::mousePress(&f.board, Qt::LeftButton, {}, handle);
+    QTest::mouseMove(&f.board, at(0.05));
+    EXPECT_DOUBLE_EQ(0.15, f.state.node().ratio);
+    EXPECT_EQ("15 : 85", f.state.ratioLabel());
+    QTest::mouseMove(&f.board, at(0.95));
+    EXPECT_DOUBLE_EQ(0.85, f.state.node().ratio);
+    QTest::mouseMove(&f.board, at(0.51));
+    EXPECT_DOUBLE_EQ(0.5, f.state.node().ratio);
+    EXPECT_EQ(1, f.state.snapTick());
+    QTest::mouseMove(&f.board, at(0.505));
+    EXPECT_EQ(1, f.state.snapTick());
+    QTest::mouseMove(&f.board, at(0.34)); // from one snap straight into another: no new tick
+    EXPECT_DOUBLE_EQ(1.0 / 3, f.state.node().ratio);
+    EXPECT_EQ(1, f.state.snapTick());
+    QTest::mouseMove(&f.board, at(0.25));
+    QTest::mouseMove(&f.board, at(0.66));
+    EXPECT_DOUBLE_EQ(2.0 / 3, f.state.node().ratio);
+    EXPECT_EQ(2, f.state.snapTick());
+    EXPECT_EQ(alignments, Haptics::alignmentCount()); // the board alone plays nothing; the studio does
+    EXPECT_EQ(1, f.board.chipOpacity());
+    QTest::mouseRelease(&f.board, Qt::LeftButton, {}, at(0.66));
+    EXPECT_FALSE(f.state.ratioLabel());
+    EXPECT_FALSE(f.state.lastSnapped());
+    ASSERT_TRUE(waitUntil([&] { return f.board.chipOpacity() == 0; })); // the chip fades out
+    // The divider moved with the ratio.
+    EXPECT_NEAR(box.left() + box.width() * 2 / 3, f.board.handleCentre(f.board.dividers()[0]).x(), 1.5);
+}
+
+TEST_F(CollageStudioScreen, PanAndWheelZoomStayInRange)
+{
+    const QList<QUuid> ids = addPhotos(2, {40, 60});
+    BoardFixture f(model, ids);
+    f.state.setSelected(std::nullopt);
+    const QRectF cell = f.board.cellRect(1);
+    const QPoint centre = cell.center().toPoint();
+
+    // A click selects; a drag beyond the threshold pans (and selects).
+    QTest::mouseClick(&f.board, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(1, f.state.selected());
+    f.state.setSelected(std::nullopt);
+    QTest::mousePress(&f.board, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(&f.board, centre + QPoint(0, 2));
+    EXPECT_EQ(QSizeF(0, 0), f.state.cells()[1].offset);
+    QTest::mouseMove(&f.board, centre + QPoint(0, 400));
+    EXPECT_EQ(1, f.state.selected());
+    EXPECT_DOUBLE_EQ(1, f.state.cells()[1].offset.height());
+    QTest::mouseRelease(&f.board, Qt::LeftButton, {}, centre + QPoint(0, 400));
+    EXPECT_FALSE(f.state.dragStart());
+
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(centre), f.board.mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&f.board, &event);
+    };
+    wheel(120, Qt::NoModifier);
+    EXPECT_EQ(1, f.state.cells()[1].zoom); // a plain wheel scrolls, it does not zoom
+    wheel(120, Qt::ControlModifier);
+    EXPECT_GT(f.state.cells()[1].zoom, 1);
+    for (int i = 0; i < 40; ++i)
+        wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(4, f.state.cells()[1].zoom);
+    for (int i = 0; i < 60; ++i)
+        wheel(-120, Qt::ControlModifier);
+    EXPECT_EQ(1, f.state.cells()[1].zoom);
+}
+
+TEST_F(CollageStudioScreen, PressAndHoldSwapsButForeignDropsDoNot)
+{
+    const QList<QUuid> ids = addPhotos(3, {40, 60});
+    BoardFixture f(model, ids);
+    std::unique_ptr<QMimeData> started;
+    f.board.setDragRunnerForTesting([&](QDrag& drag) {
+        started.reset(new QMimeData);
+        for (const QString& format : drag.mimeData()->formats())
+            started->setData(format, drag.mimeData()->data(format));
+    });
+    const QPoint first = f.board.cellRect(0).center().toPoint();
+    QTest::mousePress(&f.board, Qt::LeftButton, {}, first);
+    ASSERT_TRUE(waitUntil([&] { return started != nullptr; }, 2000));
+    QTest::mouseRelease(&f.board, Qt::LeftButton, {}, first);
+
+    const QPointF last = f.board.cellRect(2).center();
+    const auto drop = [&](const QMimeData* data) { return f.board.drop(data, last); };
+    QMimeData text;
+    text.setText("0");
+    EXPECT_FALSE(drop(&text));
+    std::unique_ptr<QMimeData> otherBoard(CollageBoard(f.state).swapPayload(0));
+    EXPECT_FALSE(drop(otherBoard.get()));
+    EXPECT_EQ(ids, f.state.picked());
+
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(started->hasFormat(CollageBoard::slotMimeType)) << started->formats().join(',').toStdString();
+    EXPECT_TRUE(drop(started.get()));
+    EXPECT_EQ((QList<QUuid>{ids[2], ids[1], ids[0]}), f.state.picked());
+}
+
+TEST_F(CollageStudioScreen, FrameCopyByRowAndColumn)
+{
+    const QList<QUuid> ids = addPhotos(4, {50, 50});
+    CollageStudio studio(model, ids, {}, &window);
+    studio.show();
+    CollageStudioState& state = studio.state();
+    ASSERT_EQ("g4", state.preset().id);
+    find(*studio.panel(), "collage-tab-1")->click();
+    EXPECT_EQ(1, state.tab());
+    state.setSelected(std::nullopt);
+    EXPECT_FALSE(find(*studio.panel(), "collage-copy-row")->isEnabled());
+    EXPECT_EQ("Tap a cell first", find<QLabel>(*studio.panel(), "collage-frame-hint")->text());
+
+    QTest::mouseClick(studio.board(), Qt::LeftButton, {}, studio.board()->cellRect(0).center().toPoint());
+    EXPECT_EQ("Long-press a cell and drag to swap", find<QLabel>(*studio.panel(), "collage-frame-hint")->text());
+    find(*studio.panel(), "collage-frame-instant")->click();
+    find(*studio.panel(), "collage-copy-row")->click();
+    QList<CellFrame> frames;
+    for (const CollageCell& cell : state.cells())
+        frames << cell.frame;
+    EXPECT_EQ((QList<CellFrame>{CellFrame::instant, CellFrame::instant, CellFrame::none, CellFrame::none}), frames);
+
+    find(*studio.panel(), "collage-frame-film")->click();
+    find(*studio.panel(), "collage-copy-column")->click();
+    frames.clear();
+    for (const CollageCell& cell : state.cells())
+        frames << cell.frame;
+    EXPECT_EQ((QList<CellFrame>{CellFrame::film, CellFrame::instant, CellFrame::film, CellFrame::none}), frames);
+}
+
+TEST_F(CollageStudioScreen, StripAddButtonFollowsTheRoomLeft)
+{
+    const QList<QUuid> ids = addPhotos(10);
+    struct Case {
+        int picked;
+        bool enabled;
+        int room;
+    };
+    for (const Case& c : {Case{9, false, 1}, Case{8, true, 1}, Case{2, true, 7}}) {
+        CollageStudioState state(model, ids.mid(0, c.picked), {});
+        CollagePhotoStrip strip(state);
+        EXPECT_EQ(c.enabled, find(strip, "collage-strip-add")->isEnabled()) << c.picked;
+        EXPECT_EQ(c.room, strip.room()) << c.picked;
+    }
+}
+
+TEST_F(CollageStudioScreen, ACancelledImportClearsTheSpinner)
+{
+    const QList<QUuid> ids = addPhotos(3);
+    CollageStudioState::ImportDone pending;
+    CollageStudioState state(model, ids, [&](const QStringList&, CollageStudioState::ImportDone done) {
+        pending = std::move(done);
+    });
+    CollagePhotoStrip strip(state);
+    strip.importFiles({"/pictures/a.jpg", "/pictures/b.jpg"});
+    EXPECT_TRUE(state.importing());
+    EXPECT_FALSE(find(strip, "collage-strip-add")->isEnabled());
+    ASSERT_TRUE(pending);
+    pending({}); // the dialog or the import was cancelled
+    ASSERT_TRUE(waitUntil([&] { return !state.importing(); }));
+    EXPECT_TRUE(find(strip, "collage-strip-add")->isEnabled());
+    EXPECT_EQ(ids, state.picked());
+}
+
+TEST_F(CollageStudioScreen, SlidersMapTheirRangesOntoThousandSteps)
+{
+    const QList<QUuid> ids = addPhotos(2);
+    CollageStudio studio(model, ids, {}, &window);
+    auto* gap = find<QSlider>(*studio.panel(), "collage-gap");
+    auto* corners = find<QSlider>(*studio.panel(), "collage-corners");
+    EXPECT_EQ(1000, gap->maximum());
+    gap->setValue(1000);
+    EXPECT_DOUBLE_EQ(0.06, studio.state().gap());
+    corners->setValue(500);
+    EXPECT_DOUBLE_EQ(0.06, studio.state().radius());
+    studio.state().setMargin(0.04);
+    EXPECT_EQ(500, find<QSlider>(*studio.panel(), "collage-margin")->value());
+}
+
+TEST_F(CollageStudioScreen, TabOneFollowsTheFilmPreset)
+{
+    const QList<QUuid> ids = addPhotos(3);
+    CollageStudio studio(model, ids, {}, &window);
+    studio.state().setTab(1);
+    EXPECT_EQ("Cell frames", studio.panel()->tabTitle(1));
+    find(*studio.panel(), "collage-layout-filmstrip")->click();
+    EXPECT_TRUE(studio.state().preset().film);
+    EXPECT_EQ("Edge print", studio.panel()->tabTitle(1));
+    EXPECT_EQ("film", studio.panel()->tabSymbol(1));
+    EXPECT_EQ(1, studio.state().tab());
+    EXPECT_TRUE(studio.board()->dividers().isEmpty());
+}
+
+TEST_F(CollageStudioScreen, PresetChangesGlideUnlessMotionIsReduced)
+{
+    const QList<QUuid> ids = addPhotos(3, {40, 60});
+    for (bool reduce : {false, true}) {
+        Accessibility::shared().setReduceMotionForTesting(reduce);
+        BoardFixture f(model, ids);
+        f.board.show();
+        f.board.grab(); // draws once, so the cells have a place to leave from
+        f.state.choose(CollagePreset::all(3)[2]);
+        EXPECT_EQ(!reduce, f.board.isAnimatingLayout()) << reduce;
+        if (!reduce) {
+            EXPECT_EQ(432, f.board.layoutAnimationMs());
+            ASSERT_TRUE(waitUntil([&] { return !f.board.isAnimatingLayout(); }));
+        }
+        // Divider drags move the cells at once.
+        f.board.grab();
+        f.state.dragDivider(f.board.dividers()[0], f.board.dividers()[0].parent.center());
+        EXPECT_FALSE(f.board.isAnimatingLayout());
+    }
+    Accessibility::shared().setReduceMotionForTesting(std::nullopt);
+}

@@ -1,0 +1,171 @@
+#include "export/LibraryExportRun.h"
+#include "imaging/ExportFileLifetime.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "platform/PhotoLibrary.h"
+#include "platform/TemporaryFolder.h"
+#include "support/EditorFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+QStringList temporaryFiles()
+{
+    return QDir(*TemporaryFolder::exports()).entryList(QDir::Files | QDir::Hidden);
+}
+
+class LibraryExport : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir exports(*TemporaryFolder::exports());
+        for (const QString& name : exports.entryList(QDir::Files | QDir::Hidden))
+            exports.remove(name);
+        PhotoLibrary::setFolderForTesting(pictures.filePath(QStringLiteral("Tavelo")));
+    }
+    void TearDown() override
+    {
+        pipeline.waitForIdle();
+        PhotoLibrary::setFolderForTesting(QString());
+    }
+
+    QList<PhotoItem> photos(int n)
+    {
+        QList<PhotoItem> items;
+        for (int i = 0; i < n; ++i) {
+            QImage image(300 + 30 * i, 200, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(30 * i, 200, 200));
+            const QString path =
+                library.write(QStringLiteral("p%1.jpg").arg(i), ImagingFixtures::encode(image, "jpeg", 90));
+            PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+            item.name = QStringLiteral("photo %1").arg(i + 1);
+            items.append(item);
+        }
+        return items;
+    }
+    QStringList libraryFiles() const
+    {
+        return QDir(PhotoLibrary::folder()).entryList(QDir::Files, QDir::Name);
+    }
+    bool finish(LibraryExportRun& run) const
+    {
+        return waitUntil([&] { return !run.working(); }, 30000);
+    }
+
+    ScopedLanguage language{QStringLiteral("en")};
+    ScopedLibrary library;
+    QTemporaryDir pictures;
+    ImagePipeline pipeline;
+    ExportOptions options{false, 720, false, 0};
+};
+
+TEST_F(LibraryExport, SavesTheWholeBatchAndKeepsTheFilesForSharing)
+{
+    for (int n : {1, 3, 4, 7}) {
+        QDir(PhotoLibrary::folder()).removeRecursively();
+        LibraryExportRun run(pipeline);
+        QSignalSpy succeeded(&run, &LibraryExportRun::succeeded);
+        ASSERT_TRUE(run.start(photos(n), options));
+        ASSERT_TRUE(finish(run)) << n;
+
+        EXPECT_EQ(succeeded.count(), 1);
+        EXPECT_TRUE(run.saved());
+        EXPECT_EQ(run.error(), std::nullopt);
+        EXPECT_EQ(run.progress(), n);
+        EXPECT_EQ(run.total(), n);
+        ASSERT_EQ(run.urls().size(), n);
+        EXPECT_EQ(run.exportFiles()->files, run.urls());
+        for (const QString& url : run.urls())
+            EXPECT_TRUE(QFileInfo::exists(url)) << "kept for sharing";
+        QStringList expected;
+        for (int i = 1; i <= n; ++i)
+            expected << QStringLiteral("photo %1-framed.jpg").arg(i);
+        expected.sort();
+        EXPECT_EQ(libraryFiles(), expected);
+        QList<int> indices;
+        for (const auto& t : run.thumbnails())
+            indices << t.fileIndex;
+        QList<int> first;
+        for (int i = 0; i < std::min(n, 4); ++i)
+            first << i;
+        EXPECT_EQ(indices, first);
+        ASSERT_TRUE(run.quote());
+    }
+}
+
+TEST_F(LibraryExport, AFailureOnThePhotoThreeOfFiveLeavesNoFile)
+{
+    LibraryExportRun run(pipeline);
+    QList<PhotoItem> batch = photos(5);
+    library.write(QStringLiteral("broken.jpg"), "not an image");
+    batch[2].file = QStringLiteral("broken.jpg");
+    ASSERT_TRUE(run.start(batch, options));
+    ASSERT_TRUE(finish(run));
+
+    EXPECT_EQ(run.error(),
+              LibraryExportRun::processingFailedText(PipelineError(PipelineError::unreadable).errorDescription()));
+    EXPECT_FALSE(run.saved());
+    EXPECT_TRUE(run.urls().isEmpty());
+    EXPECT_TRUE(libraryFiles().isEmpty());
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(LibraryExport, ALibraryStepThatFailsHalfwayTakesBackWhatItWrote)
+{
+    LibraryExportRun run(pipeline);
+    QObject::connect(&run, &LibraryExportRun::changed, [&] {
+        // The third rendered file goes missing just before the library step.
+        if (run.savingToLibrary() && run.urls().size() == 5)
+            QFile::remove(run.urls()[2]);
+    });
+    ASSERT_TRUE(run.start(photos(5), options));
+    ASSERT_TRUE(finish(run));
+    ASSERT_TRUE(run.error());
+    EXPECT_TRUE(run.error()->startsWith(QStringLiteral("Could not save to Pictures: "))) << run.error()->toStdString();
+    EXPECT_TRUE(libraryFiles().isEmpty());
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(LibraryExport, CancellingOrClosingMidRunLeavesNoFile)
+{
+    {
+        LibraryExportRun run(pipeline);
+        QObject::connect(&run, &LibraryExportRun::changed, [&] {
+            if (run.progress() == 2)
+                run.cancel();
+        });
+        ASSERT_TRUE(run.start(photos(5), options));
+        ASSERT_TRUE(finish(run));
+        EXPECT_EQ(run.error(), LibraryExportRun::cancelledText());
+    }
+    auto run = std::make_unique<LibraryExportRun>(pipeline);
+    QObject::connect(run.get(), &LibraryExportRun::changed, [&] {
+        if (run && run->progress() == 1)
+            QMetaObject::invokeMethod(qApp, [&] { run.reset(); }, Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(run->start(photos(4), options));
+    ASSERT_TRUE(waitUntil([&] { return !run; }));
+    pipeline.waitForIdle();
+    settle();
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+    EXPECT_TRUE(libraryFiles().isEmpty());
+}
+
+TEST_F(LibraryExport, AnUnwritableLibraryIsReportedBeforeAnythingRenders)
+{
+    QFile blocker(pictures.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    PhotoLibrary::setFolderForTesting(pictures.filePath(QStringLiteral("file/Tavelo")));
+    LibraryExportRun run(pipeline);
+    ASSERT_TRUE(run.start(photos(2), options));
+    EXPECT_FALSE(run.working());
+    EXPECT_TRUE(run.permissionDenied());
+    EXPECT_EQ(run.error(), LibraryExportRun::notAllowedText(pictures.filePath(QStringLiteral("file/Tavelo"))));
+    EXPECT_EQ(run.progress(), 0);
+}
+
+} // namespace

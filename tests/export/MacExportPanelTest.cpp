@@ -1,0 +1,263 @@
+#include "export/MacExportPanel.h"
+#include "export/MacExportSuccess.h"
+#include "export/MacFolderPicker.h"
+#include "export/PermissionChecks.h"
+#include "export/RewardThumbnail.h"
+#include "document/EditorModel.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "platform/FileRevealer.h"
+#include "platform/Haptics.h"
+#include "platform/Preferences.h"
+#include "support/EditorFixtures.h"
+#include "support/TestSupport.h"
+#include "ui/SegmentedPicker.h"
+#include "ui/TaveloButton.h"
+#include "ui/TextLine.h"
+#include "export/PhotographyQuotes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+class ExportPanel : public testing::Test {
+protected:
+    ExportPanel()
+    {
+        MacFolderPicker::shared().setAnswerForTesting([this]() -> std::optional<QString> {
+            ++picks;
+            return answer;
+        });
+    }
+    ~ExportPanel() override
+    {
+        MacFolderPicker::shared().setAnswerForTesting(std::nullopt);
+        FileRevealer::setHandlerForTesting({});
+        for (const QString& key : {PreferenceKey::macExportResolution, PreferenceKey::macExportPNG,
+                                   PreferenceKey::macExportMaxMB})
+            Preferences::shared().remove(key);
+    }
+
+    // A panel in a shown, active window over a model holding `n` real photos.
+    void open(int n, ImagePipeline& pipeline)
+    {
+        QList<PhotoItem> items;
+        for (int i = 0; i < n; ++i) {
+            QImage image(360, 240 + 20 * i, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(50 * i, 180, 220));
+            const QString path = library.write(QStringLiteral("p%1.jpg").arg(i), ImagingFixtures::encode(image, "jpeg"));
+            PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+            item.name = QStringLiteral("photo %1").arg(i + 1);
+            items.append(item);
+        }
+        model.append(items);
+        panel = std::make_unique<MacExportPanel>(model, pipeline);
+        panel->resize(380, 320);
+        panel->show();
+        QApplication::setActiveWindow(panel.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    }
+
+    TaveloButton* exportButton() const { return panel->findChild<TaveloButton*>(QStringLiteral("export-button")); }
+    QString errorLine() const
+    {
+        auto* label = panel->findChild<QLabel*>(QStringLiteral("export-error"));
+        return label->isVisible() ? label->text() : QString();
+    }
+    bool exportTo(QTemporaryDir& target)
+    {
+        answer = target.path();
+        QTest::keyClick(panel.get(), Qt::Key_E, Qt::ControlModifier);
+        return waitUntil([&] { return panel->successSheet() || (picks > 0 && !panel->run().working() && !errorLine().isEmpty()); }, 30000);
+    }
+
+    ScopedLanguage english{QStringLiteral("en")};
+    ScopedLibrary library;
+    std::shared_ptr<FakePreviewSource> previews = std::make_shared<FakePreviewSource>();
+    EditorModel model{false, testOptions(previews)};
+    ImagePipeline pipeline;
+    std::unique_ptr<MacExportPanel> panel;
+    std::optional<QString> answer;
+    int picks = 0;
+};
+
+TEST_F(ExportPanel, ButtonAndSwitchFollowTheSetAndTheSelection)
+{
+    open(5, pipeline);
+    auto* allSwitch = panel->findChild<QWidget*>(QStringLiteral("export-all"));
+    EXPECT_TRUE(allSwitch->isVisible());
+    EXPECT_TRUE(panel->all());
+    EXPECT_EQ(panel->count(), 5);
+    EXPECT_EQ(exportButton()->text(), QStringLiteral("Export 5 photos to folder…"));
+    panel->setAll(false);
+    EXPECT_EQ(panel->count(), 1);
+    EXPECT_EQ(exportButton()->text(), QStringLiteral("Export to folder…"));
+
+    QSet<QUuid> ids;
+    for (const PhotoItem& p : model.photos().mid(1))
+        ids.insert(p.id);
+    model.removePhotos(ids);
+    EXPECT_FALSE(allSwitch->isVisible()) << "one photo: no whole-set switch";
+    EXPECT_EQ(exportButton()->text(), QStringLiteral("Export to folder…"));
+
+    model.setBusy(true);
+    EXPECT_FALSE(exportButton()->isEnabled()) << "an import is running";
+    QTest::keyClick(panel.get(), Qt::Key_E, Qt::ControlModifier);
+    model.setBusy(false);
+    EXPECT_TRUE(exportButton()->isEnabled());
+
+    model.removePhotos({model.photos().first().id});
+    EXPECT_FALSE(exportButton()->isEnabled());
+    panel->start(); // the notification path: refused without a current photo
+    settle();
+    EXPECT_EQ(picks, 0);
+}
+
+TEST_F(ExportPanel, FormatAndLimitChoicesAreRememberedAndShownAsStored)
+{
+    open(1, pipeline);
+    auto* size = panel->findChild<QComboBox*>(QStringLiteral("export-size"));
+    auto* format = panel->findChild<SegmentedPicker*>(QStringLiteral("export-format"));
+    auto* limit = panel->findChild<QComboBox*>(QStringLiteral("export-limit"));
+    EXPECT_EQ(size->currentData().toInt(), 4096);
+    EXPECT_EQ(format->currentTag(), QStringLiteral("jpeg"));
+    EXPECT_EQ(limit->currentText(), QStringLiteral("None"));
+
+    Preferences::shared().setValue(PreferenceKey::macExportMaxMB, 2.0);
+    EXPECT_EQ(limit->currentText(), QStringLiteral("2 MB"));
+    emit format->activated(QStringLiteral("png"));
+    EXPECT_TRUE(Preferences::shared().boolean(PreferenceKey::macExportPNG, false));
+    EXPECT_FALSE(limit->isVisible()) << "PNG has no size limit";
+    emit format->activated(QStringLiteral("jpeg"));
+    EXPECT_TRUE(limit->isVisible());
+    EXPECT_EQ(limit->currentText(), QStringLiteral("2 MB")) << "the stored limit comes back";
+
+    // Values written from outside show as what the run will use.
+    Preferences::shared().setValue(PreferenceKey::macExportResolution, 333);
+    Preferences::shared().setValue(PreferenceKey::macExportMaxMB, 3.5);
+    EXPECT_EQ(size->currentData().toInt(), 4096);
+    EXPECT_EQ(limit->currentText(), QStringLiteral("3.5 MB"));
+}
+
+TEST_F(ExportPanel, CancellingTheFolderPickerChangesNothing)
+{
+    open(2, pipeline);
+    answer = std::nullopt;
+    QTest::keyClick(panel.get(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return picks == 1; }));
+    settle();
+    EXPECT_FALSE(panel->run().working());
+    EXPECT_EQ(errorLine(), QString());
+    EXPECT_EQ(panel->successSheet(), nullptr);
+}
+
+TEST_F(ExportPanel, ASuccessfulRunEndsOnTheCelebratingSheet)
+{
+    open(5, pipeline);
+    QStringList progress;
+    QObject::connect(&panel->run(), &FolderExportRun::progressChanged, [&] {
+        progress << panel->findChild<TextLine*>(QStringLiteral("export-progress-text"))->text();
+    });
+    QString revealedFolder;
+    QStringList revealedFiles;
+    FileRevealer::setHandlerForTesting([&](const QString& folder, const QStringList& files) {
+        revealedFolder = folder;
+        revealedFiles = files;
+    });
+    const int successes = Haptics::successCount();
+    QTemporaryDir target;
+    ASSERT_TRUE(exportTo(target));
+
+    EXPECT_EQ(progress, (QStringList{"0 / 5", "1 / 5", "2 / 5", "3 / 5", "4 / 5", "5 / 5"}));
+    EXPECT_EQ(Haptics::successCount(), successes + 1);
+    MacExportSuccess* sheet = panel->successSheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->celebrate(); }));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("mac-export-count"))->text(),
+              QStringLiteral("5 photos exported"));
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("mac-export-failure")), nullptr);
+    ASSERT_EQ(sheet->thumbnails().size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sheet->thumbnails()[i]->entrance().index, i + 1);
+    // Every thumbnail arrives and comes to rest.
+    EXPECT_TRUE(waitUntil([&] { return sheet->thumbnails().last()->displayed() == RewardEntrance::Appearance{}; }));
+
+    QTest::mouseClick(sheet->findChild<TaveloButton*>(QStringLiteral("mac-export-reveal")), Qt::LeftButton);
+    EXPECT_EQ(revealedFolder, target.path());
+    EXPECT_EQ(revealedFiles.size(), 5);
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays open";
+
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return panel->successSheet() == nullptr; }));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), 5);
+}
+
+TEST_F(ExportPanel, APartialFailureShowsWhatWasWrittenWithoutCelebrating)
+{
+    const ScopedPermissionChecks permissions; // the pipeline's thread starts under it
+    ImagePipeline restricted;
+    open(4, restricted);
+    QTemporaryDir target;
+    QObject::connect(&panel->run(), &FolderExportRun::progressChanged, [&] {
+        if (panel->run().progress() == 2)
+            ::chmod(QFile::encodeName(target.path()).constData(), 0555);
+    });
+    const int successes = Haptics::successCount();
+    ASSERT_TRUE(exportTo(target));
+    restricted.waitForIdle();
+    ::chmod(QFile::encodeName(target.path()).constData(), 0755);
+
+    EXPECT_TRUE(errorLine().startsWith(QStringLiteral("Export failed: "))) << errorLine().toStdString();
+    MacExportSuccess* sheet = panel->successSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("mac-export-count"))->text(),
+              QStringLiteral("2 of 4 photos exported"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("mac-export-failure"))->text(), errorLine());
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("mac-export-quote")), nullptr);
+    EXPECT_FALSE(sheet->celebrate());
+    EXPECT_EQ(Haptics::successCount(), successes) << "no success feedback";
+    sheet->close();
+}
+
+TEST(MacExportSuccessSheet, CountLinesAndAWrappedQuoteShownWhole)
+{
+    const struct {
+        const char* language;
+        int written;
+        int total;
+        bool stopped;
+        const char* expected;
+    } cases[] = {
+        {"en", 1, 1, false, "1 photo exported"},     {"en", 7, 7, false, "7 photos exported"},
+        {"zh", 1, 1, false, "已导出 1 张"},          {"zh", 7, 7, false, "已导出 7 张"},
+        {"fr", 1, 1, false, "1 photo exportée"},     {"fr", 7, 7, false, "7 photos exportées"},
+        {"en", 1, 5, true, "1 of 5 photos exported"}, {"fr", 1, 5, true, "1 photo exportée sur 5"},
+        {"zh", 2, 5, true, "已导出 2 张（共 5 张）"},
+    };
+    for (const auto& c : cases) {
+        const ScopedLanguage language{QString::fromUtf8(c.language)};
+        EXPECT_EQ(MacExportSuccess::countText(c.written, c.total, c.stopped), QString::fromUtf8(c.expected));
+    }
+
+    const ScopedLanguage english{QStringLiteral("en")};
+    FolderExportRun::Result result;
+    result.files = {QStringLiteral("/x/a-framed.jpg")};
+    result.total = 1;
+    result.quote = PhotographyQuotes::all().at(18); // one of the longest
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    result.thumbnails = {{0, image}};
+    MacExportSuccess sheet(result, nullptr);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    for (QLabel* label : sheet.findChild<QWidget*>(QStringLiteral("mac-export-quote"))->findChildren<QLabel*>())
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    EXPECT_EQ(sheet.thumbnails().first()->accessibleName(), QStringLiteral("Exported photo 1 of 1"));
+}
+
+} // namespace

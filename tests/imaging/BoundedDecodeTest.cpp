@@ -1,0 +1,230 @@
+#include "document/BuiltInTemplate.h"
+#include "imaging/CompositionRenderer.h"
+#include "imaging/ImageDecoder.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QThread>
+#include <QtEndian>
+
+#include <sys/resource.h>
+#include <turbojpeg.h>
+
+using namespace ImagingFixtures;
+
+namespace {
+
+// The process's peak resident memory so far, in bytes.
+qint64 peakMemory()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+// A small PNG whose first chunk after the header is a compressed text chunk
+// claiming 2 GiB, swallowing the rest of the file.
+QByteArray pngWithHugeTextChunk()
+{
+    QByteArray png = encode(noisyImage(64, 64), "png");
+    QByteArray chunk(8, '\0');
+    qToBigEndian<quint32>(0x7FFFFFFF, chunk.data());
+    chunk.replace(4, 4, "zTXt");
+    png.insert(33, chunk); // signature (8) + IHDR (25)
+    return png;
+}
+
+// A progressive 4:4:4 JPEG of a few hundred bytes whose frame header is
+// rewritten to claim 16384 x 16384: decoding it would keep 1.6 GB of DCT
+// coefficients.
+QByteArray progressiveClaiming16384()
+{
+    const QImage image = noisyImage(64, 64);
+    tjhandle compressor = tjInitCompress();
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    tjCompress2(compressor, image.constBits(), 64, int(image.bytesPerLine()), 64, TJPF_BGRX, &data, &size,
+                TJSAMP_444, 90, TJFLAG_PROGRESSIVE);
+    QByteArray jpeg(reinterpret_cast<const char*>(data), qsizetype(size));
+    tjFree(data);
+    tjDestroy(compressor);
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
+    EXPECT_GT(sof, 0);
+    qToBigEndian<quint16>(16384, jpeg.data() + sof + 5);
+    qToBigEndian<quint16>(16384, jpeg.data() + sof + 7);
+    return jpeg;
+}
+
+// A HEIC whose size box claims 65535 x 1 for an image of `size`.
+QByteArray heicWithLyingSizeBox(const ScopedLibrary& library, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(20, 40, 220));
+    const QString path = library.filePath(QStringLiteral("source.heic"));
+    if (!writeHeic(path, image, 1, {}))
+        return {};
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QByteArray heic = file.readAll();
+    const qsizetype ispe = heic.indexOf("ispe");
+    EXPECT_GT(ispe, 0);
+    qToBigEndian<quint32>(65535, heic.data() + ispe + 8); // after the version and flags
+    qToBigEndian<quint32>(1, heic.data() + ispe + 12);
+    return heic;
+}
+
+// Waits (generously) for `condition`; no timing is asserted.
+bool eventually(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 20'000)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(BoundedDecode, HeadersClaimingHugeWorkAreUnreadableWithinTheMemoryBound)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"png text chunk claiming 2 GiB", pngWithHugeTextChunk()},
+        {"progressive jpeg claiming 16384 x 16384", progressiveClaiming16384()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = library.write(QStringLiteral("hostile.img"), c.bytes);
+        const qint64 before = peakMemory();
+        expectUnreadable([&] { pipeline.inspectNow(ImportedFile{path}); });
+        expectUnreadable([&] { pipeline.thumbnailNow(QStringLiteral("hostile.img"), 240); });
+        EXPECT_TRUE(ImageDecoder::read(path, 4096).isNull());
+        EXPECT_LT(peakMemory() - before, qint64(1) << 30);
+    }
+}
+
+TEST(BoundedDecode, HeicSizeComesFromTheDecodedImage)
+{
+    ScopedLibrary library;
+    const QByteArray heic = heicWithLyingSizeBox(library, {320, 200});
+    if (heic.isEmpty())
+        GTEST_SKIP() << "no HEVC encoder";
+    ImagePipeline pipeline;
+    const QString path = library.write(QStringLiteral("lying.heic"), heic);
+    const PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+    EXPECT_EQ(item.size(), QSizeF(320, 200));
+    EXPECT_EQ(pipeline.thumbnailNow(item.file, 160).size(), QSize(160, 100));
+    EXPECT_EQ(ImageDecoder::read(path, 160).size(), QSize(160, 100));
+}
+
+TEST(BoundedDecode, AnImportIsDecodedOnceForTheSizesShownAfterIt)
+{
+    // Inspection, thumbnails, palette, preview and blurred background: a
+    // format that cannot decode reduced (PNG, TIFF, HEIC) is decoded whole
+    // once; a JPEG once for the small sizes and once for the preview.
+    ScopedLibrary library;
+    struct Case {
+        const char* name;
+        QString file;
+        int decodes;
+    };
+    QList<Case> cases{{"png", QStringLiteral("photo.png"), 1},
+                      {"tiff", QStringLiteral("photo.tif"), 1},
+                      {"jpeg", QStringLiteral("photo.jpg"), 2}};
+    const QImage pixels = noisyImage(1500, 1000);
+    library.write(QStringLiteral("photo.png"), encode(pixels, "png"));
+    library.write(QStringLiteral("photo.tif"), encode(pixels, "tiff"));
+    library.write(QStringLiteral("photo.jpg"), encode(pixels, "jpeg"));
+    if (writeHeic(library.filePath(QStringLiteral("photo.heic")), pixels, 1, {}))
+        cases.append({"heic", QStringLiteral("photo.heic"), 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImagePipeline pipeline;
+        PhotoItem item = pipeline.inspectNow(ImportedFile{library.filePath(c.file)});
+        EXPECT_EQ(item.size(), QSizeF(1500, 1000));
+        EXPECT_EQ(pipeline.thumbnailNow(item.file, 240).size(), QSize(240, 160));
+        EXPECT_EQ(pipeline.thumbnailNow(item.file, 180).size(), QSize(180, 120));
+        EXPECT_EQ(pipeline.thumbnailNow(item.file, 1400).size(), QSize(1400, 933));
+        EXPECT_FALSE(pipeline.primaryColorsNow(item.file).isEmpty());
+        item.settings.background = Backdrop::blur;
+        EXPECT_TRUE(pipeline.backgroundPreviewNow(item, 1200).has_value());
+        EXPECT_EQ(pipeline.fileDecodesForTesting(), c.decodes);
+
+        // A file replaced under the same name is never answered from the old copy.
+        QFile::remove(library.filePath(c.file));
+        QThread::msleep(20);
+        library.write(c.file, encode(noisyImage(300, 300), "png"));
+        EXPECT_EQ(pipeline.thumbnailNow(item.file, 240).size(), QSize(240, 240));
+    }
+}
+
+TEST(BoundedDecode, BatchMemoryIsGivenBackWhenThePipelineGoesIdle)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    pipeline.setIdleReleaseDelayForTesting(std::chrono::hours(1));
+    const QString path = library.write(QStringLiteral("photo.jpg"), encode(noisyImage(1200, 800), "jpeg"));
+    PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+    ExportOptions options;
+    options.longEdge = 1600;
+    QSize canvas;
+    for (int i = 0; i < 2; ++i) {
+        const QString exported = pipeline.exportPhotoNow(item, options);
+        canvas = QImageReader(exported).size();
+        QFile::remove(exported);
+    }
+    // Kept between the photos of a batch: render bitmap, decode buffers, encoder output.
+    EXPECT_GT(pipeline.retainedBytes(), qint64(canvas.width()) * canvas.height() * 4);
+
+    pipeline.setIdleReleaseDelayForTesting(std::chrono::milliseconds(0));
+    EXPECT_TRUE(eventually([&] { return pipeline.retainedBytes() == 0; }));
+
+    // And the next batch works from fresh memory.
+    const QString again = pipeline.exportPhotoNow(item, options);
+    EXPECT_EQ(QImageReader(again).size(), canvas);
+    QFile::remove(again);
+}
+
+TEST(BoundedDecode, FilmPanoramaIsDecodedAtTheSizeItShows)
+{
+    // A 3:1 panorama of 2-pixel stripes in a 3:2 film gate: the gate crops
+    // its sides, so the photo is drawn much wider than the canvas. Decoded
+    // at the canvas's long edge and enlarged by the crop, the stripes would
+    // blur and alias away; decoded at the drawn size they keep their contrast.
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    QImage stripes(3000, 1000, QImage::Format_RGB32);
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 3000; ++x)
+            stripes.setPixel(x, y, (x / 2) % 2 ? qRgb(240, 240, 240) : qRgb(15, 15, 15));
+    const QString path = library.write(QStringLiteral("pano.jpg"), encode(stripes, "jpeg", 98));
+    PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+    item.settings = BuiltInTemplate::fromId(QStringLiteral("film"))->make(item.settings, {});
+    ExportOptions options;
+    options.longEdge = 1600;
+    const QString exported = pipeline.exportPhotoNow(item, options);
+    const QImage image(exported);
+    QFile::remove(exported);
+    ASSERT_FALSE(image.isNull());
+    const auto placement = CompositionRenderer::photoPlacement(item, item.settings, image.size());
+    ASSERT_GT(placement.drawn.width(), 2 * placement.visible.width()); // the crop enlarges
+    const QPoint centre = placement.visible.center().toPoint();
+    int low = 255, high = 0;
+    for (int x = centre.x() - 20; x < centre.x() + 20; ++x) {
+        low = std::min(low, qGreen(image.pixel(x, centre.y())));
+        high = std::max(high, qGreen(image.pixel(x, centre.y())));
+    }
+    EXPECT_GT(high - low, 180);
+}

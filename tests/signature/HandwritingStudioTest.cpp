@@ -1,0 +1,411 @@
+#include "signature/HandwritingController.h"
+#include "signature/HandwritingControls.h"
+#include "signature/HandwritingSignature.h"
+#include "signature/HandwritingStudio.h"
+#include "signature/InkFinishRenderer.h"
+#include "document/LibraryPaths.h"
+
+#include "document/EditorModel.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "support/EditorFixtures.h"
+#include "support/TestSupport.h"
+#include "ui/AlertDialog.h"
+#include "ui/TaveloButton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage whiteReference(QSize size = {1200, 1600})
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+// A left-button drag through `points` (view coordinates of `widget`).
+void drag(QWidget* widget, const QList<QPoint>& points)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, points.first());
+    for (const QPoint& p : points.mid(1)) {
+        QMouseEvent move(QEvent::MouseMove, p, widget->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, points.last());
+}
+
+void scribble(InkCanvas* canvas)
+{
+    drag(canvas, {{120, 120}, {180, 140}, {240, 120}, {300, 160}});
+}
+
+struct Saves {
+    int calls = 0;
+    QImage overlay;
+    HandwritingStudio::SaveDone done;
+    HandwritingStudio::SaveHandler handler()
+    {
+        return [this](const QImage& image, HandwritingStudio::SaveDone finish) {
+            ++calls;
+            overlay = image;
+            done = std::move(finish);
+        };
+    }
+};
+
+class Handwriting : public ::testing::Test {
+protected:
+    std::unique_ptr<HandwritingStudio> open(const QImage& existing = {})
+    {
+        auto studio = std::make_unique<HandwritingStudio>(whiteReference(), 0.9, existing, saves.handler(), nullptr);
+        studio->resize(1100, 900);
+        studio->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(studio.get()));
+        return studio;
+    }
+    InkCanvas* canvasOf(HandwritingStudio& studio) { return studio.controller().workspace()->canvas(); }
+
+    ScopedLanguage english{QStringLiteral("en")};
+    Saves saves;
+};
+
+} // namespace
+
+TEST_F(Handwriting, NewControllerAndPenNames)
+{
+    HandwritingController controller(whiteReference(), 0.9);
+    EXPECT_EQ(controller.pen(), QStringLiteral("fountain"));
+    EXPECT_EQ(controller.color(), QColor(Qt::black));
+    EXPECT_EQ(controller.width(), 6);
+    EXPECT_FALSE(controller.moving());
+    EXPECT_EQ(controller.finish(), HandwritingFinish::color);
+    EXPECT_TRUE(controller.workspace()->canvas()->drawingEnabled());
+    EXPECT_FALSE(controller.workspace()->effectVisible());
+
+    struct Case {
+        const char* pen;
+        bool eraser;
+        InkPen ink;
+    } cases[] = {{"fountain", false, InkPen::fountain}, {"signature", false, InkPen::monoline},
+                 {"pencil", false, InkPen::pencil},     {"marker", false, InkPen::marker},
+                 {"eraser", true, InkPen::fountain},    {"Marker", false, InkPen::fountain},
+                 {"", false, InkPen::fountain}};
+    for (const Case& c : cases) {
+        const InkTool tool = HandwritingController::toolFor(QString::fromLatin1(c.pen), Qt::red, 18);
+        EXPECT_EQ(tool.eraser, c.eraser) << c.pen;
+        if (!c.eraser)
+            EXPECT_EQ(tool.pen, c.ink) << c.pen;
+    }
+}
+
+TEST_F(Handwriting, StrokeAtZoomThreeWhileScrolledLandsOnTheReferencePixel)
+{
+    ReferenceCanvasView view(whiteReference(), 0.9);
+    view.resize(600, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    InkCanvas* canvas = view.canvas();
+    ASSERT_DOUBLE_EQ(canvas->scroll().zoom, 0.25);
+    canvas->zoomAbout(0.75, QPointF(300, 200));
+    canvas->setScroll(ReferenceCanvasGeometry::scrolledBy(canvas->scroll(), QPointF(100, 200), view.size(),
+                                                          view.referenceSize()));
+    const CanvasScroll scroll = canvas->scroll();
+    ASSERT_DOUBLE_EQ(scroll.zoom, 0.75);
+
+    drag(canvas, {{100, 100}, {100, 101}});
+    ASSERT_EQ(canvas->drawing().strokes.size(), 1);
+    const QPointF expected((100 + scroll.offset.x()) / 0.75, (100 + scroll.offset.y()) / 0.75);
+    const QPointF landed = canvas->drawing().strokes.first().points.first().position;
+    EXPECT_NEAR(landed.x(), expected.x(), 1e-9);
+    EXPECT_NEAR(landed.y(), expected.y(), 1e-9);
+    const QImage ink = canvas->drawing().image(view.referenceSize(), 1);
+    EXPECT_GT(ink.pixelColor(expected.toPoint()).alpha(), 200);
+}
+
+TEST_F(Handwriting, MoveModePansAndDrawsNothing)
+{
+    HandwritingController controller(whiteReference(), 0.9);
+    ReferenceCanvasView* view = controller.workspace();
+    view->resize(600, 400);
+    view->show();
+    InkCanvas* canvas = view->canvas();
+    canvas->zoomAbout(1, QPointF(300, 200));
+    controller.setMoving(true);
+    controller.applyTool();
+    const QPointF before = canvas->scroll().offset;
+    drag(canvas, {{300, 200}, {250, 150}, {200, 100}});
+    EXPECT_TRUE(canvas->drawing().strokes.isEmpty());
+    EXPECT_EQ(canvas->scroll().offset, before + QPointF(100, 100));
+
+    controller.setMoving(false);
+    controller.applyTool();
+    scribble(canvas);
+    EXPECT_EQ(canvas->drawing().strokes.size(), 1);
+}
+
+TEST_F(Handwriting, ErasingEverythingLeavesNoSignature)
+{
+    HandwritingController controller(whiteReference(), 0.9);
+    ReferenceCanvasView* view = controller.workspace();
+    view->resize(600, 400);
+    view->show();
+    scribble(view->canvas());
+    EXPECT_FALSE(controller.rendered().isNull());
+    controller.setPen(QStringLiteral("eraser"));
+    controller.applyTool();
+    // The eraser's reach is fixed on screen: sweep the whole drawn area.
+    for (int y = 100; y <= 180; y += 6)
+        drag(view->canvas(), {{100, y}, {200, y}, {320, y}});
+    EXPECT_TRUE(controller.rendered().isNull());
+    EXPECT_TRUE(controller.renderedAsync().result().isNull());
+}
+
+TEST_F(Handwriting, PreviewRendersOnceAfterABurstOfChanges)
+{
+    HandwritingController controller(whiteReference(), 0.9);
+    controller.workspace()->resize(600, 400);
+    controller.setFinish(HandwritingFinish::rainbow);
+    controller.applyTool();
+    ASSERT_TRUE(waitUntil([&] { return controller.previewRenderCount() == 1; }));
+    EXPECT_FALSE(controller.workspace()->effectVisible()); // nothing drawn yet
+
+    InkDrawing drawing;
+    InkStroke stroke;
+    stroke.points = {{{100, 100}, 1}, {{400, 300}, 1}};
+    for (int i = 0; i < 5; ++i) {
+        drawing.strokes.append(stroke);
+        controller.workspace()->canvas()->setDrawing(drawing);
+    }
+    QTest::qWait(HandwritingController::previewDelayMs * 4);
+    EXPECT_EQ(controller.previewRenderCount(), 2);
+    EXPECT_TRUE(controller.workspace()->effectVisible());
+    EXPECT_EQ(controller.workspace()->effectImage().size(), QSize(600, 800));
+
+    // Back to plain colour: the pending render is dropped and the preview hidden.
+    controller.workspace()->canvas()->setDrawing(drawing);
+    controller.setFinish(HandwritingFinish::color);
+    controller.applyTool();
+    QTest::qWait(HandwritingController::previewDelayMs * 3);
+    EXPECT_EQ(controller.previewRenderCount(), 2);
+    EXPECT_FALSE(controller.workspace()->effectVisible());
+}
+
+TEST_F(Handwriting, ArrangementFollowsTheSpaceAndKeepsTheDrawing)
+{
+    struct Case {
+        QSize size;
+        bool side;
+    } cases[] = {{{700, 539}, true}, {{700, 540}, false}, {{699, 400}, false}, {{1400, 900}, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HandwritingStudio::sideBySide(c.size), c.side) << c.size.width() << "x" << c.size.height();
+
+    auto studio = open();
+    EXPECT_FALSE(studio->isSideBySide());
+    EXPECT_EQ(studio->findChild<QWidget*>(QStringLiteral("signing-tool"))->metaObject()->className(),
+              QByteArray("SegmentedPicker"));
+    scribble(canvasOf(*studio));
+    studio->controller().setWidth(18);
+    studio->resize(1100, 500);
+    QTest::qWait(20);
+    EXPECT_TRUE(studio->isSideBySide());
+    EXPECT_NE(studio->findChild<QComboBox*>(QStringLiteral("signing-tool")), nullptr);
+    EXPECT_EQ(canvasOf(*studio)->drawing().strokes.size(), 1);
+    EXPECT_EQ(studio->controller().width(), 18);
+}
+
+TEST_F(Handwriting, EraserSwapsTheToolRowAndKeepsTheValues)
+{
+    auto studio = open();
+    HandwritingController& controller = studio->controller();
+    controller.setWidth(18);
+    controller.setPen(QStringLiteral("eraser"));
+    auto* hint = studio->findChild<QLabel*>(QStringLiteral("signing-eraser-hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->height(), 34);
+    controller.setPen(QStringLiteral("marker"));
+    EXPECT_FALSE(hint->isVisible());
+    auto* width = studio->findChild<QSlider*>(QStringLiteral("signing-width"));
+    EXPECT_TRUE(width->isVisible());
+    width->setValue(width->maximum());
+    EXPECT_EQ(controller.width(), HandwritingControls::maximumWidth);
+    width->setValue(width->minimum());
+    EXPECT_EQ(controller.width(), HandwritingControls::minimumWidth);
+}
+
+TEST_F(Handwriting, DoneCancelClearAndUndo)
+{
+    // Done right after opening: closes, saves nothing.
+    {
+        auto studio = open();
+        studio->done();
+        ASSERT_TRUE(waitUntil([&] { return !studio->isVisible(); }));
+        EXPECT_EQ(studio->result(), QDialog::Accepted);
+        EXPECT_EQ(saves.calls, 0);
+    }
+    // Draw, Clear, Undo brings the stroke back; Clear again then Done saves nothing.
+    {
+        auto studio = open();
+        InkCanvas* canvas = canvasOf(*studio);
+        scribble(canvas);
+        canvas->clear();
+        EXPECT_TRUE(canvas->drawing().isEmpty());
+        QTest::keySequence(studio.get(), QKeySequence::Undo);
+        EXPECT_EQ(canvas->drawing().strokes.size(), 1);
+        canvas->clear();
+        studio->done();
+        ASSERT_TRUE(waitUntil([&] { return !studio->isVisible(); }));
+        EXPECT_EQ(saves.calls, 0);
+    }
+    // Draw, Done: one save with an overlay of the reference's size; the
+    // studio closes only once the save reports success.
+    {
+        auto studio = open();
+        scribble(canvasOf(*studio));
+        studio->done();
+        ASSERT_TRUE(waitUntil([&] { return saves.calls == 1; }));
+        EXPECT_EQ(saves.overlay.size(), QSize(1200, 1600));
+        EXPECT_TRUE(studio->isVisible());
+        saves.done(std::nullopt);
+        EXPECT_FALSE(studio->isVisible());
+        EXPECT_EQ(studio->result(), QDialog::Accepted);
+        EXPECT_EQ(saves.calls, 1);
+    }
+}
+
+TEST_F(Handwriting, FailedSaveKeepsTheStudioOpenWithTheMessage)
+{
+    auto studio = open();
+    scribble(canvasOf(*studio));
+    studio->done();
+    ASSERT_TRUE(waitUntil([&] { return saves.calls == 1; }));
+    saves.done(QStringLiteral("Could not save handwriting."));
+    EXPECT_TRUE(studio->isVisible());
+    auto* error = studio->findChild<QLabel*>(QStringLiteral("signing-error"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("Could not save handwriting."));
+    EXPECT_EQ(canvasOf(*studio)->drawing().strokes.size(), 1);
+}
+
+TEST_F(Handwriting, EscapeWithInkAsksBeforeDiscarding)
+{
+    auto studio = open();
+    scribble(canvasOf(*studio));
+    QTest::keyClick(studio.get(), Qt::Key_Escape);
+    auto* alert = studio->findChild<AlertDialog*>(QStringLiteral("signing-discard-alert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(studio->isVisible());
+    alert->findChild<TaveloButton*>(QStringLiteral("signing-keep"))->click();
+    EXPECT_TRUE(studio->isVisible());
+    EXPECT_EQ(canvasOf(*studio)->drawing().strokes.size(), 1);
+
+    studio->cancel();
+    alert = studio->findChild<AlertDialog*>(QStringLiteral("signing-discard-alert"));
+    ASSERT_NE(alert, nullptr);
+    alert->findChild<TaveloButton*>(QStringLiteral("signing-discard"))->click();
+    EXPECT_FALSE(studio->isVisible());
+    EXPECT_EQ(studio->result(), QDialog::Rejected);
+    EXPECT_EQ(saves.calls, 0);
+}
+
+TEST_F(Handwriting, ReopenedSignatureIsAnErasableLayer)
+{
+    QImage existing(1200, 1600, QImage::Format_ARGB32_Premultiplied);
+    existing.fill(Qt::transparent);
+    existing.setPixelColor(600, 800, Qt::red);
+    auto studio = open(existing);
+    // Nothing new drawn: Escape closes without asking.
+    QTest::keyClick(studio.get(), Qt::Key_Escape);
+    EXPECT_FALSE(studio->isVisible());
+
+    auto again = open(existing);
+    EXPECT_FALSE(again->controller().rendered().isNull());
+    canvasOf(*again)->clear();
+    EXPECT_TRUE(again->controller().rendered().isNull());
+}
+
+TEST_F(Handwriting, SavingMakesOneUndoStepAndAReadOnlyLibraryFails)
+{
+    ScopedLibrary library;
+    auto previews = std::make_shared<FakePreviewSource>();
+    EditorModel model(false, testOptions(previews));
+    const PhotoItem photo = makePhoto(QStringLiteral("a"));
+    model.append({photo});
+    model.select(photo.id);
+    const qsizetype steps = model.undoStack().size();
+
+    QImage overlay(800, 600, QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(Qt::transparent);
+    overlay.setPixelColor(10, 10, Qt::blue);
+    const std::optional<QString> file = HandwritingSignature::writeOverlay(overlay).result();
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(QFile::exists(library.filePath(*file)));
+    ASSERT_TRUE(HandwritingSignature::apply(model, *file, overlay.size()));
+    EXPECT_EQ(model.undoStack().size(), steps + 1);
+    const FrameSettings settings = model.current()->settings;
+    EXPECT_EQ(settings.handwritingFile, file);
+    EXPECT_DOUBLE_EQ(*settings.handwritingAspect, 800.0 / 600);
+    EXPECT_DOUBLE_EQ(*settings.handwritingX, 0.5);
+    EXPECT_DOUBLE_EQ(*settings.handwritingY, 0.5);
+    EXPECT_DOUBLE_EQ(*settings.handwritingWidth, 1);
+    model.undo();
+    EXPECT_FALSE(model.current()->settings.handwritingFile);
+
+    // A library that cannot take files (here: its folder is a plain file).
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath(QStringLiteral("not-a-folder"));
+    QFile(blocked).open(QIODevice::WriteOnly);
+    LibraryPaths::setRootForTesting(blocked);
+    EXPECT_FALSE(HandwritingSignature::writeOverlay(overlay).result());
+    LibraryPaths::setRootForTesting(library.path());
+}
+
+TEST_F(Handwriting, ExportShowsTheInkWhereItWasDrawn)
+{
+    ScopedLibrary library;
+    QImage pixels(1200, 800, QImage::Format_RGB32);
+    pixels.fill(QColor(240, 240, 240));
+    const QString path = library.write(QStringLiteral("photo.jpg"), ImagingFixtures::encode(pixels, "jpeg", 95));
+    PhotoItem item = ImagePipeline().inspectNow(ImportedFile{path});
+    for (TextLayer& layer : item.settings.layers)
+        layer.visible = false;
+
+    // The reference the studio gets, and a thick stroke on its bottom right.
+    const QSizeF size = HandwritingSignature::referenceSize(item);
+    InkDrawing drawing;
+    InkStroke stroke;
+    stroke.pen = InkPen::monoline;
+    stroke.color = QColor(200, 20, 140);
+    stroke.width = 40;
+    const QPointF at(size.width() * 0.8, size.height() * 0.85);
+    stroke.points = {{at - QPointF(60, 0), 1}, {at + QPointF(60, 0), 1}};
+    drawing.strokes = {stroke};
+    const QImage overlay = InkFinishRenderer::rendered(drawing, HandwritingFinish::color, Qt::black, size);
+    const std::optional<QString> file = HandwritingSignature::writeOverlay(overlay).result();
+    ASSERT_TRUE(file);
+    item.settings = HandwritingSignature::withSignature(item.settings, *file, overlay.size());
+
+    ExportOptions options;
+    options.longEdge = 1200;
+    options.png = true;
+    const QString exported = ImagePipeline().exportPhotoNow(item, options);
+    const QImage out(exported);
+    QFile::remove(exported);
+    ASSERT_FALSE(out.isNull());
+    const QPoint mapped(int(at.x() * out.width() / size.width()), int(at.y() * out.height() / size.height()));
+    const QColor ink = out.pixelColor(mapped);
+    EXPECT_NEAR(ink.red(), 200, 12);
+    EXPECT_NEAR(ink.green(), 20, 12);
+    EXPECT_NEAR(ink.blue(), 140, 12);
+    EXPECT_NE(out.pixelColor(mapped - QPoint(0, out.height() / 5)), ink);
+}

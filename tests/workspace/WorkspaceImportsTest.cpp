@@ -1,0 +1,325 @@
+#include "WorkspaceFixture.h"
+
+#include "document/LibraryPaths.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "workspace/ImportMessages.h"
+#include "workspace/ImportStatus.h"
+#include "workspace/WorkspaceImports.h"
+#include "ui/TaveloButton.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+class WorkspaceImportsTest : public WorkspaceFixture {
+protected:
+    // A small JPEG with camera data, in the source folder.
+    QString photo(const QString& name, int width = 64, int height = 48, const QString& make = QStringLiteral("Kestrel"))
+    {
+        const QString path = sources.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ImagingFixtures::encode(ImagingFixtures::noisyImage(width, height), "JPEG"));
+        file.close();
+        ImagingFixtures::writeExif(path, {{"Exif.Image.Make", make}, {"Exif.Image.Model", QStringLiteral("K-1")}});
+        return path;
+    }
+    QString garbage(const QString& name)
+    {
+        const QString path = sources.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3000, 'x'));
+        return path;
+    }
+    static QList<QUrl> urls(const QStringList& paths)
+    {
+        QList<QUrl> list;
+        for (const QString& p : paths)
+            list << QUrl::fromLocalFile(p);
+        return list;
+    }
+    WorkspaceImports& imports() { return view->imports(); }
+    bool finished() { return waitUntil([&] { return !model->busy(); }, 20000); }
+    QStringList libraryFiles() const { return QDir(library.path()).entryList(QDir::Files | QDir::System); }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const PhotoItem& p : model->photos())
+            list << p.name;
+        return list;
+    }
+
+    ScopedLibrary library;
+    QTemporaryDir sources;
+};
+
+} // namespace
+
+TEST_F(WorkspaceImportsTest, ChosenFilesBecomePhotosWithTheirCaptionsAndHostileOnesAreCounted)
+{
+    const QString real = photo(QStringLiteral("Beach.jpg"));
+    const QString target = photo(QStringLiteral("target.jpg"), 40, 30, QStringLiteral("Linked"));
+    const QString link = sources.filePath(QStringLiteral("Harbour.jpg"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString fifo = sources.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QDir(sources.path()).mkdir(QStringLiteral("Folder.jpg"));
+    const QStringList given{real, garbage(QStringLiteral("Broken.jpg")), link, fifo,
+                            sources.filePath(QStringLiteral("Folder.jpg")), sources.filePath(QStringLiteral("gone.jpg"))};
+
+    imports().importMacFiles(urls(given), QStringLiteral("photos"));
+    EXPECT_TRUE(model->busy());
+    ASSERT_TRUE(finished());
+
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Beach"), QStringLiteral("Harbour")}));
+    EXPECT_EQ(model->current()->name, QStringLiteral("Beach")) << "the first new photo is selected";
+    EXPECT_EQ(model->photos()[0].settings.layers[LayerIndex::brand].text, QStringLiteral("Kestrel"));
+    EXPECT_EQ(model->photos()[1].settings.layers[LayerIndex::brand].text, QStringLiteral("Linked"));
+    EXPECT_EQ(model->photos()[1].width, 40);
+    EXPECT_EQ(model->message(), QStringLiteral("4 files could not be read."));
+    EXPECT_TRUE(state->editing());
+    // Only the two photos were kept in the library, each as a plain file.
+    EXPECT_EQ(libraryFiles().size(), 2);
+    for (const QString& name : libraryFiles())
+        EXPECT_FALSE(QFileInfo(library.filePath(name)).isSymLink()) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(real)) << "originals stay where they were";
+}
+
+TEST_F(WorkspaceImportsTest, FilesChosenInTheDialogAreImported)
+{
+    const QStringList files{photo(QStringLiteral("First.jpg")), photo(QStringLiteral("Second.JPG"))};
+    state->setMacImportMode(QStringLiteral("photos"));
+    state->setMacFilePicker(true);
+    auto* dialog = find<QFileDialog>(QStringLiteral("photo-picker"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(sources.path());
+    dialog->selectFile(QStringLiteral("\"First.jpg\" \"Second.JPG\""));
+    ASSERT_EQ(dialog->selectedFiles().size(), 2);
+    QMetaObject::invokeMethod(dialog, "accept"); // what its Open button does
+    flushDeletes();
+    EXPECT_FALSE(state->macFilePicker());
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+}
+
+TEST_F(WorkspaceImportsTest, FailureMessagesSayWhenNothingWasRead)
+{
+    const struct {
+        const char* language;
+        QStringList files;
+        bool picker;
+        QString message;
+    } cases[] = {
+        {"en", {QStringLiteral("a.jpg")}, false, QStringLiteral("The file could not be read.")},
+        {"en", {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}, false, QStringLiteral("None of the 2 files could be read.")},
+        {"fr", {QStringLiteral("a.jpg")}, true, QStringLiteral("La photo n’a pas pu être lue.")},
+        {"zh", {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}, true,
+         QStringLiteral("3 张照片都无法读取。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        ScopedLanguage language{QString::fromLatin1(c.language)};
+        QStringList paths;
+        for (const QString& name : c.files)
+            paths << garbage(name);
+        bool called = false;
+        if (c.picker)
+            imports().importPhotos(paths, std::nullopt, [&](const QList<QUuid>& ids) {
+                called = true;
+                EXPECT_TRUE(ids.isEmpty());
+            });
+        else
+            imports().importMacFiles(urls(paths), QStringLiteral("photos"));
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(model->message(), c.message);
+        EXPECT_EQ(called, c.picker) << "an import where everything failed still reports back";
+        EXPECT_TRUE(model->photos().isEmpty());
+        EXPECT_FALSE(state->editing());
+        model->setMessage(std::nullopt);
+        flushDeletes();
+    }
+    EXPECT_TRUE(libraryFiles().isEmpty()) << "failed copies are removed at once";
+}
+
+TEST_F(WorkspaceImportsTest, CancelMidImportKeepsTheSetAsItWasAndNothingLateLands)
+{
+    addPhotos({QStringLiteral("Old")});
+    const QStringList files{photo(QStringLiteral("1.jpg")), photo(QStringLiteral("2.jpg")), photo(QStringLiteral("3.jpg"))};
+    int handled = 0;
+    QObject::connect(&imports(), &WorkspaceImports::itemHandled, [&](int index) {
+        handled = index + 1;
+        if (index == 1)
+            QTest::mouseClick(find<TaveloButton>(QStringLiteral("import-cancel")), Qt::LeftButton);
+    });
+    imports().importMacFiles(urls(files), QStringLiteral("photos"));
+    EXPECT_TRUE(find<ImportStatus>(QStringLiteral("import-status"))->isPresented());
+    ASSERT_TRUE(waitUntil([&] { return handled == 2; }));
+    EXPECT_FALSE(model->busy()) << "Cancel ends busy at once";
+    EXPECT_FALSE(imports().isRunning());
+    ImagePipeline::shared().waitForIdle();
+    settle();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Old")});
+    EXPECT_EQ(handled, 2) << "the cancelled task handles no further item";
+    EXPECT_TRUE(libraryFiles().isEmpty()) << "copies of photos never handed over are removed";
+    EXPECT_FALSE(model->message().has_value());
+
+    // The next import runs as if nothing had happened.
+    imports().importMacFiles(urls({files[2]}), QStringLiteral("photos"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("3"), QStringLiteral("Old")}));
+}
+
+TEST_F(WorkspaceImportsTest, ANewPickReplacesTheRunningImport)
+{
+    const QStringList first{photo(QStringLiteral("A1.jpg")), photo(QStringLiteral("A2.jpg"))};
+    const QStringList second{photo(QStringLiteral("B1.jpg"))};
+    bool firstCalled = false;
+    QList<QUuid> secondIds;
+    imports().importPhotos(first, std::nullopt, [&](const QList<QUuid>&) { firstCalled = true; });
+    const quint64 generation = imports().generation();
+    imports().importPhotos(second, std::nullopt, [&](const QList<QUuid>& ids) { secondIds = ids; });
+    EXPECT_GT(imports().generation(), generation);
+    // A file import does not start while the pick runs.
+    imports().importMacFiles(urls(first), QStringLiteral("photos"));
+    ASSERT_TRUE(finished());
+    ImagePipeline::shared().waitForIdle();
+    settle();
+    EXPECT_FALSE(firstCalled);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("B1")});
+    ASSERT_EQ(secondIds.size(), 1);
+    EXPECT_EQ(secondIds.first(), model->photos().first().id);
+    EXPECT_EQ(libraryFiles().size(), 1);
+}
+
+TEST_F(WorkspaceImportsTest, AFullSetTakesOnlyItsFreePlaces)
+{
+    QStringList many;
+    for (int i = 0; i < 48; ++i)
+        many << QStringLiteral("P%1").arg(i);
+    addPhotos(many);
+    const QStringList files{photo(QStringLiteral("x.jpg")), photo(QStringLiteral("y.jpg")), photo(QStringLiteral("z.jpg"))};
+    imports().importMacFiles(urls(files), QStringLiteral("photos"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(model->photos().size(), 50);
+    EXPECT_EQ(model->message(), QStringLiteral("Up to 50 photos per session. Added the first 2."));
+    model->setMessage(std::nullopt);
+    flushDeletes();
+
+    imports().importMacFiles(urls(files), QStringLiteral("photos"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(model->message(), QStringLiteral("Up to 50 photos per session. No photo was added."));
+}
+
+TEST_F(WorkspaceImportsTest, BackgroundAndLogoTakeTheFirstFileAsOneStep)
+{
+    addPhotos({QStringLiteral("A")});
+    const FrameSettings before = model->current()->settings;
+    const auto undo = model->undoStack().size();
+
+    imports().importMacFiles(urls({photo(QStringLiteral("bg.jpg")), photo(QStringLiteral("other.jpg"))}),
+                             QStringLiteral("background"));
+    ASSERT_TRUE(finished());
+    FrameSettings settings = model->current()->settings;
+    EXPECT_EQ(settings.background, Backdrop::image);
+    ASSERT_TRUE(settings.backgroundFile.has_value());
+    EXPECT_TRUE(QFileInfo::exists(library.filePath(*settings.backgroundFile)));
+    EXPECT_EQ(model->undoStack().size(), undo + 1);
+    EXPECT_EQ(model->photos().size(), 1);
+    EXPECT_EQ(libraryFiles().size(), 1) << "only the first file is copied";
+
+    imports().importMacFiles(urls({photo(QStringLiteral("logo.png"), 400, 200)}), QStringLiteral("anything else"));
+    ASSERT_TRUE(finished());
+    const TextLayer logo = model->current()->settings.layers[LayerIndex::watermark];
+    EXPECT_TRUE(logo.visible);
+    EXPECT_DOUBLE_EQ(logo.imageAspect.value_or(0), 2.0);
+    EXPECT_TRUE(logo.imageFile.has_value());
+
+    model->undo();
+    model->undo();
+    EXPECT_EQ(model->current()->settings, before);
+
+    // A logo that cannot be read leaves the settings and the history alone.
+    const auto steps = model->undoStack().size();
+    imports().importMacFiles(urls({garbage(QStringLiteral("logo.jpg"))}), QStringLiteral("logo"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(model->undoStack().size(), steps);
+    EXPECT_EQ(model->message(), QStringLiteral("The file could not be read."));
+}
+
+TEST_F(WorkspaceImportsTest, UseMyStyleAppliesThePreferredStyleToOneImport)
+{
+    addPhotos({QStringLiteral("A")});
+    edit([](FrameSettings& s) {
+        s.style = FrameStyle::instant;
+        s.border = 0.04;
+    });
+    ASSERT_TRUE(model->savePreset(QStringLiteral("Paper")));
+    const double savedAt = model->presets().first().lastUsed.value_or(0);
+    model->removePhotos({model->photos().first().id});
+
+    state->setMacUseMyStyle(true);
+    QTest::qWait(5); // a later use, on a millisecond clock
+    imports().importMacFiles(urls({photo(QStringLiteral("new.jpg"))}), QStringLiteral("photos"));
+    EXPECT_FALSE(state->macUseMyStyle());
+    ASSERT_TRUE(finished());
+    const PhotoItem imported = model->photos().first();
+    EXPECT_EQ(imported.settings.style, FrameStyle::instant);
+    EXPECT_DOUBLE_EQ(imported.settings.border, 0.04);
+    EXPECT_EQ(imported.settings.layers[LayerIndex::brand].text, QStringLiteral("Kestrel")) << "own captions kept";
+    EXPECT_GT(model->presets().first().lastUsed.value_or(0), savedAt);
+
+    // The next import from the start screen takes the plain template again.
+    model->removePhotos({imported.id});
+    imports().importMacFiles(urls({photo(QStringLiteral("next.jpg"))}), QStringLiteral("photos"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(model->photos().first().settings.style, FrameStyle::simple);
+}
+
+TEST(ImportMessages, CountsReadRightInEveryLanguage)
+{
+    const struct {
+        const char* language;
+        QString (*make)(int, int);
+        int failed;
+        int imported;
+        QString text;
+    } cases[] = {
+        {"en", ImportMessages::photosUnreadable, 1, 2, QStringLiteral("1 photo could not be read. The others were imported.")},
+        {"en", ImportMessages::photosUnreadable, 2, 1, QStringLiteral("2 photos could not be read. The other one was imported.")},
+        {"zh", ImportMessages::photosUnreadable, 2, 3, QStringLiteral("有 2 张照片无法读取，其余已导入。")},
+        {"fr", ImportMessages::photosUnreadable, 3, 2,
+         QStringLiteral("3 photos n’ont pas pu être lues. Les autres ont été importées.")},
+        {"en", ImportMessages::filesUnreadable, 1, 3, QStringLiteral("1 file could not be read.")},
+        {"fr", ImportMessages::filesUnreadable, 2, 3, QStringLiteral("2 fichiers illisibles.")},
+        {"zh", ImportMessages::filesUnreadable, 1, 0, QStringLiteral("这个文件无法读取。")},
+        {"fr", ImportMessages::filesUnreadable, 4, 0, QStringLiteral("Aucun des 4 fichiers n’a pu être lu.")},
+    };
+    for (const auto& c : cases) {
+        ScopedLanguage language{QString::fromLatin1(c.language)};
+        EXPECT_EQ(c.make(c.failed, c.imported), c.text);
+    }
+    const struct {
+        const char* language;
+        int added;
+        QString text;
+    } limits[] = {
+        {"en", 5, QStringLiteral("Up to 50 photos per session. Added the first 5.")},
+        {"en", 1, QStringLiteral("Up to 50 photos per session. Added the first one.")},
+        {"zh", 5, QStringLiteral("一次最多编辑 50 张，已添加前 5 张。")},
+        {"fr", 0, QStringLiteral("50 photos maximum par session. Aucune photo n’a été ajoutée.")},
+    };
+    for (const auto& c : limits) {
+        ScopedLanguage language{QString::fromLatin1(c.language)};
+        EXPECT_EQ(ImportMessages::limit(c.added), c.text);
+    }
+    ScopedLanguage french{QStringLiteral("fr")};
+    EXPECT_EQ(ImportMessages::progress(3, 12), QStringLiteral("Importation 3/12"));
+}
