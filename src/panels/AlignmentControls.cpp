@@ -189,7 +189,8 @@ void AlignmentControls::placeAtCell(int cell)
 
 void AlignmentControls::retranslate()
 {
-    placement_->setFooter(AppLanguage::text("也可以直接在画面上拖动和缩放。", "You can also drag and pinch on the photo.",
+    placement_->setFooter(AppLanguage::text("也可以直接在画面上拖动和缩放。",
+                                            "You can also drag and pinch on the photo.",
                                             "Vous pouvez aussi glisser et pincer sur la photo."));
     gridTitle_->setText(AppLanguage::text("快速定位", "Quick alignment", "Alignement rapide"));
     centerX_->setText(AppLanguage::text("水平居中", "Center X", "Centrer en X"));

@@ -38,9 +38,10 @@ BackgroundControls::BackgroundControls(EditBindings& bindings, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(section_);
     kindLabel_ = section_->addLabeledRow(kind_);
-    color_ = ColourRows::add(section_, bindings_, EditBindings::ink(Fields::color), QStringLiteral("background-color"), &colorLabel_);
-    gradientEnd_ = ColourRows::add(section_, bindings_, EditBindings::ink(Fields::secondColor), QStringLiteral("background-gradient-end"),
-                                   &gradientEndLabel_);
+    color_ = ColourRows::add(section_, bindings_, EditBindings::ink(Fields::color), QStringLiteral("background-color"),
+                             &colorLabel_);
+    gradientEnd_ = ColourRows::add(section_, bindings_, EditBindings::ink(Fields::secondColor),
+                                   QStringLiteral("background-gradient-end"), &gradientEndLabel_);
     section_->addRow(chooseImage_);
     palette_ = new PaletteRow(bindings_.model(), [this](const Ink& ink) {
         bindings_.apply([&](FrameSettings& s) { s.color = ink; });
@@ -64,9 +65,10 @@ BackgroundControls::BackgroundControls(EditBindings& bindings, QWidget* parent)
 void BackgroundControls::retranslate()
 {
     kindLabel_->setText(AppLanguage::text("背景", "Background", "Fond"));
-    PanelForm::retitle(kind_, {AppLanguage::text("纯色", "Solid", "Uni"), AppLanguage::text("渐变", "Gradient", "Dégradé"),
-                               AppLanguage::text("照片模糊", "Photo blur", "Flou photo"),
-                               AppLanguage::text("自选图片", "Image", "Image")});
+    PanelForm::retitle(kind_,
+                       {AppLanguage::text("纯色", "Solid", "Uni"), AppLanguage::text("渐变", "Gradient", "Dégradé"),
+                        AppLanguage::text("照片模糊", "Photo blur", "Flou photo"),
+                        AppLanguage::text("自选图片", "Image", "Image")});
     colorLabel_->setText(AppLanguage::text("背景颜色", "Background color", "Couleur du fond"));
     color_->setTitle(colorLabel_->text());
     gradientEndLabel_->setText(AppLanguage::text("渐变终点", "Gradient end", "Fin du dégradé"));

@@ -166,9 +166,9 @@ void FilmControls::retranslate()
     perforationsLabel_->setText(AppLanguage::text("齿孔", "Perforations", "Perforations"));
     lightLabel_->setText(AppLanguage::text("浅色胶片边缘", "Light film edge", "Bord de film clair"));
     showsNumberLabel_->setText(AppLanguage::text("底片编号", "Frame number", "Numéro de vue"));
-    labelsNote_->setText(AppLanguage::text("胶卷名称为边框装饰，不改变照片调色。",
-                                           "Film labels decorate the frame; they do not change photo colors.",
-                                           "Les mentions de pellicule décorent le cadre et ne changent pas les couleurs."));
+    labelsNote_->setText(AppLanguage::text(
+        "胶卷名称为边框装饰，不改变照片调色。", "Film labels decorate the frame; they do not change photo colors.",
+        "Les mentions de pellicule décorent le cadre et ne changent pas les couleurs."));
     refresh();
 }
 

@@ -44,10 +44,10 @@ InstantControls::InstantControls(EditBindings& bindings, QWidget* parent)
     layout->addWidget(bottom_);
 
     kindLabel_ = paper_->addLabeledRow(kind_);
-    paperColor_ = ColourRows::add(paper_, bindings_, EditBindings::ink(Fields::color), QStringLiteral("instant-paper-color"),
-                                  &paperColorLabel_);
-    gradientEnd_ = ColourRows::add(paper_, bindings_, EditBindings::ink(Fields::secondColor), QStringLiteral("instant-gradient-end"),
-                                   &gradientEndLabel_);
+    paperColor_ = ColourRows::add(paper_, bindings_, EditBindings::ink(Fields::color),
+                                  QStringLiteral("instant-paper-color"), &paperColorLabel_);
+    gradientEnd_ = ColourRows::add(paper_, bindings_, EditBindings::ink(Fields::secondColor),
+                                   QStringLiteral("instant-gradient-end"), &gradientEndLabel_);
 
     showText_->setObjectName(QStringLiteral("instant-show-text"));
     showTextLabel_ = bottom_->addLabeledRow(showText_);
@@ -84,7 +84,8 @@ void InstantControls::retranslate()
 {
     paper_->setHeader(AppLanguage::text("拍立得底纸", "Instant paper", "Papier instantané"));
     kindLabel_->setText(AppLanguage::text("背景", "Background", "Fond"));
-    PanelForm::retitle(kind_, {AppLanguage::text("纯色", "Solid", "Uni"), AppLanguage::text("渐变", "Gradient", "Dégradé")});
+    PanelForm::retitle(kind_,
+                       {AppLanguage::text("纯色", "Solid", "Uni"), AppLanguage::text("渐变", "Gradient", "Dégradé")});
     paperColorLabel_->setText(AppLanguage::text("底纸颜色", "Paper color", "Couleur du papier"));
     paperColor_->setTitle(paperColorLabel_->text());
     gradientEndLabel_->setText(AppLanguage::text("渐变终点", "Gradient end", "Fin du dégradé"));

@@ -212,7 +212,8 @@ void TextLayerSection::retranslate()
                                                   : AppLanguage::text("文字", "Text", "Texte"));
     if (dateFormat_) {
         dateFormat_->setText(AppLanguage::text("日期格式", "Date format", "Format de date"));
-        dateHint_->setText(AppLanguage::text("照片没有拍摄日期，请手动填写。", "No capture date found. Enter one manually.",
+        dateHint_->setText(AppLanguage::text("照片没有拍摄日期，请手动填写。",
+                                             "No capture date found. Enter one manually.",
                                              "Aucune date de prise de vue. Saisissez-la manuellement."));
     }
     fontLabel_->setText(AppLanguage::text("字体", "Font", "Police"));

@@ -70,7 +70,8 @@ using S = Step;
 INSTANTIATE_TEST_SUITE_P(
     Runs, CoalescingTest,
     ::testing::Values(
-        CoalescingCase{"gapsUnderASecond", {{S::fieldA, 0}, {S::fieldA, 999}, {S::fieldA, 999}, {S::fieldA, 999}}, 1, 0},
+        CoalescingCase{
+            "gapsUnderASecond", {{S::fieldA, 0}, {S::fieldA, 999}, {S::fieldA, 999}, {S::fieldA, 999}}, 1, 0},
         CoalescingCase{"gapOfExactlyASecond", {{S::fieldA, 0}, {S::fieldA, 1000}}, 2, 0},
         CoalescingCase{"alternatingFields", {{S::fieldA, 0}, {S::fieldB, 100}, {S::fieldA, 100}}, 3, 0},
         CoalescingCase{"sameFieldOfTwoLayers", {{S::layer1Text, 0}, {S::layer2Text, 100}}, 2, 0},
@@ -79,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         // An edit right after an undo or a redo is a step of its own.
         CoalescingCase{"editAfterUndo", {{S::fieldA, 0}, {S::fieldA, 100}, {S::undo, 100}, {S::fieldA, 100}}, 1, 0},
         CoalescingCase{"editAfterRedo",
-                       {{S::fieldA, 0}, {S::undo, 100}, {S::redo, 100}, {S::fieldA, 100}, {S::fieldA, 100}}, 2, 0}),
+                       {{S::fieldA, 0}, {S::undo, 100}, {S::redo, 100}, {S::fieldA, 100}, {S::fieldA, 100}},
+                       2,
+                       0}),
     caseName);
 
 TEST_F(EditBindingsTest, TypingRunIsOneStepThatUndoesToTheTextBeforeIt)
@@ -171,7 +174,8 @@ TEST_F(EditBindingsTest, StockReadsAMarkingAsItsNameAndACustomTextAsStored)
     ASSERT_NE(row.marking, row.name);
     prepare([&](FrameSettings& s) { s.film = filmWith([&](FilmOptions& f) { f.stock = row.marking; }); });
     EXPECT_EQ(bindings.filmStock(), row.name);
-    prepare([&](FrameSettings& s) { s.film = filmWith([&](FilmOptions& f) { f.stock = QStringLiteral("My own film"); }); });
+    prepare(
+        [&](FrameSettings& s) { s.film = filmWith([&](FilmOptions& f) { f.stock = QStringLiteral("My own film"); }); });
     EXPECT_EQ(bindings.filmStock(), QStringLiteral("My own film"));
 }
 

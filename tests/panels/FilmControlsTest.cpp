@@ -166,7 +166,10 @@ TEST_F(FilmControlsTest, StoredMarkingSelectsItsStockAndAlsoListsCustom)
 TEST_F(FilmControlsTest, StockPickClearsTheTopTextOnly)
 {
     prepare([](FrameSettings& s) {
-        s.film = filmWith([&](FilmOptions& f) { f.topLabel = QStringLiteral("T"); f.bottomLabel = QStringLiteral("B"); });
+        s.film = filmWith([&](FilmOptions& f) {
+            f.topLabel = QStringLiteral("T");
+            f.bottomLabel = QStringLiteral("B");
+        });
     });
     const FilmStock row = FilmStockCatalog::available().at(5);
     choose(find<QComboBox>("film-stock"), row.name);

@@ -52,18 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayerCase{"visibility", [](T& t) { t.find<TaveloToggle>("layer-visible-1")->click(); },
                   [](FrameSettings& s) { s.layers[1].visible = false; }, 1},
-        LayerCase{"typingARun",
-                  [](T& t) { QTest::keyClicks(t.find("layer-text-5"), QStringLiteral(" & co")); },
+        LayerCase{"typingARun", [](T& t) { QTest::keyClicks(t.find("layer-text-5"), QStringLiteral(" & co")); },
                   [](FrameSettings& s) { s.layers[5].text = QStringLiteral(" & co"); }, 1},
-        LayerCase{"brandFromTheList", [](T& t) { T::choose(t.find<QComboBox>("layer-brand"), QStringLiteral("Nikon")); },
+        LayerCase{"brandFromTheList",
+                  [](T& t) { T::choose(t.find<QComboBox>("layer-brand"), QStringLiteral("Nikon")); },
                   [](FrameSettings& s) { s.layers[0].text = QStringLiteral("Nikon"); }, 1},
         LayerCase{"font", [](T& t) { T::choose(t.find<QComboBox>("layer-font-2"), QStringLiteral("mono")); },
                   [](FrameSettings& s) { s.layers[2].fontStyle = QStringLiteral("mono"); }, 1},
-        LayerCase{"verticalOrientation",
-                  [](T& t) { T::choose(t.find<QComboBox>("layer-orientation-4"), 90.0); },
+        LayerCase{"verticalOrientation", [](T& t) { T::choose(t.find<QComboBox>("layer-orientation-4"), 90.0); },
                   [](FrameSettings& s) { s.layers[4].rotation = 90.0; }, 1},
-        LayerCase{"orientationAlreadySet",
-                  [](T& t) { T::choose(t.find<QComboBox>("layer-orientation-4"), 0.0); }, [](FrameSettings&) {}, 0},
+        LayerCase{"orientationAlreadySet", [](T& t) { T::choose(t.find<QComboBox>("layer-orientation-4"), 0.0); },
+                  [](FrameSettings&) {}, 0},
         LayerCase{"centring", [](T& t) { t.find<TaveloButton>("layer-center-5")->click(); },
                   [](FrameSettings& s) { s.layers[5].x = 0.5; }, 1},
         LayerCase{"photoColour",
@@ -71,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                       t.deliverPalette({Ink{0.3, 0.6, 0.9}});
                       t.find<PaletteRow>("layer-palette-2")->swatches().first()->click();
                   },
-                  [](FrameSettings& s) { s.layers[2].ink = Ink{0.3, 0.6, 0.9}; }, 1},
+                  [](FrameSettings& s) {
+                      s.layers[2].ink = Ink{0.3, 0.6, 0.9};
+                  },
+                  1},
         LayerCase{"sizeDrag",
                   [](T& t) {
                       QSlider* size = t.find<PercentSlider>("layer-size-1")->slider();
@@ -83,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](FrameSettings& s) { s.layers[1].size = 0.08; }, 1},
         LayerCase{"removeLogoImage", [](T& t) { t.find<TaveloButton>("layer-remove-image")->click(); },
                   [](FrameSettings& s) { s.layers[3].imageFile.reset(); }, 1},
-        LayerCase{"dateFormat",
-                  [](T& t) { t.find<QMenu>("layer-date-menu")->actions().at(2)->trigger(); },
+        LayerCase{"dateFormat", [](T& t) { t.find<QMenu>("layer-date-menu")->actions().at(2)->trigger(); },
                   [](FrameSettings& s) { s.layers[6].text = QStringLiteral("09/22/26"); }, 1}),
     caseName);
 

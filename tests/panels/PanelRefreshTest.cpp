@@ -55,7 +55,11 @@ TEST_F(PanelRefreshTest, SelectingAnotherPhotoShowsItsValuesAndWritesNothing)
     odd.layers[5].fontStyle = QStringLiteral("gothic"); // no font choice
     odd.layers[0].text = QStringLiteral("canon");       // no listed brand
     odd.layers = odd.layers.first(6);      // no capture-date layer
-    odd.film = filmWith([&](FilmOptions& f) { f.format = FilmFormat::medium69; f.number = 40; f.topLabel = QStringLiteral("X"); });
+    odd.film = filmWith([&](FilmOptions& f) {
+        f.format = FilmFormat::medium69;
+        f.number = 40;
+        f.topLabel = QStringLiteral("X");
+    });
     model.select(photos[1].id);
     model.update(odd);
     model.select(photos[0].id);
