@@ -23,18 +23,6 @@ namespace {
 constexpr int contentWidth = 560;
 constexpr int quoteWidth = 460;
 
-QLabel* centredLabel(const QFont& font, Theme::Color color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Theme::bindForeground(label, color);
-    return label;
-}
-
 // A wrapped text at a fixed width, exactly as tall as its lines.
 void fit(QLabel* label, int width)
 {
@@ -49,7 +37,7 @@ MacExportSuccess::MacExportSuccess(const FolderExportRun::Result& result, QWidge
     , result_(result)
     , badge_(new SuccessBadge(result.failure ? QStringLiteral("exclamationmark") : QStringLiteral("checkmark"),
                               {80, 54, 24}, this))
-    , count_(centredLabel(Typography::font(19, QFont::DemiBold), Theme::ink, this))
+    , count_(QuoteBlock::wrappedLabel(Typography::font(19, QFont::DemiBold), Theme::ink, this))
 {
     setObjectName(QStringLiteral("mac-export-success"));
     setBackgroundRole(QPalette::Window); // Theme.canvas
@@ -62,7 +50,7 @@ MacExportSuccess::MacExportSuccess(const FolderExportRun::Result& result, QWidge
     column->addWidget(badge_, 0, Qt::AlignHCenter);
     column->addWidget(count_);
     if (result.failure) {
-        failure_ = centredLabel(Typography::font(Typography::TextStyle::body), Theme::inkSecondary, this);
+        failure_ = QuoteBlock::wrappedLabel(Typography::font(Typography::TextStyle::body), Theme::inkSecondary, this);
         failure_->setObjectName(QStringLiteral("mac-export-failure"));
         failure_->setText(*result.failure);
         fit(failure_, contentWidth);

@@ -16,18 +16,6 @@ namespace {
 
 constexpr int delayMs = 700;
 
-QLabel* centred(const QFont& font, Theme::Color color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Theme::bindForeground(label, color);
-    return label;
-}
-
 } // namespace
 
 QuoteBlock::QuoteBlock(const PhotographyQuote& quote, int width, int spacing, QWidget* parent)
@@ -43,8 +31,8 @@ QuoteBlock::QuoteBlock(const PhotographyQuote& quote, int width, int spacing, QW
     setFixedWidth(width);
     QFont serif = FontFaces::font(FontFaces::Face::serif, 14);
     serif.setItalic(true);
-    text_ = centred(serif, Theme::ink, this);
-    author_ = centred(Typography::font(Typography::TextStyle::footnote), Theme::inkSecondary, this);
+    text_ = wrappedLabel(serif, Theme::ink, this);
+    author_ = wrappedLabel(Typography::font(Typography::TextStyle::footnote), Theme::inkSecondary, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
@@ -90,4 +78,16 @@ void QuoteBlock::setShown(bool shown, bool reduced, bool animated)
 double QuoteBlock::displayedOpacity() const
 {
     return opacity_->opacity();
+}
+
+QLabel* QuoteBlock::wrappedLabel(const QFont& font, Theme::Color color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Theme::bindForeground(label, color);
+    return label;
 }

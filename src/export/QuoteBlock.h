@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/PhotographyQuote.h"
+#include "ui/Theme.h"
 
 #include <QWidget>
 
@@ -20,6 +21,10 @@ public:
     // jumps there.
     void setShown(bool shown, bool reduced, bool animated = true);
     double displayedOpacity() const;
+
+    // A centred, wrapping, selectable plain-text label in a Theme colour, as
+    // the success screens write their texts.
+    static QLabel* wrappedLabel(const QFont& font, Theme::Color color, QWidget* parent);
 
 private:
     void retranslate();

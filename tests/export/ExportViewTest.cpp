@@ -1,5 +1,6 @@
 #include "export/ExportSuccessView.h"
 #include "export/ExportView.h"
+#include "export/ExportFixtures.h"
 #include "export/RewardThumbnail.h"
 #include "export/ShareSheet.h"
 #include "document/EditorModel.h"
@@ -33,15 +34,7 @@ protected:
 
     void open(int n)
     {
-        QList<PhotoItem> items;
-        for (int i = 0; i < n; ++i) {
-            QImage image(320, 200 + 20 * i, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(40 * i, 190, 210));
-            const QString path = library.write(QStringLiteral("p%1.jpg").arg(i), ImagingFixtures::encode(image, "jpeg"));
-            PhotoItem item = pipeline.inspectNow(ImportedFile{path});
-            item.name = QStringLiteral("photo %1").arg(i + 1);
-            items.append(item);
-        }
+        const QList<PhotoItem> items = ExportFixtures::photos(pipeline, library, n);
         model.append(items);
         sheet = std::make_unique<ExportView>(model, pipeline, nullptr);
         sheet->show();
