@@ -35,6 +35,7 @@ ExportSuccessView::ExportSuccessView(int count, const QList<ExportThumbnails::Th
 {
     setObjectName(QStringLiteral("export-success"));
     setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setBackgroundRole(QPalette::Window); // Theme.canvas
     auto* content = new QWidget(this);
@@ -73,16 +74,18 @@ ExportSuccessView::ExportSuccessView(int count, const QList<ExportThumbnails::Th
     share_->setLook(TaveloButton::Look::prominent);
     share_->setSymbol(QStringLiteral("square.and.arrow.up"));
     share_->setMinimumHeight(44);
-    share_->setFixedWidth(columnWidth);
+    share_->setMaximumWidth(columnWidth);
+    share_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(share_, &QAbstractButton::clicked, this, &ExportSuccessView::shareRequested);
     done_ = new TaveloButton(content);
     done_->setObjectName(QStringLiteral("export-done"));
     done_->setLook(TaveloButton::Look::bordered);
     done_->setMinimumHeight(44);
-    done_->setFixedWidth(columnWidth);
+    done_->setMaximumWidth(columnWidth);
+    done_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(done_, &QAbstractButton::clicked, this, &ExportSuccessView::doneRequested);
-    column->addWidget(share_, 0, Qt::AlignHCenter);
-    column->addWidget(done_, 0, Qt::AlignHCenter);
+    column->addWidget(share_);
+    column->addWidget(done_);
     column->addStretch();
     setWidget(content);
     LanguageObserver::watch(this, [this] { retranslate(); });
@@ -113,7 +116,7 @@ QWidget* ExportSuccessView::buildThumbnails(const QList<ExportThumbnails::Thumbn
         more_->setObjectName(QStringLiteral("export-more"));
         more_->setAlignment(Qt::AlignCenter);
         more_->setFont(Typography::font(19, QFont::Bold));
-        more_->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,115); border-radius: 4px;"));
+        more_->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,115); border-radius: 4px; margin: 8px;"));
         grid->addWidget(more_, 1, 1);
     }
     return area;
