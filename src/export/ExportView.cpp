@@ -3,6 +3,7 @@
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "export/ExportSuccessView.h"
+#include "export/SetPreviewView.h"
 #include "export/ShareSheet.h"
 #include "imaging/ImagePipeline.h"
 #include "ui/LanguageObserver.h"
@@ -159,6 +160,16 @@ QWidget* ExportView::buildSettings()
     auto* column = new QVBoxLayout(settingsSection_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    preview_ = new TaveloButton(settingsSection_);
+    preview_->setObjectName(QStringLiteral("set-preview"));
+    preview_->setSymbol(QStringLiteral("square.grid.3x3"));
+    preview_->setLabelAlignment(Qt::AlignLeft);
+    connect(preview_, &QAbstractButton::clicked, this, [this] {
+        auto* preview = new SetPreviewView(model_, this);
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->open();
+    });
+    column->addWidget(preview_);
     settingsToggle_ = new TaveloButton(settingsSection_);
     settingsToggle_->setObjectName(QStringLiteral("export-settings"));
     settingsToggle_->setLabelAlignment(Qt::AlignLeft);
@@ -244,6 +255,7 @@ void ExportView::retranslate()
     savingText_->setText(AppLanguage::text("正在保存到图片文件夹…", "Saving to Pictures…", "Enregistrement dans Images…"));
     savingNote_->setText(AppLanguage::text("请等待保存完成。", "Please wait for saving to finish.",
                                            "Veuillez patienter pendant l’enregistrement."));
+    preview_->setText(AppLanguage::text("预览整组", "Preview the set", "Aperçu de la série"));
     settingsToggle_->setText(AppLanguage::text("导出设置", "Export settings", "Réglages d’export"));
     resolutionLabel_->setText(AppLanguage::text("分辨率", "Resolution", "Résolution"));
     formatLabel_->setText(AppLanguage::text("格式", "Format", "Format"));
@@ -272,6 +284,7 @@ void ExportView::refresh()
                                         QStringLiteral("Save all %1").arg(photos),
                                         QStringLiteral("Enregistrer les %1").arg(photos)));
     saveAll_->setVisible(photos >= 2);
+    preview_->setVisible(photos >= 2);
     saveAll_->setEnabled(hasCurrent); // it would start nothing without one
 
     const bool working = run_.working();

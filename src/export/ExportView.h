@@ -68,6 +68,7 @@ private:
     QLabel* savingText_ = nullptr;
     QLabel* savingNote_ = nullptr;
     QWidget* settingsSection_ = nullptr;
+    TaveloButton* preview_ = nullptr;
     TaveloButton* settingsToggle_ = nullptr;
     QWidget* settingsBody_ = nullptr;
     QLabel* resolutionLabel_ = nullptr;
