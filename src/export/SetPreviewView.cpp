@@ -100,6 +100,7 @@ SetPreviewView::SetPreviewView(EditorModel& model, QWidget* parent)
     inner->addWidget(hint_);
     gridHost_ = new QWidget(content);
     grid_ = new QGridLayout(gridHost_);
+    gridHost_->installEventFilter(this);
     inner->addWidget(gridHost_);
     inner->addStretch();
     scroll->setWidget(content);
@@ -145,6 +146,22 @@ void SetPreviewView::rebuild()
         tiles_.append(tile);
     }
     refreshTiles();
+    sizeTiles();
+}
+
+bool SetPreviewView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == gridHost_ && event->type() == QEvent::Resize)
+        sizeTiles();
+    return TaveloDialog::eventFilter(watched, event);
+}
+
+void SetPreviewView::sizeTiles()
+{
+    const LayoutLook l = look(layout_);
+    const int width = (gridHost_->width() - 2 * l.sidePadding - l.spacing * (l.columns - 1)) / l.columns;
+    for (SetPreviewTile* tile : tiles_)
+        tile->setFixedHeight(std::max(1, tile->heightForWidth(width)));
 }
 
 void SetPreviewView::refreshTiles()

@@ -39,8 +39,13 @@ public:
     bool drop(const QMimeData& data, const QUuid& target);
     static bool accepts(const QMimeData& data);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
+    // Tiles keep their shape at the width the grid gives them.
+    void sizeTiles();
     void retranslate();
     void refreshTiles();
 
