@@ -2,6 +2,7 @@
 
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
+#include "export/ExportView.h"
 #include "export/MacExportSuccess.h"
 #include "export/MacFolderPicker.h"
 #include "imaging/ImagePipeline.h"
@@ -100,6 +101,13 @@ MacExportPanel::MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWid
             export_->click();
     });
     column->addWidget(export_);
+    savePictures_ = new TaveloButton(this);
+    savePictures_->setObjectName(QStringLiteral("export-to-pictures"));
+    savePictures_->setLook(TaveloButton::Look::bordered);
+    savePictures_->setMinimumHeight(32);
+    savePictures_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(savePictures_, &QAbstractButton::clicked, this, &MacExportPanel::openExportSheet);
+    column->addWidget(savePictures_);
     error_ = label(Typography::TextStyle::caption, Theme::inkSecondary, this);
     error_->setObjectName(QStringLiteral("export-error"));
     error_->setWordWrap(true);
@@ -235,6 +243,13 @@ void MacExportPanel::exportTo(const QString& folder)
     run_.start(folder, batch, MacExportSettings::load().options());
 }
 
+void MacExportPanel::openExportSheet()
+{
+    auto* sheet = new ExportView(model_, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
 void MacExportPanel::showResult(const FolderExportRun::Result& result)
 {
     if (!result.failure)
@@ -310,6 +325,9 @@ void MacExportPanel::refresh()
                                                 QStringLiteral("Exporter %1 photos…").arg(n))
                             : AppLanguage::text("导出到文件夹…", "Export to folder…", "Exporter vers un dossier…"));
     export_->setVisible(!working);
+    savePictures_->setText(AppLanguage::text("保存到图片文件夹…", "Save to Pictures…", "Enregistrer dans Images…"));
+    savePictures_->setVisible(!working);
+    savePictures_->setEnabled(model_.current().has_value() && !model_.busy());
     export_->setEnabled(model_.current().has_value() && !model_.busy());
     error_->setVisible(!working && run_.error().has_value());
     error_->setText(run_.error().value_or(QString()));

@@ -42,6 +42,9 @@ public:
     void exportTo(const QString& folder);
 
     FolderExportRun& run() { return run_; }
+    // Opens the sheet that saves into the Pictures folder.
+    void openExportSheet();
+
     // The sheet on screen after a run, if any.
     MacExportSuccess* successSheet() const { return sheet_; }
 
@@ -76,5 +79,6 @@ private:
     TextLine* progressText_ = nullptr;
     TaveloButton* cancel_ = nullptr;
     TaveloButton* export_ = nullptr;
+    TaveloButton* savePictures_ = nullptr;
     QLabel* error_ = nullptr;
 };

@@ -1,9 +1,10 @@
 #include "export/MacExportSuccess.h"
 
 #include "document/AppLanguage.h"
+#include "export/QuoteBlock.h"
 #include "export/RewardThumbnail.h"
 #include "export/SuccessBadge.h"
-#include "imaging/FontFaces.h"
+#include "export/SuccessCelebration.h"
 #include "platform/Accessibility.h"
 #include "platform/FileRevealer.h"
 #include "ui/LanguageObserver.h"
@@ -11,31 +12,16 @@
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
 constexpr int contentWidth = 560;
 constexpr int quoteWidth = 460;
-constexpr int quoteDelayMs = 700;
-
-QLabel* centredLabel(const QFont& font, Theme::Color color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Theme::bindForeground(label, color);
-    return label;
-}
 
 // A wrapped text at a fixed width, exactly as tall as its lines.
 void fit(QLabel* label, int width)
@@ -51,7 +37,7 @@ MacExportSuccess::MacExportSuccess(const FolderExportRun::Result& result, QWidge
     , result_(result)
     , badge_(new SuccessBadge(result.failure ? QStringLiteral("exclamationmark") : QStringLiteral("checkmark"),
                               {80, 54, 24}, this))
-    , count_(centredLabel(Typography::font(19, QFont::DemiBold), Theme::ink, this))
+    , count_(QuoteBlock::wrappedLabel(Typography::font(19, QFont::DemiBold), Theme::ink, this))
 {
     setObjectName(QStringLiteral("mac-export-success"));
     setBackgroundRole(QPalette::Window); // Theme.canvas
@@ -64,15 +50,18 @@ MacExportSuccess::MacExportSuccess(const FolderExportRun::Result& result, QWidge
     column->addWidget(badge_, 0, Qt::AlignHCenter);
     column->addWidget(count_);
     if (result.failure) {
-        failure_ = centredLabel(Typography::font(Typography::TextStyle::body), Theme::inkSecondary, this);
+        failure_ = QuoteBlock::wrappedLabel(Typography::font(Typography::TextStyle::body), Theme::inkSecondary, this);
         failure_->setObjectName(QStringLiteral("mac-export-failure"));
         failure_->setText(*result.failure);
         fit(failure_, contentWidth);
         column->addWidget(failure_);
     }
     column->addLayout(buildThumbnails());
-    if (!result.failure)
-        column->addWidget(buildQuote(), 0, Qt::AlignHCenter);
+    if (!result.failure) {
+        quote_ = new QuoteBlock(result.quote, quoteWidth, 8, this);
+        quote_->setObjectName(QStringLiteral("mac-export-quote"));
+        column->addWidget(quote_, 0, Qt::AlignHCenter);
+    }
     column->addLayout(buildButtons());
     LanguageObserver::watch(this, [this] { retranslate(); });
 }
@@ -91,31 +80,6 @@ QLayout* MacExportSuccess::buildThumbnails()
     }
     row->addStretch();
     return row;
-}
-
-QWidget* MacExportSuccess::buildQuote()
-{
-    auto* block = new QWidget(this);
-    block->setObjectName(QStringLiteral("mac-export-quote"));
-    // A fixed width lets the wrapped lines set the height.
-    block->setFixedWidth(quoteWidth);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    QFont serif = FontFaces::font(FontFaces::Face::serif, 14);
-    serif.setItalic(true);
-    quoteText_ = centredLabel(serif, Theme::ink, block);
-    quoteAuthor_ = centredLabel(Typography::font(Typography::TextStyle::footnote), Theme::inkSecondary, block);
-    layout->addWidget(quoteText_);
-    layout->addWidget(quoteAuthor_);
-
-    quoteOpacity_ = new QGraphicsOpacityEffect(block);
-    quoteOpacity_->setOpacity(0);
-    block->setGraphicsEffect(quoteOpacity_);
-    quoteFade_ = new QVariantAnimation(block);
-    connect(quoteFade_, &QVariantAnimation::valueChanged, quoteOpacity_,
-            [this](const QVariant& v) { quoteOpacity_->setOpacity(v.toDouble()); });
-    return block;
 }
 
 QLayout* MacExportSuccess::buildButtons()
@@ -157,12 +121,6 @@ void MacExportSuccess::retranslate()
     count_->setText(countText(n, result_.total, result_.failure.has_value()));
     fit(count_, contentWidth);
     setWindowTitle(count_->text());
-    if (quoteText_) {
-        quoteText_->setText(result_.quote.text());
-        quoteAuthor_->setText(result_.quote.authorLine());
-        fit(quoteText_, quoteWidth);
-        fit(quoteAuthor_, quoteWidth);
-    }
     reveal_->setText(AppLanguage::text("在文件夹中显示", "Show in folder", "Afficher dans le dossier"));
     done_->setText(AppLanguage::text("完成", "Done", "OK"));
 }
@@ -200,32 +158,9 @@ void MacExportSuccess::showEvent(QShowEvent* event)
 
 void MacExportSuccess::setCelebrate(bool celebrate)
 {
-    const bool reduced = Accessibility::shared().reduceMotion();
-    const bool animate = celebrate_ != celebrate;
+    const bool animated = celebrate_ != celebrate || celebrate;
     celebrate_ = celebrate;
-    if (!animate && !celebrate) {
-        // The starting appearance, at once.
-        badge_->setCelebrating(false, true);
-        quoteFade_->stop();
-        quoteOpacity_->setOpacity(0);
-        return;
-    }
-    badge_->setCelebrating(celebrate, reduced);
-    for (RewardThumbnail* thumbnail : thumbnails_)
-        thumbnail->setActive(celebrate, reduced);
-    const Motion fade = reduced ? Motion::easeInOut(0.2) : Motion{600, QEasingCurve(QEasingCurve::OutCubic)};
-    quoteFade_->stop();
-    quoteFade_->setStartValue(quoteOpacity_->opacity());
-    quoteFade_->setEndValue(celebrate ? 1.0 : 0.0);
-    quoteFade_->setDuration(fade.durationMs);
-    quoteFade_->setEasingCurve(fade.curve);
-    if (reduced)
-        quoteFade_->start();
-    else
-        QTimer::singleShot(quoteDelayMs, quoteFade_, [this, celebrate] {
-            if (celebrate_ == celebrate)
-                quoteFade_->start();
-        });
+    SuccessCelebration::apply(*badge_, thumbnails_, quote_, celebrate, animated);
 }
 
 void MacExportSuccess::keyPressEvent(QKeyEvent* event)

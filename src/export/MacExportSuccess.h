@@ -5,9 +5,8 @@
 
 #include <QList>
 
-class QGraphicsOpacityEffect;
 class QLabel;
-class QVariantAnimation;
+class QuoteBlock;
 class RewardThumbnail;
 class SuccessBadge;
 class TaveloButton;
@@ -34,7 +33,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QWidget* buildQuote();
     QLayout* buildThumbnails();
     QLayout* buildButtons();
     void retranslate();
@@ -45,10 +43,7 @@ private:
     SuccessBadge* badge_;
     QLabel* count_;
     QLabel* failure_ = nullptr;
-    QLabel* quoteText_ = nullptr;
-    QLabel* quoteAuthor_ = nullptr;
-    QGraphicsOpacityEffect* quoteOpacity_ = nullptr;
-    QVariantAnimation* quoteFade_ = nullptr;
+    QuoteBlock* quote_ = nullptr;
     QList<RewardThumbnail*> thumbnails_;
     TaveloButton* reveal_ = nullptr;
     TaveloButton* done_ = nullptr;

@@ -1,9 +1,11 @@
 #include "export/RewardThumbnail.h"
 
-#include "imaging/SoftShadow.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 #include <QPainterPath>
 #include <QVariantAnimation>
 
@@ -93,11 +95,19 @@ void RewardThumbnail::paintEvent(QPaintEvent*)
 
     QPainterPath path;
     path.addRoundedRect(local, cornerRadius, cornerRadius);
-    const double device = SoftShadow::deviceScale(painter);
-    SoftShadow::paint(painter, local.adjusted(-margin, -margin, margin, margin), QPointF(0, 2 * device),
-                      look_.shadowRadius * device,
-                      QColor::fromRgbF(0, 0, 0, look_.shadowOpacity),
-                      [&](QPainter& p) { p.fillPath(path, Qt::black); });
+    // A soft shadow: rings of falling strength around the offset shape.
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    const int rings = std::max(1, int(std::lround(look_.shadowRadius * 2)));
+    for (int k = rings; k >= 1; --k) {
+        const double grow = look_.shadowRadius * k / rings;
+        QColor color(0, 0, 0);
+        color.setAlphaF(look_.shadowOpacity * 2.0 / (rings + 1));
+        painter.setBrush(color);
+        painter.drawRoundedRect(local.translated(0, 2).adjusted(-grow, -grow, grow, grow), cornerRadius + grow,
+                                cornerRadius + grow);
+    }
+    painter.restore();
 
     // Shrunk once per size, so the brush never aliases a large photo.
     const qreal dpr = devicePixelRatioF();

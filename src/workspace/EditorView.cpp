@@ -2,6 +2,7 @@
 
 #include "collage/studio/CollageStudio.h"
 #include "document/EditorModel.h"
+#include "export/SetPreviewView.h"
 #include "platform/Haptics.h"
 #include "platform/widgets/PhotoPicker.h"
 #include "signature/HandwritingSignature.h"
@@ -134,6 +135,7 @@ void EditorView::watchChanges()
 void EditorView::watchPresentations()
 {
     connect(&state_, &WorkspaceState::settingsSheetChanged, this, &EditorView::presentSettings);
+    connect(&state_, &WorkspaceState::macSetPreviewChanged, this, &EditorView::presentSetPreview);
     connect(&state_, &WorkspaceState::managePhotosChanged, this, &EditorView::presentManagePhotos);
     connect(&state_, &WorkspaceState::nameSheetChanged, this, &EditorView::presentNameAlert);
     connect(&state_, &WorkspaceState::macFilePickerChanged, this, &EditorView::presentFilePicker);
@@ -246,6 +248,13 @@ void EditorView::present(QPointer<QDialog>& slot, bool wanted, const std::functi
     } else if (!wanted && slot) {
         slot->close();
     }
+}
+
+void EditorView::presentSetPreview()
+{
+    present(
+        setPreview_, state_.macSetPreview(), [this] { return new SetPreviewView(*model_, this); },
+        [this] { state_.setMacSetPreview(false); });
 }
 
 void EditorView::presentSettings()

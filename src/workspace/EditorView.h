@@ -92,6 +92,7 @@ private:
     void present(QPointer<QDialog>& slot, bool wanted, const std::function<QDialog*()>& make,
                  const std::function<void()>& closed);
     void presentSettings();
+    void presentSetPreview();
     void presentManagePhotos();
     void presentNameAlert();
     void presentMessage();
@@ -116,6 +117,7 @@ private:
     qsizetype undoCount_ = 0;
     bool syncPending_ = false;
     QPointer<QDialog> settingsSheet_;
+    QPointer<QDialog> setPreview_;
     QPointer<QDialog> manageSheet_;
     QPointer<QDialog> nameAlert_;
     QPointer<QDialog> messageAlert_;

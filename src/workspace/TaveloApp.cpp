@@ -70,6 +70,8 @@ int TaveloApp::main(int argc, char** argv)
     MessageFilter::install();
     QApplication::setOrganizationName(QStringLiteral("Tavelo"));
     QApplication::setApplicationName(QStringLiteral("Tavelo"));
+    // The review policy asks at most once per version.
+    QApplication::setApplicationVersion(QStringLiteral(TAVELO_VERSION));
     QApplication app(argc, argv);
     // Before the session is read: a second program on the same library
     // only brings the first one's window forward.

@@ -1,4 +1,5 @@
 #include "export/FolderExportRun.h"
+#include "export/ExportFixtures.h"
 #include "export/PermissionChecks.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
@@ -52,25 +53,12 @@ protected:
     // Photos of different sizes and colours, named as given.
     QList<PhotoItem> photos(const QStringList& names)
     {
-        QList<PhotoItem> items;
-        for (int i = 0; i < names.size(); ++i) {
-            QImage image(400 + 40 * i, 300, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(40 * i, 200, 200));
-            const QString file = QStringLiteral("p%1.jpg").arg(i);
-            const QString path = library.write(file, ImagingFixtures::encode(image, "jpeg", 90));
-            PhotoItem item = pipeline.inspectNow(ImportedFile{path});
-            item.name = names[i];
-            items.append(item);
-        }
+        QList<PhotoItem> items = ExportFixtures::photos(pipeline, library, int(names.size()));
+        for (int i = 0; i < names.size(); ++i)
+            items[i].name = names[i];
         return items;
     }
-    QList<PhotoItem> photos(int n)
-    {
-        QStringList names;
-        for (int i = 0; i < n; ++i)
-            names << QStringLiteral("photo %1").arg(i + 1);
-        return photos(names);
-    }
+    QList<PhotoItem> photos(int n) { return ExportFixtures::photos(pipeline, library, n); }
 
     bool finish(FolderExportRun& run) const
     {

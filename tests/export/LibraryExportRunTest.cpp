@@ -1,4 +1,5 @@
 #include "export/LibraryExportRun.h"
+#include "export/ExportFixtures.h"
 #include "imaging/ExportFileLifetime.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
@@ -33,20 +34,7 @@ protected:
         PhotoLibrary::setFolderForTesting(QString());
     }
 
-    QList<PhotoItem> photos(int n)
-    {
-        QList<PhotoItem> items;
-        for (int i = 0; i < n; ++i) {
-            QImage image(300 + 30 * i, 200, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(30 * i, 200, 200));
-            const QString path =
-                library.write(QStringLiteral("p%1.jpg").arg(i), ImagingFixtures::encode(image, "jpeg", 90));
-            PhotoItem item = pipeline.inspectNow(ImportedFile{path});
-            item.name = QStringLiteral("photo %1").arg(i + 1);
-            items.append(item);
-        }
-        return items;
-    }
+    QList<PhotoItem> photos(int n) { return ExportFixtures::photos(pipeline, library, n); }
     QStringList libraryFiles() const
     {
         return QDir(PhotoLibrary::folder()).entryList(QDir::Files, QDir::Name);

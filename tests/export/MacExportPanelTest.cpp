@@ -1,4 +1,5 @@
 #include "export/MacExportPanel.h"
+#include "export/ExportFixtures.h"
 #include "export/MacExportSuccess.h"
 #include "export/MacFolderPicker.h"
 #include "export/PermissionChecks.h"
@@ -47,15 +48,7 @@ protected:
     // A panel in a shown, active window over a model holding `n` real photos.
     void open(int n, ImagePipeline& pipeline)
     {
-        QList<PhotoItem> items;
-        for (int i = 0; i < n; ++i) {
-            QImage image(360, 240 + 20 * i, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(50 * i, 180, 220));
-            const QString path = library.write(QStringLiteral("p%1.jpg").arg(i), ImagingFixtures::encode(image, "jpeg"));
-            PhotoItem item = pipeline.inspectNow(ImportedFile{path});
-            item.name = QStringLiteral("photo %1").arg(i + 1);
-            items.append(item);
-        }
+        const QList<PhotoItem> items = ExportFixtures::photos(pipeline, library, n);
         model.append(items);
         panel = std::make_unique<MacExportPanel>(model, pipeline);
         panel->resize(380, 320);

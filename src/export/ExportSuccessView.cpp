@@ -1,0 +1,169 @@
+#include "export/ExportSuccessView.h"
+
+#include "document/AppLanguage.h"
+#include "export/QuoteBlock.h"
+#include "export/RewardThumbnail.h"
+#include "export/SuccessBadge.h"
+#include "export/SuccessCelebration.h"
+#include "platform/Accessibility.h"
+#include "ui/LanguageObserver.h"
+#include "ui/TaveloButton.h"
+#include "ui/Theme.h"
+#include "ui/Typography.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int columnWidth = 480 - 2 * 24;
+constexpr int quoteWidth = 420;
+
+} // namespace
+
+ExportSuccessView::ExportSuccessView(int count, const QList<ExportThumbnails::Thumbnail>& thumbnails,
+                                     const std::optional<PhotographyQuote>& quote, QWidget* parent)
+    : QScrollArea(parent)
+    , count_(count)
+    , badge_(nullptr)
+    , title_(nullptr)
+    , countLine_(nullptr)
+    , share_(nullptr)
+    , done_(nullptr)
+{
+    setObjectName(QStringLiteral("export-success"));
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundRole(QPalette::Window); // Theme.canvas
+    auto* content = new QWidget(this);
+    content->setBackgroundRole(QPalette::Window);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 36, 24, 24);
+    column->setSpacing(24);
+    column->setAlignment(Qt::AlignHCenter);
+
+    badge_ = new SuccessBadge(QStringLiteral("checkmark"), {88, 60, 26}, content);
+    title_ = new QLabel(content);
+    title_->setFont(Typography::font(19, QFont::DemiBold));
+    title_->setAlignment(Qt::AlignHCenter);
+    Theme::bindForeground(title_, Theme::ink);
+    auto* header = new QVBoxLayout;
+    header->setSpacing(14);
+    header->addWidget(badge_, 0, Qt::AlignHCenter);
+    header->addWidget(title_);
+    column->addLayout(header);
+    column->addWidget(buildThumbnails(thumbnails), 0, Qt::AlignHCenter);
+
+    countLine_ = new QLabel(content);
+    countLine_->setObjectName(QStringLiteral("export-count"));
+    countLine_->setFont(Typography::font(Typography::TextStyle::subheadline));
+    countLine_->setAlignment(Qt::AlignHCenter);
+    countLine_->setVisible(count >= 2);
+    Theme::bindForeground(countLine_, Theme::inkSecondary);
+    column->addWidget(countLine_);
+    if (quote) {
+        quote_ = new QuoteBlock(*quote, quoteWidth, 10, content);
+        column->addWidget(quote_, 0, Qt::AlignHCenter);
+    }
+
+    share_ = new TaveloButton(content);
+    share_->setObjectName(QStringLiteral("export-share"));
+    share_->setLook(TaveloButton::Look::prominent);
+    share_->setSymbol(QStringLiteral("square.and.arrow.up"));
+    share_->setMinimumHeight(44);
+    share_->setMaximumWidth(columnWidth);
+    share_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(share_, &QAbstractButton::clicked, this, &ExportSuccessView::shareRequested);
+    done_ = new TaveloButton(content);
+    done_->setObjectName(QStringLiteral("export-done"));
+    done_->setLook(TaveloButton::Look::bordered);
+    done_->setMinimumHeight(44);
+    done_->setMaximumWidth(columnWidth);
+    done_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(done_, &QAbstractButton::clicked, this, &ExportSuccessView::doneRequested);
+    column->addWidget(share_);
+    column->addWidget(done_);
+    column->addStretch();
+    setWidget(content);
+    LanguageObserver::watch(this, [this] { retranslate(); });
+}
+
+QWidget* ExportSuccessView::buildThumbnails(const QList<ExportThumbnails::Thumbnail>& thumbnails)
+{
+    auto* area = new QWidget(this);
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(10);
+    const bool single = count_ == 1;
+    RewardThumbnail::Look look;
+    look.maxHeight = single ? 320 : 150;
+    look.shadowOpacity = 0.1;
+    look.shadowRadius = 3;
+    look.outline = true;
+    for (int i = 0; i < thumbnails.size() && (!single || i == 0); ++i) {
+        auto* thumbnail = new RewardThumbnail(thumbnails[i].image, i + 1, look, area);
+        thumbnail->setObjectName(QStringLiteral("export-thumbnail-%1").arg(thumbnails[i].fileIndex));
+        thumbnails_.append(thumbnail);
+        fileIndices_.append(thumbnails[i].fileIndex);
+        grid->addWidget(thumbnail, i / 2, i % 2, Qt::AlignCenter);
+    }
+    // "+M" over the fourth cell, outside its entrance.
+    if (count_ >= 5 && thumbnails_.size() == 4) {
+        more_ = new QLabel(QStringLiteral("+%1").arg(count_ - 4), area);
+        more_->setObjectName(QStringLiteral("export-more"));
+        more_->setAlignment(Qt::AlignCenter);
+        more_->setFont(Typography::font(19, QFont::Bold));
+        more_->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,115); border-radius: 4px; margin: 8px;"));
+        grid->addWidget(more_, 1, 1);
+    }
+    return area;
+}
+
+QString ExportSuccessView::countText(int count)
+{
+    const QString n = QString::number(count);
+    return AppLanguage::text(QStringLiteral("共 %1 张").arg(n), QStringLiteral("%1 photos").arg(n),
+                             QStringLiteral("%1 photos").arg(n));
+}
+
+void ExportSuccessView::retranslate()
+{
+    title_->setText(AppLanguage::text("已存入图片文件夹", "Saved to Pictures", "Enregistré dans Images"));
+    countLine_->setText(countText(count_));
+    const QString n = QString::number(count_);
+    for (int i = 0; i < thumbnails_.size(); ++i) {
+        const QString file = QString::number(fileIndices_[i] + 1);
+        thumbnails_[i]->setAccessibleName(AppLanguage::text(
+            QStringLiteral("已导出的照片，第 %1 张，共 %2 张").arg(file, n),
+            QStringLiteral("Exported photo %1 of %2").arg(file, n),
+            QStringLiteral("Photo exportée %1 sur %2").arg(file, n)));
+    }
+    if (more_) {
+        const QString m = QString::number(count_ - 4);
+        more_->setAccessibleName(AppLanguage::text(QStringLiteral("另有 %1 张").arg(m),
+                                                   QStringLiteral("%1 more photos").arg(m),
+                                                   QStringLiteral("%1 photos de plus").arg(m)));
+    }
+    share_->setText(AppLanguage::text("分享", "Share", "Partager"));
+    share_->setToolTip(AppLanguage::text("在文件夹中显示、拷贝或打开全部已导出的照片。",
+                                         "Show, copy or open all exported photos.",
+                                         "Affichez, copiez ou ouvrez toutes les photos exportées."));
+    done_->setText(AppLanguage::text("完成", "Done", "OK"));
+}
+
+void ExportSuccessView::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    setCelebrate(false);
+    QTimer::singleShot(0, this, [this] { setCelebrate(true); });
+}
+
+void ExportSuccessView::setCelebrate(bool celebrate)
+{
+    const bool animated = celebrate_ != celebrate || celebrate;
+    celebrate_ = celebrate;
+    SuccessCelebration::apply(*badge_, thumbnails_, quote_, celebrate, animated);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "export/ExportThumbnails.h"
+#include "export/PhotographyQuote.h"
+
+#include <QList>
+#include <QScrollArea>
+
+#include <optional>
+
+class QLabel;
+class QuoteBlock;
+class RewardThumbnail;
+class SuccessBadge;
+class TaveloButton;
+
+// The export sheet's success screen: a badge, "Saved to Pictures", one large
+// thumbnail or a grid of up to four (the fourth carrying "+M" when more were
+// saved), the count, a quote, Share and Done. It celebrates each time it is
+// shown.
+class ExportSuccessView : public QScrollArea {
+    Q_OBJECT
+public:
+    // `count` is the number of saved photos; `thumbnails` previews of the first.
+    ExportSuccessView(int count, const QList<ExportThumbnails::Thumbnail>& thumbnails,
+                      const std::optional<PhotographyQuote>& quote, QWidget* parent = nullptr);
+
+    bool celebrate() const { return celebrate_; }
+    const QList<RewardThumbnail*>& thumbnails() const { return thumbnails_; }
+
+    static QString countText(int count);
+
+signals:
+    void shareRequested();
+    void doneRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildThumbnails(const QList<ExportThumbnails::Thumbnail>& thumbnails);
+    void retranslate();
+    void setCelebrate(bool celebrate);
+
+    int count_;
+    bool celebrate_ = false;
+    SuccessBadge* badge_;
+    QLabel* title_;
+    QLabel* countLine_;
+    QLabel* more_ = nullptr;
+    QuoteBlock* quote_ = nullptr;
+    QList<RewardThumbnail*> thumbnails_;
+    QList<int> fileIndices_;
+    TaveloButton* share_;
+    TaveloButton* done_;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "export/LibraryExportRun.h"
+#include "ui/TaveloDialog.h"
+
+#include <QPointer>
+
+class EditorModel;
+class ExportSuccessView;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+class SegmentedPicker;
+class TaveloButton;
+class TextLine;
+
+// The sheet that saves framed photos into the Pictures folder: the current
+// photo or the whole set, with progress, Cancel, the export settings (1080,
+// JPEG, no limit each time it opens) and the last error; after a success it
+// turns into its success screen. Closing it during a run cancels the run.
+class ExportView : public TaveloDialog {
+    Q_OBJECT
+public:
+    explicit ExportView(EditorModel& model, QWidget* parent);
+    ExportView(EditorModel& model, ImagePipeline& pipeline, QWidget* parent);
+    ~ExportView() override;
+
+    // The photos of a save: none without a current photo; the set in order
+    // for `all` with two or more photos; else the current photo.
+    QList<PhotoItem> batchItems(bool all) const;
+    void exportToPhotos(bool all);
+
+    LibraryExportRun& run() { return run_; }
+    ExportSuccessView* successView() const { return success_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    QWidget* buildForm();
+    QWidget* buildSettings();
+    void retranslate();
+    void refresh();
+    void showSuccess();
+    void share();
+    ExportOptions options() const;
+
+    EditorModel& model_;
+    LibraryExportRun run_;
+    int resolution_ = 1080;
+    bool png_ = false;
+    double maxMB_ = 0;
+
+    QStackedWidget* pages_;
+    ExportSuccessView* success_ = nullptr;
+    QLabel* title_ = nullptr;
+    TaveloButton* done_ = nullptr;
+    QWidget* idleBox_ = nullptr;
+    TaveloButton* saveOne_ = nullptr;
+    TaveloButton* saveAll_ = nullptr;
+    QWidget* renderBox_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    TextLine* progressText_ = nullptr;
+    TaveloButton* cancel_ = nullptr;
+    QWidget* savingBox_ = nullptr;
+    QLabel* savingText_ = nullptr;
+    QLabel* savingNote_ = nullptr;
+    QWidget* settingsSection_ = nullptr;
+    TaveloButton* preview_ = nullptr;
+    TaveloButton* settingsToggle_ = nullptr;
+    QWidget* settingsBody_ = nullptr;
+    QLabel* resolutionLabel_ = nullptr;
+    QComboBox* resolution_combo_ = nullptr;
+    QLabel* formatLabel_ = nullptr;
+    SegmentedPicker* format_ = nullptr;
+    QLabel* limitLabel_ = nullptr;
+    QComboBox* limit_ = nullptr;
+    QLabel* footer_ = nullptr;
+    QLabel* error_ = nullptr;
+};

@@ -1,0 +1,93 @@
+#include "export/ShareSheet.h"
+
+#include "document/AppLanguage.h"
+#include "imaging/ExportFileLifetime.h"
+#include "platform/FileRevealer.h"
+#include "ui/TaveloButton.h"
+#include "ui/Typography.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+TaveloButton* action(const QString& objectName, const QString& symbol, const QString& title, QWidget* parent)
+{
+    auto* button = new TaveloButton(parent);
+    button->setObjectName(objectName);
+    button->setLook(TaveloButton::Look::bordered);
+    button->setSymbol(symbol);
+    button->setText(title);
+    button->setMinimumHeight(34);
+    return button;
+}
+
+} // namespace
+
+ShareSheet::ShareSheet(const QStringList& urls, std::shared_ptr<ExportFileLifetime> lifetime, QWidget* parent)
+    : TaveloDialog(parent)
+    , urls_(urls)
+    , lifetime_(std::move(lifetime))
+{
+    setObjectName(QStringLiteral("share-sheet"));
+    setBackgroundRole(QPalette::Base);
+    setMinimumWidth(320);
+    const QString title = AppLanguage::text("分享", "Share", "Partager");
+    setWindowTitle(title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 16);
+    column->setSpacing(10);
+    auto* heading = new QLabel(title, this);
+    heading->setFont(Typography::font(Typography::TextStyle::headline));
+    column->addWidget(heading);
+
+    auto* reveal = action(QStringLiteral("share-reveal"), QStringLiteral("folder"),
+                          AppLanguage::text("在文件夹中显示", "Show in folder", "Afficher dans le dossier"), this);
+    connect(reveal, &QAbstractButton::clicked, this, [this] {
+        if (!urls_.isEmpty())
+            FileRevealer::reveal(QFileInfo(urls_.first()).absolutePath(), urls_);
+    });
+    auto* copy = action(QStringLiteral("share-copy"), QStringLiteral("square.and.arrow.up"),
+                        AppLanguage::text("拷贝照片", "Copy photos", "Copier les photos"), this);
+    connect(copy, &QAbstractButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setMimeData(clipboardData(urls_)); });
+    auto* open = action(QStringLiteral("share-open"), QStringLiteral("photo.badge.plus"),
+                        AppLanguage::text("用默认应用打开", "Open with default app", "Ouvrir avec l’app par défaut"),
+                        this);
+    connect(open, &QAbstractButton::clicked, this, [this] {
+        for (const QString& file : urls_)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    });
+    auto* done = new TaveloButton(this);
+    done->setObjectName(QStringLiteral("share-done"));
+    done->setLook(TaveloButton::Look::prominent);
+    done->setText(AppLanguage::text("完成", "Done", "OK"));
+    done->setMinimumHeight(34);
+    connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
+    for (QWidget* w : {static_cast<QWidget*>(reveal), static_cast<QWidget*>(copy), static_cast<QWidget*>(open)})
+        column->addWidget(w);
+    column->addSpacing(6);
+    column->addWidget(done);
+}
+
+QMimeData* ShareSheet::clipboardData(const QStringList& files)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    QByteArray gnome = "copy";
+    for (const QString& file : files) {
+        const QUrl url = QUrl::fromLocalFile(file);
+        urls << url;
+        gnome += '\n' + url.toEncoded();
+    }
+    data->setUrls(urls);
+    // GNOME-style file managers paste copied files from this form.
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    return data;
+}
