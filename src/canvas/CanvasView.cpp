@@ -45,6 +45,9 @@ CanvasView::CanvasView(EditorModel& model, std::function<void(const QString&)> o
 {
     CanvasAccessibility::install();
     setObjectName(QStringLiteral("editor-canvas"));
+    // A click on the picture takes the keyboard from a text field, so the
+    // editor's undo keys act on the photo again.
+    setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_AcceptTouchEvents);
     grabGesture(Qt::PinchGesture);

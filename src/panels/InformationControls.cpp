@@ -57,6 +57,10 @@ void InformationControls::revealSelectedLayer()
                 // The section's top just under the top edge (a section can be taller than the view).
                 const int top = layers_[i]->mapTo(area->widget(), QPoint(0, 0)).y();
                 area->verticalScrollBar()->setValue(top - 16);
+                // Typing goes to the layer that was chosen, never to a field
+                // that has scrolled out of sight.
+                if (auto* field = layers_[i]->findChild<QWidget*>(QStringLiteral("layer-text-%1").arg(i)))
+                    field->setFocus(Qt::OtherFocusReason);
                 return;
             }
         return;
