@@ -7,6 +7,7 @@
 #include "platform/widgets/PhotoPicker.h"
 #include "signature/HandwritingSignature.h"
 #include "signature/HandwritingStudio.h"
+#include "ui/FileDrops.h"
 #include "workspace/Filmstrip.h"
 #include "workspace/ImportStatus.h"
 #include "workspace/ManagePhotosView.h"
@@ -39,17 +40,6 @@ bool hasLocalFiles(const QMimeData* mime)
         return false;
     const QList<QUrl> urls = mime->urls();
     return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); });
-}
-
-// Dropped files are always copied: a source that honours a move would
-// delete the user's originals.
-bool acceptAsCopy(QDropEvent* event)
-{
-    if (!(event->possibleActions() & Qt::CopyAction))
-        return false;
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    return true;
 }
 
 } // namespace
@@ -378,14 +368,14 @@ void EditorView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!hasLocalFiles(event->mimeData()))
         return;
-    if (acceptAsCopy(event))
+    if (FileDrops::acceptAsCopy(event))
         state_.setMacDropTargeted(true);
 }
 
 void EditorView::dragMoveEvent(QDragMoveEvent* event)
 {
     if (hasLocalFiles(event->mimeData()))
-        acceptAsCopy(event);
+        FileDrops::acceptAsCopy(event);
 }
 
 void EditorView::dragLeaveEvent(QDragLeaveEvent* event)
@@ -398,7 +388,7 @@ void EditorView::dropEvent(QDropEvent* event)
 {
     state_.setMacDropTargeted(false);
     // A running import is never joined or replaced by a drop.
-    if (model_->busy() || !hasLocalFiles(event->mimeData()) || !acceptAsCopy(event)) {
+    if (model_->busy() || !hasLocalFiles(event->mimeData()) || !FileDrops::acceptAsCopy(event)) {
         event->ignore();
         return;
     }

@@ -1,6 +1,8 @@
 #include "collage/studio/CollageFileSource.h"
 
 #include "document/AppLanguage.h"
+#include "platform/widgets/PhotoPicker.h"
+#include "ui/FileDrops.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,13 +26,9 @@ namespace CollageFileSource {
 
 QStringList choose(QWidget* parent)
 {
-    QStringList patterns;
-    for (const QString& ext : extensions())
-        patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
-    const QString filter = AppLanguage::text("图片", "Images", "Images") + QStringLiteral(" (")
-                           + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
     return QFileDialog::getOpenFileNames(parent, AppLanguage::text("选择照片", "Choose photos", "Choisir des photos"),
-                                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), filter);
+                                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                         PhotoPicker::nameFilter());
 }
 
 QStringList imageFiles(const QMimeData* data)
@@ -50,19 +48,17 @@ QStringList imageFiles(const QMimeData* data)
 
 void offer(QDragEnterEvent* event, bool allowed)
 {
-    if (allowed && !imageFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
+    if (!allowed || imageFiles(event->mimeData()).isEmpty() || !FileDrops::acceptAsCopy(event))
         event->ignore();
 }
 
 QStringList take(QDropEvent* event)
 {
     const QStringList files = imageFiles(event->mimeData());
-    if (files.isEmpty())
+    if (files.isEmpty() || !FileDrops::acceptAsCopy(event)) {
         event->ignore();
-    else
-        event->acceptProposedAction();
+        return {};
+    }
     return files;
 }
 
