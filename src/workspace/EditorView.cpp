@@ -97,6 +97,13 @@ void EditorView::build()
 void EditorView::watchChanges()
 {
     connect(model_.get(), &EditorModel::selectedChanged, this, &EditorView::scheduleSync);
+    // An emptied set brings back the start screen, and photos brought in from
+    // there start fresh: the last photo's captions, logo and signature must
+    // not carry over to someone's next set.
+    connect(model_.get(), &EditorModel::photosChanged, this, [this] {
+        if (model_->photos().isEmpty())
+            state_.setEditing(false);
+    });
     undoCount_ = model_->undoStack().size();
     connect(model_.get(), &EditorModel::undoStackChanged, this, [this] {
         // Only a change of the number of records: a checkpoint at the cap keeps it.

@@ -326,3 +326,16 @@ TEST(EditorViewSaving, LeavingTheActiveStateWritesTheSessionAtOnce)
     view.applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(session); }));
 }
+
+TEST_F(EditorViewTest, EmptyingTheSetStartsTheNextImportFresh)
+{
+    const QList<PhotoItem> photos = addPhotos({QStringLiteral("A"), QStringLiteral("B")});
+    state->setEditing(true);
+    model->removePhotos({photos[0].id});
+    EXPECT_TRUE(state->editing());
+    model->removePhotos({photos[1].id});
+    EXPECT_FALSE(state->editing());
+    // Without the editing flag an import counts as started from the start
+    // screen, which never takes the last style.
+    EXPECT_EQ(model->styleForImport(std::nullopt, !state->editing(), true), FrameSettings());
+}
