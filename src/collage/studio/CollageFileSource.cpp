@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -27,8 +26,7 @@ namespace CollageFileSource {
 QStringList choose(QWidget* parent)
 {
     return QFileDialog::getOpenFileNames(parent, AppLanguage::text("选择照片", "Choose photos", "Choisir des photos"),
-                                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                         PhotoPicker::nameFilter());
+                                         PhotoPicker::startFolder(), PhotoPicker::nameFilter());
 }
 
 QStringList imageFiles(const QMimeData* data)

@@ -2,7 +2,9 @@
 
 #include "document/AppLanguage.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace PhotoPicker {
@@ -21,6 +23,14 @@ QString nameFilter()
     return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+QString startFolder()
+{
+    // A missing Pictures folder would leave the dialog in the program's
+    // working directory: home is the better place to start then.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
 QFileDialog* create(QWidget* parent, bool multiple)
 {
     auto* dialog = new QFileDialog(parent);
@@ -31,7 +41,7 @@ QFileDialog* create(QWidget* parent, bool multiple)
     // The name says which formats; the long pattern list stays out of sight.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilter(nameFilter());
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    dialog->setDirectory(startFolder());
     return dialog;
 }
 

@@ -15,6 +15,9 @@ namespace PhotoPicker {
 // dialogs match them case-sensitively and cameras write ".JPG".
 QString nameFilter();
 
+// Where picking starts: the Pictures folder, or home when there is none.
+QString startFolder();
+
 // A window-modal open dialog on Pictures; several files when `multiple`.
 // The caller opens it and owns it.
 QFileDialog* create(QWidget* parent, bool multiple);
