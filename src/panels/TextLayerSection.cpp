@@ -198,10 +198,9 @@ void TextLayerSection::retranslate()
         importLogo_->setText(AppLanguage::text("从文件导入 Logo", "Import logo from a file",
                                                "Importer un logo depuis un fichier"));
         logoNote_->setText(AppLanguage::text(
-            "支持 PNG、JPEG 和照片图库中的透明 Logo；导入后可以调整大小和位置。",
-            "Supports PNG, JPEG, and transparent logos from your photo library. Resize and position the logo after "
-            "import.",
-            "PNG, JPEG et logos transparents de votre photothèque. Ajustez taille et position après l’import."));
+            "支持 PNG、JPEG 和透明背景的 Logo 文件；导入后可以调整大小和位置。",
+            "Supports PNG, JPEG, and transparent logo files. Resize and position the logo after import.",
+            "PNG, JPEG et fichiers de logo transparents. Ajustez taille et position après l’import."));
         removeImage_->setText(AppLanguage::text("移除图片，改用文字", "Remove image and use text",
                                                 "Retirer l’image et utiliser du texte"));
     }
