@@ -73,6 +73,9 @@ QImage sparkleLayer(const QImage& mask, const QRect& inkArea, double scale)
     {
         QPainter painter(&sparkles);
         painter.setRenderHint(QPainter::Antialiasing);
+        // Nothing may land outside the ink's area: the mask below only cuts
+        // inside it.
+        painter.setClipRect(inkArea);
         for (unsigned i = 0; i < 1100; ++i) {
             const double x = double((83 * i) % 997) / 997 * w;
             const double y = double((191 * i) % 991) / 991 * h;

@@ -119,3 +119,19 @@ TEST(InkFinish, OneByOneReferenceGivesOneByOneImages)
     EXPECT_EQ(InkFinishRenderer::effectImage(d, HandwritingFinish::rainbow, Qt::black, {1, 1}, 0.5).size(),
               QSize(1, 1));
 }
+
+TEST(InkFinish, GlitterOutsideTheInkIsOnlyTheGlow)
+{
+    // A straight line glows the same above and below it; a sparkle left
+    // outside the ink would break that.
+    const QSizeF size(997, 400);
+    const InkDrawing d = drawing({line({20, 200}, {977, 200}, Qt::black, 4)});
+    const QImage image = InkFinishRenderer::rendered(d, HandwritingFinish::glitter, QColor(30, 40, 160), size);
+    int worst = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int k = 4; k < 40; ++k) {
+            const QRgb above = image.pixel(x, 200 - k), below = image.pixel(x, 200 + k);
+            worst = std::max({worst, std::abs(qAlpha(above) - qAlpha(below)), std::abs(qRed(above) - qRed(below))});
+        }
+    EXPECT_LE(worst, 12); // the glow itself is symmetric to within rounding
+}
