@@ -150,7 +150,7 @@ CollageChooser::CollageChooser(CollageStudioState& state, QWidget* parent)
     });
     connect(&state_.model(), &EditorModel::photosChanged, this, &CollageChooser::refresh);
     LanguageObserver::watch(this, [this] {
-        header_->setText(AppLanguage::text("按顺序点选照片", "Tap photos in order", "Touchez les photos dans l’ordre"));
+        header_->setText(AppLanguage::text("按顺序点选照片", "Click photos in order", "Cliquez sur les photos dans l’ordre"));
         notice_->setText(AppLanguage::text("一次最多拼 9 张", "Up to 9 photos", "9 photos max"));
         dropHint_->setText(AppLanguage::text("或将图片文件拖到这里", "or drop image files here",
                                              "ou déposez des fichiers image ici"));

@@ -105,7 +105,7 @@ void CollageFramePicker::refresh()
     const bool selected = state_.selected().has_value();
     hint_->setText(selected ? AppLanguage::text("长按一格拖到另一格可交换", "Long-press a cell and drag to swap",
                                                 "Maintenez une case puis glissez pour échanger")
-                            : AppLanguage::text("先点选一格", "Tap a cell first", "Touchez d’abord une case"));
+                            : AppLanguage::text("先点选一格", "Click a cell first", "Cliquez d’abord sur une case"));
     for (QWidget* button : copyButtons_)
         button->setEnabled(selected);
     for (QWidget* child : findChildren<CollageButton*>())

@@ -237,7 +237,7 @@ TEST_F(CollageStudioScreen, FrameCopyByRowAndColumn)
     EXPECT_EQ(1, state.tab());
     state.setSelected(std::nullopt);
     EXPECT_FALSE(find(*studio.panel(), "collage-copy-row")->isEnabled());
-    EXPECT_EQ("Tap a cell first", find<QLabel>(*studio.panel(), "collage-frame-hint")->text());
+    EXPECT_EQ("Click a cell first", find<QLabel>(*studio.panel(), "collage-frame-hint")->text());
 
     QTest::mouseClick(studio.board(), Qt::LeftButton, {}, studio.board()->cellRect(0).center().toPoint());
     EXPECT_EQ("Long-press a cell and drag to swap", find<QLabel>(*studio.panel(), "collage-frame-hint")->text());
