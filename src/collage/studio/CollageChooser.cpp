@@ -59,7 +59,7 @@ CollageChooser::CollageChooser(CollageStudioState& state, QWidget* parent)
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         segment->setLabelPainter(CollageButton::chip(
             [this, source] {
-                return source == 0 ? AppLanguage::text("相册", "Photos", "Photos")
+                return source == 0 ? AppLanguage::text("文件", "Files", "Fichiers")
                                    : AppLanguage::text("已导入（%1）", "Imported (%1)", "Importées (%1)")
                                          .arg(state_.model().photos().size());
             },

@@ -68,7 +68,7 @@ CollagePhotoStrip::CollagePhotoStrip(CollageStudioState& state, QWidget* parent)
     connect(&state_, &CollageStudioState::thumbsChanged, row_, qOverload<>(&QWidget::update));
     connect(&state_.model(), &EditorModel::photosChanged, this, &CollagePhotoStrip::rebuild);
     LanguageObserver::watch(this, [this] {
-        add_->setAccessibleName(AppLanguage::text("从相册添加", "Add from Photos", "Ajouter depuis Photos"));
+        add_->setAccessibleName(AppLanguage::text("从文件添加", "Add from files", "Ajouter depuis des fichiers"));
     });
     rebuild();
 }
