@@ -136,13 +136,8 @@ AlignmentControls::AlignmentControls(EditBindings& bindings, QWidget* parent)
     connect(photo_, &QComboBox::activated, this, [this](int index) {
         bindings_.model().select(photo_->itemData(index).toUuid());
     });
-    connect(applyToAll_, &QAbstractButton::clicked, this, [this] {
-        EditorModel& model = bindings_.model();
-        if (model.photos().size() < 2)
-            return;
-        model.applyToAll();
-        bindings_.state().setApplyFeedback(bindings_.state().applyFeedback() + 1);
-    });
+    connect(applyToAll_, &QAbstractButton::clicked, this,
+            [this] { bindings_.state().applyToSet(bindings_.model()); });
     connect(&bindings_.state(), &WorkspaceState::quickPositionChanged, this, &AlignmentControls::refreshGrid);
 
     LanguageObserver::watch(this, [this] { retranslate(); });

@@ -1,5 +1,7 @@
 #include "ui/WorkspaceState.h"
 
+#include "document/EditorModel.h"
+
 #include <array>
 
 WorkspaceState::WorkspaceState(QObject* parent)
@@ -53,4 +55,12 @@ void WorkspaceState::setPlacement(const Placement& p)
 {
     setWhitespace(p.whitespace);
     setQuickPosition(p.quickPosition);
+}
+
+void WorkspaceState::applyToSet(EditorModel& model)
+{
+    if (model.photos().size() < 2)
+        return;
+    model.applyToAll();
+    setApplyFeedback(applyFeedback() + 1);
 }

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class EditorModel;
+
 // The editor window's view state: which presentation is up, which inspector
 // tab shows, the derived placement controls, the feedback counters. Every
 // screen of the window reads and writes it by name; each field has its own
@@ -45,6 +47,9 @@ public:
     void setTemplateFeedback(int v) { assign(templateFeedback_, v, &WorkspaceState::templateFeedbackChanged); }
     int applyFeedback() const { return applyFeedback_; }
     void setApplyFeedback(int v) { assign(applyFeedback_, v, &WorkspaceState::applyFeedbackChanged); }
+    // Gives every photo the current one's frame (one undo step) and plays
+    // the apply feedback; nothing with fewer than two photos.
+    void applyToSet(EditorModel& model);
     int saveFeedback() const { return saveFeedback_; }
     void setSaveFeedback(int v) { assign(saveFeedback_, v, &WorkspaceState::saveFeedbackChanged); }
 

@@ -197,10 +197,7 @@ void EditorView::importPhotos(const QStringList& files, const std::optional<Fram
 
 void EditorView::applyToSet()
 {
-    if (model_->photos().size() < 2)
-        return;
-    model_->applyToAll();
-    state_.setApplyFeedback(state_.applyFeedback() + 1);
+    state_.applyToSet(*model_);
 }
 
 void EditorView::saveStyle()
