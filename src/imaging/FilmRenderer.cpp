@@ -95,11 +95,13 @@ void drawGrain(QPainter& painter, const Strip& strip)
 // One perforation hole with its top-left corner at the origin, in film
 // millimetres: the hole, then its outline (grey 0.72, alpha 0.25, 0.035 mm)
 // as the band between the hole grown and shrunk by half the line width, which
-// is exactly the stroke of a rounded rectangle.
+// is exactly the stroke of a rounded rectangle. Every drawing thread shares
+// it, so nothing may ask its paths for their lazily cached bounds.
 struct HoleShape {
     QPainterPath hole;
     QPainterPath outline;
-    QRectF bounds;
+    QRectF holeBox; // the hole's own rectangle
+    QRectF bounds;  // the hole with its outline
 };
 
 const HoleShape& holeShape()
@@ -115,6 +117,7 @@ const HoleShape& holeShape()
         result.outline.setFillRule(Qt::OddEvenFill);
         result.outline.addRoundedRect(hole.adjusted(-half, -half, half, half), corner + half, corner + half);
         result.outline.addRoundedRect(hole.adjusted(half, half, -half, -half), corner - half, corner - half);
+        result.holeBox = hole;
         result.bounds = hole.adjusted(-half, -half, half, half);
         return result;
     }();
@@ -141,9 +144,9 @@ void drawPerforations(QPainter& painter, const Strip& strip)
     const HoleShape& shape = holeShape();
     QList<QPointF> corners;
     for (int k = 0; k < 8; ++k) {
-        const double left = (L.pitch - holeRow) / 2 + holeSpacing * k - shape.hole.boundingRect().width() / 2;
+        const double left = (L.pitch - holeRow) / 2 + holeSpacing * k - shape.holeBox.width() / 2;
         corners.append(QPointF(left, edgeInset));
-        corners.append(QPointF(left, L.filmWidth - edgeInset - shape.hole.boundingRect().height()));
+        corners.append(QPointF(left, L.filmWidth - edgeInset - shape.holeBox.height()));
     }
 
     const QTransform toDevice = strip.toCanvas * painter.deviceTransform();
