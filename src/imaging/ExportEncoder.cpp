@@ -1,12 +1,11 @@
 #include "imaging/ExportEncoder.h"
 
 #include "imaging/PipelineError.h"
+#include "imaging/StripJpegEncoder.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImageWriter>
-
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <climits>
@@ -66,48 +65,12 @@ int libjpegQuality(double quality)
     return std::clamp(int(std::lround(quality * 100)), 1, 100);
 }
 
-// Bytes of a QImage::Format_RGB32 pixel in memory order.
-constexpr int rgb32PixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
-
-struct JpegBuffer {
-    unsigned char* data = nullptr;
-    unsigned long capacity = 0;
-    unsigned long size = 0;
-
-    JpegBuffer() = default;
-    JpegBuffer(const JpegBuffer&) = delete;
-    JpegBuffer& operator=(const JpegBuffer&) = delete;
-    ~JpegBuffer() { tjFree(data); }
-
-    void swapWith(JpegBuffer& other) noexcept
-    {
-        std::swap(data, other.data);
-        std::swap(capacity, other.capacity);
-        std::swap(size, other.size);
-    }
-    void release()
-    {
-        tjFree(data);
-        data = nullptr;
-        capacity = size = 0;
-    }
-    void reserve(unsigned long bytes)
-    {
-        if (capacity >= bytes)
-            return;
-        tjFree(data);
-        data = tjAlloc(int(std::min<unsigned long>(bytes, INT_MAX)));
-        capacity = data ? bytes : 0;
-    }
-};
-
 } // namespace
 
 struct ExportEncoder::Buffers {
-    tjhandle compressor = tjInitCompress();
+    StripJpegEncoder encoder;
     JpegBuffer current;
     JpegBuffer best;
-    ~Buffers() { tjDestroy(compressor); }
 };
 
 ExportEncoder::ExportEncoder() : d(std::make_unique<Buffers>()) {}
@@ -129,28 +92,21 @@ QByteArrayView ExportEncoder::jpegAt(const QImage& source, double quality)
 {
     const QImage image = source.format() == QImage::Format_RGB32 ? source
                                                                  : source.convertToFormat(QImage::Format_RGB32);
-    JpegBuffer& out = d->current;
-    const unsigned long bound = tjBufSize(image.width(), image.height(), TJSAMP_420);
-    out.reserve(bound);
-    if (!d->compressor || !out.data || bound == static_cast<unsigned long>(-1))
+    if (!d->encoder.encode(image, libjpegQuality(quality), d->current))
         return {};
-    out.size = out.capacity;
-    if (tjCompress2(d->compressor, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
-                    rgb32PixelFormat, &out.data, &out.size, TJSAMP_420, libjpegQuality(quality), TJFLAG_NOREALLOC)
-        != 0)
-        return {};
-    return QByteArrayView(out.data, qsizetype(out.size));
+    return QByteArrayView(d->current.data, qsizetype(d->current.size));
 }
 
 void ExportEncoder::release()
 {
+    d->encoder.release();
     d->current.release();
     d->best.release();
 }
 
 qint64 ExportEncoder::retainedBytes() const
 {
-    return qint64(d->current.capacity + d->best.capacity);
+    return qint64(d->current.capacity + d->best.capacity) + d->encoder.retainedBytes();
 }
 
 QByteArrayView ExportEncoder::jpeg(const QImage& image, double maxMB, const std::function<void()>& beforeRound)

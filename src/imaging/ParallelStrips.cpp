@@ -45,11 +45,16 @@ struct Work {
 
 namespace ParallelStrips {
 
+int workers()
+{
+    return pool().maxThreadCount() + 1;
+}
+
 void run(int rows, const std::function<void(int, int)>& strip, int minimumRows)
 {
     if (rows <= 0)
         return;
-    const int workers = pool().maxThreadCount() + 1;
+    const int workers = ParallelStrips::workers();
     // A few strips per core even out strips that cost more than others.
     const int size = std::max(minimumRows, (rows + workers * 4 - 1) / (workers * 4));
     const int strips = (rows + size - 1) / size;

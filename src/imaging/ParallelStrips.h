@@ -8,6 +8,9 @@
 // join, so a busy pool never makes it wait.
 namespace ParallelStrips {
 
+// The threads a run may use, the caller's included.
+int workers();
+
 void run(int rows, const std::function<void(int begin, int end)>& strip, int minimumRows = 16);
 
 } // namespace ParallelStrips
