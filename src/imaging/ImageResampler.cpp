@@ -40,6 +40,26 @@ double lanczos(double x)
     return std::abs(x) < lobes ? sinc(x) * sinc(x / lobes) : 0;
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("avx"))) void zeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// Qt's AVX2 fills (QImage::fill, a solid fillRect) return with the upper
+// halves of the vector registers in use, and until they are cleared every
+// SSE instruction on that thread pays a penalty: the taps' sines and double
+// maths ran ten times slower after one. Clearing them is one instruction.
+void clearUpperHalves()
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool hasAvx = __builtin_cpu_supports("avx") != 0;
+    if (hasAvx)
+        zeroUpperHalves();
+#endif
+}
+
 // For each output sample along one axis: the first source sample it reads
 // and its integer weights, which sum to exactly `one`.
 struct Taps {
@@ -53,6 +73,7 @@ struct Taps {
 
     Taps(double start, double length, int sourceSize, int outSize)
     {
+        clearUpperHalves();
         const double scale = length / outSize;
         const double widen = std::max(scale, 1.0);
         const double support = lobes * widen;
