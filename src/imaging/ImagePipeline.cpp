@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <thread>
 #include <cmath>
 #include <mutex>
@@ -496,6 +497,12 @@ QString ImagePipeline::exportPhotoNow(const PhotoItem& item, const ExportOptions
         throw PipelineError(PipelineError::tooLarge);
     const int maxPixel = int(longEdge);
 
+    // The canvas is made ready while the photo decodes: a fresh one costs
+    // the kernel's first touch of every page.
+    const QSize canvasSize(int(std::ceil(canvas.width())), int(std::ceil(canvas.height())));
+    std::future<QImage*> canvasReady
+        = std::async(std::launch::async, [this, canvasSize] { return &state_->canvasFor(canvasSize); });
+
     // The photo comes decoded at the size it shows, from a decode just large
     // enough, in one resample: the compositor then copies it 1:1.
     const auto visible = visiblePhoto(item, canvas);
@@ -514,7 +521,7 @@ QString ImagePipeline::exportPhotoNow(const PhotoItem& item, const ExportOptions
                                  : QImage();
     state_->checkpoint(ExportCheckpoint::decoded, cancel);
 
-    QImage& image = state_->canvasFor(QSize(int(std::ceil(canvas.width())), int(std::ceil(canvas.height()))));
+    QImage& image = *canvasReady.get();
     {
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
