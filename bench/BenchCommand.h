@@ -10,6 +10,9 @@ struct BenchCommand {
     const char* name;
     const char* usage;
     std::function<int(const QStringList& args)> run;
+    // Reads and writes images only: it runs under a core application, so
+    // its whole-process figures do not carry a window system's start-up.
+    bool headless = false;
 };
 
 struct BenchCommandRegistration {

@@ -210,7 +210,7 @@ BenchCommandRegistration exportCommand(
 BenchCommandRegistration makePhotoCommand({"make-photo",
                                            "make-photo --width W --height H [--orientation N] --out FILE.jpg",
                                            makePhoto});
-BenchCommandRegistration decodeCommand({"decode", "decode PHOTO --max-pixel N [--repeat R] [--fresh]", decode});
+BenchCommandRegistration decodeCommand({"decode", "decode PHOTO --max-pixel N [--repeat R] [--fresh]", decode, true});
 
 // ---- encoder micro benchmarks: TurboJPEG against QImageWriter ----
 

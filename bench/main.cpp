@@ -25,6 +25,15 @@ int usage()
     return 2;
 }
 
+const BenchCommand* findCommand(const char* name)
+{
+    for (const BenchCommand& command : registry()) {
+        if (std::strcmp(name, command.name) == 0)
+            return &command;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 BenchCommandRegistration::BenchCommandRegistration(BenchCommand command)
@@ -39,6 +48,11 @@ const std::vector<BenchCommand>& benchCommands()
 
 int main(int argc, char** argv)
 {
+    const BenchCommand* command = argc >= 2 ? findCommand(argv[1]) : nullptr;
+    if (command && command->headless) {
+        QCoreApplication app(argc, argv);
+        return command->run(app.arguments().mid(2));
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv); // the canvas benchmarks draw widgets
@@ -52,10 +66,5 @@ int main(int argc, char** argv)
         benchmark::Shutdown();
         return 0;
     }
-    const QStringList args = app.arguments().mid(2);
-    for (const BenchCommand& command : registry()) {
-        if (std::strcmp(argv[1], command.name) == 0)
-            return command.run(args);
-    }
-    return usage();
+    return command ? command->run(app.arguments().mid(2)) : usage();
 }

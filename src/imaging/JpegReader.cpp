@@ -9,7 +9,6 @@
 #include <cmath>
 #include <future>
 #include <memory>
-#include <vector>
 
 #include <jpeglib.h>
 
@@ -90,7 +89,7 @@ Outcome read(const QString& path, const QRectF& region, QImage& out)
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     jpeg_progress_mgr progress{};
-    std::vector<uint8_t> bands[2];
+    std::unique_ptr<uint8_t[]> bands[2]; // left uninitialised: every row is decoded into before use
     std::unique_ptr<ImageResampler::RowStream> stream;
     std::future<void> filtering; // the band before, filtered while the next one decodes
     volatile Outcome outcome = Outcome::unreadable;
@@ -132,8 +131,8 @@ Outcome read(const QString& path, const QRectF& region, QImage& out)
         QRectF(region.x() * scaled.width(), region.y() * scaled.height(), region.width() * scaled.width(),
                region.height() * scaled.height()),
         out);
-    for (std::vector<uint8_t>& band : bands)
-        band.resize(size_t(bandBytes));
+    for (std::unique_ptr<uint8_t[]>& band : bands)
+        band.reset(new uint8_t[size_t(bandBytes)]);
     const int first = std::min(stream->firstNeededRow(), scaled.height());
     const int end = std::min(stream->endNeededRow(), scaled.height());
     if (first > 0)
@@ -144,7 +143,7 @@ Outcome read(const QString& path, const QRectF& region, QImage& out)
     const bool overlap = qint64(out.width()) * out.height() >= overlapPixels;
     for (int b = 0; row < end; b ^= 1) {
         for (int r = 0; r < bandRows; ++r)
-            rows[r] = bands[b].data() + size_t(r) * size_t(scaled.width()) * 4;
+            rows[r] = bands[b].get() + size_t(r) * size_t(scaled.width()) * 4;
         int got = 0;
         while (got < bandRows && row + got < end) {
             const int read = int(jpeg_read_scanlines(&info, rows + got, JDIMENSION(bandRows - got)));
@@ -155,7 +154,7 @@ Outcome read(const QString& path, const QRectF& region, QImage& out)
         if (filtering.valid())
             filtering.get();
         const auto filter = [&stream, &bands, b, row, got, width = scaled.width()] {
-            stream->push(bands[b].data(), qsizetype(width) * 4, row, got);
+            stream->push(bands[b].get(), qsizetype(width) * 4, row, got);
         };
         if (overlap)
             filtering = std::async(std::launch::async, filter);
