@@ -51,6 +51,7 @@ constexpr int rgb32PixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : T
 constexpr int mcuSide = 16;
 // A restart interval counts MCUs in 16 bits.
 constexpr int maxRestartInterval = 65535;
+constexpr int maxFrameSide = 65535;
 // Fewer rows than this a strip are not worth a thread.
 constexpr int minimumStripMcuRows = 8;
 
@@ -126,7 +127,9 @@ int StripJpegEncoder::stripHeight(int width, int height)
 {
     const int mcuColumns = (width + mcuSide - 1) / mcuSide;
     const int mcuRows = (height + mcuSide - 1) / mcuSide;
-    if (mcuColumns <= 0 || mcuColumns > maxRestartInterval)
+    // A frame's sides count in 16 bits too: a taller image is left to the
+    // encoder whole, which refuses it, rather than joined under a wrong height.
+    if (mcuColumns <= 0 || mcuColumns > maxRestartInterval || height > maxFrameSide)
         return height;
     // Two strips a core even out strips that cost more than others.
     const int wanted = std::min(ParallelStrips::workers() * 2, mcuRows / minimumStripMcuRows);

@@ -86,7 +86,7 @@ TEST(StripJpegEncoder, StripsThatCannotBeJoinedAreEncodedWhole)
 // 65535 units, however wide the image.
 TEST(StripJpegEncoder, StripsFitTheRestartInterval)
 {
-    const QSize sizes[] = {{4096, 2731}, {60000, 60000}, {1048560, 4000}, {1048577, 4000}, {100, 100000}};
+    const QSize sizes[] = {{4096, 2731}, {60000, 60000}, {1048560, 4000}, {1048577, 4000}, {100, 65535}};
     for (const QSize size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         const int rows = StripJpegEncoder::stripHeight(size.width(), size.height());
@@ -97,4 +97,5 @@ TEST(StripJpegEncoder, StripsFitTheRestartInterval)
         EXPECT_LE(qint64(rows / 16) * ((size.width() + 15) / 16), 65535);
     }
     EXPECT_EQ(StripJpegEncoder::stripHeight(1048577, 4000), 4000); // a single row of units is too long to restart
+    EXPECT_EQ(StripJpegEncoder::stripHeight(100, 65536), 65536); // too tall for a frame: never joined under a wrong height
 }
