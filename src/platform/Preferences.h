@@ -45,6 +45,7 @@ inline const QString language = QStringLiteral("language");
 inline const QString appearance = QStringLiteral("appearance");
 inline const QString autoApplyLastStyle = QStringLiteral("autoApplyLastStyle");
 inline const QString macWindowSized = QStringLiteral("macWindowSized");
+inline const QString windowFrame = QStringLiteral("windowFrame");
 inline const QString macExportResolution = QStringLiteral("macExportResolution");
 inline const QString macExportPNG = QStringLiteral("macExportPNG");
 inline const QString macExportMaxMB = QStringLiteral("macExportMaxMB");

@@ -90,9 +90,14 @@ int TaveloApp::main(int argc, char** argv)
 
     EditorView window;
     window.setObjectName(QStringLiteral("main-window"));
-    window.resize(WindowSizing::minimumSize);
-    // Quitting writes what is still waiting for its debounce.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.model().flushPendingSave(); });
+    if (!WindowSizing::restoreFrame(&window))
+        window.resize(WindowSizing::minimumSize);
+    // Quitting writes what is still waiting for its debounce, and keeps the
+    // window's frame for the next start.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
+        window.model().flushPendingSave();
+        WindowSizing::keepFrame(&window);
+    });
     QObject::connect(&instance, &LibraryInstance::activationRequested, &window, [&window] { bringToFront(window); });
     window.show();
     const int code = app.exec();

@@ -72,6 +72,18 @@ void configureWindows(int delayMs)
     }
 }
 
+void keepFrame(const QWidget* window)
+{
+    Preferences::shared().setValue(PreferenceKey::windowFrame, window->saveGeometry());
+    Preferences::shared().sync(); // the event loop that would write it has ended
+}
+
+bool restoreFrame(QWidget* window)
+{
+    const QVariant kept = Preferences::shared().value(PreferenceKey::windowFrame);
+    return kept.canConvert<QByteArray>() && window->restoreGeometry(kept.toByteArray());
+}
+
 bool enlargeOnce(QWidget* window)
 {
     const QRect frame = window->geometry();

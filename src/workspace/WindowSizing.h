@@ -30,6 +30,14 @@ QString describe(const QRect& rect);
 // `delayMs`.
 void configureWindows(int delayMs = enlargeDelayMs);
 
+// The desktop does not bring a window back where it was left, as the
+// other platform's window scenes do: the frame is kept in the user
+// defaults when the program quits and put back at the next start.
+void keepFrame(const QWidget* window);
+// Whether a kept frame was put back; false when none is kept or it cannot
+// be read, and the window is left as it was.
+bool restoreFrame(QWidget* window);
+
 // The scheduled step for one window: reads its frame, requests the enlarged
 // frame when it is due, logs it and sets "macWindowSized". Returns whether
 // a frame was requested.

@@ -129,3 +129,30 @@ TEST_F(WindowSizingFixture, ConfigureAppliesMinimumAndTitleAndEnlargesOnlyOnce)
     EXPECT_EQ(second.width(), 1100);
     EXPECT_EQ(LogCapture::lines().size(), 1) << LogCapture::lines().join(QLatin1Char('\n')).toStdString();
 }
+
+// A window comes back where it was left; with nothing kept, or a kept value
+// that is not a frame, it stays as the program placed it.
+TEST(WindowSizing, TheFrameIsKeptForTheNextStart)
+{
+    Preferences::shared().remove(PreferenceKey::windowFrame);
+    QWidget untouched;
+    untouched.setGeometry(10, 20, 300, 200);
+    EXPECT_FALSE(WindowSizing::restoreFrame(&untouched));
+    EXPECT_EQ(untouched.geometry(), QRect(10, 20, 300, 200));
+
+    QWidget left;
+    left.setGeometry(120, 80, 640, 420);
+    left.show();
+    WindowSizing::keepFrame(&left);
+    QWidget next;
+    next.setGeometry(10, 20, 300, 200);
+    ASSERT_TRUE(WindowSizing::restoreFrame(&next));
+    EXPECT_EQ(next.geometry(), left.geometry());
+
+    Preferences::shared().setValue(PreferenceKey::windowFrame, QByteArray("not a frame"));
+    QWidget damaged;
+    damaged.setGeometry(10, 20, 300, 200);
+    EXPECT_FALSE(WindowSizing::restoreFrame(&damaged));
+    EXPECT_EQ(damaged.geometry(), QRect(10, 20, 300, 200));
+    Preferences::shared().remove(PreferenceKey::windowFrame);
+}
