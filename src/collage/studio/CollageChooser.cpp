@@ -5,7 +5,9 @@
 #include "collage/studio/CollageFileSource.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
+#include "imaging/ImageDecoder.h"
 #include "imaging/ImageDrawing.h"
+#include "imaging/ThumbnailCache.h"
 #include "ui/LanguageObserver.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -18,6 +20,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -27,6 +30,33 @@ namespace {
 
 constexpr int columns = 3;
 constexpr int spacing = 4;
+constexpr int pendingSide = 104;
+constexpr int pendingThumbnailPixel = 240; // the tile at twice its size
+constexpr qsizetype pendingThumbnailBytes = 16 * 1024 * 1024;
+
+// The top-right badge of a tile: its number in the collage once chosen
+// (order from 0), else an empty ring.
+void paintOrderBadge(QPainter& painter, const QRectF& bounds, qsizetype order)
+{
+    const QRectF badge(bounds.right() - 32, bounds.top() + 6, 26, 26);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(order >= 0 ? Theme::color(Theme::accent) : QColor(0, 0, 0, 64));
+    painter.drawEllipse(badge);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(badge.adjusted(0.75, 0.75, -0.75, -0.75));
+    if (order >= 0) {
+        painter.setPen(Theme::color(Theme::onAccent));
+        painter.setFont(Typography::font(Typography::TextStyle::footnote, QFont::Bold));
+        painter.drawText(badge, Qt::AlignCenter, QString::number(order + 1));
+    }
+}
+
+// A file is read where the user keeps it until the collage starts.
+QImage fileThumbnail(const ThumbnailCache::Key& key, const PhotoItem*)
+{
+    return ImageDecoder::read(key.file, key.maxPixel);
+}
 
 } // namespace
 
@@ -34,8 +64,9 @@ CollageChooser::CollageChooser(CollageStudioState& state, QWidget* parent)
     : QWidget(parent), state_(state), header_(new QLabel(this)), segments_(new QWidget(this)),
       content_(new QStackedWidget(this)), gridArea_(new QScrollArea(this)), grid_(new QWidget),
       gridLayout_(new QGridLayout(grid_)), library_(new QWidget(this)), chooseFiles_(new CollageButton(library_)),
-      dropHint_(new QLabel(library_)), pending_(new QWidget(library_)), pendingLayout_(new QVBoxLayout(pending_)),
-      notice_(new QLabel(this)), start_(new CollageButton(this))
+      dropHint_(new QLabel(library_)), pending_(new QWidget(library_)), pendingLayout_(new QGridLayout(pending_)),
+      notice_(new QLabel(this)), start_(new CollageButton(this)),
+      fileThumbs_(std::make_unique<ThumbnailCache>(pendingThumbnailBytes, 2, fileThumbnail))
 {
     setObjectName(QStringLiteral("collage-chooser"));
     setAcceptDrops(true);
@@ -158,6 +189,8 @@ CollageChooser::CollageChooser(CollageStudioState& state, QWidget* parent)
     });
 }
 
+CollageChooser::~CollageChooser() = default;
+
 QString CollageChooser::startTitle() const
 {
     const int total = state_.total();
@@ -200,20 +233,9 @@ void CollageChooser::rebuildTiles()
                 const qsizetype order = state_.picked().indexOf(id);
                 QColor veil = Theme::color(Theme::accent);
                 veil.setAlphaF(0.18f);
-                if (order >= 0)
+                if (order >= 0) // a chosen photo stands out from the set around it
                     painter.fillRect(bounds, veil);
-                const QRectF badge(bounds.right() - 32, bounds.top() + 6, 26, 26);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(order >= 0 ? Theme::color(Theme::accent) : QColor(0, 0, 0, 64));
-                painter.drawEllipse(badge);
-                painter.setPen(QPen(Qt::white, 1.5));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(badge.adjusted(0.75, 0.75, -0.75, -0.75));
-                if (order >= 0) {
-                    painter.setPen(Theme::color(Theme::onAccent));
-                    painter.setFont(Typography::font(Typography::TextStyle::footnote, QFont::Bold));
-                    painter.drawText(badge, Qt::AlignCenter, QString::number(order + 1));
-                }
+                paintOrderBadge(painter, bounds, order);
             });
             connect(tile, &QAbstractButton::clicked, this, [this, id] { state_.toggle(id); });
             gridLayout_->addWidget(tile, index / columns, index % columns);
@@ -236,6 +258,8 @@ void CollageChooser::rebuildPending()
     if (pendingBuiltFor_ == state_.albumItems())
         return;
     pendingBuiltFor_ = state_.albumItems();
+    // A file that could not be read is asked for again once it is brought back.
+    thumbsAsked_.intersect(QSet<QString>(pendingBuiltFor_.begin(), pendingBuiltFor_.end()));
     while (QLayoutItem* item = pendingLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -244,20 +268,22 @@ void CollageChooser::rebuildPending()
         const QString file = state_.albumItems()[i];
         auto* tile = new CollageButton(pending_);
         tile->setObjectName(QStringLiteral("collage-pending-%1").arg(i));
-        tile->setPreferredSize(QSize(280, 30));
-        tile->setLabelPainter([file](QPainter& painter, const QRectF& bounds) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Theme::color(Theme::surfaceMuted));
-            painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 6, 6);
-            painter.setPen(Theme::color(Theme::ink));
-            painter.setFont(Typography::font(Typography::TextStyle::footnote));
-            const QRectF text = bounds.adjusted(10, 0, -30, 0);
-            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                             painter.fontMetrics().elidedText(QFileInfo(file).fileName(), Qt::ElideMiddle,
-                                                              int(text.width())));
-            Symbols::paint(painter, QStringLiteral("xmark"),
-                           QRectF(bounds.right() - 24, bounds.center().y() - 7, 14, 14),
-                           Theme::color(Theme::inkSecondary));
+        tile->setAccessibleName(QFileInfo(file).fileName());
+        tile->setToolTip(QFileInfo(file).fileName());
+        tile->setFixedSize(pendingSide, pendingSide);
+        tile->setLabelPainter([this, file, i, tile](QPainter& painter, const QRectF& bounds) {
+            const QImage image = pendingThumbnail(file, tile);
+            CollageButton::paintThumbnail(painter, image, bounds);
+            if (image.isNull()) { // loading, or unreadable: the name tells which file it is
+                painter.setPen(Theme::color(Theme::inkSecondary));
+                painter.setFont(Typography::font(Typography::TextStyle::footnote));
+                const QRectF text = bounds.adjusted(6, 0, -6, -6);
+                painter.drawText(text, Qt::AlignHCenter | Qt::AlignBottom,
+                                 painter.fontMetrics().elidedText(QFileInfo(file).fileName(), Qt::ElideMiddle,
+                                                                  int(text.width())));
+            }
+            // Files join the collage after the photos already chosen.
+            paintOrderBadge(painter, bounds, state_.picked().size() + i);
         });
         // Clicking a pending file takes it out again.
         connect(tile, &QAbstractButton::clicked, this, [this, i] {
@@ -266,8 +292,20 @@ void CollageChooser::rebuildPending()
                 files.removeAt(i);
             state_.setAlbumItems(files);
         });
-        pendingLayout_->addWidget(tile);
+        pendingLayout_->addWidget(tile, i / columns, i % columns);
     }
+}
+
+QImage CollageChooser::pendingThumbnail(const QString& file, CollageButton* tile)
+{
+    if (const auto image = fileThumbs_->cached({file, pendingThumbnailPixel, ThumbnailCache::Kind::plain}))
+        return *image;
+    // Asked once: a file that cannot be read is not asked for again on every paint.
+    if (!thumbsAsked_.contains(file)) {
+        thumbsAsked_.insert(file);
+        fileThumbs_->image(file, pendingThumbnailPixel).then(tile, [tile](const QImage&) { tile->update(); });
+    }
+    return {};
 }
 
 void CollageChooser::addFiles(const QStringList& files)

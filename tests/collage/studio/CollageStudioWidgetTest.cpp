@@ -11,12 +11,15 @@
 #include "platform/Haptics.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
+#include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QDrag>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -116,6 +119,36 @@ TEST_F(CollageStudioScreen, ChooserWithOnePhoto)
     find(chooser, "collage-pending-0")->click(); // a pending file is taken out again
     EXPECT_EQ(9, studio.state().total());
     EXPECT_FALSE(find<QWidget>(chooser, "collage-limit")->isVisible());
+}
+
+// Files waiting to be brought in show their own pictures, numbered after the
+// photos already chosen; a file that cannot be read keeps the muted square.
+TEST_F(CollageStudioScreen, PendingFilesShowTheirPictures)
+{
+    const QList<QUuid> ids = addPhotos(1);
+    CollageStudio studio(model, ids, {}, &window);
+    studio.show();
+    CollageChooser& chooser = *studio.chooser();
+    find(chooser, "collage-source-0")->click();
+    QTemporaryDir outside;
+    const QString red = outside.filePath("red.jpg");
+    QFile file(red);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ImagingFixtures::encode(RenderTest::solid({300, 200}, Qt::red), "jpeg"));
+    file.close();
+    studio.state().setAlbumItems({red, outside.filePath("missing.jpg")});
+    ASSERT_TRUE(studio.state().picked().contains(ids[0]));
+
+    QAbstractButton* shown = find(chooser, "collage-pending-0");
+    QAbstractButton* missing = find(chooser, "collage-pending-1");
+    EXPECT_EQ("red.jpg", shown->accessibleName());
+    const auto centre = [](QAbstractButton* tile) {
+        const QImage pixels = tile->grab().toImage();
+        return pixels.pixelColor(pixels.width() / 3, pixels.height() * 2 / 3);
+    };
+    ASSERT_TRUE(waitUntil([&] { return centre(shown).red() > 200 && centre(shown).green() < 80; }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(centre(missing), Theme::color(Theme::surfaceMuted));
 }
 
 TEST_F(CollageStudioScreen, DividerDragClampsSnapsAndTicksOncePerSnap)
