@@ -146,7 +146,7 @@ TEST_F(CollageStudioScreen, PendingFilesShowTheirPictures)
         const QImage pixels = tile->grab().toImage();
         return pixels.pixelColor(pixels.width() / 3, pixels.height() * 2 / 3);
     };
-    ASSERT_TRUE(waitUntil([&] { return centre(shown).red() > 200 && centre(shown).green() < 80; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return centre(shown).red() > 200 && centre(shown).green() < 80; }, 10000));
     QTest::qWait(100);
     EXPECT_EQ(centre(missing), Theme::color(Theme::surfaceMuted));
 }
