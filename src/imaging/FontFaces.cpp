@@ -19,12 +19,14 @@ struct FaceFamilies {
 };
 
 // Debian packages: fonts-inter, fonts-quicksand, fonts-jetbrains-mono,
-// fonts-noto-cjk, fonts-dancingscript, fonts-arphic-ukai.
+// fonts-noto-core, fonts-noto-cjk, fonts-dancingscript, fonts-arphic-ukai.
+// A CJK face sets Latin punctuation such as ’ full-width, so it is never the
+// Latin face.
 constexpr std::array<FaceFamilies, 5> wanted{{
     {"Inter", "Noto Sans CJK SC"},
     {"Quicksand", "Noto Sans CJK SC"},
     {"JetBrains Mono", "Noto Sans Mono CJK SC"},
-    {"Noto Serif CJK SC", "Noto Serif CJK SC"},
+    {"Noto Serif", "Noto Serif CJK SC"},
     {"Dancing Script", "AR PL UKai CN"},
 }};
 

@@ -6,6 +6,7 @@
 #include "imaging/FontFaces.h"
 #include "support/TestSupport.h"
 
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -47,6 +48,16 @@ QStringList familiesUsed(const QFont& font, const QString& text)
         families.append(run.rawFont().familyName());
     }
     return families;
+}
+
+// The advance of the character at `index` of `text` laid out in `font`.
+double advanceAt(const QString& text, const QFont& font, int index)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.cursorToX(index + 1) - line.cursorToX(index);
 }
 
 } // namespace
@@ -104,11 +115,11 @@ TEST(CompositionLayout, FontWeightAndFacePerStyle)
         {"brand", QStringLiteral("system"), "Inter", QFont::DemiBold},
         {"brand", QStringLiteral("mono"), "JetBrains Mono", QFont::Normal}, // mono is always regular
         {"brand", QStringLiteral("rounded"), "Quicksand", QFont::DemiBold},
-        {"brand", QStringLiteral("serif"), "Noto Serif CJK SC", QFont::DemiBold},
+        {"brand", QStringLiteral("serif"), "Noto Serif", QFont::DemiBold},
         {"brand", QStringLiteral("handwritten"), "Dancing Script", QFont::Normal},
         {"title", std::nullopt, "Inter", QFont::Normal},
         {"title", QStringLiteral("gothic"), "Inter", QFont::Normal}, // unknown names give the system face
-        {"caption", QStringLiteral("serif"), "Noto Serif CJK SC", QFont::Normal},
+        {"caption", QStringLiteral("serif"), "Noto Serif", QFont::Normal},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.style.value_or(QStringLiteral("-")).toStdString());
@@ -129,11 +140,29 @@ TEST(CompositionLayout, EveryFaceShowsChineseWithItsChinesePartner)
                                  FontFaces::Face::serif, FontFaces::Face::handwritten}) {
         const QStringList families = FontFaces::families(face);
         SCOPED_TRACE(families.join(QLatin1Char(',')).toStdString());
-        ASSERT_EQ(face == FontFaces::Face::serif ? 1 : 2, families.size()) << "a font package is missing";
+        ASSERT_EQ(2, families.size()) << "a font package is missing";
         const QFont font = FontFaces::font(face, 40);
         EXPECT_EQ(QStringList{families.last()}, familiesUsed(font, chinese));
         EXPECT_EQ(QStringList{families.first()}, familiesUsed(font, QStringLiteral("Morning")));
         EXPECT_TRUE(QRawFont::fromFont(QFont(families.last())).supportsCharacter(QChar(0x5149))); // 光
+    }
+}
+
+TEST(CompositionLayout, LatinPunctuationIsSetByTheLatinFace)
+{
+    // A CJK face gives ’ a full em, so "L’appareil" would read "L’ appareil".
+    const QString text = QStringLiteral("L’appareil");
+    const double size = 100;
+    for (FontFaces::Face face : {FontFaces::Face::system, FontFaces::Face::rounded, FontFaces::Face::mono,
+                                 FontFaces::Face::serif, FontFaces::Face::handwritten}) {
+        QFont latin = FontFaces::font(face, size);
+        SCOPED_TRACE(latin.families().join(QLatin1Char(',')).toStdString());
+        const double apostrophe = advanceAt(text, latin, 1);
+        latin.setFamilies({latin.families().value(0)});
+        EXPECT_NEAR(advanceAt(text, latin, 1), apostrophe, 0.01);
+        if (face != FontFaces::Face::mono) { // every glyph of a monospaced face is as wide as a letter
+            EXPECT_LT(apostrophe, 0.4 * size);
+        }
     }
 }
 
