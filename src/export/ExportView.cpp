@@ -318,7 +318,8 @@ void ExportView::showSuccess()
 
 void ExportView::share()
 {
-    auto* sheet = new ShareSheet(run_.urls(), run_.exportFiles(), this);
+    // The library's own files: nothing to keep alive for them.
+    auto* sheet = new ShareSheet(run_.urls(), nullptr, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

@@ -49,7 +49,8 @@ struct LibraryExportRun::Handoff {
 namespace {
 
 // Nothing when `done` succeeded, else its failure in the interface language.
-std::optional<QString> failure(QFuture<void> done)
+template <typename T>
+std::optional<QString> failure(QFuture<T> done)
 {
     try {
         done.waitForFinished();
@@ -151,10 +152,15 @@ void LibraryExportRun::addToLibrary()
         names << photo.name;
     const bool png = options_.png;
     const QStringList files = urls_;
-    const QFuture<void> added = pipeline_.run([files, names, png] { PhotoLibrary::add(files, names, png); });
-    onFinished(this, added, [this](const QFuture<void>& done) {
+    const QFuture<QStringList> added = pipeline_.run([files, names, png] { return PhotoLibrary::add(files, names, png); });
+    onFinished(this, added, [this](const QFuture<QStringList>& done) {
         const std::optional<QString> problem = failure(done);
         if (!problem) {
+            // From here on the run's files are the library's: they outlive
+            // the sheet, so whatever is shared from them stays. The rendered
+            // copies are no longer needed.
+            urls_ = done.result();
+            exportFiles_->clear();
             const QStringList files = urls_;
             onFinished(this, pipeline_.run([files] { return ExportThumbnails::read(files, thumbnailPixel); }),
                        [this](const QFuture<QList<ExportThumbnails::Thumbnail>>& read) { finishSaved(read.result()); });

@@ -17,10 +17,11 @@ class ImagePipeline;
 
 // One save of framed photos into the photo library (the Pictures folder
 // here): every photo is rendered on the pipeline into a temporary file, then
-// the whole batch goes into the library in one step, all or nothing. The
-// temporary files stay with `files()` for sharing until the next run, a
-// failure, or the owner's end. Destroying the run cancels it; a render that
-// finishes afterwards leaves no file behind.
+// the whole batch goes into the library in one step, all or nothing. After a
+// success `urls()` names the library's files, which outlive the run and are
+// what the success screen shares; the temporary files are gone by then.
+// Destroying the run cancels it; a render that finishes afterwards leaves no
+// file behind.
 class LibraryExportRun : public QObject {
     Q_OBJECT
 public:
@@ -39,10 +40,13 @@ public:
     bool permissionDenied() const { return permissionDenied_; }
     int progress() const { return progress_; }
     int total() const { return total_; }
-    // The rendered files of the last successful run, in batch order.
+    // While rendering, the temporary files rendered so far; after a success,
+    // the files the run put into the library, in batch order.
     const QStringList& urls() const { return urls_; }
-    // Their owner: whoever shows the files (a share dialog) keeps it alive.
+    // Owner of the run's temporary files.
     const std::shared_ptr<ExportFileLifetime>& exportFiles() const { return exportFiles_; }
+    // What the run was asked for, as it started.
+    const ExportOptions& options() const { return options_; }
     const std::optional<QString>& error() const { return error_; }
     bool saved() const { return saved_; }
     const QList<ExportThumbnails::Thumbnail>& thumbnails() const { return thumbnails_; }

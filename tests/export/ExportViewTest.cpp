@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,30 +122,32 @@ TEST_F(ExportSheet, SuccessScreenCountsAndLabelsEverySavedPhoto)
     }
 }
 
-TEST_F(ExportSheet, ShareKeepsTheFilesAliveAndCopiesThemAsFiles)
+TEST_F(ExportSheet, ShareHandsOnTheSavedFilesWhichOutliveTheSheet)
 {
     open(2);
     sheet->exportToPhotos(true);
     ASSERT_TRUE(waitUntil([&] { return sheet->successView() != nullptr; }, 30000));
-    const QStringList files = sheet->run().urls();
     QTest::mouseClick(sheet->successView()->findChild<TaveloButton*>(QStringLiteral("export-share")), Qt::LeftButton);
     auto* share = sheet->findChild<ShareSheet*>();
     ASSERT_NE(share, nullptr);
+    const QDir saved(PhotoLibrary::folder());
+    const QStringList files{saved.filePath(QStringLiteral("photo 1-framed.jpg")),
+                            saved.filePath(QStringLiteral("photo 2-framed.jpg"))};
     EXPECT_EQ(share->urls(), files);
 
-    std::unique_ptr<QMimeData> data(ShareSheet::clipboardData(files));
+    std::unique_ptr<QMimeData> data(ShareSheet::clipboardData(share->urls()));
     ASSERT_EQ(data->urls().size(), 2);
     EXPECT_EQ(data->urls().first().toLocalFile(), files.first());
     EXPECT_TRUE(data->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("copy\nfile://"));
 
-    // The share dialog holds the files' owner: they outlive the run's own hold.
-    share->setParent(nullptr);
+    // Done closes the sheet; what was copied to the clipboard is still there.
+    QTest::mouseClick(share->findChild<TaveloButton*>(QStringLiteral("share-done")), Qt::LeftButton);
+    QTest::mouseClick(sheet->successView()->findChild<TaveloButton*>(QStringLiteral("export-done")), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
     sheet.reset();
+    pipeline.waitForIdle();
     for (const QString& file : files)
-        EXPECT_TRUE(QFileInfo::exists(file));
-    delete share;
-    for (const QString& file : files)
-        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_TRUE(QImage(file).width() > 0) << file.toStdString();
 }
 
 } // namespace

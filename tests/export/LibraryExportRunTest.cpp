@@ -51,7 +51,7 @@ protected:
     ExportOptions options{false, 720, false, 0};
 };
 
-TEST_F(LibraryExport, SavesTheWholeBatchAndKeepsTheFilesForSharing)
+TEST_F(LibraryExport, SavesTheWholeBatchAndSharesTheLibrarysFiles)
 {
     for (int n : {1, 3, 4, 7}) {
         QDir(PhotoLibrary::folder()).removeRecursively();
@@ -65,13 +65,16 @@ TEST_F(LibraryExport, SavesTheWholeBatchAndKeepsTheFilesForSharing)
         EXPECT_EQ(run.error(), std::nullopt);
         EXPECT_EQ(run.progress(), n);
         EXPECT_EQ(run.total(), n);
-        ASSERT_EQ(run.urls().size(), n);
-        EXPECT_EQ(run.exportFiles()->files, run.urls());
-        for (const QString& url : run.urls())
-            EXPECT_TRUE(QFileInfo::exists(url)) << "kept for sharing";
+        // What the success screen shares is the library's files, in batch
+        // order; the rendered copies are gone.
         QStringList expected;
         for (int i = 1; i <= n; ++i)
-            expected << QStringLiteral("photo %1-framed.jpg").arg(i);
+            expected << QDir(PhotoLibrary::folder()).filePath(QStringLiteral("photo %1-framed.jpg").arg(i));
+        EXPECT_EQ(run.urls(), expected);
+        EXPECT_TRUE(run.exportFiles()->files.isEmpty());
+        EXPECT_TRUE(temporaryFiles().isEmpty());
+        for (QString& file : expected)
+            file = QFileInfo(file).fileName();
         expected.sort();
         EXPECT_EQ(libraryFiles(), expected);
         QList<int> indices;
