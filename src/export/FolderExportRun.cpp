@@ -4,6 +4,7 @@
 #include "document/AppLanguage.h"
 #include "platform/ExportTarget.h"
 #include "export/PhotographyQuotes.h"
+#include "imaging/Graphemes.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/PipelineError.h"
 
@@ -11,6 +12,8 @@
 #include <QUnhandledException>
 
 namespace {
+
+constexpr int longestNamedLength = 80;
 
 // The pipeline's temporary file lives only as long as the step that copies it.
 struct RemovedOnExit {
@@ -92,11 +95,12 @@ void FolderExportRun::exportNext()
         } catch (const PipelineCancelled&) {
             endCancelled();
         } catch (const PipelineError& error) {
-            endFailed(error.errorDescription());
+            endFailed(failedText(batch_[files_.size()], int(files_.size()), error.errorDescription()));
         } catch (const FileSystemError& error) {
-            endFailed(error.errorDescription());
+            endFailed(failedText(batch_[files_.size()], int(files_.size()), error.errorDescription()));
         } catch (const QUnhandledException&) {
-            endFailed(AppLanguage::text("未知错误", "unknown error", "erreur inconnue"));
+            endFailed(failedText(batch_[files_.size()], int(files_.size()),
+                                 AppLanguage::text("未知错误", "unknown error", "erreur inconnue")));
         }
     });
 }
@@ -115,9 +119,8 @@ void FolderExportRun::endCancelled()
     stop();
 }
 
-void FolderExportRun::endFailed(const QString& description)
+void FolderExportRun::endFailed(const QString& message)
 {
-    const QString message = failedText(description);
     setError(message);
     if (files_.isEmpty())
         return stop();
@@ -169,7 +172,21 @@ QString FolderExportRun::cancelledText(int written)
                      : QStringLiteral("Annulé. %1 photos exportées restent dans le dossier.").arg(n));
 }
 
-QString FolderExportRun::failedText(const QString& description)
+QString FolderExportRun::failedText(const PhotoItem& photo, int index, const QString& description)
 {
-    return AppLanguage::text("导出失败：", "Export failed: ", "Échec de l’export : ") + description;
+    if (photo.name.isEmpty()) {
+        const QString n = QString::number(index + 1);
+        return AppLanguage::text(QStringLiteral("导出第 %1 张照片失败：").arg(n),
+                                 QStringLiteral("Export of photo %1 failed: ").arg(n),
+                                 QStringLiteral("Échec de l’export de la photo %1 : ").arg(n))
+               + description;
+    }
+    // Enough to recognise the photo; a name of any length must not flood the line.
+    QString name = Graphemes::first(photo.name.left(4 * longestNamedLength), longestNamedLength);
+    if (name.size() < photo.name.size())
+        name += QChar(0x2026);
+    return AppLanguage::text(QStringLiteral("导出“%1”失败：").arg(name),
+                             QStringLiteral("Export of “%1” failed: ").arg(name),
+                             QStringLiteral("Échec de l’export de « %1 » : ").arg(name))
+           + description;
 }

@@ -59,7 +59,9 @@ public:
 
     // The texts a run that ends early leaves in error().
     static QString cancelledText(int written);
-    static QString failedText(const QString& description);
+    // The failure names the photo in hand, as the toolbar shows it (its
+    // place in the batch, 0-based `index`, when it has no name).
+    static QString failedText(const PhotoItem& photo, int index, const QString& description);
 
 signals:
     void workingChanged();
@@ -72,7 +74,7 @@ private:
     void exportNext();
     void photoDone(const QString& file);
     void endCancelled();
-    void endFailed(const QString& description);
+    void endFailed(const QString& message);
     void publish(std::optional<QString> failure);
     void stop();
     void setError(std::optional<QString> error);

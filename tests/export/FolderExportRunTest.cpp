@@ -201,7 +201,7 @@ TEST_F(FolderExport, AFolderThatTurnsReadOnlyAfterTwoPhotosEndsThePartialRun)
     ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
 
     ASSERT_TRUE(run.error());
-    EXPECT_TRUE(run.error()->startsWith(QStringLiteral("Export failed: "))) << run.error()->toStdString();
+    EXPECT_TRUE(run.error()->startsWith(QStringLiteral("Export of “photo 3” failed: "))) << run.error()->toStdString();
     EXPECT_EQ(folderFiles(folder), (QStringList{"photo 1-framed.jpg", "photo 2-framed.jpg"}));
     ASSERT_EQ(finished.count(), 1);
     const auto result = finished.at(0).at(0).value<FolderExportRun::Result>();
@@ -223,7 +223,9 @@ TEST_F(FolderExport, APipelineFailureReportsItsMessage)
         ASSERT_TRUE(run.start(target.path(), batch, smallJpeg()));
         ASSERT_TRUE(finish(run));
 
-        EXPECT_EQ(run.error(), FolderExportRun::failedText(PipelineError(PipelineError::unreadable).errorDescription()));
+        // The message says which photo stopped the run.
+        EXPECT_EQ(run.error(), QStringLiteral("Export of “photo %1” failed: ").arg(failing + 1)
+                                   + PipelineError(PipelineError::unreadable).errorDescription());
         EXPECT_EQ(QDir(target.path()).entryList(QDir::Files).size(), failing);
         // Something written: the sheet shows it; nothing: only the message.
         EXPECT_EQ(finished.count(), failing > 0 ? 1 : 0);
@@ -271,8 +273,35 @@ TEST(FolderExportTexts, CancelledReadsRightForNoneOneAndMany)
         const ScopedLanguage language{QString::fromUtf8(c.language)};
         EXPECT_EQ(FolderExportRun::cancelledText(c.written), QString::fromUtf8(c.expected));
     }
-    const ScopedLanguage french{QStringLiteral("fr")};
-    EXPECT_EQ(FolderExportRun::failedText(QStringLiteral("x")), QStringLiteral("Échec de l’export : x"));
+}
+
+TEST(FolderExportTexts, AFailureNamesThePhoto)
+{
+    // The 80th character is an accented e written as two code points.
+    const QString longName = QString(79, QLatin1Char('a')) + QStringLiteral("e\u0301") + QString(10, QLatin1Char('b'));
+    const QString cutName = QString(79, QLatin1Char('a')) + QStringLiteral("e\u0301…");
+    const struct {
+        const char* language;
+        QString name;
+        int index;
+        QString expected;
+    } cases[] = {
+        {"en", QStringLiteral("L’été d’Anna"), 2, QStringLiteral("Export of “L’été d’Anna” failed: x")},
+        {"zh", QStringLiteral("IMG_0042"), 0, QStringLiteral("导出“IMG_0042”失败：x")},
+        {"fr", QStringLiteral("IMG_0042"), 0, QStringLiteral("Échec de l’export de « IMG_0042 » : x")},
+        // No name: its place in the run.
+        {"en", QString(), 6, QStringLiteral("Export of photo 7 failed: x")},
+        {"zh", QString(), 6, QStringLiteral("导出第 7 张照片失败：x")},
+        {"fr", QString(), 6, QStringLiteral("Échec de l’export de la photo 7 : x")},
+        // A long name is cut between characters.
+        {"en", longName, 0, QStringLiteral("Export of “%1” failed: x").arg(cutName)},
+    };
+    for (const auto& c : cases) {
+        const ScopedLanguage language{QString::fromUtf8(c.language)};
+        PhotoItem photo;
+        photo.name = c.name;
+        EXPECT_EQ(FolderExportRun::failedText(photo, c.index, QStringLiteral("x")), c.expected);
+    }
 }
 
 } // namespace

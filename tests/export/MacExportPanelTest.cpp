@@ -205,7 +205,7 @@ TEST_F(ExportPanel, APartialFailureShowsWhatWasWrittenWithoutCelebrating)
     restricted.waitForIdle();
     ::chmod(QFile::encodeName(target.path()).constData(), 0755);
 
-    EXPECT_TRUE(errorLine().startsWith(QStringLiteral("Export failed: "))) << errorLine().toStdString();
+    EXPECT_TRUE(errorLine().startsWith(QStringLiteral("Export of “photo 3” failed: "))) << errorLine().toStdString();
     MacExportSuccess* sheet = panel->successSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("mac-export-count"))->text(),
