@@ -1,5 +1,6 @@
 #include "imaging/HeifFile.h"
 
+#include "imaging/HeifItems.h"
 #include "imaging/ImageResampler.h"
 #include "imaging/ImageSize.h"
 
@@ -9,6 +10,8 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -18,6 +21,80 @@ namespace {
 // decode past 1 GiB.
 constexpr qint64 maxDecodedPixels = (qint64(1) << 30) / 9;
 
+// The planes of a decoded RGB image: 8 bits a sample, or 16 for deeper
+// images (10 or 12 bits), which libheif leaves deep in planar output.
+class PlanarRgb {
+public:
+    static std::optional<PlanarRgb> of(const heif_image* image, QSize size, bool alpha)
+    {
+        PlanarRgb planes;
+        planes.width_ = size.width();
+        const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
+        for (int c = 0; c < (alpha ? 4 : 3); ++c) {
+            Plane& plane = planes.planes_[c];
+            plane.data = heif_image_get_plane_readonly(image, channels[c], &plane.stride);
+            plane.bits = heif_image_get_bits_per_pixel_range(image, channels[c]);
+            if (!plane.data || plane.bits < 1 || plane.bits > 16
+                || heif_image_get_width(image, channels[c]) != size.width()
+                || heif_image_get_height(image, channels[c]) != size.height())
+                return std::nullopt;
+            planes.deep_ = planes.deep_ || plane.bits > 8;
+        }
+        // Deep samples are read 16 bits wide: every plane must be deep then.
+        for (int c = 0; c < (alpha ? 4 : 3) && planes.deep_; ++c)
+            if (planes.planes_[c].bits <= 8)
+                return std::nullopt;
+        planes.alpha_ = alpha;
+        return planes;
+    }
+
+    // Row `y` as 8-bit pixels, premultiplied where there is alpha (the
+    // stored colour already is when `premultiplied`).
+    void pack(int y, QRgb* out, bool premultiplied) const
+    {
+        if (deep_)
+            packRow<uint16_t>(y, out, premultiplied);
+        else
+            packRow<uint8_t>(y, out, premultiplied);
+    }
+
+private:
+    struct Plane {
+        const uint8_t* data = nullptr;
+        int stride = 0;
+        int bits = 8;
+    };
+
+    template <typename Sample>
+    void packRow(int y, QRgb* out, bool premultiplied) const
+    {
+        const Sample* rows[4] = {};
+        for (int c = 0; c < (alpha_ ? 4 : 3); ++c)
+            rows[c] = reinterpret_cast<const Sample*>(planes_[c].data + qsizetype(y) * planes_[c].stride);
+        auto eight = [this](int c, Sample value) {
+            if constexpr (sizeof(Sample) == 1)
+                return int(value);
+            const int max = (1 << planes_[c].bits) - 1;
+            return (std::min<int>(value, max) * 255 + max / 2) / max;
+        };
+        for (int x = 0; x < width_; ++x) {
+            const int r = eight(0, rows[0][x]), g = eight(1, rows[1][x]), b = eight(2, rows[2][x]);
+            if (!alpha_) {
+                out[x] = qRgb(r, g, b);
+            } else {
+                const int a = eight(3, rows[3][x]);
+                out[x] = premultiplied ? qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a)
+                                       : qPremultiply(qRgba(r, g, b, a));
+            }
+        }
+    }
+
+    Plane planes_[4];
+    int width_ = 0;
+    bool alpha_ = false;
+    bool deep_ = false;
+};
+
 } // namespace
 
 bool HeifFile::isHeif(const QString& path)
@@ -26,13 +103,19 @@ bool HeifFile::isHeif(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(64);
+    // libheif answers "maybe" for the brand "mif1" (images in any coding),
+    // which many cameras and phones write; opening the file settles it.
     return head.size() >= 12
            && heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()))
-                  == heif_filetype_yes_supported;
+                  != heif_filetype_no;
 }
 
 std::optional<HeifFile> HeifFile::open(const QString& path)
 {
+    // libheif would also decode other codings (AV1, JPEG): only HEVC stills are photos here.
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly) || !HeifItems::primaryIsHevcStill(source))
+        return std::nullopt;
     HeifFile file;
     file.context_.reset(heif_context_alloc(), heif_context_free);
     heif_context_set_maximum_image_size_limit(file.context_.get(), ImageSize::maxSourceSide);
@@ -64,18 +147,9 @@ QImage HeifFile::decode(const QRectF& region, const std::function<QSize(QSize de
         || !decoded)
         return {};
     std::unique_ptr<heif_image, decltype(&heif_image_release)> image(decoded, heif_image_release);
-    int strides[4] = {};
-    const uint8_t* planes[4] = {
-        heif_image_get_plane_readonly(decoded, heif_channel_R, &strides[0]),
-        heif_image_get_plane_readonly(decoded, heif_channel_G, &strides[1]),
-        heif_image_get_plane_readonly(decoded, heif_channel_B, &strides[2]),
-        alpha ? heif_image_get_plane_readonly(decoded, heif_channel_Alpha, &strides[3]) : nullptr,
-    };
     const QSize size(heif_image_get_width(decoded, heif_channel_R), heif_image_get_height(decoded, heif_channel_R));
-    if (!planes[0] || !planes[1] || !planes[2] || (alpha && !planes[3]) || !ImageSize::isAcceptable(size)
-        || heif_image_get_width(decoded, heif_channel_G) != size.width()
-        || heif_image_get_width(decoded, heif_channel_B) != size.width()
-        || (alpha && heif_image_get_width(decoded, heif_channel_Alpha) != size.width()))
+    const auto planes = PlanarRgb::of(decoded, size, alpha);
+    if (!planes || !ImageSize::isAcceptable(size))
         return {};
     const QSize outSize = sizeFor(size);
     if (outSize.isEmpty())
@@ -83,19 +157,9 @@ QImage HeifFile::decode(const QRectF& region, const std::function<QSize(QSize de
     QImage out(outSize, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (out.isNull())
         return {};
+    const bool premultiplied = heif_image_handle_is_premultiplied_alpha(handle_.get());
     auto row = [&](int y, uint8_t* scratch) -> const uint8_t* {
-        const uint8_t* r = planes[0] + qsizetype(y) * strides[0];
-        const uint8_t* g = planes[1] + qsizetype(y) * strides[1];
-        const uint8_t* b = planes[2] + qsizetype(y) * strides[2];
-        auto* pixels = reinterpret_cast<QRgb*>(scratch);
-        if (alpha) {
-            const uint8_t* a = planes[3] + qsizetype(y) * strides[3];
-            for (int x = 0; x < size.width(); ++x)
-                pixels[x] = qPremultiply(qRgba(r[x], g[x], b[x], a[x]));
-        } else {
-            for (int x = 0; x < size.width(); ++x)
-                pixels[x] = qRgb(r[x], g[x], b[x]);
-        }
+        planes->pack(y, reinterpret_cast<QRgb*>(scratch), premultiplied);
         return scratch;
     };
     const QRectF pixels(region.x() * size.width(), region.y() * size.height(), region.width() * size.width(),

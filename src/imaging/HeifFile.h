@@ -13,16 +13,18 @@
 struct heif_context;
 struct heif_image_handle;
 
-// One HEIC/HEIF/AVIF file opened through libheif. Qt has no decoder for
+// One HEIC/HEIF file opened through libheif. Qt has no decoder for
 // these; libheif applies the container's own rotation, mirroring and crop, so
 // the EXIF orientation stored inside must never be applied on top.
 class HeifFile {
 public:
-    // True when the file's first bytes announce a HEIF container libheif reads.
+    // True when the file's first bytes announce a HEIF container: no other
+    // reader takes it, and whether it holds a photo is open's answer.
     static bool isHeif(const QString& path);
 
-    // Opens the primary image; nothing when the file cannot be parsed or
-    // declares an unacceptable size.
+    // Opens the primary image; nothing when it is not an HEVC-coded still
+    // (see HeifItems), libheif cannot parse the file, or it declares an
+    // unacceptable size.
     static std::optional<HeifFile> open(const QString& path);
 
     // The displayed (transformed) size as the container declares it; the

@@ -1,3 +1,4 @@
+#include "imaging/HeifFixtures.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
 #include "platform/TemporaryFolder.h"
@@ -17,6 +18,8 @@ QStringList exportedFiles()
     return QDir(*TemporaryFolder::exports()).entryList(QDir::Files | QDir::Hidden);
 }
 
+PhotoItem framed(const QString& path);
+
 // A blue photo of `size` in the library, framed on a solid red background.
 PhotoItem photo(const ScopedLibrary& library, QSize size = {600, 400}, const QImage& pixels = {})
 {
@@ -25,7 +28,12 @@ PhotoItem photo(const ScopedLibrary& library, QSize size = {600, 400}, const QIm
         image = QImage(size, QImage::Format_RGB32);
         image.fill(QColor(20, 40, 220));
     }
-    const QString path = library.write(QStringLiteral("photo.jpg"), encode(image, "jpeg", 95));
+    return framed(library.write(QStringLiteral("photo.jpg"), encode(image, "jpeg", 95)));
+}
+
+// The library file at `path` inspected and framed on a solid red background.
+PhotoItem framed(const QString& path)
+{
     PhotoItem item = ImagePipeline().inspectNow(ImportedFile{path});
     item.settings.background = Backdrop::solid;
     item.settings.color = Ink{1, 0, 0};
@@ -255,4 +263,31 @@ TEST_F(Export, QueuedExportReturnsThePath)
     pipeline.waitForIdle();
     EXPECT_TRUE(QFileInfo::exists(done.result()));
     EXPECT_THROW(stopped.waitForFinished(), PipelineCancelled);
+}
+
+TEST_F(Export, TurnedHeifComesOutUpright)
+{
+    // Stored landscape with its marker top-left; the container turns it a
+    // quarter clockwise and its EXIF block says so too: turned once only.
+    HeifFixtures::Encoder encoder;
+    heif_image_handle* image = encoder.add({markedImage(400, 200), 6});
+    if (!image)
+        GTEST_SKIP() << "no HEVC encoder";
+    ASSERT_TRUE(encoder.addExif(image, {{"Exif.Image.Orientation", QStringLiteral("6")}}));
+    ScopedLibrary library;
+    PhotoItem item =
+        framed(library.write(QStringLiteral("turned.heic"), HeifFixtures::withMajorBrand(encoder.bytes(), "mif1")));
+    EXPECT_EQ(QSizeF(item.width, item.height), QSizeF(200, 400));
+    item.settings.color = Ink{0, 0, 0}; // unlike both the grey photo and its red marker
+
+    const QImage exported(ImagePipeline().exportPhotoNow(item, longEdge(800)));
+    ASSERT_FALSE(exported.isNull());
+    QRect photoArea;
+    for (int y = 0; y < exported.height(); ++y)
+        for (int x = 0; x < exported.width(); ++x)
+            if (qGray(exported.pixel(x, y)) > 60)
+                photoArea |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(photoArea.isEmpty());
+    EXPECT_NEAR(double(photoArea.height()) / photoArea.width(), 2.0, 0.05);
+    EXPECT_TRUE(redNear(exported.copy(photoArea), {1, 0}));
 }

@@ -2,7 +2,6 @@
 #include "imaging/ImagingFixtures.h"
 #include "support/TestSupport.h"
 
-#include <QImageReader>
 #include <QPainter>
 
 using namespace ImagingFixtures;
@@ -59,11 +58,7 @@ TEST(ImageDecoding, EveryOrientationMatchesQtsOwnReader)
     ImagePipeline pipeline;
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(orientation);
-        const QString path = library.write(QStringLiteral("o.jpg"), encode(stored, "jpeg", 95));
-        writeExif(path, {{"Exif.Image.Orientation", QString::number(orientation)}});
-        QImageReader reference(path);
-        reference.setAutoTransform(true);
-        const QImage expected = reference.read().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = writeTurnedJpeg(library.filePath(QStringLiteral("o.jpg")), stored, orientation);
         const QImage image = pipeline.thumbnailNow(QStringLiteral("o.jpg"), 240);
         ASSERT_EQ(image.size(), expected.size());
         int worst = 0;

@@ -1,15 +1,16 @@
 #include "imaging/ImagingFixtures.h"
 
+#include "imaging/HeifFixtures.h"
 #include "imaging/PipelineError.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 
 #include <exiv2/exiv2.hpp>
-#include <libheif/heif.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,19 @@ void writeExif(const QString& path, const ExifTags& tags)
     image->writeMetadata();
 }
 
+QImage writeTurnedJpeg(const QString& path, const QImage& stored, int orientation)
+{
+    QFile file(path);
+    const QByteArray jpeg = encode(stored, "jpeg", 95);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+        return {};
+    file.close();
+    writeExif(path, {{"Exif.Image.Orientation", QString::number(orientation)}});
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
 QByteArray exifTiffData(const ExifTags& tags)
 {
     Exiv2::ExifData exif;
@@ -80,38 +94,13 @@ QByteArray exifTiffData(const ExifTags& tags)
 
 bool writeHeic(const QString& path, const QImage& source, int orientation, const ExifTags& exifTags)
 {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+    HeifFixtures::Encoder encoder;
+    heif_image_handle* image = encoder.add({source, orientation});
+    if (!image || (!exifTags.isEmpty() && !encoder.addExif(image, exifTags)))
         return false;
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
-    heif_encoder* encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
-        return false;
-    heif_encoder_set_lossy_quality(encoder, 90);
-
-    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
-    heif_image* image = nullptr;
-    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(plane + size_t(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-
-    heif_encoding_options* options = heif_encoding_options_alloc();
-    options->image_orientation = heif_orientation(orientation);
-    heif_image_handle* handle = nullptr;
-    const bool encoded = heif_context_encode_image(context.get(), image, encoder, options, &handle).code == heif_error_Ok;
-    heif_encoding_options_free(options);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    if (!encoded)
-        return false;
-    if (!exifTags.isEmpty()) {
-        const QByteArray tiff = exifTiffData(exifTags);
-        heif_context_add_exif_metadata(context.get(), handle, tiff.constData(), int(tiff.size()));
-    }
-    heif_image_handle_release(handle);
-    return heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code == heif_error_Ok;
+    const QByteArray bytes = encoder.bytes();
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 bool redNear(const QImage& image, QPoint corner)

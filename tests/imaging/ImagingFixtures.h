@@ -27,6 +27,11 @@ QByteArray encode(const QImage& image, const char* format, int quality = 90);
 // (values as exiv2 reads them: "1/250", "18/10", "200", text).
 void writeExif(const QString& path, const ExifTags& tags);
 
+// Writes `stored` as a JPEG at `path` with the EXIF orientation
+// `orientation` and returns it as Qt's own reader turns it upright: a
+// reference independent of our decoders.
+QImage writeTurnedJpeg(const QString& path, const QImage& stored, int orientation);
+
 // TIFF-structured EXIF data holding `tags`.
 QByteArray exifTiffData(const ExifTags& tags);
 

@@ -1,0 +1,254 @@
+#include "imaging/HeifFixtures.h"
+
+#include "imaging/IsoBoxes.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+#include <cstring>
+
+namespace HeifFixtures {
+
+namespace {
+
+QByteArray bigEndian(quint64 value, int bytes)
+{
+    QByteArray out(bytes, '\0');
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        out[i] = char(value & 0xFF);
+    return out;
+}
+
+QByteArray u8(quint64 v) { return bigEndian(v, 1); }
+QByteArray u16(quint64 v) { return bigEndian(v, 2); }
+QByteArray u32(quint64 v) { return bigEndian(v, 4); }
+
+QByteArray fullBox(const char* type, int version, int flags, const QByteArray& payload)
+{
+    return box(type, u8(version) + bigEndian(flags, 3) + payload);
+}
+
+// The pixels as libheif takes them: interleaved RGB or RGBA, 8 bits, or
+// RGB with 10 bits in 16-bit little-endian words.
+heif_image* heifImage(const Encoder::Image& source)
+{
+    const QImage& pixels = source.pixels;
+    const bool alpha = pixels.hasAlphaChannel();
+    const bool deep = source.bitDepth > 8;
+    const heif_chroma chroma = deep    ? heif_chroma_interleaved_RRGGBB_LE
+                               : alpha ? heif_chroma_interleaved_RGBA
+                                       : heif_chroma_interleaved_RGB;
+    heif_image* image = nullptr;
+    if (heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB, chroma, &image).code
+        != heif_error_Ok)
+        return nullptr;
+    heif_image_add_plane(image, heif_channel_interleaved, pixels.width(), pixels.height(), source.bitDepth);
+    if (source.premultiplied)
+        heif_image_set_premultiplied_alpha(image, 1);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const QImage argb = pixels.convertToFormat(source.premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        uint8_t* out = plane + qsizetype(y) * stride;
+        for (int x = 0; x < argb.width(); ++x) {
+            const int channels[] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x]), qAlpha(line[x])};
+            if (deep) {
+                for (int c = 0; c < 3; ++c)
+                    qToLittleEndian<quint16>(quint16(channels[c] * 1023 / 255), out + (x * 3 + c) * 2);
+            } else {
+                const int count = alpha ? 4 : 3;
+                for (int c = 0; c < count; ++c)
+                    out[x * count + c] = uint8_t(channels[c]);
+            }
+        }
+    }
+    return image;
+}
+
+heif_error writeToBytes(heif_context*, const void* data, size_t size, void* userdata)
+{
+    static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+    return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+} // namespace
+
+Encoder::Encoder(heif_compression_format format)
+    : context_(heif_context_alloc(), heif_context_free)
+{
+    if (!heif_have_encoder_for_format(format)
+        || heif_context_get_encoder_for_format(context_.get(), format, &encoder_).code != heif_error_Ok)
+        encoder_ = nullptr;
+    else
+        heif_encoder_set_lossy_quality(encoder_, 90);
+}
+
+Encoder::~Encoder()
+{
+    if (encoder_)
+        heif_encoder_release(encoder_);
+}
+
+heif_image_handle* Encoder::add(const Image& source)
+{
+    if (!encoder_)
+        return nullptr;
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(heifImage(source), heif_image_release);
+    if (!image)
+        return nullptr;
+    std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
+        heif_encoding_options_alloc(), heif_encoding_options_free);
+    options->image_orientation = heif_orientation(source.orientation);
+    heif_image_handle* handle = nullptr;
+    if (heif_context_encode_image(context_.get(), image.get(), encoder_, options.get(), &handle).code != heif_error_Ok)
+        return nullptr;
+    handles_.append(std::shared_ptr<heif_image_handle>(handle, heif_image_handle_release));
+    return handle;
+}
+
+bool Encoder::addThumbnail(heif_image_handle* master, const QImage& pixels)
+{
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(heifImage({pixels}), heif_image_release);
+    heif_image_handle* thumbnail = nullptr;
+    const bool added = image
+                       && heif_context_encode_thumbnail(context_.get(), image.get(), master, encoder_, nullptr,
+                                                        std::max(pixels.width(), pixels.height()), &thumbnail)
+                                  .code
+                              == heif_error_Ok
+                       && thumbnail;
+    if (thumbnail)
+        heif_image_handle_release(thumbnail);
+    return added;
+}
+
+bool Encoder::addExif(heif_image_handle* image, const ImagingFixtures::ExifTags& tags)
+{
+    const QByteArray tiff = ImagingFixtures::exifTiffData(tags);
+    return heif_context_add_exif_metadata(context_.get(), image, tiff.constData(), int(tiff.size())).code
+           == heif_error_Ok;
+}
+
+bool Encoder::setPrimary(heif_image_handle* image)
+{
+    return heif_context_set_primary_image(context_.get(), image).code == heif_error_Ok;
+}
+
+QByteArray Encoder::bytes() const
+{
+    QByteArray out;
+    heif_writer writer{1, writeToBytes};
+    if (heif_context_write(context_.get(), &writer, &out).code != heif_error_Ok)
+        return {};
+    return out;
+}
+
+QByteArray withMajorBrand(QByteArray file, const char* brand)
+{
+    if (file.mid(4, 4) == "ftyp")
+        file.replace(8, 4, QByteArray(brand, 4));
+    return file;
+}
+
+QByteArray box(const char* type, const QByteArray& payload)
+{
+    return u32(8 + payload.size()) + QByteArray(type, 4) + payload;
+}
+
+std::optional<CodedItem> coded(const QImage& pixels, heif_compression_format format)
+{
+    Encoder encoder(format);
+    if (!encoder.add({pixels}))
+        return std::nullopt;
+    const QByteArray file = encoder.bytes();
+    const QList<IsoBoxes::Box> top = IsoBoxes::split(file);
+    const auto meta = IsoBoxes::find(top, "meta");
+    const auto mdat = IsoBoxes::find(top, "mdat");
+    if (!meta || !mdat || meta->payload.size() < 4)
+        return std::nullopt;
+    const auto iprp = IsoBoxes::find(IsoBoxes::split(meta->payload.sliced(4)), "iprp");
+    const auto ipco = iprp ? IsoBoxes::find(IsoBoxes::split(iprp->payload), "ipco") : std::nullopt;
+    if (!ipco)
+        return std::nullopt;
+    // One image and nothing else: its data is the whole of "mdat", its
+    // properties the whole of "ipco".
+    CodedItem item;
+    for (const IsoBoxes::Box& property : IsoBoxes::split(ipco->payload))
+        item.properties.append(box(property.type.constData(), property.payload.toByteArray()));
+    item.data = mdat->payload.toByteArray();
+    return item;
+}
+
+QByteArray ispe(QSize size)
+{
+    return fullBox("ispe", 0, 0, u32(size.width()) + u32(size.height()));
+}
+
+QByteArray gridData(int rows, int columns, QSize output)
+{
+    return u8(0) + u8(0) + u8(rows - 1) + u8(columns - 1) + u16(output.width()) + u16(output.height());
+}
+
+QByteArray overlayData(QSize output, QRgb canvas, const QList<QPoint>& offsets)
+{
+    QByteArray data = u8(0) + u8(0);
+    for (int channel : {qRed(canvas), qGreen(canvas), qBlue(canvas), qAlpha(canvas)})
+        data += u16(channel * 257);
+    data += u16(output.width()) + u16(output.height());
+    for (const QPoint& offset : offsets)
+        data += u16(quint16(qint16(offset.x()))) + u16(quint16(qint16(offset.y())));
+    return data;
+}
+
+QByteArray assemble(const char* majorBrand, const QList<QByteArray>& compatibleBrands, const QList<Item>& items,
+                    quint32 primary)
+{
+    QByteArray ftypPayload = QByteArray(majorBrand, 4) + u32(0);
+    for (const QByteArray& brand : compatibleBrands)
+        ftypPayload += brand.left(4);
+    const QByteArray ftyp = box("ftyp", ftypPayload);
+
+    QByteArray infos, references, properties, associations, data;
+    QList<qsizetype> dataAt;
+    int propertyCount = 0;
+    for (int i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        const quint32 id = quint32(i + 1);
+        infos += fullBox("infe", 2, item.hidden ? 1 : 0, u16(id) + u16(0) + item.type.left(4) + QByteArray(1, '\0'));
+        if (!item.inputs.isEmpty()) {
+            QByteArray to;
+            for (quint32 input : item.inputs)
+                to += u16(input);
+            references += box("dimg", u16(id) + u16(item.inputs.size()) + to);
+        }
+        QByteArray indexes;
+        for (const QByteArray& property : item.properties) {
+            properties += property;
+            indexes += u8(++propertyCount);
+        }
+        associations += u16(id) + u8(item.properties.size()) + indexes;
+        dataAt.append(data.size());
+        data += item.data;
+    }
+    // Item locations are file offsets into "mdat", which follows "meta":
+    // build "meta" once to learn its size (offsets do not change it).
+    auto meta = [&](qsizetype mdatPayloadAt) {
+        QByteArray locations = u8(0x44) + u8(0x00) + u16(items.size()); // 4-byte offsets and lengths
+        for (int i = 0; i < items.size(); ++i)
+            locations += u16(i + 1) + u16(0) + u16(1) + u32(mdatPayloadAt + dataAt[i]) + u32(items[i].data.size());
+        const QByteArray handler = u32(0) + QByteArray("pict") + u32(0) + u32(0) + u32(0) + QByteArray(1, '\0');
+        QByteArray payload = fullBox("hdlr", 0, 0, handler) + fullBox("pitm", 0, 0, u16(primary))
+                             + fullBox("iloc", 0, 0, locations)
+                             + fullBox("iinf", 0, 0, u16(items.size()) + infos);
+        if (!references.isEmpty())
+            payload += fullBox("iref", 0, 0, references);
+        payload += box("iprp", box("ipco", properties) + fullBox("ipma", 0, 0, u32(items.size()) + associations));
+        return fullBox("meta", 0, 0, payload);
+    };
+    const qsizetype mdatPayloadAt = ftyp.size() + meta(0).size() + 8;
+    return ftyp + meta(mdatPayloadAt) + box("mdat", data);
+}
+
+} // namespace HeifFixtures

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "imaging/ImagingFixtures.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+#include <libheif/heif.h>
+
+#include <memory>
+#include <optional>
+
+// HEIF files in the forms cameras and phones write, made at test time:
+// through libheif's encoder where it writes the form itself, else
+// assembled box by box around images libheif coded.
+namespace HeifFixtures {
+
+// A HEIF file being encoded with libheif. The first image added is the
+// primary one until setPrimary says otherwise.
+class Encoder {
+public:
+    explicit Encoder(heif_compression_format format = heif_compression_HEVC);
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    // False when this machine has no encoder for the format.
+    bool ok() const { return encoder_ != nullptr; }
+
+    struct Image {
+        QImage pixels;        // alpha kept when the image has an alpha channel
+        int orientation = 1;  // 1...8, written as the container's irot/imir
+        int bitDepth = 8;     // 8 or 10
+        bool premultiplied = false; // alpha stored premultiplied
+    };
+    // Adds a top-level image; nullptr on failure. The handle stays valid
+    // while the encoder lives.
+    heif_image_handle* add(const Image& image);
+    bool addThumbnail(heif_image_handle* master, const QImage& pixels);
+    bool addExif(heif_image_handle* image, const ImagingFixtures::ExifTags& tags);
+    bool setPrimary(heif_image_handle* image);
+
+    // The file as libheif writes it; empty on failure.
+    QByteArray bytes() const;
+
+private:
+    std::shared_ptr<heif_context> context_;
+    heif_encoder* encoder_ = nullptr;
+    QList<std::shared_ptr<heif_image_handle>> handles_;
+};
+
+// The file's major brand replaced by `brand` (four characters).
+QByteArray withMajorBrand(QByteArray file, const char* brand);
+
+// One box: its size, `type` and `payload`.
+QByteArray box(const char* type, const QByteArray& payload);
+
+// An image libheif coded, as an item to assemble: its properties (whole
+// boxes: decoder configuration, size, colour) and its coded data.
+struct CodedItem {
+    QList<QByteArray> properties;
+    QByteArray data;
+};
+
+// `pixels` coded as a single item; nothing without an encoder.
+std::optional<CodedItem> coded(const QImage& pixels, heif_compression_format format = heif_compression_HEVC);
+
+// An item of an assembled file. Items are numbered from 1 in list order.
+struct Item {
+    QByteArray type; // "hvc1", "grid", "iovl", ...
+    QByteArray data;
+    QList<QByteArray> properties; // whole boxes
+    QList<quint32> inputs;        // the items it is derived from
+    bool hidden = false;          // a tile, not an image of its own
+};
+
+// A whole HEIF file: "ftyp" with the brands, "meta" describing `items` with
+// `primary` as the primary item, and their data in "mdat".
+QByteArray assemble(const char* majorBrand, const QList<QByteArray>& compatibleBrands, const QList<Item>& items,
+                    quint32 primary);
+
+// The image-spatial-extents property: the item's size.
+QByteArray ispe(QSize size);
+
+// Derived images' data.
+QByteArray gridData(int rows, int columns, QSize output);
+QByteArray overlayData(QSize output, QRgb canvas, const QList<QPoint>& offsets);
+
+} // namespace HeifFixtures

@@ -1,0 +1,287 @@
+#include "imaging/HeifFixtures.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QPainter>
+
+#include <functional>
+
+using namespace HeifFixtures;
+using namespace ImagingFixtures;
+
+namespace {
+
+const QColor red(220, 30, 30), green(30, 200, 40), blue(30, 40, 220), yellow(230, 220, 40), grey(128, 128, 128);
+
+QImage flat(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Four flat quadrants: any wrong turn or mirror moves a colour.
+QImage quadrants(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const int w = size.width() / 2, h = size.height() / 2;
+    painter.fillRect(0, 0, w, h, red);
+    painter.fillRect(w, 0, size.width() - w, h, green);
+    painter.fillRect(0, h, w, size.height() - h, blue);
+    painter.fillRect(w, h, size.width() - w, size.height() - h, yellow);
+    return image;
+}
+
+bool near(QColor actual, QColor expected, int tolerance = 16)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance
+           && std::abs(actual.green() - expected.green()) <= tolerance
+           && std::abs(actual.blue() - expected.blue()) <= tolerance
+           && std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+// A file libheif writes from its encoder; empty without one.
+QByteArray encoded(const std::function<void(Encoder&)>& fill)
+{
+    Encoder encoder;
+    if (!encoder.ok())
+        return {};
+    fill(encoder);
+    return encoder.bytes();
+}
+
+QByteArray single(const Encoder::Image& image)
+{
+    return encoded([&](Encoder& encoder) { encoder.add(image); });
+}
+
+// A 2 x 2 grid of flat 64-pixel tiles cut to 120 x 100, as phones store
+// their photos.
+QByteArray grid(const char* majorBrand)
+{
+    QList<Item> items{{"grid", gridData(2, 2, {120, 100}), {ispe({120, 100})}, {2, 3, 4, 5}}};
+    for (const QColor& colour : {red, green, blue, yellow}) {
+        const auto tile = coded(flat({64, 64}, colour));
+        if (!tile)
+            return {};
+        items.append({"hvc1", tile->data, tile->properties, {}, true});
+    }
+    return assemble(majorBrand, {"mif1", "heic"}, items, 1);
+}
+
+// Two flat images laid on a grey 160 x 100 canvas.
+QByteArray overlay()
+{
+    const auto first = coded(flat({64, 64}, red));
+    const auto second = coded(flat({64, 64}, blue));
+    if (!first || !second)
+        return {};
+    return assemble("mif1", {"mif1", "heic"},
+                    {{"iovl", overlayData({160, 100}, grey.rgba(), {{0, 0}, {96, 36}}), {ispe({160, 100})}, {2, 3}},
+                     {"hvc1", first->data, first->properties, {}, true},
+                     {"hvc1", second->data, second->properties, {}, true}},
+                    1);
+}
+
+// An image track only: no still image (no "meta") to show.
+QByteArray sequenceOnly()
+{
+    return box("ftyp", QByteArray("msf1") + QByteArray(4, '\0') + "msf1hevciso8")
+           + box("moov", box("mvhd", QByteArray(100, '\0'))) + box("mdat", QByteArray(64, '\x11'));
+}
+
+QString writeCase(const ScopedLibrary& library, const char* name, const QByteArray& bytes)
+{
+    return library.write(QString::fromLatin1(name), bytes);
+}
+
+} // namespace
+
+TEST(HeifForms, StillFormsDecodeAsTheirPrimaryImage)
+{
+    struct Sample {
+        QPoint at;
+        QColor colour;
+    };
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> make;
+        QSize size;
+        QList<Sample> samples;
+        QString brand = {}; // the camera make its EXIF block gives
+    };
+    QImage translucent(96, 64, QImage::Format_ARGB32);
+    translucent.fill(QColor(30, 40, 220, 128));
+    const Case cases[] = {
+        {"heic.heic", [] { return single({flat({96, 64}, red)}); }, {96, 64}, {{{48, 32}, red}}},
+        {"major-mif1.HIF",
+         [] {
+             return withMajorBrand(encoded([](Encoder& encoder) {
+                                       encoder.addExif(encoder.add({flat({96, 64}, green)}),
+                                                       {{"Exif.Image.Make", QStringLiteral("Fujifilm")}});
+                                   }),
+                                   "mif1");
+         },
+         {96, 64},
+         {{{48, 32}, green}},
+         QStringLiteral("Fujifilm")},
+        {"ten-bit-heix.heif",
+         [] { return withMajorBrand(single({quadrants({96, 64}), 1, 10}), "heix"); },
+         {96, 64},
+         {{{24, 16}, red}, {{72, 16}, green}, {{24, 48}, blue}, {{72, 48}, yellow}}},
+        {"grid.heic", [] { return grid("heic"); }, {120, 100},
+         {{{30, 30}, red}, {{95, 30}, green}, {{30, 85}, blue}, {{95, 85}, yellow}}},
+        {"grid-mif1.heic", [] { return grid("mif1"); }, {120, 100}, {{{30, 30}, red}, {{95, 85}, yellow}}},
+        {"grid-of-one-tile-repeated.heic",
+         [] {
+             const auto tile = coded(flat({64, 64}, green));
+             return tile ? assemble("heic", {"mif1", "heic"},
+                                    {{"grid", gridData(3, 3, {192, 192}), {ispe({192, 192})}, QList<quint32>(9, 2)},
+                                     {"hvc1", tile->data, tile->properties, {}, true}},
+                                    1)
+                         : QByteArray();
+         },
+         {192, 192},
+         {{{20, 20}, green}, {{100, 100}, green}, {{180, 180}, green}}},
+        {"overlay.heif", overlay, {160, 100},
+         {{{32, 32}, red}, {{128, 68}, blue}, {{135, 15}, grey}, {{20, 85}, grey}}},
+        {"alpha.heic", [&] { return single({translucent}); }, {96, 64}, {{{48, 32}, QColor(30, 40, 220, 128)}}},
+        {"premultiplied-alpha.heic", [&] { return single({translucent, 1, 8, true}); }, {96, 64},
+         {{{48, 32}, QColor(30, 40, 220, 128)}}},
+        {"thumbnail.heic",
+         [] {
+             return encoded([](Encoder& encoder) {
+                 encoder.addThumbnail(encoder.add({flat({96, 64}, red)}), flat({48, 32}, green));
+             });
+         },
+         {96, 64},
+         {{{48, 32}, red}}},
+        {"burst.heic",
+         [] {
+             return withMajorBrand(encoded([](Encoder& encoder) {
+                                       encoder.add({flat({64, 64}, red)});
+                                       encoder.setPrimary(encoder.add({flat({96, 64}, blue)}));
+                                   }),
+                                   "msf1");
+         },
+         {96, 64},
+         {{{48, 32}, blue}}},
+        {"still-and-track.heic",
+         [] {
+             return withMajorBrand(single({flat({96, 64}, yellow)}), "msf1")
+                    + box("moov", box("mvhd", QByteArray(100, '\0')));
+         },
+         {96, 64},
+         {{{48, 32}, yellow}}},
+    };
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = c.make();
+        if (bytes.isEmpty())
+            GTEST_SKIP() << "no HEVC encoder";
+        const QString path = writeCase(library, c.name, bytes);
+        try {
+            const QImage image = pipeline.thumbnailNow(QString::fromLatin1(c.name), 4096);
+            EXPECT_EQ(image.size(), c.size);
+            for (const Sample& sample : c.samples)
+                EXPECT_TRUE(image.size() == c.size && near(image.pixelColor(sample.at), sample.colour))
+                    << sample.at.x() << "," << sample.at.y() << " "
+                    << image.pixelColor(sample.at).name(QColor::HexArgb).toStdString();
+            const PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+            EXPECT_EQ(QSizeF(item.width, item.height), QSizeF(c.size));
+            EXPECT_EQ(item.settings.layers[LayerIndex::brand].text, c.brand);
+        } catch (const PipelineError&) {
+            ADD_FAILURE() << "unreadable";
+        }
+    }
+}
+
+TEST(HeifForms, ContainerOrientationAppliesOnceWhateverTheExifSays)
+{
+    const QImage stored = quadrants({96, 64});
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QImage expected = writeTurnedJpeg(library.filePath(QStringLiteral("reference.jpg")), stored, orientation);
+
+        // The EXIF block inside says another orientation: it must be ignored.
+        const QByteArray heif = withMajorBrand(
+            encoded([&](Encoder& encoder) {
+                encoder.addExif(encoder.add({stored, orientation}),
+                                {{"Exif.Image.Orientation", QString::number(orientation % 8 + 1)}});
+            }),
+            "mif1");
+        if (heif.isEmpty())
+            GTEST_SKIP() << "no HEVC encoder";
+        const QString path = library.write(QStringLiteral("turned.heic"), heif);
+        const QImage image = pipeline.thumbnailNow(QStringLiteral("turned.heic"), 4096);
+        ASSERT_EQ(image.size(), expected.size());
+        const int w = image.width(), h = image.height();
+        for (const QPoint at : {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4), QPoint(w / 4, 3 * h / 4),
+                                QPoint(3 * w / 4, 3 * h / 4)})
+            EXPECT_TRUE(near(image.pixelColor(at), expected.pixelColor(at), 30)) << at.x() << "," << at.y();
+        const PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+        EXPECT_EQ(QSizeF(item.width, item.height), QSizeF(expected.size()));
+    }
+}
+
+TEST(HeifForms, OtherCodingsAndBrokenFilesAreUnreadable)
+{
+    const QByteArray heic = single({flat({96, 64}, red)});
+    if (heic.isEmpty())
+        GTEST_SKIP() << "no HEVC encoder";
+    QByteArray missingPrimary = grid("mif1");
+    missingPrimary.replace(missingPrimary.indexOf("pitm") + 8, 2, QByteArray("\x00\x09", 2));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QList<Case> cases{
+        {"sequence-only.heic", sequenceOnly()},
+        {"no-heif-brand.heic", assemble("isom", {"isom", "mp41"}, {{"hvc1", {}, {}, {}, false}}, 1)},
+        {"primary-missing.heic", missingPrimary},
+        {"truncated.heic", withMajorBrand(heic, "mif1").left(heic.size() / 2)},
+        {"ftyp-only.heic", heic.left(heic.indexOf("meta") - 4)},
+        {"grid-of-nothing.heic", assemble("mif1", {"mif1", "heic"}, {{"grid", gridData(1, 1, {64, 64}), {}, {}}}, 1)},
+        {"grid-of-itself.heic",
+         assemble("mif1", {"mif1", "heic"}, {{"grid", gridData(1, 1, {64, 64}), {ispe({64, 64})}, {1}}}, 1)},
+    };
+    // One small tile repeated 200 x 200 times: 164 million pixels declared,
+    // past what one decode may hold.
+    if (const auto tile = coded(flat({64, 64}, red))) {
+        const QSize huge(64 * 200, 64 * 200);
+        cases.append({"grid-past-the-pixel-bound.heic",
+                      assemble("heic", {"mif1", "heic"},
+                               {{"grid", gridData(200, 200, huge), {ispe(huge)}, QList<quint32>(200 * 200, 2)},
+                                {"hvc1", tile->data, tile->properties, {}, true}},
+                               1)});
+    }
+    // A picture libheif itself decodes here, yet not a photo of ours: AV1.
+    Encoder av1(heif_compression_AV1);
+    if (av1.ok() && av1.add({noisyImage(96, 64)})) {
+        cases.append({"photo.avif", av1.bytes()});
+        cases.append({"avif-as-heic.heic", withMajorBrand(av1.bytes(), "mif1")});
+        const auto hevcTile = coded(flat({64, 64}, red));
+        const auto av1Tile = coded(noisyImage(64, 64), heif_compression_AV1);
+        if (hevcTile && av1Tile)
+            cases.append({"grid-with-an-av1-tile.heic",
+                          assemble("mif1", {"mif1", "heic"},
+                                   {{"grid", gridData(1, 2, {128, 64}), {ispe({128, 64})}, {2, 3}},
+                                    {"hvc1", hevcTile->data, hevcTile->properties, {}, true},
+                                    {"av01", av1Tile->data, av1Tile->properties, {}, true}},
+                                   1)});
+    }
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeCase(library, c.name, c.bytes);
+        expectUnreadable([&] { pipeline.inspectNow(ImportedFile{path}); });
+        expectUnreadable([&] { pipeline.thumbnailNow(QString::fromLatin1(c.name), 240); });
+    }
+}
