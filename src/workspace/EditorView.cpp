@@ -104,14 +104,10 @@ void EditorView::watchChanges()
         if (model_->photos().isEmpty())
             state_.setEditing(false);
     });
-    undoCount_ = model_->undoStack().size();
-    connect(model_.get(), &EditorModel::undoStackChanged, this, [this] {
-        // Only a change of the number of records: a checkpoint at the cap keeps it.
-        if (model_->undoStack().size() == undoCount_)
-            return;
-        undoCount_ = model_->undoStack().size();
-        scheduleSync();
-    });
+    // Every change of the history, not of its length: a checkpoint at the
+    // cap of 40 keeps the length, and "Reset placement" must still re-derive.
+    connect(model_.get(), &EditorModel::undoStackChanged, this, &EditorView::scheduleSync);
+    connect(model_.get(), &EditorModel::redoStackChanged, this, &EditorView::scheduleSync);
     connect(&state_, &WorkspaceState::toolChanged, this,
             [this](const std::optional<int>& from) { toolChanged(from, state_.tool()); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &EditorView::applicationStateChanged);

@@ -114,7 +114,6 @@ private:
     ImportStatus* importStatus_ = nullptr;
     WorkspaceImports* imports_ = nullptr;
     QTimer styleSavedTimer_;
-    qsizetype undoCount_ = 0;
     bool syncPending_ = false;
     QPointer<QDialog> settingsSheet_;
     QPointer<QDialog> setPreview_;

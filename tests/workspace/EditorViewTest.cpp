@@ -176,7 +176,7 @@ TEST_F(EditorViewTest, StyleSavedNoticeHoldsUntilTheLastSaveIsOldEnough)
     QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 5000);
 }
 
-TEST_F(EditorViewTest, SelectionAndUndoCountRederiveThePlacementControls)
+TEST_F(EditorViewTest, SelectionAndHistoryChangesRederiveThePlacementControls)
 {
     addPhotos({QStringLiteral("Corner"), QStringLiteral("Stock")});
     edit([](FrameSettings& s) {
@@ -212,17 +212,26 @@ TEST_F(EditorViewTest, SelectionAndUndoCountRederiveThePlacementControls)
     EXPECT_EQ(state->quickPosition(), 4);
 }
 
-TEST_F(EditorViewTest, ACheckpointAtTheCapDoesNotRederive)
+// At the cap a new step keeps the history's length: the controls follow the
+// change all the same.
+TEST_F(EditorViewTest, AtTheHistoryCapResetPlacementStillRederives)
 {
     addPhotos({QStringLiteral("A")});
     for (int i = 0; i < 40; ++i)
         edit([i](FrameSettings& s) { s.scale = 0.3 + i / 100.0; });
     settle();
     ASSERT_EQ(model->undoStack().size(), 40);
-    state->setQuickPosition(7); // as a panel would show a pick
-    edit([](FrameSettings& s) { s.scale = 0.9; });
+    state->setMacInspector(QStringLiteral("adjust"));
+    QTest::mouseClick(find<TaveloButton>(QStringLiteral("quick-position-8")), Qt::LeftButton);
     settle();
-    EXPECT_EQ(state->quickPosition(), 7);
+    ASSERT_EQ(state->quickPosition(), 8);
+    ASSERT_EQ(state->whitespace(), 3);
+
+    QTest::mouseClick(find<TaveloButton>(QStringLiteral("placement-reset")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->undoStack().size(), 40);
+    EXPECT_EQ(state->quickPosition(), 4);
+    EXPECT_EQ(state->whitespace(), 0);
 }
 
 TEST(WorkspaceState, PlacementOfTheStockLayouts)
