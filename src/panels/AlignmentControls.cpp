@@ -139,6 +139,7 @@ AlignmentControls::AlignmentControls(EditBindings& bindings, QWidget* parent)
     connect(applyToAll_, &QAbstractButton::clicked, this,
             [this] { bindings_.state().applyToSet(bindings_.model()); });
     connect(&bindings_.state(), &WorkspaceState::quickPositionChanged, this, &AlignmentControls::refreshGrid);
+    connect(&bindings_.state(), &WorkspaceState::regularWidthChanged, this, &AlignmentControls::refreshPhotos);
 
     LanguageObserver::watch(this, [this] { retranslate(); });
     PanelForm::watch(this, bindings_.model(), [this] { refresh(); });
@@ -228,9 +229,9 @@ void AlignmentControls::refreshGrid()
 
 void AlignmentControls::refreshPhotos()
 {
-    // The desktop reports no size class: the chooser shows whenever there is a choice.
+    // At desktop widths the filmstrip offers both; only a narrow window needs them here.
     const QList<PhotoItem>& photos = bindings_.model().photos();
-    set_->setVisible(photos.size() >= 2);
+    set_->setVisible(!bindings_.state().regularWidth() && photos.size() >= 2);
     const QSignalBlocker blocker(photo_);
     photo_->clear();
     for (int i = 0; i < photos.size(); ++i)

@@ -14,8 +14,8 @@ class TaveloToggle;
 
 // Where the photo sits in its frame: a 3 × 3 quick-alignment grid, centring
 // buttons, locks that keep the photo centred on an axis, position sliders and
-// a reset; with two or more photos, a chooser of the photo being placed and
-// "Apply to all".
+// a reset; in a narrow window with two or more photos, a chooser of the
+// photo being placed and "Apply to all".
 class AlignmentControls : public QWidget {
     Q_OBJECT
 public:

@@ -114,6 +114,10 @@ public:
     }
     const std::optional<ToolEntry>& toolEntry() const { return toolEntry_; }
     void setToolEntry(const std::optional<ToolEntry>& v);
+    // The window's horizontal size class: regular at desktop widths, where the
+    // filmstrip already offers the photo choice and "Apply all".
+    bool regularWidth() const { return regularWidth_; }
+    void setRegularWidth(bool v) { assign(regularWidth_, v, &WorkspaceState::regularWidthChanged); }
     // "templates", "adjust" or "text".
     const QString& macInspector() const { return macInspector_; }
     void setMacInspector(const QString& v) { assign(macInspector_, v, &WorkspaceState::macInspectorChanged); }
@@ -154,6 +158,7 @@ signals:
     void lastCheckpointChanged();
     void toolEntryChanged();
     void macInspectorChanged();
+    void regularWidthChanged();
 
 private:
     template <typename T>
@@ -194,4 +199,5 @@ private:
     std::optional<Checkpoint> lastCheckpoint_;
     std::optional<ToolEntry> toolEntry_;
     QString macInspector_ = QStringLiteral("templates");
+    bool regularWidth_ = true;
 };

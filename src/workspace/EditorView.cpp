@@ -361,6 +361,7 @@ void EditorView::closeEvent(QCloseEvent* event)
 void EditorView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    state_.setRegularWidth(width() >= WindowSizing::minimumSize.width());
     placeNotices();
 }
 

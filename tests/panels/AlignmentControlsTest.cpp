@@ -112,12 +112,19 @@ TEST_F(AlignmentControlsTest, PositionSliderDragIsOneStep)
     EXPECT_EQ(steps(), 1);
 }
 
-TEST_F(AlignmentControlsTest, PhotoChooserAndApplyToAllAppearWithASecondPhoto)
+TEST_F(AlignmentControlsTest, PhotoChooserAndApplyToAllAppearInANarrowWindowWithASecondPhoto)
 {
+    state.setRegularWidth(false);
     EXPECT_FALSE(shown(QStringLiteral("placement-photo")));
     const QList<PhotoItem> more = addPhotos({QStringLiteral("two"), QStringLiteral("three")});
     auto* chooser = find<QComboBox>(QStringLiteral("placement-photo"));
     ASSERT_TRUE(shown(QStringLiteral("placement-photo")));
+    // At desktop widths the filmstrip offers both.
+    state.setRegularWidth(true);
+    EXPECT_FALSE(shown(QStringLiteral("placement-photo")));
+    EXPECT_FALSE(shown(QStringLiteral("placement-apply-to-all")));
+    state.setRegularWidth(false);
+    ASSERT_TRUE(shown(QStringLiteral("placement-apply-to-all")));
     ASSERT_EQ(chooser->count(), 3);
     EXPECT_EQ(chooser->itemText(1), QStringLiteral("2 / 3"));
     choose(chooser, model.photos()[1].id);

@@ -40,6 +40,7 @@ TEST_F(InspectorPanelsTest, ChoosingAPhotoInThePlacementPanelDerivesItsControlsA
     const QList<PhotoItem> before = model->photos();
     const qsizetype steps = model->undoStack().size();
 
+    state->setRegularWidth(false); // the chooser of a narrow window
     auto* chooser = find<QComboBox>(QStringLiteral("placement-photo"));
     ASSERT_NE(chooser, nullptr);
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -53,6 +54,20 @@ TEST_F(InspectorPanelsTest, ChoosingAPhotoInThePlacementPanelDerivesItsControlsA
     for (int i = 0; i < before.size(); ++i)
         EXPECT_EQ(model->photos()[i].settings, before[i].settings) << i;
     EXPECT_EQ(model->undoStack().size(), steps);
+}
+
+// The desktop window is regular width: the filmstrip's photos and "Apply
+// all" are the only ones.
+TEST_F(InspectorPanelsTest, TheDesktopWindowShowsNoPhotoChooserInThePlacementPanel)
+{
+    addPhotos({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    state->setMacInspector(QStringLiteral("adjust"));
+    settle();
+    EXPECT_GE(view->width(), 1100);
+    EXPECT_TRUE(state->regularWidth());
+    EXPECT_TRUE(find(QStringLiteral("placement-reset"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("placement-photo"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("placement-apply-to-all"))->isVisible());
 }
 
 TEST_F(InspectorPanelsTest, TypingInALayerFieldMarksItsLayerFocused)
