@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,6 +93,12 @@ void EditorView::build()
     connect(importStatus_, &ImportStatus::cancelRequested, imports_, &WorkspaceImports::cancel);
     connect(model_.get(), &EditorModel::busyChanged, this, &EditorView::placeNotices);
     connect(model_.get(), &EditorModel::importProgressChanged, this, &EditorView::placeNotices);
+
+    // Desktop programs here quit with Ctrl+Q: it closes the window, which
+    // saves the session as the window's own close button does.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, this, [this] { window()->close(); });
 }
 
 void EditorView::watchChanges()

@@ -320,6 +320,22 @@ TEST(EditorViewSaving, ClosingTheWindowWritesTheSessionAtOnce)
     EXPECT_TRUE(QFile::exists(session));
 }
 
+TEST(EditorViewSaving, CtrlQClosesTheWindowAndWritesTheSessionAtOnce)
+{
+    ScopedLibrary library;
+    auto previews = std::make_shared<FakePreviewSource>();
+    EditorView view(std::make_unique<EditorModel>(true, testOptions(previews, std::chrono::minutes(10))));
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.model().append({makePhoto(QStringLiteral("A"))});
+    const QString session = library.filePath(QStringLiteral("session.json"));
+    QFile::remove(session);
+    QTest::keyClick(&view, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_TRUE(QFile::exists(session));
+}
+
 TEST(EditorViewSaving, LeavingTheActiveStateWritesTheSessionAtOnce)
 {
     ScopedLibrary library;
