@@ -7,11 +7,22 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <memory>
+#include <optional>
+
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-const QByteArray activateRequest = "activate\n";
+// A request is "activate", one "open <address>" line per file, then "end";
+// the owner answers "ok" once it has taken it.
+const QByteArray activateLine = "activate\n";
+const QByteArray openPrefix = "open ";
+const QByteArray endLine = "end\n";
+const QByteArray answer = "ok\n";
+// Thousands of file addresses; an import takes at most 50 photos anyway.
+constexpr qsizetype maxRequestBytes = 1 << 20;
 
 // One name per user and library folder, short enough for a socket path.
 QString socketNameFor(const QString& folder)
@@ -20,6 +31,66 @@ QString socketNameFor(const QString& folder)
     const QByteArray hash =
         QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? folder : canonical), QCryptographicHash::Sha256);
     return QStringLiteral("tavelo-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.toHex().left(16)));
+}
+
+// Whether the process at the other end of a local socket runs as this user.
+bool peerIsThisUser(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    return descriptor >= 0
+           && ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
+           && size == sizeof credentials && credentials.uid == ::getuid();
+}
+
+QByteArray encodeRequest(const QList<QUrl>& files)
+{
+    QByteArray request = activateLine;
+    for (const QUrl& file : files) {
+        // Fully encoded: no space, line break or other control character.
+        const QByteArray line = openPrefix + file.toEncoded(QUrl::FullyEncoded) + '\n';
+        // Files past the owner's limit would only be refused with the rest;
+        // the ones sent still exceed what an import takes.
+        if (request.size() + line.size() + endLine.size() > maxRequestBytes)
+            break;
+        request += line;
+    }
+    return request + endLine;
+}
+
+// An absolute local file address, or nothing.
+std::optional<QUrl> decodeFile(const QByteArray& encoded)
+{
+    const QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+        return std::nullopt;
+    const QString path = url.toLocalFile();
+    if (!QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+        return std::nullopt;
+    return url;
+}
+
+// The files of a whole request (ending with "end"); nothing when it is not
+// one. Lines naming no absolute local file are left out.
+std::optional<QList<QUrl>> decodeRequest(const QByteArray& request)
+{
+    if (!request.startsWith(activateLine))
+        return std::nullopt;
+    QList<QUrl> files;
+    const QList<QByteArray> lines = request.mid(activateLine.size()).chopped(endLine.size()).split('\n');
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith(openPrefix))
+            continue;
+        if (const std::optional<QUrl> file = decodeFile(line.mid(openPrefix.size())))
+            files << *file;
+    }
+    return files;
+}
+
+void drop(QLocalSocket* socket)
+{
+    socket->abort();
+    socket->deleteLater();
 }
 
 } // namespace
@@ -35,13 +106,8 @@ LibraryInstance::LibraryInstance(const QString& libraryFolder, QObject* parent)
     // name whatever temporary folder each start was given.
     server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains(activateRequest.trimmed()))
-                    emit activationRequested();
-            });
-        }
+        while (QLocalSocket* socket = server_.nextPendingConnection())
+            accept(socket);
     });
 }
 
@@ -52,21 +118,20 @@ QString LibraryInstance::lockFileName()
     return QStringLiteral(".tavelo.lock");
 }
 
-bool LibraryInstance::acquire()
+LibraryInstance::Claim LibraryInstance::acquire(const QList<QUrl>& files)
 {
     if (lock_.isLocked())
-        return true;
+        return Claim::owned;
     if (lock_.tryLock(100)) {
         listen();
-        return true;
+        return Claim::owned;
     }
     // When the folder cannot hold a lock file (a full disk, a read-only
     // folder), the socket name alone keeps one owner: only one process can
     // listen on it. Saving will report its own failure.
     if (lock_.error() != QLockFile::LockFailedError && listen())
-        return true;
-    askOwnerToActivate();
-    return false;
+        return Claim::owned;
+    return handOver(files);
 }
 
 bool LibraryInstance::listen()
@@ -74,20 +139,60 @@ bool LibraryInstance::listen()
     return server_.listen(socketName_);
 }
 
-void LibraryInstance::askOwnerToActivate() const
+void LibraryInstance::accept(QLocalSocket* socket)
 {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!peerIsThisUser(socket->socketDescriptor())) {
+        drop(socket);
+        return;
+    }
+    auto request = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, request] {
+        *request += socket->readAll();
+        if (request->size() > maxRequestBytes) {
+            drop(socket);
+            return;
+        }
+        if (!request->endsWith(endLine))
+            return;
+        // One request per connection: whatever follows is not read.
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+        const std::optional<QList<QUrl>> files = decodeRequest(*request);
+        if (!files) {
+            drop(socket);
+            return;
+        }
+        // Written at once: what the request starts may end the event loop.
+        socket->write(answer);
+        socket->flush();
+        socket->disconnectFromServer();
+        emit activationRequested(*files);
+    });
+}
+
+LibraryInstance::Claim LibraryInstance::handOver(const QList<QUrl>& files) const
+{
+    const QByteArray request = encodeRequest(files);
     // The owner may still be starting up and not listening yet.
-    const QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired()) {
+    const QDeadlineTimer connecting(3000);
+    while (!connecting.hasExpired()) {
         QLocalSocket socket;
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
         socket.connectToServer(socketName_);
-        if (socket.waitForConnected(500)) {
-            socket.write(activateRequest);
-            socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-            return;
+        if (!socket.waitForConnected(500)) {
+            QThread::msleep(100);
+            continue;
         }
-        QThread::msleep(100);
+        // Another user listening under this name learns nothing.
+        if (!peerIsThisUser(socket.socketDescriptor()))
+            return Claim::unanswered;
+        socket.write(request);
+        // The owner answers from its event loop, which a long step can hold up.
+        const QDeadlineTimer answering(10000);
+        while (!socket.canReadLine() && !answering.hasExpired()
+               && socket.waitForReadyRead(static_cast<int>(answering.remainingTime()))) {
+        }
+        return socket.readLine() == answer ? Claim::handedOver : Claim::unanswered;
     }
+    return Claim::unanswered;
 }

@@ -192,6 +192,11 @@ void EditorView::importMacFiles(const QList<QUrl>& urls, const QString& mode)
     imports_->importMacFiles(urls, mode);
 }
 
+void EditorView::openFiles(const QList<QUrl>& urls)
+{
+    imports_->openFiles(urls);
+}
+
 void EditorView::importPhotos(const QStringList& files, const std::optional<FrameSettings>& style,
                               std::function<void(const QList<QUuid>&)> then)
 {

@@ -55,6 +55,9 @@ public:
     // collage studio's importer.
     void importPhotos(const QStringList& files, const std::optional<FrameSettings>& style,
                       std::function<void(const QList<QUuid>&)> then = {});
+    // Files handed to the program: imported as dropped photos, once no
+    // import runs and the file dialog is closed.
+    void openFiles(const QList<QUrl>& urls);
     WorkspaceImports& imports() { return *imports_; }
     Workbench& workbench() { return *workbench_; }
 

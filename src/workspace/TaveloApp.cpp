@@ -1,5 +1,6 @@
 #include "workspace/TaveloApp.h"
 
+#include "document/AppLanguage.h"
 #include "platform/Appearance.h"
 #include "platform/LibraryInstance.h"
 #include "platform/MessageFilter.h"
@@ -11,14 +12,19 @@
 #include "imaging/ImagePipeline.h"
 #include "workspace/AppearanceChoice.h"
 #include "workspace/EditorView.h"
+#include "workspace/LaunchArguments.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 #include "workspace/WindowSizing.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QStyleFactory>
+
+#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -35,6 +41,36 @@ void bringToFront(QWidget& window)
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+// Writes `text` as one or more whole lines.
+void print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    if (!text.endsWith(QLatin1Char('\n')))
+        std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// The version and the usage are answered before any window system is
+// reached, so they work without a display.
+std::optional<int> answerInformationRequest(int argc, char** argv)
+{
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const LaunchArguments arguments(raw);
+    if (arguments.wantsVersion()) {
+        print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+        return 0;
+    }
+    if (arguments.wantsHelp()) {
+        // The usage line names the program as it was started.
+        const QCoreApplication core(argc, argv);
+        print(stdout, LaunchArguments(QCoreApplication::arguments()).helpText());
+        return 0;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -72,12 +108,36 @@ int TaveloApp::main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tavelo"));
     // The review policy asks at most once per version.
     QApplication::setApplicationVersion(QStringLiteral(TAVELO_VERSION));
+    if (const std::optional<int> code = answerInformationRequest(argc, argv))
+        return *code;
     QApplication app(argc, argv);
-    // Before the session is read: a second program on the same library
-    // only brings the first one's window forward.
+    // The desktop groups the window with its entry and shows its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TAVELO_APP_ID));
+    const LaunchArguments arguments(QApplication::arguments());
+    if (!arguments.error().isEmpty()) {
+        print(stderr, arguments.error() + QLatin1Char('\n') + arguments.helpText());
+        return 1;
+    }
+    const QList<QUrl> files = arguments.files(QDir::currentPath());
+    // Before the session is read: a second program on the same library hands
+    // its files to the first one, brings its window forward and ends.
     LibraryInstance instance(LibraryPaths::root());
-    if (!instance.acquire())
+    switch (instance.acquire(files)) {
+    case LibraryInstance::Claim::owned:
+        break;
+    case LibraryInstance::Claim::handedOver:
         return 0;
+    case LibraryInstance::Claim::unanswered:
+        // The request may still be read once the owner responds again, so
+        // this does not invite a second try that could add the files twice.
+        print(stderr, AppLanguage::text(
+                          "Tavelo 已在使用这个资料库，但没有响应。它恢复响应后，文件可能仍会被添加。",
+                          "Tavelo is already open on this library but is not answering. The files may still be added "
+                          "when it responds.",
+                          "Tavelo est déjà ouvert sur cette bibliothèque mais ne répond pas. Les fichiers seront "
+                          "peut-être ajoutés quand il répondra."));
+        return 1;
+    }
     Symbols::loadResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     // SIGTERM and SIGINT leave the event loop normally, so aboutToQuit saves.
@@ -98,8 +158,12 @@ int TaveloApp::main(int argc, char** argv)
         window.model().flushPendingSave();
         WindowSizing::keepFrame(&window);
     });
-    QObject::connect(&instance, &LibraryInstance::activationRequested, &window, [&window] { bringToFront(window); });
+    QObject::connect(&instance, &LibraryInstance::activationRequested, &window, [&window](const QList<QUrl>& given) {
+        bringToFront(window);
+        window.openFiles(given);
+    });
     window.show();
+    window.openFiles(files);
     const int code = app.exec();
     // Image work still queued (previews, a collage being saved) ends while the
     // application object it draws with still exists.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,10 @@ WorkspaceImports::WorkspaceImports(EditorModel& model, WorkspaceState& state, QO
     , model_(model)
     , state_(state)
 {
+    // Queued: an import that just ended finishes its own work first.
+    connect(&model_, &EditorModel::busyChanged, this, &WorkspaceImports::openWaitingFiles, Qt::QueuedConnection);
+    connect(&state_, &WorkspaceState::macFilePickerChanged, this, &WorkspaceImports::openWaitingFiles,
+            Qt::QueuedConnection);
 }
 
 WorkspaceImports::~WorkspaceImports()
@@ -98,6 +103,19 @@ void WorkspaceImports::importMacFiles(const QList<QUrl>& urls, const QString& mo
     for (const QUrl& url : urls.mid(0, task->mode == photosMode ? free : 1))
         task->sources << (url.isLocalFile() ? url.toLocalFile() : QString());
     start(task);
+}
+
+void WorkspaceImports::openFiles(const QList<QUrl>& urls)
+{
+    waitingFiles_ += urls;
+    openWaitingFiles();
+}
+
+void WorkspaceImports::openWaitingFiles()
+{
+    if (waitingFiles_.isEmpty() || model_.busy() || state_.macFilePicker())
+        return;
+    importMacFiles(std::exchange(waitingFiles_, {}), photosMode);
 }
 
 void WorkspaceImports::cancel()

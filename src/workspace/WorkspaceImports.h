@@ -43,6 +43,11 @@ public:
     // Chosen or dropped files; "photos", "background" or anything else for
     // the logo. Does nothing while an import runs.
     void importMacFiles(const QList<QUrl>& urls, const QString& mode);
+    // Files handed to the program (its command line, or a later start's),
+    // brought in as dropped photos. While an import runs or the file dialog
+    // is open they wait, and go in once both are over: never refused, and
+    // never given the dialog's choices.
+    void openFiles(const QList<QUrl>& urls);
     // The import status's Cancel.
     void cancel();
 
@@ -68,9 +73,11 @@ private:
     void applyImage(const PhotoItem& image, bool logo);
     void finish();
     void discard(Task* task);
+    void openWaitingFiles();
 
     EditorModel& model_;
     WorkspaceState& state_;
     Task* task_ = nullptr;
     quint64 generation_ = 0;
+    QList<QUrl> waitingFiles_;
 };

@@ -286,6 +286,39 @@ TEST_F(WorkspaceImportsTest, UseMyStyleAppliesThePreferredStyleToOneImport)
     EXPECT_EQ(model->photos().first().settings.style, FrameStyle::simple);
 }
 
+TEST_F(WorkspaceImportsTest, OpenedFilesWaitForARunningImportAndTheFileDialog)
+{
+    imports().importMacFiles(urls({photo(QStringLiteral("A1.jpg")), photo(QStringLiteral("A2.jpg"))}),
+                             QStringLiteral("photos"));
+    ASSERT_TRUE(model->busy());
+    // Handed over while the import runs: a drop now would be refused, these wait.
+    const QString original = photo(QStringLiteral("B.jpg"));
+    view->openFiles(urls({original, garbage(QStringLiteral("Broken.jpg"))}));
+    view->openFiles(urls({photo(QStringLiteral("C.jpg"))}));
+    ASSERT_TRUE(waitUntil([&] { return model->photos().size() == 4 && !model->busy(); }, 20000));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A1"), QStringLiteral("A2")}));
+    EXPECT_EQ(model->message(), ImportMessages::filesUnreadable(1, 2)) << "the message a drop of the same files gives";
+    EXPECT_EQ(libraryFiles().size(), 4);
+    EXPECT_TRUE(QFileInfo::exists(original)) << "copied, never moved";
+    model->setMessage(std::nullopt);
+    flushDeletes();
+
+    // While the file dialog is open the files wait for it, and take none of its choices.
+    state->setMacImportMode(QStringLiteral("background"));
+    state->setMacFilePicker(true);
+    auto* dialog = find<QFileDialog>(QStringLiteral("photo-picker"));
+    ASSERT_NE(dialog, nullptr);
+    view->openFiles(urls({photo(QStringLiteral("D.jpg"))}));
+    settle();
+    EXPECT_FALSE(model->busy());
+    EXPECT_EQ(model->photos().size(), 4);
+    QMetaObject::invokeMethod(dialog, "reject");
+    flushDeletes();
+    ASSERT_TRUE(waitUntil([&] { return model->photos().size() == 5 && !model->busy(); }, 20000));
+    EXPECT_EQ(names().first(), QStringLiteral("D")) << "a new photo, not a background";
+    EXPECT_FALSE(model->message().has_value());
+}
+
 TEST(ImportMessages, CountsReadRightInEveryLanguage)
 {
     const struct {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// The program's command line: image files to bring in as new photos (what a
+// desktop entry's "%F" passes), or a request for the version or the usage.
+class LaunchArguments {
+public:
+    // `arguments` starts with the program's name. Single-dash words are
+    // taken as long options, so the toolkit's own ("-platform", "-reverse")
+    // never read as a cluster of short ones.
+    explicit LaunchArguments(const QStringList& arguments);
+
+    bool wantsVersion() const;
+    bool wantsHelp() const;
+    // Why the command line cannot be used; empty when it can.
+    QString error() const { return error_; }
+    QString helpText() const { return parser_.helpText(); }
+
+    // The files as absolute local addresses: a path is taken from
+    // `workingDirectory`, a "file:" address as it is. Whether each is an
+    // image the import decides, as for a drop.
+    QList<QUrl> files(const QString& workingDirectory) const;
+
+private:
+    QCommandLineParser parser_;
+    QString error_;
+};
