@@ -12,6 +12,7 @@
 #include "ui/Typography.h"
 
 #include <QGridLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,6 +21,21 @@ namespace {
 
 constexpr int columnWidth = 480 - 2 * 24;
 constexpr int quoteWidth = 420;
+constexpr int gridSpacing = 10;
+constexpr int singleHeight = 320;
+constexpr int gridHeight = 150;
+// Below these a thumbnail no longer shows its photo; the screen scrolls instead.
+constexpr int smallestSingle = 140;
+constexpr int smallestGrid = 72;
+
+struct Spacing {
+    int top;
+    int bottom;
+    int between;
+};
+// The screen's own spacing, and the closer one it takes when the window is short.
+constexpr Spacing regularSpacing{24 + 12, 24, 24};
+constexpr Spacing closeSpacing{20, 16, 16};
 
 } // namespace
 
@@ -40,9 +56,8 @@ ExportSuccessView::ExportSuccessView(int count, const QList<ExportThumbnails::Th
     setBackgroundRole(QPalette::Window); // Theme.canvas
     auto* content = new QWidget(this);
     content->setBackgroundRole(QPalette::Window);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 36, 24, 24);
-    column->setSpacing(24);
+    column_ = new QVBoxLayout(content);
+    QVBoxLayout* column = column_;
     column->setAlignment(Qt::AlignHCenter);
 
     badge_ = new SuccessBadge(QStringLiteral("checkmark"), {88, 60, 26}, content);
@@ -88,7 +103,54 @@ ExportSuccessView::ExportSuccessView(int count, const QList<ExportThumbnails::Th
     column->addWidget(done_);
     column->addStretch();
     setWidget(content);
+    layOut(false, fullThumbnailHeight());
     LanguageObserver::watch(this, [this] { retranslate(); });
+}
+
+int ExportSuccessView::fullThumbnailHeight() const
+{
+    return count_ == 1 ? singleHeight : gridHeight;
+}
+
+void ExportSuccessView::layOut(bool close, int thumbnailHeight)
+{
+    const Spacing spacing = close ? closeSpacing : regularSpacing;
+    column_->setContentsMargins(24, spacing.top, 24, spacing.bottom);
+    column_->setSpacing(spacing.between);
+    for (RewardThumbnail* thumbnail : thumbnails_)
+        thumbnail->setMaxHeight(thumbnailHeight);
+    column_->activate();
+}
+
+int ExportSuccessView::contentHeight() const
+{
+    return widget()->sizeHint().height();
+}
+
+int ExportSuccessView::fitTo(int available)
+{
+    layOut(false, fullThumbnailHeight());
+    if (contentHeight() <= available)
+        return contentHeight();
+    // Closer spacing first, then smaller thumbnails, so that the quote and
+    // both buttons stay in view; only beyond that does the screen scroll.
+    layOut(true, fullThumbnailHeight());
+    const int rows = count_ == 1 ? 1 : int(thumbnails_.size() + 1) / 2;
+    const int excess = contentHeight() - available;
+    if (excess > 0 && rows > 0) {
+        const int smallest = count_ == 1 ? smallestSingle : smallestGrid;
+        layOut(true, std::max(smallest, fullThumbnailHeight() - (excess + rows - 1) / rows));
+    }
+    return contentHeight();
+}
+
+void ExportSuccessView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (fittedTo_ != viewport()->height()) {
+        fittedTo_ = viewport()->height();
+        fitTo(fittedTo_);
+    }
 }
 
 QWidget* ExportSuccessView::buildThumbnails(const QList<ExportThumbnails::Thumbnail>& thumbnails)
@@ -96,10 +158,11 @@ QWidget* ExportSuccessView::buildThumbnails(const QList<ExportThumbnails::Thumbn
     auto* area = new QWidget(this);
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(10);
+    grid->setSpacing(gridSpacing);
     const bool single = count_ == 1;
     RewardThumbnail::Look look;
-    look.maxHeight = single ? 320 : 150;
+    look.maxHeight = fullThumbnailHeight();
+    look.maxWidth = (single ? columnWidth : (columnWidth - gridSpacing) / 2) - 2 * RewardThumbnail::margin;
     look.shadowOpacity = 0.1;
     look.shadowRadius = 3;
     look.outline = true;

@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalBlocker>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,6 +35,10 @@ QLabel* text(Typography::TextStyle style, Theme::Color color, QWidget* parent)
     Theme::bindForeground(label, color);
     return label;
 }
+
+constexpr int sheetWidth = 480;
+// Kept free between the sheet and the window's top and bottom edges.
+constexpr int windowMargin = 12;
 
 QWidget* box(QWidget* parent, QVBoxLayout*& layout)
 {
@@ -58,17 +64,18 @@ ExportView::ExportView(EditorModel& model, ImagePipeline& pipeline, QWidget* par
 {
     setObjectName(QStringLiteral("export-sheet"));
     setBackgroundRole(QPalette::Window);
-    resize(480, 560);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(pages_);
-    pages_->addWidget(buildForm());
+    form_ = buildForm();
+    pages_->addWidget(form_);
 
     connect(&run_, &LibraryExportRun::changed, this, &ExportView::refresh);
     connect(&run_, &LibraryExportRun::succeeded, this, &ExportView::showSuccess);
     connect(&model_, &EditorModel::photosChanged, this, &ExportView::refresh);
     connect(&model_, &EditorModel::selectedChanged, this, &ExportView::refresh);
     LanguageObserver::watch(this, [this] { retranslate(); });
+    fitToContent();
 }
 
 ExportView::~ExportView()
@@ -97,7 +104,7 @@ QWidget* ExportView::buildForm()
     saveOne_ = new TaveloButton(idleBox_);
     saveOne_->setObjectName(QStringLiteral("export-to-photos"));
     saveOne_->setLook(TaveloButton::Look::prominent);
-    saveOne_->setSymbol(QStringLiteral("square.and.arrow.up"));
+    saveOne_->setSymbol(QStringLiteral("square.and.arrow.down"));
     saveOne_->setFont(Typography::font(Typography::TextStyle::body, QFont::DemiBold));
     saveOne_->setMinimumHeight(36);
     connect(saveOne_, &QAbstractButton::clicked, this, [this] { exportToPhotos(false); });
@@ -148,6 +155,7 @@ QWidget* ExportView::buildForm()
     column->addWidget(buildSettings());
     error_ = text(Typography::TextStyle::subheadline, Theme::inkSecondary, page);
     error_->setObjectName(QStringLiteral("export-sheet-error"));
+    error_->setTextFormat(Qt::PlainText); // it may quote a folder's name
     error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(error_);
     column->addStretch();
@@ -176,8 +184,12 @@ QWidget* ExportView::buildSettings()
     settingsToggle_->setTrailingSymbol(QStringLiteral("chevron.right"));
     settingsBody_ = new QWidget(settingsSection_);
     settingsBody_->hide(); // collapsed when the sheet opens
-    connect(settingsToggle_, &QAbstractButton::clicked, settingsBody_,
-            [this] { settingsBody_->setVisible(!settingsBody_->isVisible()); });
+    connect(settingsToggle_, &QAbstractButton::clicked, settingsBody_, [this] {
+        settingsBody_->setVisible(settingsBody_->isHidden());
+        settingsToggle_->setTrailingSymbol(settingsBody_->isHidden() ? QStringLiteral("chevron.right")
+                                                                     : QStringLiteral("chevron.down"));
+        scheduleFit();
+    });
 
     auto* grid = new QGridLayout(settingsBody_);
     grid->setContentsMargins(12, 0, 0, 0);
@@ -247,6 +259,20 @@ void ExportView::exportToPhotos(bool all)
     run_.start(batchItems(all), options());
 }
 
+QString ExportView::resolutionTitle(int resolution)
+{
+    if (resolution == 0)
+        return AppLanguage::text("原图长边", "Source long edge", "Côté long d’origine");
+    if (resolution == 1080)
+        return AppLanguage::text("短边 1080 像素", "1080 px short edge", "petit côté 1080 px");
+    return QStringLiteral("%1 px").arg(resolution);
+}
+
+QString ExportView::startingSettingsText()
+{
+    return resolutionTitle(startingResolution) + QStringLiteral(" · JPEG");
+}
+
 void ExportView::retranslate()
 {
     title_->setText(AppLanguage::text("导出", "Export", "Exporter"));
@@ -260,11 +286,8 @@ void ExportView::retranslate()
     resolutionLabel_->setText(AppLanguage::text("分辨率", "Resolution", "Résolution"));
     formatLabel_->setText(AppLanguage::text("格式", "Format", "Format"));
     limitLabel_->setText(AppLanguage::text("文件大小上限", "Maximum file size", "Taille maximale du fichier"));
-    const QStringList resolutions{AppLanguage::text("短边 1080 像素", "1080 px short edge", "petit côté 1080 px"),
-                                  QStringLiteral("4096 px"),
-                                  AppLanguage::text("原图长边", "Source long edge", "Côté long d’origine")};
-    for (int i = 0; i < resolutions.size(); ++i)
-        resolution_combo_->setItemText(i, resolutions[i]);
+    for (int i = 0; i < resolution_combo_->count(); ++i)
+        resolution_combo_->setItemText(i, resolutionTitle(resolution_combo_->itemData(i).toInt()));
     limit_->setItemText(0, AppLanguage::text("不限", "No limit", "Sans limite"));
     for (int i = 1; i < limit_->count(); ++i)
         limit_->setItemText(i, QString::number(limit_->itemData(i).toDouble()) + QStringLiteral(" MB"));
@@ -305,6 +328,45 @@ void ExportView::refresh()
     limit_->setVisible(!png_);
     error_->setVisible(run_.error().has_value());
     error_->setText(run_.error().value_or(QString()));
+    scheduleFit();
+}
+
+int ExportView::availableHeight() const
+{
+    const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    const int room = over ? over->height() : screen()->availableGeometry().height();
+    return std::max(room - 2 * windowMargin, 0);
+}
+
+void ExportView::scheduleFit()
+{
+    if (!fitPending_) {
+        fitPending_ = true;
+        QTimer::singleShot(0, this, [this] { fitToContent(); });
+    }
+}
+
+void ExportView::fitToContent()
+{
+    fitPending_ = false;
+    const int available = availableHeight();
+    const QMargins frame = layout()->contentsMargins();
+    const int chrome = frame.top() + frame.bottom();
+    int content = 0;
+    if (success_) {
+        content = success_->fitTo(available - chrome);
+    } else {
+        QLayout* column = form_->layout();
+        column->activate();
+        const int width = sheetWidth - frame.left() - frame.right();
+        content = column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    }
+    resize(sheetWidth, std::min(content + chrome, available));
+    // Centred over the window, as the sheet was when it opened.
+    if (const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect area = over->geometry();
+        move(area.center().x() - width() / 2, area.top() + (area.height() - height()) / 2);
+    }
 }
 
 void ExportView::showSuccess()
@@ -314,6 +376,7 @@ void ExportView::showSuccess()
     connect(success_, &ExportSuccessView::doneRequested, this, &QDialog::accept);
     pages_->addWidget(success_);
     pages_->setCurrentWidget(success_);
+    fitToContent();
 }
 
 void ExportView::share()

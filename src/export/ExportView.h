@@ -31,6 +31,13 @@ public:
     QList<PhotoItem> batchItems(bool all) const;
     void exportToPhotos(bool all);
 
+    // Every sheet starts from this size, as JPEG without a limit.
+    static constexpr int startingResolution = 1080;
+    // The title of a size choice: "1080 px short edge", "4096 px", "Source long edge".
+    static QString resolutionTitle(int resolution);
+    // What a new sheet will save as, for whoever opens it: "1080 px short edge · JPEG".
+    static QString startingSettingsText();
+
     LibraryExportRun& run() { return run_; }
     ExportSuccessView* successView() const { return success_; }
 
@@ -46,14 +53,20 @@ private:
     void showSuccess();
     void share();
     ExportOptions options() const;
+    // As tall as its content, within the window it covers.
+    int availableHeight() const;
+    void fitToContent();
+    void scheduleFit();
 
     EditorModel& model_;
     LibraryExportRun run_;
-    int resolution_ = 1080;
+    int resolution_ = startingResolution;
     bool png_ = false;
     double maxMB_ = 0;
 
     QStackedWidget* pages_;
+    QWidget* form_ = nullptr;
+    bool fitPending_ = false;
     ExportSuccessView* success_ = nullptr;
     QLabel* title_ = nullptr;
     TaveloButton* done_ = nullptr;

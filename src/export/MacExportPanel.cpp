@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -85,7 +86,11 @@ MacExportPanel::MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWid
     connect(allToggle_, &QAbstractButton::toggled, this, &MacExportPanel::setAll);
     column->addWidget(allRow_);
 
-    column->addWidget(buildProgress());
+    // The button and the progress of its run take turns in one place of
+    // one height, so the panel (and the grid above it) never jumps.
+    actions_ = new QStackedWidget(this);
+    actions_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    actions_->addWidget(buildProgress());
     export_ = new TaveloButton(this);
     export_->setObjectName(QStringLiteral("export-button"));
     export_->setLook(TaveloButton::Look::prominent);
@@ -100,19 +105,27 @@ MacExportPanel::MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWid
         if (export_->isVisible() && export_->isEnabled())
             export_->click();
     });
-    column->addWidget(export_);
+    actions_->addWidget(export_);
+    column->addWidget(actions_);
+    // The run's message, under the button that started it.
+    error_ = label(Typography::TextStyle::caption, Theme::inkSecondary, this);
+    error_->setObjectName(QStringLiteral("export-error"));
+    error_->setWordWrap(true);
+    error_->setTextFormat(Qt::PlainText); // it may quote a photo's name
+    error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(error_);
     savePictures_ = new TaveloButton(this);
     savePictures_->setObjectName(QStringLiteral("export-to-pictures"));
     savePictures_->setLook(TaveloButton::Look::bordered);
     savePictures_->setMinimumHeight(32);
     savePictures_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(savePictures_, &QAbstractButton::clicked, this, &MacExportPanel::openExportSheet);
+    // The sheet starts from its own settings, not the panel's: say which.
+    savePicturesNote_ = label(Typography::TextStyle::caption, Theme::inkSecondary, this);
+    savePicturesNote_->setObjectName(QStringLiteral("export-to-pictures-settings"));
+    savePicturesNote_->setAlignment(Qt::AlignHCenter);
     column->addWidget(savePictures_);
-    error_ = label(Typography::TextStyle::caption, Theme::inkSecondary, this);
-    error_->setObjectName(QStringLiteral("export-error"));
-    error_->setWordWrap(true);
-    error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(error_);
+    column->addWidget(savePicturesNote_);
 
     connect(&model_, &EditorModel::photosChanged, this, &MacExportPanel::refresh);
     connect(&model_, &EditorModel::selectedChanged, this, &MacExportPanel::refresh);
@@ -314,7 +327,7 @@ void MacExportPanel::refresh()
     }
 
     const bool working = run_.working();
-    progressBox_->setVisible(working);
+    actions_->setCurrentWidget(working ? progressBox_ : static_cast<QWidget*>(export_));
     progressBar_->setMaximum(std::max(run_.total(), 1));
     progressBar_->setValue(run_.progress());
     progressText_->setText(QStringLiteral("%1 / %2").arg(run_.progress()).arg(run_.total()));
@@ -324,10 +337,9 @@ void MacExportPanel::refresh()
                                                 QStringLiteral("Export %1 photos to folder…").arg(n),
                                                 QStringLiteral("Exporter %1 photos…").arg(n))
                             : AppLanguage::text("导出到文件夹…", "Export to folder…", "Exporter vers un dossier…"));
-    export_->setVisible(!working);
     savePictures_->setText(AppLanguage::text("保存到图片文件夹…", "Save to Pictures…", "Enregistrer dans Images…"));
-    savePictures_->setVisible(!working);
-    savePictures_->setEnabled(model_.current().has_value() && !model_.busy());
+    savePicturesNote_->setText(ExportView::startingSettingsText());
+    savePictures_->setEnabled(model_.current().has_value() && !model_.busy() && !working);
     export_->setEnabled(model_.current().has_value() && !model_.busy());
     error_->setVisible(!working && run_.error().has_value());
     error_->setText(run_.error().value_or(QString()));

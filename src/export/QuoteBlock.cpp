@@ -6,7 +6,6 @@
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,7 +23,6 @@ QuoteBlock::QuoteBlock(const PhotographyQuote& quote, int width, int spacing, QW
     , width_(width)
     , text_(nullptr)
     , author_(nullptr)
-    , opacity_(new QGraphicsOpacityEffect(this))
     , fade_(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("export-quote"));
@@ -38,10 +36,9 @@ QuoteBlock::QuoteBlock(const PhotographyQuote& quote, int width, int spacing, QW
     layout->setSpacing(spacing);
     layout->addWidget(text_);
     layout->addWidget(author_);
-    opacity_->setOpacity(0);
-    setGraphicsEffect(opacity_);
-    connect(fade_, &QVariantAnimation::valueChanged, opacity_,
-            [this](const QVariant& v) { opacity_->setOpacity(v.toDouble()); });
+    applyOpacity(0);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyOpacity(v.toDouble()); });
+    connect(&Theme::notifier(), &Theme::changed, this, [this] { applyOpacity(opacity_); });
     LanguageObserver::watch(this, [this] { retranslate(); });
 }
 
@@ -59,11 +56,11 @@ void QuoteBlock::setShown(bool shown, bool reduced, bool animated)
     shown_ = shown;
     fade_->stop();
     if (!animated) {
-        opacity_->setOpacity(shown ? 1 : 0);
+        applyOpacity(shown ? 1 : 0);
         return;
     }
     const Motion motion = reduced ? Motion::easeInOut(0.2) : Motion{600, QEasingCurve(QEasingCurve::OutCubic)};
-    fade_->setStartValue(opacity_->opacity());
+    fade_->setStartValue(opacity_);
     fade_->setEndValue(shown ? 1.0 : 0.0);
     fade_->setDuration(motion.durationMs);
     fade_->setEasingCurve(motion.curve);
@@ -75,9 +72,20 @@ void QuoteBlock::setShown(bool shown, bool reduced, bool animated)
     });
 }
 
-double QuoteBlock::displayedOpacity() const
+// The fade is carried by the texts' own colours: a graphics effect inside a
+// scroll area is not redrawn where the area scrolls, and left a blank gap.
+void QuoteBlock::applyOpacity(double opacity)
 {
-    return opacity_->opacity();
+    opacity_ = opacity;
+    const std::pair<QLabel*, Theme::Color> texts[] = {{text_, Theme::ink}, {author_, Theme::inkSecondary}};
+    for (const auto& [label, role] : texts) {
+        QColor colour = Theme::color(role);
+        colour.setAlphaF(float(opacity));
+        QPalette palette = label->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
 }
 
 QLabel* QuoteBlock::wrappedLabel(const QFont& font, Theme::Color color, QWidget* parent)

@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QVariantAnimation;
 
@@ -20,7 +19,7 @@ public:
     // after 0.7 s, or 0.2 s at once with reduce motion. `animated` false
     // jumps there.
     void setShown(bool shown, bool reduced, bool animated = true);
-    double displayedOpacity() const;
+    double displayedOpacity() const { return opacity_; }
 
     // A centred, wrapping, selectable plain-text label in a Theme colour, as
     // the success screens write their texts.
@@ -28,12 +27,13 @@ public:
 
 private:
     void retranslate();
+    void applyOpacity(double opacity);
 
     PhotographyQuote quote_;
     int width_;
     QLabel* text_;
     QLabel* author_;
-    QGraphicsOpacityEffect* opacity_;
+    double opacity_ = 0;
     QVariantAnimation* fade_;
     bool shown_ = false;
 };

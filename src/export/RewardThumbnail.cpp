@@ -12,8 +12,6 @@
 namespace {
 
 constexpr double cornerRadius = 4;
-// Room around the image for its shadow.
-constexpr int margin = 8;
 
 } // namespace
 
@@ -62,10 +60,19 @@ void RewardThumbnail::showAtRest()
     update();
 }
 
+void RewardThumbnail::setMaxHeight(int maxHeight)
+{
+    if (look_.maxHeight == maxHeight)
+        return;
+    look_.maxHeight = maxHeight;
+    updateGeometry();
+    update();
+}
+
 QSize RewardThumbnail::sizeHint() const
 {
-    const QSizeF size = image_.size().scaled(QSizeF(10000, look_.maxHeight).toSize(), Qt::KeepAspectRatio);
-    return size.toSize() + QSize(2 * margin, 2 * margin);
+    const QSize size = image_.size().scaled(QSize(look_.maxWidth, look_.maxHeight), Qt::KeepAspectRatio);
+    return size + QSize(2 * margin, 2 * margin);
 }
 
 QRectF RewardThumbnail::imageRect() const

@@ -16,10 +16,14 @@ class RewardThumbnail : public QWidget {
 public:
     struct Look {
         int maxHeight = 150;
+        int maxWidth = 10000; // of the image, so a wide one never overflows its column
         double shadowOpacity = 0.12;
         double shadowRadius = 4;
         bool outline = false; // a 0.5-px rule inside the edge
     };
+
+    // Room around the image for its shadow, on every side.
+    static constexpr int margin = 8;
 
     // `index` is the entrance index (1 for the first thumbnail).
     RewardThumbnail(const QImage& image, int index, const Look& look, QWidget* parent = nullptr);
@@ -28,6 +32,9 @@ public:
     void setActive(bool active, bool reduced);
     // At rest at once, without an entrance.
     void showAtRest();
+    // A screen short of room draws its thumbnails smaller.
+    void setMaxHeight(int maxHeight);
+    int maxHeight() const { return look_.maxHeight; }
     const RewardEntrance& entrance() const { return entrance_; }
     // What is drawn now, animations included.
     const RewardEntrance::Appearance& displayed() const { return shown_; }

@@ -4,6 +4,9 @@
 #include "imaging/ImagingFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QScreen>
+#include <QWidget>
+
 namespace ExportFixtures {
 
 QList<PhotoItem> photos(ImagePipeline& pipeline, const ScopedLibrary& library, int n)
@@ -18,6 +21,22 @@ QList<PhotoItem> photos(ImagePipeline& pipeline, const ScopedLibrary& library, i
         items.append(item);
     }
     return items;
+}
+
+int inkPixelsOnScreen(QWidget* window, const QRect& area)
+{
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+    int ink = 0;
+    const QRect inside = area & shot.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ink += qGray(shot.pixel(x, y)) < 128;
+    return ink;
+}
+
+QRect placeIn(const QWidget* widget, const QWidget* ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
 }
 
 } // namespace ExportFixtures

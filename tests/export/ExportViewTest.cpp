@@ -1,5 +1,6 @@
 #include "export/ExportSuccessView.h"
 #include "export/ExportView.h"
+#include "export/QuoteBlock.h"
 #include "export/ExportFixtures.h"
 #include "export/RewardThumbnail.h"
 #include "export/ShareSheet.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QImage>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,12 +36,20 @@ protected:
         PhotoLibrary::setFolderForTesting(QString());
     }
 
-    void open(int n)
+    void open(int n, QWidget* over = nullptr)
     {
         const QList<PhotoItem> items = ExportFixtures::photos(pipeline, library, n);
         model.append(items);
-        sheet = std::make_unique<ExportView>(model, pipeline, nullptr);
+        sheet = std::make_unique<ExportView>(model, pipeline, over);
         sheet->show();
+    }
+    void clearSet()
+    {
+        QSet<QUuid> ids;
+        for (const PhotoItem& p : model.photos())
+            ids.insert(p.id);
+        model.removePhotos(ids);
+        QDir(PhotoLibrary::folder()).removeRecursively();
     }
     template <typename T = QWidget>
     T* find(const char* name) const
@@ -92,13 +103,7 @@ TEST_F(ExportSheet, SuccessScreenCountsAndLabelsEverySavedPhoto)
         const char* more;  // empty: no badge
     } cases[] = {{1, 1, "", ""}, {3, 3, "3 photos", ""}, {4, 4, "4 photos", ""}, {7, 4, "7 photos", "+3"}};
     for (const auto& c : cases) {
-        model.removePhotos([&] {
-            QSet<QUuid> ids;
-            for (const PhotoItem& p : model.photos())
-                ids.insert(p.id);
-            return ids;
-        }());
-        QDir(PhotoLibrary::folder()).removeRecursively();
+        clearSet();
         open(c.n);
         sheet->exportToPhotos(true);
         ASSERT_TRUE(waitUntil([&] { return sheet->successView() != nullptr; }, 30000)) << c.n;
@@ -148,6 +153,127 @@ TEST_F(ExportSheet, ShareHandsOnTheSavedFilesWhichOutliveTheSheet)
     pipeline.waitForIdle();
     for (const QString& file : files)
         EXPECT_TRUE(QImage(file).width() > 0) << file.toStdString();
+}
+
+TEST_F(ExportSheet, TheSuccessScreenFitsTheSmallestWindowAndItsQuoteFadesIn)
+{
+    QWidget window;
+    window.resize(1100, 720);
+    window.show();
+    for (const char* language : {"en", "zh", "fr"}) {
+        for (int n : {1, 7}) {
+            SCOPED_TRACE(testing::Message() << language << " " << n);
+            const ScopedLanguage scoped{QString::fromLatin1(language)};
+            clearSet();
+            open(n, &window);
+            sheet->exportToPhotos(true);
+            ASSERT_TRUE(waitUntil([&] { return sheet->successView() != nullptr; }, 30000));
+            settle();
+            ExportSuccessView* success = sheet->successView();
+            EXPECT_LE(sheet->height(), window.height());
+
+            // The quote and both buttons are in view without scrolling.
+            const QRect view = success->viewport()->rect();
+            auto* quote = success->findChild<QuoteBlock*>();
+            ASSERT_NE(quote, nullptr);
+            for (const QWidget* piece : {static_cast<const QWidget*>(quote),
+                                         success->findChild<const QWidget*>(QStringLiteral("export-share")),
+                                         success->findChild<const QWidget*>(QStringLiteral("export-done"))})
+                EXPECT_TRUE(view.contains(ExportFixtures::placeIn(piece, success->viewport())))
+                    << piece->objectName().toStdString();
+
+            // The quote shows on screen once its fade has run (0.7 s + 0.6 s).
+            const QRect area = ExportFixtures::placeIn(quote, sheet.get());
+            EXPECT_TRUE(waitUntil([&] { return ExportFixtures::inkPixelsOnScreen(sheet.get(), area) > 200; }, 10000));
+            sheet.reset();
+        }
+    }
+
+    // A window too short for it: the screen scrolls. The quote fades in
+    // while only its top is in view, and shows whole once scrolled to.
+    window.resize(1100, 420);
+    for (int n : {1, 7}) {
+        SCOPED_TRACE(n);
+        clearSet();
+        open(n, &window);
+        sheet->exportToPhotos(true);
+        ASSERT_TRUE(waitUntil([&] { return sheet->successView() != nullptr; }, 30000));
+        settle();
+        ExportSuccessView* success = sheet->successView();
+        auto* quote = success->findChild<QuoteBlock*>();
+        ASSERT_NE(quote, nullptr);
+        QScrollBar* scroll = success->verticalScrollBar();
+        const int quoteTop = quote->mapTo(success->widget(), QPoint(0, 0)).y();
+        scroll->setValue(quoteTop + quote->height() / 2 - success->viewport()->height());
+        ASSERT_TRUE(waitUntil([&] { return quote->displayedOpacity() == 1; }, 10000));
+        settle();
+        success->ensureWidgetVisible(quote, 0, 0);
+        settle();
+        const QRect area = ExportFixtures::placeIn(quote, sheet.get());
+        ASSERT_TRUE(ExportFixtures::placeIn(success->viewport(), sheet.get()).contains(area));
+        // Its lower half too: the part that was out of view during the fade.
+        const QRect lower = area.adjusted(0, area.height() / 2, 0, 0);
+        EXPECT_TRUE(waitUntil([&] { return ExportFixtures::inkPixelsOnScreen(sheet.get(), lower) > 50; }, 5000));
+        sheet.reset();
+    }
+}
+
+TEST_F(ExportSheet, TheChosenSettingsReachTheRun)
+{
+    const struct {
+        int resolution; // index in the picker; -1: untouched
+        const char* format;
+        int limit;      // index in the picker; -1: untouched
+        ExportOptions expected;
+    } cases[] = {
+        {-1, nullptr, -1, {false, 1080, false, 0}}, // the sheet's own defaults
+        {1, nullptr, 2, {false, 4096, false, 2}},
+        {2, nullptr, 3, {true, 0, false, 5}},        // "Source long edge": the photo's own size
+        {1, "png", 3, {false, 4096, true, 0}},       // PNG has no size limit
+    };
+    open(1);
+    for (const auto& c : cases) {
+        sheet = std::make_unique<ExportView>(model, pipeline, nullptr);
+        sheet->show();
+        if (c.resolution >= 0)
+            emit find<QComboBox>("export-resolution")->activated(c.resolution);
+        if (c.limit >= 0)
+            emit find<QComboBox>("export-max-size")->activated(c.limit);
+        if (c.format)
+            emit find<SegmentedPicker>("export-format")->activated(QString::fromLatin1(c.format));
+        sheet->exportToPhotos(false);
+        const ExportOptions got = sheet->run().options();
+        EXPECT_EQ(got.fullResolution, c.expected.fullResolution) << c.resolution;
+        EXPECT_EQ(got.longEdge, c.expected.longEdge) << c.resolution;
+        EXPECT_EQ(got.png, c.expected.png) << c.resolution;
+        EXPECT_EQ(got.maxMB, c.expected.maxMB) << c.resolution;
+        sheet->run().cancel();
+        ASSERT_TRUE(waitUntil([&] { return !sheet->run().working(); }, 30000));
+    }
+}
+
+TEST_F(ExportSheet, CannotBeClosedWhileARunIsGoing)
+{
+    QSemaphore gate;
+    pipeline.setExportCheckpointHookForTesting([&](ImagePipeline::ExportCheckpoint point) {
+        if (point == ImagePipeline::ExportCheckpoint::entry)
+            gate.acquire();
+    });
+    open(2);
+    sheet->exportToPhotos(true);
+    ASSERT_TRUE(sheet->run().working());
+
+    EXPECT_FALSE(find("export-sheet-done")->isEnabled());
+    EXPECT_FALSE(sheet->close());
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->run().working()) << "the run goes on";
+
+    gate.release(2);
+    ASSERT_TRUE(waitUntil([&] { return sheet->successView() != nullptr; }, 30000));
+    pipeline.setExportCheckpointHookForTesting({});
+    EXPECT_TRUE(sheet->close());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,6 +113,41 @@ TEST_F(ExportPanel, ButtonAndSwitchFollowTheSetAndTheSelection)
     EXPECT_EQ(picks, 0);
 }
 
+TEST_F(ExportPanel, KeepsItsHeightDuringARunAndShowsItsMessageUnderTheExportButton)
+{
+    QSemaphore gate;
+    pipeline.setExportCheckpointHookForTesting([&](ImagePipeline::ExportCheckpoint point) {
+        if (point == ImagePipeline::ExportCheckpoint::entry)
+            gate.acquire();
+    });
+    open(3, pipeline);
+    // The sheet behind "Save to Pictures…" starts from its own settings, whatever the panel's.
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("export-to-pictures-settings"))->text(),
+              QStringLiteral("1080 px short edge · JPEG"));
+    settle();
+    const int idle = panel->sizeHint().height();
+
+    QTemporaryDir target;
+    answer = target.path();
+    QTest::keyClick(panel.get(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return panel->run().working(); }));
+    settle();
+    EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("export-progress"))->isVisible());
+    EXPECT_FALSE(exportButton()->isVisible());
+    EXPECT_EQ(panel->sizeHint().height(), idle);
+
+    QTest::mouseClick(panel->findChild<TaveloButton*>(QStringLiteral("export-cancel")), Qt::LeftButton);
+    gate.release(3);
+    ASSERT_TRUE(waitUntil([&] { return !panel->run().working(); }, 30000));
+    pipeline.setExportCheckpointHookForTesting({});
+    settle();
+    ASSERT_FALSE(errorLine().isEmpty());
+    const QWidget* error = panel->findChild<QWidget*>(QStringLiteral("export-error"));
+    const QWidget* savePictures = panel->findChild<QWidget*>(QStringLiteral("export-to-pictures"));
+    EXPECT_GE(error->y(), exportButton()->mapTo(panel.get(), QPoint(0, exportButton()->height())).y());
+    EXPECT_LE(error->geometry().bottom(), savePictures->y());
+}
+
 TEST_F(ExportPanel, FormatAndLimitChoicesAreRememberedAndShownAsStored)
 {
     open(1, pipeline);
@@ -177,8 +213,10 @@ TEST_F(ExportPanel, ASuccessfulRunEndsOnTheCelebratingSheet)
     ASSERT_EQ(sheet->thumbnails().size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(sheet->thumbnails()[i]->entrance().index, i + 1);
-    // Every thumbnail arrives and comes to rest.
+    // Every thumbnail arrives and comes to rest; the quote shows on screen.
     EXPECT_TRUE(waitUntil([&] { return sheet->thumbnails().last()->displayed() == RewardEntrance::Appearance{}; }));
+    const QRect quote = ExportFixtures::placeIn(sheet->findChild<QWidget*>(QStringLiteral("mac-export-quote")), sheet);
+    EXPECT_TRUE(waitUntil([&] { return ExportFixtures::inkPixelsOnScreen(sheet, quote) > 200; }, 10000));
 
     QTest::mouseClick(sheet->findChild<TaveloButton*>(QStringLiteral("mac-export-reveal")), Qt::LeftButton);
     EXPECT_EQ(revealedFolder, target.path());
