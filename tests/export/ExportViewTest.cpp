@@ -51,6 +51,18 @@ protected:
         model.removePhotos(ids);
         QDir(PhotoLibrary::folder()).removeRecursively();
     }
+    // A fresh set of `n` photos saved whole from a new sheet: its success
+    // screen, or null when the save did not end.
+    ExportSuccessView* saveSet(int n, QWidget* over = nullptr)
+    {
+        clearSet();
+        open(n, over);
+        sheet->exportToPhotos(true);
+        if (!waitUntil([&] { return sheet->successView() != nullptr; }, 30000))
+            return nullptr;
+        settle();
+        return sheet->successView();
+    }
     template <typename T = QWidget>
     T* find(const char* name) const
     {
@@ -103,11 +115,8 @@ TEST_F(ExportSheet, SuccessScreenCountsAndLabelsEverySavedPhoto)
         const char* more;  // empty: no badge
     } cases[] = {{1, 1, "", ""}, {3, 3, "3 photos", ""}, {4, 4, "4 photos", ""}, {7, 4, "7 photos", "+3"}};
     for (const auto& c : cases) {
-        clearSet();
-        open(c.n);
-        sheet->exportToPhotos(true);
-        ASSERT_TRUE(waitUntil([&] { return sheet->successView() != nullptr; }, 30000)) << c.n;
-        ExportSuccessView* success = sheet->successView();
+        ExportSuccessView* success = saveSet(c.n);
+        ASSERT_NE(success, nullptr) << c.n;
         EXPECT_TRUE(success->isVisible());
         EXPECT_EQ(QDir(PhotoLibrary::folder()).entryList(QDir::Files).size(), c.n);
 
@@ -164,12 +173,8 @@ TEST_F(ExportSheet, TheSuccessScreenFitsTheSmallestWindowAndItsQuoteFadesIn)
         for (int n : {1, 7}) {
             SCOPED_TRACE(testing::Message() << language << " " << n);
             const ScopedLanguage scoped{QString::fromLatin1(language)};
-            clearSet();
-            open(n, &window);
-            sheet->exportToPhotos(true);
-            ASSERT_TRUE(waitUntil([&] { return sheet->successView() != nullptr; }, 30000));
-            settle();
-            ExportSuccessView* success = sheet->successView();
+            ExportSuccessView* success = saveSet(n, &window);
+            ASSERT_NE(success, nullptr);
             EXPECT_LE(sheet->height(), window.height());
 
             // The quote and both buttons are in view without scrolling.
@@ -194,12 +199,8 @@ TEST_F(ExportSheet, TheSuccessScreenFitsTheSmallestWindowAndItsQuoteFadesIn)
     window.resize(1100, 420);
     for (int n : {1, 7}) {
         SCOPED_TRACE(n);
-        clearSet();
-        open(n, &window);
-        sheet->exportToPhotos(true);
-        ASSERT_TRUE(waitUntil([&] { return sheet->successView() != nullptr; }, 30000));
-        settle();
-        ExportSuccessView* success = sheet->successView();
+        ExportSuccessView* success = saveSet(n, &window);
+        ASSERT_NE(success, nullptr);
         auto* quote = success->findChild<QuoteBlock*>();
         ASSERT_NE(quote, nullptr);
         QScrollBar* scroll = success->verticalScrollBar();
