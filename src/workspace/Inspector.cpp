@@ -6,6 +6,7 @@
 #include "ui/Hairline.h"
 #include "ui/LanguageObserver.h"
 #include "ui/SegmentedPicker.h"
+#include "ui/TextEntry.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 #include "ui/WorkspaceState.h"
@@ -107,6 +108,9 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
     column->addWidget(new Hairline(Qt::Horizontal, this));
     exportSlot_ = slotLayout(this, QStringLiteral("mac-export-inspector"));
     column->addWidget(exportSlot_->parentWidget());
+
+    // Ctrl+Z in a panel's field steps through the editor's history, as the toolbar does.
+    TextEntry::useWindowHistory(pages_);
 
     connect(tabs_, &SegmentedPicker::activated, &state_, &WorkspaceState::setMacInspector);
     connect(&state_, &WorkspaceState::macInspectorChanged, this, &Inspector::refresh);

@@ -3,6 +3,10 @@
 #include "ui/GrowingTextField.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
 
 #include <cmath>
 
@@ -68,6 +72,114 @@ TEST_F(InspectorPanelsTest, TheDesktopWindowShowsNoPhotoChooserInThePlacementPan
     EXPECT_TRUE(find(QStringLiteral("placement-reset"))->isVisible());
     EXPECT_FALSE(find(QStringLiteral("placement-photo"))->isVisible());
     EXPECT_FALSE(find(QStringLiteral("placement-apply-to-all"))->isVisible());
+}
+
+// What a panel's text field shows, whatever kind of field it is.
+QString shownText(const QWidget* field)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
+    if (const auto* spin = qobject_cast<const QSpinBox*>(field))
+        return spin->cleanText();
+    return static_cast<const GrowingTextField*>(field)->text();
+}
+
+struct FieldCase {
+    const char* tab;
+    const char* field;
+    std::function<void(FrameSettings&)> prepare;
+    std::function<QString(const FrameSettings&)> read;
+};
+
+// The field keeps no history of its own: Ctrl+Z and Ctrl+Shift+Z step the
+// editor's, a run of typing is one step, and the field shows what they restore.
+TEST_F(InspectorPanelsTest, UndoAndRedoKeysInAPanelFieldStepTheEditorsHistory)
+{
+    const FieldCase cases[] = {
+        {"text", "layer-text-4",
+         [](FrameSettings& s) {
+             s.layers[4].visible = true;
+             s.layers[4].text = QStringLiteral("Dawn");
+         },
+         [](const FrameSettings& s) { return s.layers[4].text; }},
+        {"adjust", "film-top-label", [](FrameSettings& s) { s.style = FrameStyle::film; },
+         [](const FrameSettings& s) { return s.film ? s.film->topLabel.value_or(QString()) : QString(); }},
+        {"adjust", "film-number", [](FrameSettings& s) { s.style = FrameStyle::film; },
+         [](const FrameSettings& s) { return QString::number(s.film ? s.film->number : 1); }},
+    };
+    addPhotos({QStringLiteral("one")});
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.field);
+        edit(c.prepare);
+        state->setMacInspector(QString::fromLatin1(c.tab));
+        QWidget* field = find(QString::fromLatin1(c.field));
+        ASSERT_TRUE(waitUntil([&] { return field && field->isVisible(); }));
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+        const QString before = c.read(model->current()->settings);
+        const qsizetype steps = model->undoStack().size();
+
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, QStringLiteral("2"));
+        const QString typed = c.read(model->current()->settings);
+        ASSERT_EQ(typed, before + QStringLiteral("2"));
+        ASSERT_EQ(model->undoStack().size(), steps + 1);
+
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(c.read(model->current()->settings), before);
+        EXPECT_EQ(shownText(field), before);
+        EXPECT_EQ(model->undoStack().size(), steps);
+        EXPECT_EQ(model->redoStack().size(), 1);
+
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(c.read(model->current()->settings), typed);
+        EXPECT_EQ(shownText(field), typed);
+        EXPECT_EQ(model->undoStack().size(), steps + 1);
+        EXPECT_TRUE(model->redoStack().isEmpty());
+        field->clearFocus();
+    }
+}
+
+// A right click on a field offers its own editing commands, but no Undo or
+// Redo of its own beside the editor's.
+TEST_F(InspectorPanelsTest, APanelFieldsMenuLeavesUndoToTheEditor)
+{
+    addPhotos({QStringLiteral("one")});
+    edit([](FrameSettings& s) { s.layers[4].visible = true; });
+    state->setMacInspector(QStringLiteral("text"));
+    auto* layerField = find<GrowingTextField>(QStringLiteral("layer-text-4"));
+    ASSERT_TRUE(waitUntil([&] { return layerField && layerField->isVisible(); }));
+    edit([](FrameSettings& s) { s.style = FrameStyle::film; });
+    state->setMacInspector(QStringLiteral("adjust"));
+    auto* labelField = find<QLineEdit>(QStringLiteral("film-top-label"));
+    ASSERT_TRUE(waitUntil([&] { return labelField && labelField->isVisible(); }));
+
+    // The mouse's menu of a text edit comes through its viewport.
+    const std::pair<QWidget*, QWidget*> targets[] = {{labelField, labelField},
+                                                     {layerField, layerField->viewport()}};
+    for (auto [field, target] : targets) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        state->setMacInspector(field == labelField ? QStringLiteral("adjust") : QStringLiteral("text"));
+        ASSERT_TRUE(waitUntil([&] { return field->isVisible(); }));
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(target, &request);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr;
+        }));
+        QStringList titles;
+        for (const QAction* action : menu->actions())
+            titles << action->text().section(QLatin1Char('\t'), 0, 0);
+        EXPECT_TRUE(titles.contains(QStringLiteral("&Paste"))) << titles.join(u',').toStdString();
+        EXPECT_FALSE(titles.contains(QStringLiteral("&Undo")));
+        EXPECT_FALSE(titles.contains(QStringLiteral("&Redo")));
+        menu->close();
+        flushDeletes();
+        QApplication::setActiveWindow(view.get());
+    }
 }
 
 TEST_F(InspectorPanelsTest, TypingInALayerFieldMarksItsLayerFocused)
