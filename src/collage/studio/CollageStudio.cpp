@@ -6,6 +6,7 @@
 #include "document/AppLanguage.h"
 #include "platform/Haptics.h"
 #include "ui/LanguageObserver.h"
+#include "ui/TextEntry.h"
 
 #include <QKeyEvent>
 #include <QStackedWidget>
@@ -69,7 +70,9 @@ void CollageStudio::reject()
 
 void CollageStudio::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Return in a text field confirms that field, which has already taken it; anywhere else it is Done.
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && !TextEntry::isField(focusWidget())) {
         finish();
         return;
     }

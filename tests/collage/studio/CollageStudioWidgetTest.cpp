@@ -17,8 +17,10 @@
 #include <QDrag>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -372,4 +374,36 @@ TEST_F(CollageStudioScreen, PresetChangesGlideUnlessMotionIsReduced)
         EXPECT_FALSE(f.board.isAnimatingLayout());
     }
     Accessibility::shared().setReduceMotionForTesting(std::nullopt);
+}
+
+// Return in a text field confirms that field; elsewhere it is Done.
+TEST_F(CollageStudioScreen, ReturnInATextFieldIsNotDone)
+{
+    const QList<QUuid> ids = addPhotos(3);
+    CollageStudio studio(model, ids, {}, &window);
+    studio.show();
+    QApplication::setActiveWindow(&studio);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&studio));
+    find(*studio.panel(), "collage-layout-filmstrip")->click();
+    studio.state().setTab(1);
+    auto* top = find<QLineEdit>(studio, "collage-film-top");
+    auto* start = find<QSpinBox>(studio, "collage-film-start");
+    ASSERT_TRUE(waitUntil([&] { return top->isVisible(); }));
+
+    top->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == top; }));
+    QTest::keyClicks(top, "ROLL 7");
+    QTest::keyClick(top, Qt::Key_Return);
+    EXPECT_EQ("ROLL 7", studio.state().filmEdge().topText);
+    start->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == start; }));
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_FALSE(studio.state().saving());
+    EXPECT_TRUE(studio.isVisible());
+
+    QWidget* done = find<QWidget>(*studio.panel(), "collage-done");
+    done->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == done; }));
+    QTest::keyClick(done, Qt::Key_Return);
+    EXPECT_TRUE(studio.state().saving());
 }
