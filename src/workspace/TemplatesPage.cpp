@@ -47,6 +47,10 @@ public:
         apply->setAccessibleName(preset.name);
         apply->setLabelAlignment(Qt::AlignLeft);
         apply->setHorizontalPadding(4);
+        // A long name is cut to the row, never widening the column past its
+        // templates and buttons; the tooltip tells it whole.
+        apply->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        apply->setToolTip(preset.name);
         auto* remove = new TaveloButton(this);
         remove->setObjectName(QStringLiteral("saved-style-delete"));
         remove->setSymbol(QStringLiteral("trash"));

@@ -309,6 +309,37 @@ TEST_F(WorkbenchTest, SavedStyleRowsApplyAndDelete)
     EXPECT_EQ(find(QStringLiteral("saved-style-") + preset.id.toString(QUuid::WithoutBraces)), nullptr);
 }
 
+// A saved style's name never widens the page: the three template columns,
+// "Save current" and the trash stay inside the 380-px column.
+TEST_F(WorkbenchTest, ALongStyleNameIsCutToItsRow)
+{
+    addPhotos({QStringLiteral("A")});
+    const QString name = QStringLiteral("Evening harbour, soft grain ").repeated(8).left(200);
+    ASSERT_EQ(name.size(), 200);
+    ASSERT_TRUE(model->savePreset(name));
+    flushDeletes();
+    auto* page = find<TemplatesPage>(QStringLiteral("inspector-templates"));
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+    settle();
+
+    EXPECT_EQ(find(QStringLiteral("inspector-column"))->width(), 380);
+    const int shown = page->viewport()->width();
+    EXPECT_LE(page->widget()->width(), shown);
+    const QString rowName = QStringLiteral("saved-style-") + model->presets().first().id.toString(QUuid::WithoutBraces);
+    const QWidget* row = find(rowName);
+    ASSERT_NE(row, nullptr);
+    auto* apply = row->findChild<TaveloButton*>(QStringLiteral("saved-style-apply"));
+    const QList<QWidget*> rightmost{row->findChild<TaveloButton*>(QStringLiteral("saved-style-delete")),
+                                    find(QStringLiteral("save-current-style")), page->cards().at(2)};
+    for (const QWidget* w : rightmost) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_LE(w->mapTo(page->viewport(), QPoint(w->width(), 0)).x(), shown);
+    }
+    EXPECT_LT(apply->width(), apply->fontMetrics().horizontalAdvance(name));
+    EXPECT_EQ(apply->toolTip(), name);
+    EXPECT_EQ(apply->accessibleName(), name);
+}
+
 TEST_F(WorkbenchTest, TemplateTilesDrawThePhotoAndRedrawOnlyWhatChanged)
 {
     TemplateTileCache::shared().clear();
