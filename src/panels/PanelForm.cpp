@@ -47,7 +47,9 @@ QComboBox* picker(const QString& objectName, const QVariantList& values)
     combo->setObjectName(objectName);
     combo->setMinimumWidth(150);
     combo->setMaximumWidth(210);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // As wide as its longest row (up to the maximum), measured again when the
+    // rows are retitled in another language.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     guardWheel(combo);
     for (const QVariant& value : values)
         combo->addItem(QString(), value);

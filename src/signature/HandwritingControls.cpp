@@ -65,6 +65,7 @@ HandwritingControls::HandwritingControls(HandwritingController& controller, bool
     if (compact_) {
         penMenu_ = new QComboBox(this);
         penMenu_->setObjectName(QStringLiteral("signing-tool"));
+        penMenu_->setSizeAdjustPolicy(QComboBox::AdjustToContents); // measured again in another language
         connect(penMenu_, &QComboBox::activated, this,
                 [this](int index) { controller_.setPen(penValues().value(index)); });
         column->addWidget(penMenu_);
@@ -90,6 +91,7 @@ HandwritingControls::HandwritingControls(HandwritingController& controller, bool
             [this](int value) { controller_.setWidth(double(value) / sliderSteps); });
     effect_ = new QComboBox(inkRow);
     effect_->setObjectName(QStringLiteral("signing-effect"));
+    effect_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(effect_, &QComboBox::activated, this,
             [this](int index) { controller_.setFinish(HandwritingFinishes::all().value(index)); });
     inkLayout->addWidget(colour_);

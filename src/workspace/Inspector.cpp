@@ -155,6 +155,8 @@ QWidget* Inspector::buildAdjustPage()
     styleSection->setObjectName(QStringLiteral("inspector-style-section"));
     stylePicker_ = new QComboBox(styleSection);
     stylePicker_->setObjectName(QStringLiteral("inspector-style"));
+    // Measured again whenever the titles change language.
+    stylePicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (size_t i = 0; i < allCases<FrameStyle>().size(); ++i)
         stylePicker_->addItem(QString());
     styleLabel_ = styleSection->addLabeledRow(stylePicker_);

@@ -8,7 +8,9 @@
 #include "document/EditorModel.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "platform/Preferences.h"
 #include "support/EditorFixtures.h"
+#include "support/PickerChecks.h"
 #include "support/TestSupport.h"
 #include "ui/AlertDialog.h"
 #include "ui/TaveloButton.h"
@@ -221,6 +223,22 @@ TEST_F(Handwriting, ArrangementFollowsTheSpaceAndKeepsTheDrawing)
     EXPECT_NE(studio->findChild<QComboBox*>(QStringLiteral("signing-tool")), nullptr);
     EXPECT_EQ(canvasOf(*studio)->drawing().strokes.size(), 1);
     EXPECT_EQ(studio->controller().width(), 18);
+}
+
+TEST_F(Handwriting, ALanguageSwitchRemeasuresThePickers)
+{
+    auto studio = open();
+    studio->resize(1100, 500); // side by side: the pens are a menu
+    QTest::qWait(20);
+    studio->controller().setFinish(HandwritingFinish::rainbow);
+    const QList<QComboBox*> pickers = studio->findChildren<QComboBox*>();
+    ASSERT_EQ(pickers.size(), 2);
+    for (QComboBox* picker : pickers)
+        picker->sizeHint(); // measured in English
+    Preferences::shared().setValue(PreferenceKey::language, QStringLiteral("fr"));
+    QTest::qWait(20);
+    for (QComboBox* picker : pickers)
+        expectMeasuredForItsTexts(picker);
 }
 
 TEST_F(Handwriting, EraserSwapsTheToolRowAndKeepsTheValues)

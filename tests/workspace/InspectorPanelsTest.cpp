@@ -1,5 +1,6 @@
 #include "WorkspaceFixture.h"
 
+#include "support/PickerChecks.h"
 #include "ui/GrowingTextField.h"
 
 #include <QComboBox>
@@ -180,6 +181,34 @@ TEST_F(InspectorPanelsTest, APanelFieldsMenuLeavesUndoToTheEditor)
         flushDeletes();
         QApplication::setActiveWindow(view.get());
     }
+}
+
+// Switched live, every picker of the inspector takes the width of its new texts
+// ("Instantané", not "Instant" cut short).
+TEST_F(InspectorPanelsTest, ALanguageSwitchRemeasuresThePickers)
+{
+    addPhotos({QStringLiteral("one")});
+    edit([](FrameSettings& s) {
+        s.style = FrameStyle::instant;
+        for (TextLayer& layer : s.layers)
+            layer.visible = true;
+    });
+    // Every picker is laid out and measured in English first.
+    for (const char* tab : {"text", "adjust"}) {
+        state->setMacInspector(QString::fromLatin1(tab));
+        settle();
+    }
+    Preferences::shared().setValue(PreferenceKey::language, QStringLiteral("fr"));
+    for (const char* tab : {"text", "adjust"}) {
+        SCOPED_TRACE(tab);
+        state->setMacInspector(QString::fromLatin1(tab));
+        settle();
+        const QList<QComboBox*> pickers = find(QStringLiteral("inspector-column"))->findChildren<QComboBox*>();
+        ASSERT_FALSE(pickers.isEmpty());
+        for (QComboBox* picker : pickers)
+            expectMeasuredForItsTexts(picker);
+    }
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("inspector-style"))->currentText(), QStringLiteral("Instantané"));
 }
 
 TEST_F(InspectorPanelsTest, TypingInALayerFieldMarksItsLayerFocused)
