@@ -48,9 +48,10 @@ public:
         apply->setLabelAlignment(Qt::AlignLeft);
         apply->setHorizontalPadding(4);
         // A long name is cut to the row, never widening the column past its
-        // templates and buttons; the tooltip tells it whole.
+        // templates and buttons; the tooltip tells it whole, wrapped to the
+        // screen and with its spaces as typed.
         apply->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        apply->setToolTip(preset.name);
+        apply->setToolTip(QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(preset.name.toHtmlEscaped()));
         auto* remove = new TaveloButton(this);
         remove->setObjectName(QStringLiteral("saved-style-delete"));
         remove->setSymbol(QStringLiteral("trash"));

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -314,7 +315,7 @@ TEST_F(WorkbenchTest, SavedStyleRowsApplyAndDelete)
 TEST_F(WorkbenchTest, ALongStyleNameIsCutToItsRow)
 {
     addPhotos({QStringLiteral("A")});
-    const QString name = QStringLiteral("Evening harbour, soft grain ").repeated(8).left(200);
+    const QString name = QStringLiteral("Evening  harbour <soft> & grain ").repeated(8).left(200);
     ASSERT_EQ(name.size(), 200);
     ASSERT_TRUE(model->savePreset(name));
     flushDeletes();
@@ -336,7 +337,7 @@ TEST_F(WorkbenchTest, ALongStyleNameIsCutToItsRow)
         EXPECT_LE(w->mapTo(page->viewport(), QPoint(w->width(), 0)).x(), shown);
     }
     EXPECT_LT(apply->width(), apply->fontMetrics().horizontalAdvance(name));
-    EXPECT_EQ(apply->toolTip(), name);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(apply->toolTip()).toPlainText(), name);
     EXPECT_EQ(apply->accessibleName(), name);
 }
 
