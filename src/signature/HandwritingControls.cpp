@@ -5,6 +5,7 @@
 #include "ui/ColourWell.h"
 #include "ui/LanguageObserver.h"
 #include "ui/SegmentedPicker.h"
+#include "ui/TaveloSlider.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
@@ -84,7 +85,7 @@ HandwritingControls::HandwritingControls(HandwritingController& controller, bool
     colour_->setObjectName(QStringLiteral("signing-color"));
     connect(colour_, &ColourWell::colorPreviewed, this, [this](const QColor& c) { controller_.setColor(c); });
     connect(colour_, &ColourWell::colorEdited, this, [this](const QColor& c) { controller_.setColor(c); });
-    width_ = new QSlider(Qt::Horizontal, inkRow);
+    width_ = new TaveloSlider(Qt::Horizontal, inkRow);
     width_->setObjectName(QStringLiteral("signing-width"));
     width_->setRange(int(minimumWidth * sliderSteps), int(maximumWidth * sliderSteps));
     connect(width_, &QSlider::valueChanged, this,

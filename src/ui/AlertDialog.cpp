@@ -74,10 +74,12 @@ TaveloButton* AlertDialog::addButton(const QString& objectName, Role role)
 {
     auto* button = new TaveloButton(this);
     button->setObjectName(objectName);
-    button->setLook(role == Role::confirm ? TaveloButton::Look::prominent : TaveloButton::Look::bordered);
+    const bool accepts = role != Role::cancel;
+    button->setLook(accepts ? TaveloButton::Look::prominent : TaveloButton::Look::bordered);
+    button->setDestructive(role == Role::destructive);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setMinimumHeight(30);
     buttons_->addWidget(button, 1);
-    connect(button, &QAbstractButton::clicked, this, role == Role::confirm ? &QDialog::accept : &QDialog::reject);
+    connect(button, &QAbstractButton::clicked, this, accepts ? &QDialog::accept : &QDialog::reject);
     return button;
 }

@@ -12,15 +12,15 @@ class TaveloButton;
 class AlertDialog : public TaveloDialog {
     Q_OBJECT
 public:
-    enum class Role { cancel, confirm };
+    enum class Role { cancel, confirm, destructive };
 
     explicit AlertDialog(QWidget* parent);
 
     void setTitle(const QString& title);
     void setMessage(const QString& message);
     void setContent(QWidget* content);
-    // A confirm button accepts and is the default (Return); a cancel button
-    // rejects, like Escape.
+    // A confirm button accepts and is the default (Return); a destructive one
+    // does the same in red; a cancel button rejects, like Escape.
     TaveloButton* addButton(const QString& objectName, Role role);
 
 protected:

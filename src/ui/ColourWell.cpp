@@ -1,5 +1,6 @@
 #include "ui/ColourWell.h"
 
+#include "ui/Swatch.h"
 #include "ui/Theme.h"
 
 #include <QColorDialog>
@@ -46,9 +47,10 @@ void ColourWell::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(outer, 7, 7);
     painter.fillPath(shape, color_);
-    QColor rim = Theme::color(Theme::ink);
-    rim.setAlphaF(hasFocus() ? 0.45f : 0.18f);
-    painter.setPen(QPen(rim, 1));
+    // The swatches' outline, so a well of the surface's own colour still
+    // shows; the accent while the keyboard is on it.
+    const bool focused = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    painter.setPen(focused ? QPen(Theme::color(Theme::accent), 2) : QPen(Swatch::outline(), 1));
     painter.drawPath(shape);
 }
 

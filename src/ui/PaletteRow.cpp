@@ -3,6 +3,7 @@
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "ui/LanguageObserver.h"
+#include "ui/Swatch.h"
 #include "ui/TaveloButton.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
@@ -32,15 +33,7 @@ protected:
     {
         const QRectF circle(rect.center().x() - swatchSide / 2.0, rect.center().y() - swatchSide / 2.0,
                             swatchSide, swatchSide);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ink_.toColor());
-        painter.drawEllipse(circle);
-        QColor rim = Theme::color(Theme::ink);
-        rim.setAlphaF(0.15f);
-        painter.setPen(QPen(rim, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+        Swatch::paint(painter, circle, ink_.toColor());
     }
     QSize labelSizeHint() const override { return {swatchSide, swatchSide}; }
 

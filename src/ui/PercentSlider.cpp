@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Haptics.h"
 #include "ui/Motion.h"
+#include "ui/TaveloSlider.h"
 #include "ui/TextLine.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
@@ -80,7 +81,7 @@ PercentSlider::PercentSlider(QWidget* parent)
     : QWidget(parent)
     , title_(new QLabel(this))
     , valueText_(new RollingValue(this))
-    , slider_(new QSlider(Qt::Horizontal, this))
+    , slider_(new TaveloSlider(Qt::Horizontal, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 4 + 6, 14, 4 + 6);
@@ -98,14 +99,6 @@ PercentSlider::PercentSlider(QWidget* parent)
     slider_->setRange(0, resolution);
     slider_->setSingleStep(resolution / 100);
     slider_->setPageStep(resolution / 10);
-    const auto tint = [this] {
-        QPalette p = slider_->palette();
-        p.setColor(QPalette::Highlight, Theme::color(Theme::accent));
-        slider_->setPalette(p);
-    };
-    tint();
-    connect(&Theme::notifier(), &Theme::changed, this, tint);
-
     burst_.setSingleShot(true);
     burst_.setInterval(burstMs);
     connect(slider_, &QSlider::sliderPressed, this, [this] {

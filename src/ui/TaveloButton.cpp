@@ -32,7 +32,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        s.selected = button()->isSelected();
+        s.selected = button()->isAccessibleSelected();
         return s;
     }
 
@@ -145,12 +145,42 @@ void TaveloButton::setHorizontalPadding(int padding)
     update();
 }
 
+void TaveloButton::setDestructive(bool destructive)
+{
+    destructive_ = destructive;
+    refresh(Motion::none());
+}
+
+QColor TaveloButton::labelColor() const
+{
+    if (look_ == Look::prominent)
+        return destructive_ ? QColor(Qt::white) : Theme::color(Theme::onAccent);
+    return destructive_ ? Theme::destructive() : Theme::color(labelColor_);
+}
+
 void TaveloButton::setSelected(bool selected)
 {
     if (selected_ == selected)
         return;
+    const bool reported = isAccessibleSelected();
     selected_ = selected;
     refresh(Motion::none());
+    if (reported != isAccessibleSelected())
+        notifySelection();
+}
+
+void TaveloButton::setAccessibleSelected(bool selected)
+{
+    if (accessibleSelected_ == selected)
+        return;
+    const bool reported = isAccessibleSelected();
+    accessibleSelected_ = selected;
+    if (reported != isAccessibleSelected())
+        notifySelection();
+}
+
+void TaveloButton::notifySelection()
+{
     QAccessible::State changed;
     changed.selected = true;
     QAccessibleStateChangeEvent event(this, changed);
@@ -180,7 +210,7 @@ QColor TaveloButton::targetFill() const
         return TaveloPressStyle::fill(s);
     // The other looks always show their plate; it deepens under the pointer.
     const bool prominent = look_ == Look::prominent;
-    QColor c = Theme::color(prominent ? Theme::accent : Theme::ink);
+    QColor c = prominent ? (destructive_ ? Theme::destructive() : Theme::color(Theme::accent)) : Theme::color(Theme::ink);
     if (prominent)
         c.setAlphaF(s.enabled && s.pressed ? 0.8f : s.enabled && s.hovering ? 0.9f : 1.0f);
     else
@@ -268,7 +298,7 @@ void TaveloButton::paintLabel(QPainter& painter, const QRectF& rect)
         Symbols::paint(painter, trailingSymbol_, trailing, Theme::color(Theme::inkSecondary));
         area.setRight(trailing.left() - labelSpacing);
     }
-    const QColor color = Theme::color(look_ == Look::prominent ? Theme::onAccent : labelColor_);
+    const QColor color = labelColor();
     const QFontMetricsF metrics(font());
     const double textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
     const double contentWidth = (symbol_.isEmpty() ? 0 : symbolSide + (text().isEmpty() ? 0 : labelSpacing)) + textWidth;

@@ -29,10 +29,20 @@ public:
     void setLabelAlignment(Qt::Alignment alignment);
     void setTrailingSymbol(const QString& name);
     void setHorizontalPadding(int padding);
+    // A destructive action (remove, delete): the prominent plate turns red,
+    // the other looks draw their label in red.
+    void setDestructive(bool destructive);
+    bool isDestructive() const { return destructive_; }
+    // The colour the label is drawn in now.
+    QColor labelColor() const;
 
     // The caller's selection state (the active template's card, ...).
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+    // Tells assistive technology the button is the selected one without the
+    // selected fill (tabs that show their state by colour and weight).
+    void setAccessibleSelected(bool selected);
+    bool isAccessibleSelected() const { return selected_ || accessibleSelected_; }
 
     bool isHovering() const { return hovering_; }
     // What is drawn now (animations included).
@@ -60,6 +70,7 @@ private:
     double targetScale() const;
     int sidePadding() const;
     void refresh(const Motion& motion);
+    void notifySelection();
     static void animateTo(QVariantAnimation& animation, const QVariant& current, const QVariant& target,
                           const Motion& motion);
 
@@ -70,6 +81,8 @@ private:
     QString trailingSymbol_;
     int horizontalPadding_ = 10;
     bool selected_ = false;
+    bool accessibleSelected_ = false;
+    bool destructive_ = false;
     bool hovering_ = false;
     double scale_ = 1.0;
     QColor fill_;

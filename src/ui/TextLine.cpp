@@ -66,7 +66,8 @@ void TextLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(Theme::color(color_));
+    // Disabled text reads as secondary, whatever its own colour.
+    painter.setPen(Theme::color(isEnabled() ? color_ : Theme::inkSecondary));
     painter.setFont(font());
     const QFontMetricsF metrics(font());
     const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();

@@ -4,9 +4,10 @@
 
 #include <QWidget>
 
-// One line of text in a Theme colour, cut with an ellipsis when the space is
-// short. With tabular digits every digit takes the widest digit's advance,
-// so a counter keeps its width while it changes.
+// One line of text in a Theme colour (the secondary ink while disabled), cut
+// with an ellipsis when the space is short. With tabular digits every digit
+// takes the widest digit's advance, so a counter keeps its width while it
+// changes.
 class TextLine : public QWidget {
     Q_OBJECT
 public:

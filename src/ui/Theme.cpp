@@ -54,6 +54,11 @@ QColor Theme::color(Color c)
     return darkScheme ? dark(c) : light(c);
 }
 
+QColor Theme::destructive()
+{
+    return opaque(darkScheme ? 0xFF453A : 0xFF3B30);
+}
+
 bool Theme::isDark()
 {
     return darkScheme;

@@ -17,6 +17,9 @@ public:
     static QColor color(Color c);
     static QColor light(Color c);
     static QColor dark(Color c);
+    // The desktop's red for destructive actions (remove, delete): not one of
+    // the eight, but it follows the scheme the same way.
+    static QColor destructive();
 
     static bool isDark();
     // Switches every colour at once, re-applies the application palette and

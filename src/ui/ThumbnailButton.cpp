@@ -19,6 +19,8 @@ constexpr int badgeSymbol = 20;
 constexpr int badgePadding = 6;
 constexpr int bounceMs = 300;
 constexpr double bounceGrowth = 0.2;
+constexpr double ringRadius = 0.4; // of the badge's side: the ring lies on whole pixels at rest
+constexpr double ringWidth = 2;
 
 // The pick mark: a filled accent check when picked, an empty ring otherwise,
 // on a surface-coloured disc so it reads over any photo.
@@ -28,6 +30,7 @@ public:
         : QWidget(cell)
         , cell_(cell)
     {
+        setObjectName(QStringLiteral("pick-badge"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(badgeSymbol + 2 * badgePadding, badgeSymbol + 2 * badgePadding);
         bounce_.setDuration(bounceMs);
@@ -56,9 +59,16 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::color(Theme::surface));
         painter.drawEllipse(symbol.adjusted(2, 2, -2, -2));
-        const bool picked = cell_->isChecked();
-        Symbols::paint(painter, picked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), symbol,
-                       Theme::color(picked ? Theme::accent : Theme::inkSecondary));
+        if (cell_->isChecked()) {
+            Symbols::paint(painter, QStringLiteral("checkmark.circle.fill"), symbol, Theme::color(Theme::accent));
+            return;
+        }
+        // The empty ring two pixels wide: the symbol's hairline stroke all but
+        // vanished on the dark surface.
+        const double ring = side * ringRadius;
+        painter.setPen(QPen(Theme::color(Theme::inkSecondary), ringWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(symbol.center(), ring, ring);
     }
 
 private:

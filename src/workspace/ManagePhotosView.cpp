@@ -47,8 +47,7 @@ public:
         connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
 
-    static QColor red() { return Theme::isDark() ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30); }
-    QColor tint() const { return isEnabled() ? red() : Theme::color(Theme::inkSecondary); }
+    QColor tint() const { return isEnabled() ? Theme::destructive() : Theme::color(Theme::inkSecondary); }
 
     QSize sizeHint() const override { return {240, removeHeight}; }
 
@@ -291,7 +290,7 @@ void ManagePhotosView::confirmRemoval()
             + QStringLiteral(" de la session ? Vos fichiers d’origine ne sont pas modifiés.")));
     TaveloButton* cancel = alert->addButton(QStringLiteral("remove-cancel"), AlertDialog::Role::cancel);
     cancel->setText(AppLanguage::text("取消", "Cancel", "Annuler"));
-    TaveloButton* confirm = alert->addButton(QStringLiteral("remove-confirm"), AlertDialog::Role::confirm);
+    TaveloButton* confirm = alert->addButton(QStringLiteral("remove-confirm"), AlertDialog::Role::destructive);
     confirm->setText(AppLanguage::text("移除", "Remove", "Retirer"));
     connect(alert, &QDialog::accepted, this, &ManagePhotosView::removePicked);
     confirmation_ = alert;

@@ -55,7 +55,7 @@ public:
         auto* remove = new TaveloButton(this);
         remove->setObjectName(QStringLiteral("saved-style-delete"));
         remove->setSymbol(QStringLiteral("trash"));
-        remove->setLabelColor(Theme::inkSecondary);
+        remove->setDestructive(true);
         remove->setAccessibleName(AppLanguage::text("删除", "Delete", "Supprimer"));
         row->addWidget(apply, 1);
         row->addWidget(remove);

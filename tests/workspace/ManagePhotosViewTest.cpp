@@ -5,11 +5,13 @@
 #include "document/EditorModel.h"
 #include "imaging/ThumbnailCache.h"
 #include "platform/Haptics.h"
+#include "support/AppearanceSupport.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
 #include "ui/AlertDialog.h"
 #include "ui/EditedThumbnail.h"
 #include "ui/TaveloButton.h"
+#include "ui/Theme.h"
 #include "ui/ThumbnailButton.h"
 #include "ui/WorkspaceState.h"
 #include "workspace/Filmstrip.h"
@@ -273,4 +275,32 @@ TEST_F(ManagePhotosViewTest, GridReusesTheStripsDecodes)
     EXPECT_EQ(ThumbnailCache::shared().decodeCount(), decodes);
     sheet->reject();
     delete strip;
+}
+
+TEST_F(ManagePhotosViewTest, OnDarkTheEmptyBadgeShowsAndRemoveLooksDestructive)
+{
+    ScopedAppearance dark(true);
+    const QList<PhotoItem> photos = add({QStringLiteral("A"), QStringLiteral("B")});
+    open();
+    pick(photos[1]);
+
+    // The unpicked badge's ring: two solid pixels on each side of its centre
+    // row, in the secondary ink on the surface-coloured disc.
+    QWidget* badge = sheet->cell(photos[0].id)->findChild<QWidget*>(QStringLiteral("pick-badge"));
+    ASSERT_NE(nullptr, badge);
+    const QColor surface = Theme::color(Theme::surface);
+    const QImage shown = renderOver(*badge, surface);
+    int solid = 0;
+    for (int x = 0; x < shown.width(); ++x)
+        solid += contrast(QColor(shown.pixel(x, shown.height() / 2)), surface) >= 3.0;
+    EXPECT_GE(solid, 4);
+
+    // "Remove" in the confirmation is the red of destructive actions.
+    AlertDialog* alert = askToRemove();
+    ASSERT_NE(nullptr, alert);
+    auto* remove = alert->findChild<TaveloButton*>(QStringLiteral("remove-confirm"));
+    EXPECT_EQ(Theme::destructive().rgb(), remove->displayedFill().rgb());
+    EXPECT_EQ(QColor(Qt::white), remove->labelColor());
+    EXPECT_NE(Theme::destructive().rgb(), alert->findChild<TaveloButton*>(QStringLiteral("remove-cancel"))->displayedFill().rgb());
+    answer(alert, "remove-cancel");
 }

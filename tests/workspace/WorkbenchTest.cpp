@@ -302,7 +302,9 @@ TEST_F(WorkbenchTest, SavedStyleRowsApplyAndDelete)
     row = find(QStringLiteral("saved-style-") + preset.id.toString(QUuid::WithoutBraces));
     ASSERT_NE(row, nullptr);
     const auto undo = model->undoStack().size();
-    QTest::mouseClick(row->findChild<TaveloButton*>(QStringLiteral("saved-style-delete")), Qt::LeftButton);
+    auto* trash = row->findChild<TaveloButton*>(QStringLiteral("saved-style-delete"));
+    EXPECT_EQ(Theme::destructive(), trash->labelColor()) << "deleting looks destructive";
+    QTest::mouseClick(trash, Qt::LeftButton);
     flushDeletes();
     EXPECT_TRUE(model->presets().isEmpty());
     EXPECT_EQ(model->undoStack().size(), undo) << "deleting records no step";

@@ -4,6 +4,8 @@
 #include "collage/studio/CollageButton.h"
 #include "document/AppLanguage.h"
 #include "ui/LanguageObserver.h"
+#include "ui/Swatch.h"
+#include "ui/TaveloSlider.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
@@ -22,18 +24,6 @@ namespace {
 int toSteps(double value, double maximum)
 {
     return int(std::lround(std::clamp(value / maximum, 0.0, 1.0) * CollageSpacingControls::sliderSteps));
-}
-
-void paintSwatch(QPainter& painter, const QRectF& bounds, const QColor& colour, bool chosen)
-{
-    const QRectF circle(bounds.center() - QPointF(13, 13), QSizeF(26, 26));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(circle);
-    const double width = chosen ? 2 : 1;
-    painter.setPen(QPen(Theme::color(chosen ? Theme::accent : Theme::hairline), width));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle.adjusted(width / 2, width / 2, -width / 2, -width / 2));
 }
 
 } // namespace
@@ -66,7 +56,8 @@ CollageSpacingControls::CollageSpacingControls(CollageStudioState& state, QWidge
         swatch->setObjectName(QStringLiteral("collage-swatch-%1").arg(index++));
         swatch->setPreferredSize(QSize(36, 36));
         swatch->setLabelPainter([this, colour](QPainter& painter, const QRectF& bounds) {
-            paintSwatch(painter, bounds, colour, state_.background() == colour);
+            Swatch::paint(painter, QRectF(bounds.center() - QPointF(13, 13), QSizeF(26, 26)), colour,
+                          state_.background() == colour);
         });
         connect(swatch, &QAbstractButton::clicked, this, [this, colour] { state_.setBackground(colour); });
         row->addWidget(swatch);
@@ -108,7 +99,7 @@ QSlider* CollageSpacingControls::addSlider(QVBoxLayout* column, const char* name
     title->setFont(Typography::font(Typography::TextStyle::footnote));
     title->setFixedWidth(64);
     row->addWidget(title);
-    auto* slider = new QSlider(Qt::Horizontal, this);
+    auto* slider = new TaveloSlider(Qt::Horizontal, this);
     slider->setObjectName(QLatin1String(name));
     slider->setRange(0, sliderSteps);
     connect(slider, &QSlider::valueChanged, this,
