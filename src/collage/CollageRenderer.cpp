@@ -14,37 +14,34 @@ namespace {
 constexpr double lineOffset = 0.006;
 constexpr double lineWidth = 0.004;
 
-// The four corner pieces of `rect` outside its rounded rectangle.
-QPainterPath cornerPieces(const QRectF& rect, double radius)
-{
-    QPainterPath path;
-    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
-    if (!(r > 0))
-        return path;
-    const double d = 2 * r;
-    const QRectF& b = rect;
-    path.moveTo(b.topLeft());
-    path.lineTo(b.left() + r, b.top());
-    path.arcTo(QRectF(b.left(), b.top(), d, d), 90, 90);
-    path.closeSubpath();
-    path.moveTo(b.topRight());
-    path.lineTo(b.right(), b.top() + r);
-    path.arcTo(QRectF(b.right() - d, b.top(), d, d), 0, 90);
-    path.closeSubpath();
-    path.moveTo(b.bottomRight());
-    path.lineTo(b.right() - r, b.bottom());
-    path.arcTo(QRectF(b.right() - d, b.bottom() - d, d, d), 270, 90);
-    path.closeSubpath();
-    path.moveTo(b.bottomLeft());
-    path.lineTo(b.left(), b.bottom() - r);
-    path.arcTo(QRectF(b.left(), b.bottom() - d, d, d), 180, 90);
-    path.closeSubpath();
-    return path;
-}
-
 bool hasArea(const QRectF& rect)
 {
     return rect.width() > 0 && rect.height() > 0;
+}
+
+// A cell's paper, photo and inner line; the paper and an edge-to-edge photo
+// reach out to `reach`.
+void drawContent(QPainter& painter, const QRectF& rect, const CollageCell& cell, const QImage& image,
+                 const QRectF& reach)
+{
+    if (cell.frame != CellFrame::none)
+        painter.fillRect(reach, CellFrames::paper(cell.frame));
+    const QRectF area = CellFrames::photoRect(cell.frame, rect);
+    if (!image.isNull() && hasArea(area)) {
+        const QRectF visible = area == rect ? reach : area;
+        ImageDrawing::draw(painter, image, CollageRenderer::photoPlacement(area, image.size(), cell.offset, cell.zoom),
+                           visible);
+    }
+    if (cell.frame == CellFrame::inner) {
+        const CollageRenderer::Line line = CollageRenderer::innerLine(rect, area);
+        painter.save();
+        painter.setPen(QPen(CollageRenderer::innerLineColor(), line.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        // The line never reaches outside its own cell.
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.drawRect(line.rect);
+        painter.restore();
+    }
 }
 
 } // namespace
@@ -85,31 +82,48 @@ double cornerRadius(const CollageNode& node, const QRectF& inner, double gap, do
     return std::max(fraction * shortest, 0.0);
 }
 
-void drawCell(QPainter& painter, const QRectF& rect, const CollageCell& cell, const QImage& image, double radius,
-              const QColor& canvas)
+void drawCell(QPainter& painter, const QRectF& rect, const CollageCell& cell, const QImage& image, double radius)
 {
     if (!hasArea(rect))
         return;
-    if (cell.frame != CellFrame::none)
-        painter.fillRect(rect, CellFrames::paper(cell.frame));
-    const QRectF area = CellFrames::photoRect(cell.frame, rect);
-    if (!image.isNull() && hasArea(area))
-        ImageDrawing::draw(painter, image, photoPlacement(area, image.size(), cell.offset, cell.zoom), area);
-    if (cell.frame == CellFrame::inner) {
-        const Line line = innerLine(rect, area);
-        painter.save();
-        painter.setPen(QPen(innerLineColor(), line.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        painter.setBrush(Qt::NoBrush);
-        // The line never reaches outside its own cell.
-        painter.setClipRect(rect, Qt::IntersectClip);
-        painter.drawRect(line.rect);
-        painter.restore();
+    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
+    if (!(r > 0)) {
+        drawContent(painter, rect, cell, image, rect);
+        return;
     }
-    // Outside the rounded outline the canvas shows: painted back over the
-    // corners (antialiased, which a clip path would not be).
-    const QPainterPath corners = cornerPieces(rect, radius);
-    if (!corners.isEmpty())
-        painter.fillPath(corners, canvas);
+    // A rounded cell is drawn on a layer of the whole device pixels it
+    // touches and laid down through one antialiased rounded shape. Clipping,
+    // or painting the canvas back over the corners, mixes two partial
+    // coverages where an edge falls between pixels and leaves a faint ghost
+    // of the square corner.
+    const QTransform device = painter.deviceTransform();
+    const QRect bounds = device.mapRect(rect).toAlignedRect();
+    if (bounds.isEmpty())
+        return;
+    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter onLayer(&layer);
+        onLayer.setRenderHints(painter.renderHints());
+        onLayer.setTransform(device * QTransform::fromTranslate(-bounds.left(), -bounds.top()));
+        // The content reaches every pixel the cell touches: the shape alone
+        // decides how much of an edge pixel is the cell's.
+        const QRectF reach = onLayer.transform().inverted().mapRect(QRectF(layer.rect()));
+        drawContent(onLayer, rect, cell, image, reach);
+        // Everything outside the rounded shape is taken away again (a fill
+        // only touches the pixels it covers, so the outside is what is filled).
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(reach.adjusted(-1, -1, 1, 1));
+        outside.addRoundedRect(rect, r, r);
+        onLayer.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        onLayer.fillPath(outside, Qt::black);
+    }
+    // Back onto the device pixels it was drawn for.
+    painter.save();
+    painter.setWorldTransform(device.inverted() * painter.worldTransform());
+    painter.drawImage(bounds.topLeft(), layer);
+    painter.restore();
 }
 
 int drawnLongSide(const CollageCell& cell, const QRectF& rect)
@@ -130,13 +144,10 @@ QImage render(const Input& input, const ImageSource& images)
     if (input.size.width() <= 0 || input.size.height() <= 0)
         return {};
     QImage image(input.size, QImage::Format_RGB32);
-    QColor canvas = input.film ? FilmStripDecor::base() : input.background;
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-    painter.fillRect(image.rect(), canvas);
-    // What shows at a rounded corner is the canvas as actually painted.
-    canvas = image.pixelColor(0, 0);
+    painter.fillRect(image.rect(), input.film ? FilmStripDecor::base() : input.background);
 
     const CollageLayout layout = CollageGeometry::layout(input.node, input.inner, input.gap);
     for (auto it = layout.cells.cbegin(); it != layout.cells.cend(); ++it) {
@@ -145,7 +156,7 @@ QImage render(const Input& input, const ImageSource& images)
             continue;
         const CollageCell& cell = input.cells[slot];
         QImage photo = images ? images(slot, drawnLongSide(cell, it.value())) : QImage();
-        drawCell(painter, it.value(), cell, photo, input.radius, canvas);
+        drawCell(painter, it.value(), cell, photo, input.radius);
     }
     if (input.film)
         FilmStripDecor::draw(painter, QSizeF(input.size), layout.cells.values(), *input.film);

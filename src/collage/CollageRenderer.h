@@ -43,11 +43,10 @@ QColor innerLineColor();
 // smallest cell of the layout (0 without cells).
 double cornerRadius(const CollageNode& node, const QRectF& inner, double gap, double fraction);
 
-// One cell at `rect` over a canvas of `canvas` colour: paper, photo (none
-// when `image` is null), inner line, and the corners outside the rounded
-// rectangle of `radius` given back to the canvas.
-void drawCell(QPainter& painter, const QRectF& rect, const CollageCell& cell, const QImage& image, double radius,
-              const QColor& canvas);
+// One cell at `rect`: paper, photo (none when `image` is null) and inner
+// line, inside a rectangle rounded by `radius`; outside the curve whatever
+// was painted before (the canvas) shows untouched, at any fractional edge.
+void drawCell(QPainter& painter, const QRectF& rect, const CollageCell& cell, const QImage& image, double radius);
 
 // The long side, in pixels, at which a cell's photo is drawn when laid out at
 // `rect`: what a decode for it needs (0 when unknown).

@@ -23,6 +23,17 @@ QString setFullMessage()
                              "L’ensemble contient déjà 50 photos. Retirez-en une pour ajouter le collage.");
 }
 
+QString leftOutMessage(int count)
+{
+    if (count == 1)
+        return AppLanguage::text("一次最多拼 9 张，有 1 个文件未添加。", "A collage holds 9 photos at most: 1 file was left out.",
+                                 "Un collage compte 9 photos au plus : 1 fichier n’a pas été ajouté.");
+    return AppLanguage::text(QStringLiteral("一次最多拼 9 张，有 %1 个文件未添加。"),
+                             QStringLiteral("A collage holds 9 photos at most: %1 files were left out."),
+                             QStringLiteral("Un collage compte 9 photos au plus : %1 fichiers n’ont pas été ajoutés."))
+        .arg(count);
+}
+
 QString saveFailedMessage()
 {
     return AppLanguage::text("无法保存拼图。", "Could not save the collage.", "Impossible d’enregistrer le collage.");
@@ -143,13 +154,19 @@ void CollageStudioState::setAlbumItems(const QStringList& files)
     assign(albumItems_, files);
 }
 
-void CollageStudioState::setStripItems(const QStringList& files)
+void CollageStudioState::setStripItems(const QStringList& files, int leftOut)
 {
     stripItems_ = files;
     touch();
     if (files.isEmpty())
         return;
-    startImport(files, [this] {
+    startImport(files, [this, leftOut] {
+        if (leftOut > 0) {
+            // After what the import itself had to say (unreadable files, a full set).
+            const std::optional<QString> earlier = model_.message();
+            const QString note = leftOutMessage(leftOut);
+            model_.setMessage(earlier ? *earlier + QLatin1Char('\n') + note : note);
+        }
         stripItems_.clear();
         loadThumbs([this] {
             importing_ = false;

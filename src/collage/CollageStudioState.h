@@ -96,8 +96,9 @@ public:
     void setFilmEdge(const FilmEdge& edge);
     void setSource(int source);
     void setAlbumItems(const QStringList& files);
-    // Imports the files at once when there are any.
-    void setStripItems(const QStringList& files);
+    // Imports the files at once when there are any. `leftOut` more were
+    // chosen than the collage had room for: the import's end says so.
+    void setStripItems(const QStringList& files, int leftOut = 0);
 
     // ---- lifecycle ----
     // Loads the missing preview images of the set, one photo after another;

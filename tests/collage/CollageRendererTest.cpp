@@ -2,7 +2,12 @@
 #include "collage/CollageRenderer.h"
 #include "imaging/RenderTestSupport.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -143,6 +148,69 @@ TEST(CollageRenderer, CornersShowTheCanvas)
     expectPixel(out, QPoint(40, 40), Qt::white, 2);
     input.radius = 0;
     expectPixel(CollageRenderer::render(input, QMap<int, QImage>{}), QPoint(20, 20), Qt::white, 2);
+}
+
+// Every pixel whose centre lies more than a pixel outside the rounded
+// rectangle `rect` (device pixels) keeps the canvas colour; the ghost of a
+// square corner shows on exactly these pixels where an edge falls between two.
+static void expectCanvasOutsideCurve(const QImage& image, const QRectF& rect, double r, const QColor& canvas)
+{
+    int checked = 0, ghosts = 0;
+    const QRect around = rect.toAlignedRect().adjusted(-2, -2, 2, 2);
+    for (int y = around.top(); y <= around.bottom(); ++y) {
+        for (int x = around.left(); x <= around.right(); ++x) {
+            const QPointF c(x + 0.5, y + 0.5);
+            const QPointF nearest(std::clamp(c.x(), rect.left() + r, rect.right() - r),
+                                  std::clamp(c.y(), rect.top() + r, rect.bottom() - r));
+            if (std::hypot(c.x() - nearest.x(), c.y() - nearest.y()) <= r + 1)
+                continue;
+            ++checked;
+            if (!RenderTest::near(canvas, image.pixel(x, y), 2) && ghosts++ < 3)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << QColor(image.pixel(x, y)).name().toStdString()
+                              << " instead of the canvas " << canvas.name().toStdString();
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(0, ghosts);
+}
+
+TEST(CollageRenderer, RoundedCornersAreCleanAtFractionalEdges)
+{
+    // A white photo on a near-black canvas shows the faintest ghost.
+    const QColor dark(28, 28, 26);
+    const QImage white = RenderTest::solid(QSize(40, 30), Qt::white);
+    struct Case {
+        const char* name;
+        QRectF cell;         // collage pixels
+        QTransform onDevice; // how the collage lies on the image drawn into
+        CellFrame frame;
+    };
+    const Case cases[] = {
+        {"framed cell", QRectF(10.7, 30.3, 170.45, 110.2), QTransform(), CellFrame::white},
+        {"board, scaled", QRectF(20.4, 20.6, 250.3, 190.7), QTransform::fromTranslate(3.3, 2.7).scale(0.61, 0.61),
+         CellFrame::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double radius = 24;
+        QImage out(220, 180, QImage::Format_RGB32);
+        out.fill(dark);
+        {
+            QPainter painter(&out);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            painter.setTransform(c.onDevice);
+            CollageRenderer::drawCell(painter, c.cell, cell(c.frame), white, radius);
+        }
+        const QRectF onImage = c.onDevice.mapRect(c.cell);
+        expectCanvasOutsideCurve(out, onImage, radius * c.onDevice.m11(), dark);
+        expectPixel(out, onImage.center().toPoint(), Qt::white, 2);
+    }
+    // The saved file's render, an edge-to-edge photo.
+    CollageRenderer::Input input = single(QSize(200, 170), cell());
+    input.inner = QRectF(20.4, 20.6, 150.3, 120.7);
+    input.background = dark;
+    input.radius = 24;
+    expectCanvasOutsideCurve(CollageRenderer::render(input, QMap<int, QImage>{{0, white}}), input.inner, 24, dark);
 }
 
 TEST(CollageRenderer, OneCornerRadiusFromTheSmallestCell)

@@ -2,8 +2,10 @@
 
 #include "collage/CollageRenderer.h"
 #include "collage/CollageStudioState.h"
+#include "document/AppLanguage.h"
 #include "platform/Accessibility.h"
 #include "ui/Motion.h"
+#include "ui/PaintedAccessibility.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
@@ -34,10 +36,27 @@ QImage mutedPixel()
     return pixel;
 }
 
+// The board for assistive technology: one element per cell, then one per
+// divider handle, as they are drawn now.
+QAccessibleInterface* accessibleBoard(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("CollageBoard") || !object || !object->isWidgetType())
+        return nullptr;
+    auto* board = static_cast<CollageBoard*>(object);
+    PaintedAccessibility::Parts parts;
+    parts.list = [board] { return board->accessibleParts(); };
+    return PaintedAccessibility::container(board, QAccessible::Pane, std::move(parts));
+}
+
 } // namespace
 
 CollageBoard::CollageBoard(CollageStudioState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleBoard);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("collage-board"));
     key_ = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     setAcceptDrops(true);
@@ -131,6 +150,39 @@ std::optional<CollageDivider> CollageBoard::handleAt(QPointF p) const
     return std::nullopt;
 }
 
+QString CollageBoard::cellName(const CollageCell& cell)
+{
+    return cell.photo ? cell.photo->name : AppLanguage::text("空格", "Empty cell", "Case vide");
+}
+
+QList<PaintedAccessibility::Part> CollageBoard::accessibleParts() const
+{
+    QList<PaintedAccessibility::Part> parts;
+    const QList<CollageCell>& cells = state_.cells();
+    for (int slot = 0; slot < cells.size(); ++slot) {
+        const QRectF rect = cellRect(slot);
+        if (rect.isEmpty())
+            continue;
+        PaintedAccessibility::Part cell;
+        cell.name = cellName(cells[slot]);
+        cell.rect = rect.toAlignedRect();
+        cell.selectable = true;
+        cell.selected = state_.selected() == slot;
+        parts << cell;
+    }
+    const QString divider = AppLanguage::text("分隔线", "Divider", "Séparateur");
+    for (const CollageDivider& d : dividers()) {
+        PaintedAccessibility::Part handle;
+        handle.name = divider;
+        handle.role = QAccessible::Grip;
+        const QPointF centre = handleCentre(d);
+        handle.rect = QRectF(centre - QPointF(handleTouch / 2, handleTouch / 2), QSizeF(handleTouch, handleTouch))
+                          .toAlignedRect();
+        parts << handle;
+    }
+    return parts;
+}
+
 // ---- layout changes ----
 
 bool CollageBoard::isAnimatingLayout() const
@@ -203,8 +255,8 @@ QImage CollageBoard::previewFor(const QUuid& id, double longSide)
 
 void CollageBoard::paintCells(QPainter& painter, const Fit& f)
 {
-    const QColor canvas = state_.preset().film ? FilmStripDecor::base() : state_.background();
-    painter.fillRect(QRectF(QPointF(), QSizeF(f.output.size)), canvas);
+    painter.fillRect(QRectF(QPointF(), QSizeF(f.output.size)),
+                     state_.preset().film ? FilmStripDecor::base() : state_.background());
     const QList<CollageCell>& cells = state_.cells();
     shownRects_.clear();
     for (auto place = f.layout.cells.cbegin(); place != f.layout.cells.cend(); ++place) {
@@ -223,14 +275,14 @@ void CollageBoard::paintCells(QPainter& painter, const Fit& f)
             CollageCell muted = cell;
             muted.offset = QSizeF(0, 0);
             muted.zoom = 1;
-            CollageRenderer::drawCell(painter, rect, muted, mutedPixel(), f.radius, canvas);
+            CollageRenderer::drawCell(painter, rect, muted, mutedPixel(), f.radius);
             const QRectF area = CellFrames::photoRect(cell.frame, rect);
             const double side = std::min({area.width(), area.height(), 28 / f.k});
             Symbols::paint(painter, QStringLiteral("photo"), QRectF(area.center() - QPointF(side, side) / 2,
                                                                    QSizeF(side, side)),
                            Theme::color(Theme::inkSecondary));
         } else {
-            CollageRenderer::drawCell(painter, rect, cell, image, f.radius, canvas);
+            CollageRenderer::drawCell(painter, rect, cell, image, f.radius);
         }
         if (state_.selected() == slot) {
             const double w = selectionWidth / f.k;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "collage/CollageCell.h"
 #include "collage/CollageGeometry.h"
 #include "collage/CollageOutput.h"
+#include "ui/PaintedAccessibility.h"
 
 #include <QHash>
 #include <QImage>
@@ -43,6 +45,11 @@ public:
     QPointF handleCentre(const CollageDivider& divider) const;
 
     QSize sizeHint() const override { return QSize(640, 480); }
+
+    // What assistive technology is told: each cell by its photo's name (and
+    // whether it is selected), then each divider handle.
+    static QString cellName(const CollageCell& cell);
+    QList<PaintedAccessibility::Part> accessibleParts() const;
 
     // Cells glide to their new places when the preset, the photo count or
     // the ratio changes (not with reduce motion); divider drags move them at once.

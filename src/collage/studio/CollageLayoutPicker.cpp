@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -20,7 +21,8 @@ namespace {
 constexpr double diagramSide = 44;
 constexpr double wellSide = 64;
 constexpr int tileWidth = 72;
-constexpr int tileHeight = 92;
+constexpr int tileHeight = 100; // the well and two lines of title
+
 
 } // namespace
 
@@ -69,6 +71,35 @@ void CollageLayoutPicker::paintDiagram(QPainter& painter, const CollagePreset& p
         painter.fillRect(cell.translated(box.topLeft()), cellColour);
 }
 
+QFont CollageLayoutPicker::titleFont()
+{
+    QFont font = Typography::font(Typography::TextStyle::caption);
+    font.setPixelSize(11);
+    return font;
+}
+
+QStringList CollageLayoutPicker::titleLines(const QString& title, const QFont& font, double width)
+{
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(title) <= width)
+        return {title};
+    // The first line breaks where the words allow (anywhere in a single long
+    // word); the rest goes on the second, cut only if it still does not fit.
+    QTextLayout layout(title, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int split = first.isValid() && first.textLength() > 0 ? first.textLength() : int(title.size());
+    const QString rest = title.mid(split).trimmed();
+    if (rest.isEmpty())
+        return {title.left(split).trimmed()};
+    return {title.left(split).trimmed(), metrics.elidedText(rest, Qt::ElideRight, width)};
+}
+
 void CollageLayoutPicker::rebuild()
 {
     const int count = std::max<int>(int(state_.picked().size()), CollageStudioState::minPhotos);
@@ -83,6 +114,7 @@ void CollageLayoutPicker::rebuild()
             auto* tile = new CollageButton(row_);
             tile->setObjectName(QStringLiteral("collage-layout-") + preset.id);
             tile->setAccessibleName(preset.title);
+            tile->setToolTip(preset.title);
             tile->setPreferredSize(QSize(tileWidth, tileHeight));
             tile->setFixedSize(tileWidth, tileHeight);
             tile->setLabelPainter([this, preset](QPainter& painter, const QRectF& bounds) {
@@ -99,11 +131,14 @@ void CollageLayoutPicker::rebuild()
                     painter.drawRoundedRect(well.adjusted(1, 1, -1, -1), 9, 9);
                 }
                 painter.setPen(Theme::color(current ? Theme::ink : Theme::inkSecondary));
-                QFont font = Typography::font(Typography::TextStyle::caption);
-                font.setPixelSize(11);
+                const QFont font = titleFont();
                 painter.setFont(font);
-                painter.drawText(QRectF(bounds.left(), well.bottom() + 6, bounds.width(), 16), Qt::AlignCenter,
-                                 painter.fontMetrics().elidedText(preset.title, Qt::ElideRight, tileWidth));
+                const double lineHeight = QFontMetricsF(font).height();
+                double top = well.bottom() + 6;
+                for (const QString& line : titleLines(preset.title, font, bounds.width())) {
+                    painter.drawText(QRectF(bounds.left(), top, bounds.width(), lineHeight), Qt::AlignCenter, line);
+                    top += lineHeight;
+                }
             });
             connect(tile, &QAbstractButton::clicked, this, [this, preset] {
                 state_.choose(preset);

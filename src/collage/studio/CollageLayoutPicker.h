@@ -2,6 +2,7 @@
 
 #include "collage/CollagePreset.h"
 
+#include <QFont>
 #include <QScrollArea>
 #include <QSizeF>
 
@@ -20,6 +21,10 @@ public:
     // 0.4...2.2, fitted into 44 x 44.
     static QSizeF diagramSize(double aspect);
     static void paintDiagram(QPainter& painter, const CollagePreset& preset, const QRectF& box);
+    // A tile's title in `font` on at most two lines of `width`: broken where
+    // the words allow, and cut with an ellipsis only past the second line.
+    static QStringList titleLines(const QString& title, const QFont& font, double width);
+    static QFont titleFont();
 
 private:
     void rebuild();

@@ -151,7 +151,8 @@ void CollagePanel::refresh()
     tabOne_->setCurrentWidget(state_.preset().film ? filmEdge_ : framePicker_);
     for (int i = 0; i < tabs_.size(); ++i) {
         tabs_[i]->setAccessibleName(tabTitle(i));
-        tabs_[i]->setSelected(false);
+        // The active tab shows by colour and weight, and says so to assistive technology.
+        tabs_[i]->setAccessibleSelected(i == tab);
         tabs_[i]->update();
     }
     done_->setEnabled(doneEnabled());

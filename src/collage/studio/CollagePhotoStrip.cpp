@@ -82,7 +82,8 @@ void CollagePhotoStrip::importFiles(const QStringList& files)
 {
     if (files.isEmpty() || !add_->isEnabled())
         return;
-    state_.setStripItems(files.mid(0, room()));
+    const int kept = std::min(int(files.size()), room());
+    state_.setStripItems(files.mid(0, kept), int(files.size()) - kept);
 }
 
 void CollagePhotoStrip::rebuild()

@@ -1,7 +1,9 @@
 #include "collage/studio/CollageBoard.h"
 #include "collage/studio/CollageChooser.h"
+#include "collage/studio/CollageLayoutPicker.h"
 #include "collage/studio/CollagePanel.h"
 #include "collage/studio/CollagePhotoStrip.h"
+#include "collage/studio/CollageSpacingControls.h"
 #include "collage/studio/CollageStudio.h"
 #include "document/EditorModel.h"
 #include "imaging/ImagePipeline.h"
@@ -9,11 +11,14 @@
 #include "imaging/RenderTestSupport.h"
 #include "platform/Accessibility.h"
 #include "platform/Haptics.h"
+#include "support/AppearanceSupport.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
+#include "ui/TaveloButton.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDrag>
 #include <QFile>
 #include <QLabel>
@@ -406,4 +411,158 @@ TEST_F(CollageStudioScreen, ReturnInATextFieldIsNotDone)
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == done; }));
     QTest::keyClick(done, Qt::Key_Return);
     EXPECT_TRUE(studio.state().saving());
+}
+
+TEST_F(CollageStudioScreen, BoardCellsAndDividersAreAccessibleElements)
+{
+    const QList<QUuid> ids = addPhotos(4);
+    struct Case {
+        const char* language;
+        const char* empty;
+        const char* divider;
+    };
+    for (const Case& c : {Case{"en", "Empty cell", "Divider"}, Case{"zh", "空格", "分隔线"},
+                          Case{"fr", "Case vide", "Séparateur"}}) {
+        SCOPED_TRACE(c.language);
+        ScopedLanguage language(QString::fromLatin1(c.language));
+        BoardFixture f(model, ids);
+        f.board.show();
+        f.state.setSelected(2);
+        QAccessibleInterface* board = QAccessible::queryAccessibleInterface(&f.board);
+        ASSERT_NE(nullptr, board);
+        const QList<CollageDivider> dividers = f.board.dividers();
+        ASSERT_FALSE(dividers.isEmpty());
+        ASSERT_EQ(4 + dividers.size(), board->childCount());
+        for (int slot = 0; slot < 4; ++slot) {
+            QAccessibleInterface* cell = board->child(slot);
+            ASSERT_NE(nullptr, cell);
+            EXPECT_EQ(f.state.cells()[slot].photo->name, cell->text(QAccessible::Name)) << slot;
+            EXPECT_EQ(slot == 2, bool(cell->state().selected)) << slot;
+            EXPECT_EQ(board, cell->parent());
+            const QRect drawn = f.board.cellRect(slot).toAlignedRect();
+            EXPECT_EQ(QRect(f.board.mapToGlobal(drawn.topLeft()), drawn.size()), cell->rect()) << slot;
+        }
+        for (int i = 0; i < dividers.size(); ++i) {
+            QAccessibleInterface* handle = board->child(4 + i);
+            EXPECT_EQ(QString::fromUtf8(c.divider), handle->text(QAccessible::Name));
+            EXPECT_EQ(QAccessible::Grip, handle->role());
+            const QPoint centre = f.board.mapToGlobal(f.board.handleCentre(dividers[i]).toPoint());
+            EXPECT_TRUE(handle->rect().contains(centre)) << i;
+        }
+        // The elements follow the state without being rebuilt.
+        f.state.setSelected(0);
+        EXPECT_TRUE(board->child(0)->state().selected);
+        EXPECT_FALSE(board->child(2)->state().selected);
+        EXPECT_EQ(QString::fromUtf8(c.empty), CollageBoard::cellName(CollageCell{}));
+    }
+}
+
+TEST_F(CollageStudioScreen, TheActiveTabReportsItselfSelected)
+{
+    const QList<QUuid> ids = addPhotos(2);
+    CollageStudioState state(model, ids, {});
+    CollagePanel panel(state);
+    for (int tab : {0, 2, 3, 1}) {
+        state.setTab(tab);
+        for (int i = 0; i < 4; ++i) {
+            auto* button = find<TaveloButton>(panel, QStringLiteral("collage-tab-%1").arg(i));
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(button);
+            EXPECT_EQ(i == tab, bool(element->state().selected)) << tab << " " << i;
+            // Colour and weight show it, not the selected fill.
+            EXPECT_EQ(0, button->displayedFill().alpha()) << tab << " " << i;
+        }
+    }
+}
+
+TEST_F(CollageStudioScreen, LayoutTilesShowTheirWholeTitle)
+{
+    for (const char* code : {"en", "zh", "fr"}) {
+        ScopedLanguage language(QString::fromLatin1(code));
+        const QFont font = CollageLayoutPicker::titleFont();
+        for (int count = 2; count <= CollageStudioState::maxPhotos; ++count) {
+            for (const CollagePreset& preset : CollagePreset::all(count)) {
+                const QStringList lines = CollageLayoutPicker::titleLines(preset.title, font, 72);
+                EXPECT_LE(lines.size(), 2) << preset.title.toStdString();
+                EXPECT_EQ(QString(preset.title).remove(' '), lines.join(QString()).remove(' ')) << preset.title.toStdString();
+                for (const QString& line : lines)
+                    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), 72) << preset.title.toStdString();
+            }
+        }
+    }
+    // Only what still does not fit on a second line is cut.
+    const QFont font = CollageLayoutPicker::titleFont();
+    const QStringList cut = CollageLayoutPicker::titleLines("Wall of the grandest exhibition", font, 72);
+    ASSERT_EQ(2, cut.size());
+    EXPECT_TRUE(cut[1].endsWith(QChar(0x2026)));
+
+    // The tile names itself whole to the pointer and to assistive technology.
+    ScopedLanguage french(QStringLiteral("fr"));
+    const QList<QUuid> ids = addPhotos(3);
+    CollageStudioState state(model, ids, {});
+    CollageLayoutPicker picker(state);
+    auto* gallery = find(picker, QStringLiteral("collage-layout-gallery"));
+    EXPECT_EQ("Mur de galerie", gallery->toolTip());
+    EXPECT_EQ("Mur de galerie", gallery->accessibleName());
+}
+
+TEST_F(CollageStudioScreen, TheStripSaysHowManyFilesWereLeftOut)
+{
+    struct Case {
+        const char* language;
+        int offered;
+        std::optional<QString> importSaid;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"en", 5, std::nullopt, "A collage holds 9 photos at most: 3 files were left out."},
+        {"en", 3, "1 file could not be read.",
+         "1 file could not be read.\nA collage holds 9 photos at most: 1 file was left out."},
+        {"zh", 4, std::nullopt, "一次最多拼 9 张，有 2 个文件未添加。"},
+        {"fr", 5, std::nullopt, "Un collage compte 9 photos au plus : 3 fichiers n’ont pas été ajoutés."},
+    };
+    const QList<QUuid> ids = addPhotos(7); // room for two more
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ScopedLanguage language(QString::fromLatin1(c.language));
+        model.setMessage(std::nullopt);
+        QList<QStringList> asked;
+        CollageStudioState state(model, ids, [&](const QStringList& files, CollageStudioState::ImportDone done) {
+            asked << files;
+            model.setMessage(c.importSaid);
+            done({});
+        });
+        CollagePhotoStrip strip(state);
+        QStringList files;
+        for (int i = 0; i < c.offered; ++i)
+            files << QStringLiteral("/pictures/%1.jpg").arg(i);
+        strip.importFiles(files);
+        ASSERT_EQ(1, asked.size());
+        EXPECT_EQ(files.mid(0, 2), asked[0]);
+        ASSERT_TRUE(waitUntil([&] { return !state.importing(); }));
+        EXPECT_EQ(c.shown, model.message().value_or(QString()));
+    }
+    // Files that all fit say nothing.
+    model.setMessage(std::nullopt);
+    CollageStudioState state(model, ids, [](const QStringList&, CollageStudioState::ImportDone done) { done({}); });
+    CollagePhotoStrip(state).importFiles({QStringLiteral("/pictures/a.jpg")});
+    ASSERT_TRUE(waitUntil([&] { return !state.importing(); }));
+    EXPECT_EQ(std::nullopt, model.message());
+}
+
+TEST_F(CollageStudioScreen, BackgroundSwatchesShowOnTheSurfaceInBothAppearances)
+{
+    const QList<QUuid> ids = addPhotos(2);
+    CollageStudioState state(model, ids, {});
+    // The swatch closest to the surface: the near-white on light, the near-black on dark.
+    for (const auto& [dark, swatch] : {std::pair{false, "collage-swatch-1"}, std::pair{true, "collage-swatch-2"}}) {
+        SCOPED_TRACE(swatch);
+        ScopedAppearance appearance(dark);
+        CollageSpacingControls controls(state);
+        controls.resize(600, 150);
+        controls.show();
+        QWidget* button = find<QWidget>(controls, QString::fromLatin1(swatch));
+        const QColor surface = Theme::color(Theme::surface);
+        const QImage shown = renderOver(controls, surface);
+        EXPECT_GE(strongestContrast(shown, button->geometry(), surface), 3.0);
+    }
 }
