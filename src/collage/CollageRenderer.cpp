@@ -35,7 +35,8 @@ void drawContent(QPainter& painter, const QRectF& rect, const CollageCell& cell,
     if (cell.frame == CellFrame::inner) {
         const CollageRenderer::Line line = CollageRenderer::innerLine(rect, area);
         painter.save();
-        painter.setPen(QPen(CollageRenderer::innerLineColor(), line.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setPen(
+            QPen(CollageRenderer::innerLineColor(), line.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         painter.setBrush(Qt::NoBrush);
         // The line never reaches outside its own cell.
         painter.setClipRect(rect, Qt::IntersectClip);

@@ -26,7 +26,8 @@ QString setFullMessage()
 QString leftOutMessage(int count)
 {
     if (count == 1)
-        return AppLanguage::text("一次最多拼 9 张，有 1 个文件未添加。", "A collage holds 9 photos at most: 1 file was left out.",
+        return AppLanguage::text("一次最多拼 9 张，有 1 个文件未添加。",
+                                 "A collage holds 9 photos at most: 1 file was left out.",
                                  "Un collage compte 9 photos au plus : 1 fichier n’a pas été ajouté.");
     return AppLanguage::text(QStringLiteral("一次最多拼 9 张，有 %1 个文件未添加。"),
                              QStringLiteral("A collage holds 9 photos at most: %1 files were left out."),

@@ -210,7 +210,9 @@ QColor TaveloButton::targetFill() const
         return TaveloPressStyle::fill(s);
     // The other looks always show their plate; it deepens under the pointer.
     const bool prominent = look_ == Look::prominent;
-    QColor c = prominent ? (destructive_ ? Theme::destructive() : Theme::color(Theme::accent)) : Theme::color(Theme::ink);
+    QColor c = !prominent ? Theme::color(Theme::ink)
+               : destructive_ ? Theme::destructive()
+                              : Theme::color(Theme::accent);
     if (prominent)
         c.setAlphaF(s.enabled && s.pressed ? 0.8f : s.enabled && s.hovering ? 0.9f : 1.0f);
     else
