@@ -1,18 +1,16 @@
 // tavelo-bench command for the folder export: the whole run (render, write
 // into the folder, thumbnails) against the pipeline's own export time.
+#include "BenchBatch.h"
 #include "BenchCommand.h"
 
-#include "document/LibraryPaths.h"
 #include "export/FolderExportRun.h"
 #include "imaging/ImagePipeline.h"
-#include "imaging/ImportedFile.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -101,6 +99,7 @@ int folderExport(const QStringList& args)
                       QStringLiteral("20")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("folder"), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("pipeline-only"), QStringLiteral("time the pipeline alone")});
+    parser.addOption({QStringLiteral("png"), QStringLiteral("write PNG instead of JPEG")});
     parser.addPositionalArgument(QStringLiteral("photos"), QStringLiteral("source photos, used in turn"));
     parser.process(QStringList{QStringLiteral("folder-export")} + args);
     const QStringList photos = parser.positionalArguments();
@@ -111,16 +110,11 @@ int folderExport(const QStringList& args)
     }
     ExportOptions options;
     options.longEdge = parser.value(QStringLiteral("long-edge")).toInt();
+    options.png = parser.isSet(QStringLiteral("png"));
 
-    QTemporaryDir library;
-    LibraryPaths::setRootForTesting(library.path());
+    const BenchBatch batch(photos, copies);
+    const QList<PhotoItem>& items = batch.items();
     ImagePipeline& pipeline = ImagePipeline::shared();
-    QList<PhotoItem> items;
-    for (int i = 0; i < copies; ++i) {
-        PhotoItem item = pipeline.inspectNow(ImportedFile::receive(photos[i % photos.size()]));
-        item.name = QStringLiteral("photo %1").arg(i + 1);
-        items << item;
-    }
     std::printf("%d photos, long edge %d, RSS before %.0f MB\n", copies, options.longEdge, residentMB());
 
     if (parser.isSet(QStringLiteral("pipeline-only"))) {
@@ -138,12 +132,11 @@ int folderExport(const QStringList& args)
         std::printf("folder run: total %.3f s, median %.3f s per photo, peak RSS %.0f MB\n", total, median(seconds),
                     peakMB());
     }
-    LibraryPaths::setRootForTesting(QString());
     return 0;
 }
 
 BenchCommandRegistration folderExportCommand(
-    {"folder-export", "folder-export [--long-edge N] [--copies N] (--out DIR | --pipeline-only) PHOTO...",
+    {"folder-export", "folder-export [--long-edge N] [--copies N] [--png] (--out DIR | --pipeline-only) PHOTO...",
      folderExport});
 
 } // namespace

@@ -1,0 +1,165 @@
+// tavelo-bench command that kills real exports at the worst moment: a child
+// tavelo-bench runs a folder export (or a save to Pictures) and is killed
+// with SIGKILL the instant its first visible file appears in the folder.
+// Afterwards every visible file must be a whole image, and a Pictures batch
+// must be there whole or not at all.
+#include "BenchArgs.h"
+#include "BenchCommand.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether `path` holds a whole JPEG or PNG: its end marker is there.
+bool isWholeImage(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    const QByteArray head = file.read(8);
+    file.seek(file.size() - 12);
+    const QByteArray tail = file.read(12);
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return tail.endsWith("\xFF\xD9");
+    if (head == QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return tail.mid(4) == QByteArray("IEND\xAE\x42\x60\x82", 8);
+    return false;
+}
+
+// Waits until a file whose name does not start with "." is created or
+// moved into the folder; false after `seconds` or when the child ended.
+bool waitForFirstVisibleFile(int watch, QProcess& child, int seconds)
+{
+    alignas(inotify_event) char buffer[4096];
+    for (int waited = 0; waited < seconds * 10;) {
+        pollfd poller{watch, POLLIN, 0};
+        const int ready = ::poll(&poller, 1, 100);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0) {
+            ++waited;
+            if (child.state() == QProcess::NotRunning || child.waitForFinished(0))
+                return false;
+            continue;
+        }
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && event->name[0] != '.')
+                return true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return false;
+}
+
+struct Outcome {
+    bool killed = false;
+    int visible = 0;
+    int partial = 0; // visible files that are not whole images
+    int hidden = 0;  // names starting with "." (staged files of a run)
+};
+
+Outcome inspect(const QString& folder)
+{
+    Outcome outcome;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(u'.')) {
+            ++outcome.hidden;
+            continue;
+        }
+        ++outcome.visible;
+        if (!isWholeImage(dir.filePath(name)))
+            ++outcome.partial;
+    }
+    return outcome;
+}
+
+Outcome killOnce(const QString& folder, const QStringList& exportArgs)
+{
+    QDir().mkpath(folder);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    Outcome outcome;
+    if (watch < 0 || ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) < 0) {
+        std::fprintf(stderr, "kill-export: cannot watch %s\n", qPrintable(folder));
+        return outcome;
+    }
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), exportArgs);
+    if (child.waitForStarted(10000) && waitForFirstVisibleFile(watch, child, 300)) {
+        outcome.killed = ::kill(pid_t(child.processId()), SIGKILL) == 0;
+    }
+    child.waitForFinished(60000);
+    ::close(watch);
+    const Outcome seen = inspect(folder);
+    outcome.visible = seen.visible;
+    outcome.partial = seen.partial;
+    outcome.hidden = seen.hidden;
+    return outcome;
+}
+
+int killExport(const QStringList& args)
+{
+    const QStringList photos = BenchArgs::positional(args, {QStringLiteral("--png"), QStringLiteral("--pictures")});
+    const QString out = BenchArgs::option(args, QStringLiteral("--out"));
+    const int runs = BenchArgs::option(args, QStringLiteral("--runs"), QStringLiteral("20")).toInt();
+    const int copies = BenchArgs::option(args, QStringLiteral("--copies"), QStringLiteral("4")).toInt();
+    const QString longEdge = BenchArgs::option(args, QStringLiteral("--long-edge"), QStringLiteral("4096"));
+    const bool pictures = args.contains(QStringLiteral("--pictures"));
+    if (photos.isEmpty() || out.isEmpty() || runs < 1 || copies < 1) {
+        std::fprintf(stderr, "kill-export: --out DIR and at least one PHOTO required\n");
+        return 2;
+    }
+    int killed = 0;
+    int partialFiles = 0;
+    int runsWithPartialFiles = 0;
+    int splitBatches = 0;
+    int hiddenLeft = 0;
+    for (int run = 1; run <= runs; ++run) {
+        const QString folder = QDir(out).filePath(QStringLiteral("run-%1").arg(run));
+        QDir(folder).removeRecursively();
+        QStringList exportArgs{pictures ? QStringLiteral("pictures-export") : QStringLiteral("folder-export"),
+                               QStringLiteral("--out"), folder, QStringLiteral("--copies"), QString::number(copies),
+                               QStringLiteral("--long-edge"), longEdge};
+        if (args.contains(QStringLiteral("--png")))
+            exportArgs << QStringLiteral("--png");
+        const Outcome outcome = killOnce(folder, exportArgs + photos);
+        // A Pictures batch is whole or absent; a folder export keeps what it finished.
+        const bool split = pictures && outcome.visible != 0 && outcome.visible != copies;
+        killed += outcome.killed;
+        partialFiles += outcome.partial;
+        runsWithPartialFiles += outcome.partial > 0;
+        splitBatches += split;
+        hiddenLeft += outcome.hidden;
+        std::printf("run %2d: %s, %d visible, %d partial, %d hidden%s\n", run,
+                    outcome.killed ? "killed at the first file" : "NOT killed (export ended first)", outcome.visible,
+                    outcome.partial, outcome.hidden, split ? ", batch split" : "");
+        std::fflush(stdout);
+    }
+    std::printf("%s: %d runs, %d killed; partial files %d (in %d runs)", pictures ? "pictures" : "folder", runs, killed,
+                partialFiles, runsWithPartialFiles);
+    if (pictures)
+        std::printf(", split batches %d", splitBatches);
+    std::printf(", hidden files left %d\n", hiddenLeft);
+    return killed == runs && partialFiles == 0 && splitBatches == 0 ? 0 : 1;
+}
+
+BenchCommandRegistration killExportCommand(
+    {"kill-export",
+     "kill-export --out DIR [--runs 20] [--copies 4] [--long-edge N] [--png] [--pictures] PHOTO...",
+     killExport, true});
+
+} // namespace
