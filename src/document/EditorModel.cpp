@@ -102,12 +102,14 @@ bool photoFileExists(const PhotoItem& photo)
     return path && QFileInfo::exists(*path);
 }
 
-std::optional<Session> readSessionFile(const QString& path)
+// Read like every library file: a FIFO or link named "session.json" is a
+// session that cannot be read, never a wait.
+std::optional<Session> readSessionFile()
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<RegularFile> file = LibraryPaths::open(sessionFileName);
+    if (!file)
         return std::nullopt;
-    return DocumentJson::decodeSession(file.readAll());
+    return DocumentJson::decodeSession(file->readAll());
 }
 
 // Moves an unreadable session file to "session.broken-<timestamp>.json" so
@@ -351,7 +353,7 @@ struct EditorModel::Private {
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink())
             return; // first start: nothing to restore
-        std::optional<Session> stored = readSessionFile(path);
+        std::optional<Session> stored = readSessionFile();
         if (!stored) {
             keepBrokenSession();
             return;

@@ -48,6 +48,13 @@ std::optional<QString> resolve(const QString& name)
     return QDir(root()).filePath(name);
 }
 
+std::optional<RegularFile> open(const QString& name)
+{
+    if (!isPlainFileName(name))
+        return std::nullopt;
+    return RegularFile::openIn(root(), name);
+}
+
 void setRootForTesting(const QString& path)
 {
     std::lock_guard lock(rootMutex);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RegularFile.h"
+
 #include <QString>
 
 #include <optional>
@@ -18,6 +20,12 @@ QString root();
 std::optional<QString> resolve(const QString& name);
 
 bool isPlainFileName(const QString& name);
+
+// The library file `name` opened for reading: every read of a library file
+// goes through here. Nothing when the name is not a plain one or the entry
+// is not a regular file of the folder itself (a FIFO, device, socket,
+// folder, or a symbolic link wherever it points).
+std::optional<RegularFile> open(const QString& name);
 
 // Tests point the library at a temporary folder; an empty path restores the default.
 void setRootForTesting(const QString& path);

@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QTime>
-#include <QFile>
 #include <QStringList>
 
 #include <exiv2/exiv2.hpp>
@@ -12,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -170,14 +170,18 @@ std::optional<QString> CameraCaptions::exposureText(double seconds)
     return QStringLiteral("1/") + QString::number(qint64(reciprocal)) + QStringLiteral(" s");
 }
 
-CameraCaptions CameraCaptions::fromFile(const QString& path)
+CameraCaptions CameraCaptions::fromFile(const RegularFile& file)
 {
-    if (HeifFile::isHeif(path)) {
-        const auto file = HeifFile::open(path);
-        return file ? fromTiffData(file->exifTiffData()) : CameraCaptions{};
+    if (HeifFile::isHeif(file)) {
+        const auto heif = HeifFile::open(file);
+        return heif ? fromTiffData(heif->exifTiffData()) : CameraCaptions{};
     }
+    // Read from memory: exiv2 reads in place, only the pages it touches.
+    const std::shared_ptr<const RegularFile::Mapping> mapping = file.map();
+    if (!mapping || mapping->size() > std::numeric_limits<long>::max())
+        return {};
     return guarded([&] {
-        auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
+        auto image = Exiv2::ImageFactory::open(mapping->data(), long(mapping->size()));
         if (!image.get())
             return CameraCaptions{};
         image->readMetadata();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,8 +17,8 @@ struct CameraCaptions {
     QString settings;
     std::optional<QString> date;
 
-    // From the metadata of the image file at `path`; for HEIF, its EXIF block.
-    static CameraCaptions fromFile(const QString& path);
+    // From the metadata of the image file; for HEIF, its EXIF block.
+    static CameraCaptions fromFile(const RegularFile& file);
     // From raw TIFF-structured EXIF data (the EXIF block of a HEIF file).
     static CameraCaptions fromTiffData(const QByteArray& tiff);
 

@@ -21,6 +21,39 @@ namespace {
 // decode past 1 GiB.
 constexpr qint64 maxDecodedPixels = (qint64(1) << 30) / 9;
 
+// libheif's view of an opened file: reads at a position of its own.
+struct Reader {
+    explicit Reader(const RegularFile& file) : file(file) {}
+    RegularFile file;
+    int64_t position = 0;
+
+    static Reader& of(void* userdata) { return *static_cast<Reader*>(userdata); }
+    static const heif_reader functions;
+};
+
+const heif_reader Reader::functions = {
+    1,
+    [](void* userdata) -> int64_t { return of(userdata).position; },
+    [](void* data, size_t size, void* userdata) -> int {
+        Reader& reader = of(userdata);
+        if (reader.file.read(reader.position, static_cast<char*>(data), qint64(size)) != qint64(size))
+            return -1;
+        reader.position += int64_t(size);
+        return 0;
+    },
+    [](int64_t position, void* userdata) -> int {
+        Reader& reader = of(userdata);
+        if (position < 0 || position > reader.file.size())
+            return -1;
+        reader.position = position;
+        return 0;
+    },
+    [](int64_t targetSize, void* userdata) -> heif_reader_grow_status {
+        return targetSize > of(userdata).file.size() ? heif_reader_grow_status_size_beyond_eof
+                                                      : heif_reader_grow_status_size_reached;
+    },
+};
+
 // The planes of a decoded RGB image: 8 bits a sample, or 16 for deeper
 // images (10 or 12 bits), which libheif leaves deep in planar output.
 class PlanarRgb {
@@ -97,12 +130,9 @@ private:
 
 } // namespace
 
-bool HeifFile::isHeif(const QString& path)
+bool HeifFile::isHeif(const RegularFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(64);
+    const QByteArray head = file.read(0, 64);
     // libheif answers "maybe" for the brand "mif1" (images in any coding),
     // which many cameras and phones write; opening the file settles it.
     return head.size() >= 12
@@ -110,17 +140,20 @@ bool HeifFile::isHeif(const QString& path)
                   != heif_filetype_no;
 }
 
-std::optional<HeifFile> HeifFile::open(const QString& path)
+std::optional<HeifFile> HeifFile::open(const RegularFile& source)
 {
     // libheif would also decode other codings (AV1, JPEG): only HEVC stills are photos here.
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly) || !HeifItems::primaryIsHevcStill(source))
+    QFile device;
+    if (!source.openDevice(device) || !HeifItems::primaryIsHevcStill(device))
         return std::nullopt;
     HeifFile file;
-    file.context_.reset(heif_context_alloc(), heif_context_free);
+    // libheif reads the file as it goes, also while decoding: the reader
+    // (and the descriptor it holds) lives as long as the context.
+    auto reader = std::make_shared<Reader>(source);
+    file.context_.reset(heif_context_alloc(), [reader](heif_context* context) { heif_context_free(context); });
     heif_context_set_maximum_image_size_limit(file.context_.get(), ImageSize::maxSourceSide);
     heif_context_set_max_decoding_threads(file.context_.get(), QThread::idealThreadCount());
-    if (heif_context_read_from_file(file.context_.get(), QFile::encodeName(path).constData(), nullptr).code
+    if (heif_context_read_from_reader(file.context_.get(), &Reader::functions, reader.get(), nullptr).code
         != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* handle = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
@@ -20,12 +22,12 @@ class HeifFile {
 public:
     // True when the file's first bytes announce a HEIF container: no other
     // reader takes it, and whether it holds a photo is open's answer.
-    static bool isHeif(const QString& path);
+    static bool isHeif(const RegularFile& file);
 
     // Opens the primary image; nothing when it is not an HEVC-coded still
     // (see HeifItems), libheif cannot parse the file, or it declares an
     // unacceptable size.
-    static std::optional<HeifFile> open(const QString& path);
+    static std::optional<HeifFile> open(const RegularFile& file);
 
     // The displayed (transformed) size as the container declares it; the
     // decoded image may disagree, and then the decoded image holds.

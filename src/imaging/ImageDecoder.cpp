@@ -56,15 +56,14 @@ QByteArray pngWithoutText(const QByteArray& png)
 // A file opened for Qt's readers.
 class QtSource {
 public:
-    explicit QtSource(const QString& path)
+    explicit QtSource(const RegularFile& file)
     {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+        if (file.read(0, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
             buffer_.setData(pngWithoutText(file.readAll()));
             buffer_.open(QIODevice::ReadOnly);
             reader_.setDevice(&buffer_);
-        } else {
-            reader_.setFileName(path);
+        } else if (file.openDevice(device_)) {
+            reader_.setDevice(&device_);
         }
         reader_.setDecideFormatFromContent(true);
         reader_.setAutoTransform(true);
@@ -73,6 +72,7 @@ public:
 
 private:
     QBuffer buffer_;
+    QFile device_;
     QImageReader reader_;
 };
 
@@ -171,17 +171,17 @@ struct Target {
     DecodeBuffers* buffers = nullptr;
 };
 
-QImage decode(const QString& path, const Target& target)
+QImage decode(const RegularFile& file, const Target& target)
 {
     if (!QRectF(0, 0, 1, 1).contains(target.region) || target.region.isEmpty())
         return {};
-    if (HeifFile::isHeif(path)) {
+    if (HeifFile::isHeif(file)) {
         // The size comes from the decoded image: the container's size box may disagree with it.
-        const auto file = HeifFile::open(path);
-        return file ? file->decode(target.region, target.sizeFor) : QImage();
+        const auto heif = HeifFile::open(file);
+        return heif ? heif->decode(target.region, target.sizeFor) : QImage();
     }
     raiseAllocationLimit();
-    QtSource source(path);
+    QtSource source(file);
     const auto header = readHeader(source.reader());
     if (!header)
         return {};
@@ -195,7 +195,7 @@ QImage decode(const QString& path, const Target& target)
         QImage out = newImage(header->transformation ? nullptr : target.buffers, storedSize, QImage::Format_RGB32);
         if (out.isNull())
             return {};
-        switch (JpegReader::read(path, storedRegion(target.region, header->transformation), out)) {
+        switch (JpegReader::read(file, storedRegion(target.region, header->transformation), out)) {
         case JpegReader::Outcome::unreadable:
             return {};
         case JpegReader::Outcome::decoded:
@@ -212,22 +212,21 @@ QImage decode(const QString& path, const Target& target)
 
 namespace ImageDecoder {
 
-std::optional<QSize> uprightSize(const QString& path)
+std::optional<QSize> uprightSize(const RegularFile& file)
 {
-    if (HeifFile::isHeif(path)) {
-        const auto file = HeifFile::open(path);
-        return file ? std::optional(file->size()) : std::nullopt;
+    if (HeifFile::isHeif(file)) {
+        const auto heif = HeifFile::open(file);
+        return heif ? std::optional(heif->size()) : std::nullopt;
     }
-    QtSource source(path);
+    QtSource source(file);
     const auto header = readHeader(source.reader());
     return header ? std::optional(header->upright()) : std::nullopt;
 }
 
-bool decodesReduced(const QString& path)
+bool decodesReduced(const RegularFile& file)
 {
     // JPEG by its first bytes, as Qt's reader recognises it.
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(3) == QByteArray("\xFF\xD8\xFF", 3);
+    return file.read(0, 3) == QByteArray("\xFF\xD8\xFF", 3);
 }
 
 QImage regionOf(const QImage& image, const QRectF& region, QSize size)
@@ -237,30 +236,48 @@ QImage regionOf(const QImage& image, const QRectF& region, QSize size)
     return resampledRegion(image, region, size, nullptr);
 }
 
-QImage readRegion(const QString& path, const QRectF& region, QSize size, DecodeBuffers* buffers)
+QImage readRegion(const RegularFile& file, const QRectF& region, QSize size, DecodeBuffers* buffers)
 {
     if (size.isEmpty() || !ImageSize::isAcceptable(size))
         return {};
-    return decode(path, {region, [size](QSize) { return size; }, buffers});
+    return decode(file, {region, [size](QSize) { return size; }, buffers});
 }
 
-QImage read(const QString& path, int maxPixel, QSize& wholeSize)
+QImage read(const RegularFile& file, int maxPixel, QSize& wholeSize)
 {
     wholeSize = QSize();
     const auto fitted = [&](QSize whole) {
         wholeSize = whole;
         return ImageSize::fitWithin(whole, maxPixel);
     };
-    QImage image = decode(path, {QRectF(0, 0, 1, 1), fitted});
+    QImage image = decode(file, {QRectF(0, 0, 1, 1), fitted});
     if (image.isNull())
         wholeSize = QSize();
     return image;
 }
 
-QImage read(const QString& path, int maxPixel)
+QImage read(const RegularFile& file, int maxPixel)
 {
     QSize ignored;
-    return read(path, maxPixel, ignored);
+    return read(file, maxPixel, ignored);
+}
+
+std::optional<QSize> uprightSize(const QString& path)
+{
+    const auto file = RegularFile::open(path);
+    return file ? uprightSize(*file) : std::nullopt;
+}
+
+QImage read(const QString& path, int maxPixel)
+{
+    const auto file = RegularFile::open(path);
+    return file ? read(*file, maxPixel) : QImage();
+}
+
+QImage readRegion(const QString& path, const QRectF& region, QSize size, DecodeBuffers* buffers)
+{
+    const auto file = RegularFile::open(path);
+    return file ? readRegion(*file, region, size, buffers) : QImage();
 }
 
 } // namespace ImageDecoder

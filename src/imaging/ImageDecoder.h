@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RegularFile.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -15,31 +17,36 @@ class DecodeBuffers;
 // scale (1/8, 1/4, 1/2, 1) that covers what is asked; every result comes out of one
 // high-quality resample. No decode may need more than 1 GiB, whatever a
 // header claims: a file that would is unreadable. JPEG is streamed: only a
-// band of decoded rows is ever in memory besides the result.
+// band of decoded rows is ever in memory besides the result. Everything is
+// read from the opened file; the forms taking a path open it as RegularFile
+// does (never waiting on a FIFO), for files outside the library.
 namespace ImageDecoder {
 
 // The upright pixel size (orientation applied) from the file's header,
 // without decoding pixels; nothing when the file is not a readable image or
 // declares an unacceptable size.
+std::optional<QSize> uprightSize(const RegularFile& file);
 std::optional<QSize> uprightSize(const QString& path);
 
 // Whether the file's format decodes straight at a reduced size (JPEG), so
 // that a small decode costs little; other formats decode whole first.
-bool decodesReduced(const QString& path);
+bool decodesReduced(const RegularFile& file);
 
-// The image at `path`, upright, its longer side at most `maxPixel` (never
-// enlarged), as Format_RGB32 or Format_ARGB32_Premultiplied; null when the
-// file cannot be decoded.
+// The image, upright, its longer side at most `maxPixel` (never enlarged),
+// as Format_RGB32 or Format_ARGB32_Premultiplied; null when the file cannot
+// be decoded.
+QImage read(const RegularFile& file, int maxPixel);
 QImage read(const QString& path, int maxPixel);
 
 // `read`, also giving the upright size the image decoded at (for HEIC it can
 // differ from the container's size box; the decoded image holds).
-QImage read(const QString& path, int maxPixel, QSize& wholeSize);
+QImage read(const RegularFile& file, int maxPixel, QSize& wholeSize);
 
 // The part `region` of the upright image (fractions of its width and
 // height) resampled to exactly `size`, in one pass from a decode just large
 // enough. With `buffers` the result is a view on their memory (see
 // DecodeBuffers); without, an image of its own. Null when unreadable.
+QImage readRegion(const RegularFile& file, const QRectF& region, QSize size, DecodeBuffers* buffers = nullptr);
 QImage readRegion(const QString& path, const QRectF& region, QSize size, DecodeBuffers* buffers = nullptr);
 
 // An already decoded upright image: its part `region` (fractions) at `size`.

@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
@@ -25,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -61,13 +61,29 @@ constexpr int backgroundDecodePixel = 1200;
 constexpr int logoDecodePixel = 1500;
 constexpr int signatureDecodePixel = 2400;
 
-// A library file by plain name only.
-QString libraryPath(const QString& file)
+// A library file by plain name only, opened for reading: anything that is
+// not a regular file of the library folder itself is unreadable.
+RegularFile libraryFile(const QString& name)
 {
-    const auto path = LibraryPaths::resolve(file);
-    if (!path)
+    auto file = LibraryPaths::open(name);
+    if (!file)
         throw PipelineError(PipelineError::unreadable);
-    return *path;
+    return std::move(*file);
+}
+
+// What tells one version of a file from another: a file replaced or
+// rewritten since a reduced copy was made is never answered from it.
+QString versionStamp(const RegularFile& file)
+{
+    const struct stat& s = file.status();
+    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+        .arg(s.st_dev)
+        .arg(s.st_ino)
+        .arg(s.st_size)
+        .arg(s.st_mtim.tv_sec)
+        .arg(s.st_mtim.tv_nsec)
+        .arg(s.st_ctim.tv_sec)
+        .arg(s.st_ctim.tv_nsec);
 }
 
 // The visible part of the photo on the export canvas, as fractions of the
@@ -208,14 +224,9 @@ struct ImagePipeline::State {
     }
 
     // The reduced copy of a file, decoded once and kept for its other sizes.
-    const ReducedCopy& reducedCopy(const QString& file, const QString& path)
+    const ReducedCopy& reducedCopy(const QString& file, const RegularFile& source)
     {
-        // A file replaced or removed since is never answered from its old copy.
-        const QFileInfo info(path);
-        if (!info.isFile())
-            throw PipelineError(PipelineError::unreadable);
-        const QString stamp = QStringLiteral("%1 %2 %3").arg(info.size()).arg(
-            info.lastModified().toMSecsSinceEpoch()).arg(info.metadataChangeTime().toMSecsSinceEpoch());
+        const QString stamp = versionStamp(source);
         for (qsizetype i = 0; i < reducedCopies.size(); ++i) {
             if (reducedCopies[i].file == file && reducedCopies[i].stamp == stamp) {
                 reducedCopies.move(i, 0);
@@ -224,8 +235,8 @@ struct ImagePipeline::State {
         }
         QSize whole;
         ++fileDecodes;
-        const int copyPixel = ImageDecoder::decodesReduced(path) ? smallCopyPixel : reducedCopyPixel;
-        QImage image = ImageDecoder::read(path, copyPixel, whole);
+        const int copyPixel = ImageDecoder::decodesReduced(source) ? smallCopyPixel : reducedCopyPixel;
+        QImage image = ImageDecoder::read(source, copyPixel, whole);
         if (image.isNull())
             throw PipelineError(PipelineError::unreadable);
         reducedCopies.removeIf([&](const ReducedCopy& copy) { return copy.file == file; });
@@ -238,10 +249,10 @@ struct ImagePipeline::State {
     // The decoder behind every operation.
     QImage read(const QString& file, int maxPixel)
     {
-        const QString path = libraryPath(file);
+        const RegularFile source = libraryFile(file);
         QImage image;
-        if (!ImageDecoder::decodesReduced(path) || maxPixel <= smallCopyPixel) {
-            const ReducedCopy& copy = reducedCopy(file, path);
+        if (!ImageDecoder::decodesReduced(source) || maxPixel <= smallCopyPixel) {
+            const ReducedCopy& copy = reducedCopy(file, source);
             const QSize size = ImageSize::fitWithin(copy.wholeSize, maxPixel);
             if (size == copy.image.size()) {
                 image = copy.image;
@@ -249,11 +260,11 @@ struct ImagePipeline::State {
                 image = ImageDecoder::regionOf(copy.image, QRectF(0, 0, 1, 1), size);
             } else {
                 ++fileDecodes;
-                image = ImageDecoder::read(path, maxPixel);
+                image = ImageDecoder::read(source, maxPixel);
             }
         } else {
             ++fileDecodes;
-            image = ImageDecoder::read(path, maxPixel);
+            image = ImageDecoder::read(source, maxPixel);
         }
         if (image.isNull())
             throw PipelineError(PipelineError::unreadable);
@@ -397,6 +408,11 @@ void ImagePipeline::waitForIdle()
     pool_->waitForDone();
 }
 
+bool ImagePipeline::waitForIdle(std::chrono::milliseconds timeout)
+{
+    return pool_->waitForDone(int(std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX)));
+}
+
 void ImagePipeline::releaseMemoryNow()
 {
     Operation operation(*state_);
@@ -469,10 +485,10 @@ PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
     Operation operation(*state_);
     // Only the library file of that name is ever read.
     const QString name = QFileInfo(file.path).fileName();
-    const QString path = libraryPath(name);
+    const RegularFile source = libraryFile(name);
     // The validation decode: the size is the decoded image's (for HEIC the
     // size box may disagree), and the reduced copy serves the sizes asked next.
-    const QSize size = state_->reducedCopy(name, path).wholeSize;
+    const QSize size = state_->reducedCopy(name, source).wholeSize;
 
     PhotoItem item;
     item.id = QUuid::createUuid();
@@ -480,7 +496,7 @@ PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
     item.name = QFileInfo(name).completeBaseName();
     item.width = size.width();
     item.height = size.height();
-    fillCaptions(item.settings, CameraCaptions::fromFile(path));
+    fillCaptions(item.settings, CameraCaptions::fromFile(source));
     return item;
 }
 
@@ -508,7 +524,7 @@ QString ImagePipeline::exportPhotoNow(const PhotoItem& item, const ExportOptions
     const auto visible = visiblePhoto(item, canvas);
     if (visible)
         ++state_->fileDecodes;
-    const QImage photo = visible ? ImageDecoder::readRegion(libraryPath(item.file), visible->first, visible->second,
+    const QImage photo = visible ? ImageDecoder::readRegion(libraryFile(item.file), visible->first, visible->second,
                                                             &state_->decodeBuffers)
                                  : state_->read(item.file, maxPixel);
     if (photo.isNull())

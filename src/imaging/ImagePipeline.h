@@ -57,6 +57,8 @@ public:
 
     // Waits until every queued operation has finished.
     void waitForIdle();
+    // The same, for at most `timeout`; false when work was still going.
+    bool waitForIdle(std::chrono::milliseconds timeout);
 
     // The batch memory (decode, resample and render buffers, encoder output,
     // reduced copies) goes back by itself a moment after the last operation

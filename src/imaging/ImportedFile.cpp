@@ -2,34 +2,27 @@
 
 #include "document/LibraryPaths.h"
 #include "imaging/PipelineError.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// Opens the source for reading when it is a regular file, after following a
-// link. Opening never waits (a FIFO without a writer would block forever),
-// and the check is made on what was opened, so nothing swapped in between
-// is read. A pipe, device or folder is not a photo: unreadable.
-int openRegularFile(const QString& sourcePath)
+// The source opened for reading when it is a regular file, after following
+// a link; a pipe, device or folder is not a photo: unreadable.
+RegularFile openSource(const QString& sourcePath)
 {
-    const int fd = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw FileSystemError(sourcePath, QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw PipelineError(PipelineError::unreadable);
-    }
-    return fd;
+    int error = 0;
+    auto file = RegularFile::open(sourcePath, &error);
+    if (file)
+        return std::move(*file);
+    if (error != 0)
+        throw FileSystemError(sourcePath, QString::fromLocal8Bit(std::strerror(error)));
+    throw PipelineError(PipelineError::unreadable);
 }
 
 void copyAll(QFile& source, const QString& sourcePath, QFile& destination)
@@ -58,8 +51,9 @@ ImportedFile ImportedFile::receive(const QString& sourcePath)
     const auto destination = LibraryPaths::resolve(name);
     if (!destination)
         throw FileSystemError(sourcePath, QStringLiteral("invalid file name"));
+    const RegularFile opened = openSource(sourcePath);
     QFile source;
-    if (!source.open(openRegularFile(sourcePath), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (!opened.openDevice(source))
         throw FileSystemError(sourcePath, source.errorString());
     QFile copy(*destination);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))

@@ -2,7 +2,6 @@
 
 #include "imaging/ImageResampler.h"
 
-#include <QFile>
 
 #include <cstdio>
 #include <csetjmp>
@@ -76,14 +75,12 @@ qint64 coefficientBytes(const jpeg_decompress_struct& info)
 
 namespace JpegReader {
 
-Outcome read(const QString& path, const QRectF& region, QImage& out)
+Outcome read(const RegularFile& file, const QRectF& region, QImage& out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+    const std::shared_ptr<const RegularFile::Mapping> mapping = file.map();
+    if (!mapping)
         return Outcome::unreadable;
-    const uchar* data = file.map(0, file.size());
-    if (!data)
-        return Outcome::unreadable;
+    const uchar* data = mapping->data();
 
     // Everything with a destructor lives before the jump point.
     jpeg_decompress_struct info{};
@@ -105,7 +102,7 @@ Outcome read(const QString& path, const QRectF& region, QImage& out)
         return outcome;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(file.size()));
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(mapping->size()));
     jpeg_read_header(&info, TRUE);
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         outcome = Outcome::notForThisReader;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RegularFile.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -19,7 +21,7 @@ enum class Outcome {
 };
 
 // Fills `out` (its size and format chosen by the caller, Format_RGB32) with
-// `region` (fractions of the stored image) of the JPEG at `path`.
-Outcome read(const QString& path, const QRectF& region, QImage& out);
+// `region` (fractions of the stored image) of the JPEG `file`.
+Outcome read(const RegularFile& file, const QRectF& region, QImage& out);
 
 } // namespace JpegReader

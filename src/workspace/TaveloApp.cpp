@@ -24,6 +24,7 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -164,9 +165,14 @@ int TaveloApp::main(int argc, char** argv)
     });
     window.show();
     window.openFiles(files);
-    const int code = app.exec();
-    // Image work still queued (previews, a collage being saved) ends while the
-    // application object it draws with still exists.
-    ImagePipeline::shared().waitForIdle();
+    return afterEventLoop(app.exec());
+}
+
+int TaveloApp::afterEventLoop(int code, std::chrono::milliseconds grace)
+{
+    if (!ImagePipeline::shared().waitForIdle(grace)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

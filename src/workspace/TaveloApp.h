@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 class QApplication;
 
 // The application entry: one QApplication and its one editor window, in the
@@ -7,6 +9,15 @@ class QApplication;
 class TaveloApp {
 public:
     static int main(int argc, char** argv);
+
+    // What follows the event loop: image work still queued or running
+    // (previews, a collage being saved) finishes while the application
+    // object it draws with still exists. Work that has not finished after
+    // `grace` (a file system that stopped answering) does not keep a quit
+    // process alive, holding the library for good: the process ends here
+    // with `code`. The session was written before, on aboutToQuit.
+    static constexpr std::chrono::milliseconds quitGrace{5000};
+    static int afterEventLoop(int code, std::chrono::milliseconds grace = quitGrace);
 
     // Fusion widgets drawn with the Theme palette and the system face.
     static void applyInterfaceStyle(QApplication& app);
