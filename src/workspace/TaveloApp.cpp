@@ -2,6 +2,7 @@
 
 #include "document/AppLanguage.h"
 #include "platform/Appearance.h"
+#include "platform/DesktopFileChooser.h"
 #include "platform/LibraryInstance.h"
 #include "platform/MessageFilter.h"
 #include "platform/Preferences.h"
@@ -111,7 +112,10 @@ int TaveloApp::main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(TAVELO_VERSION));
     if (const std::optional<int> code = answerInformationRequest(argc, argv))
         return *code;
+    // The platform theme is read when the application object is made.
+    DesktopFileChooser::selectTheme();
     QApplication app(argc, argv);
+    DesktopFileChooser::confirmPortal();
     // The desktop groups the window with its entry and shows its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TAVELO_APP_ID));
     const LaunchArguments arguments(QApplication::arguments());

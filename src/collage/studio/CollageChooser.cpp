@@ -121,7 +121,8 @@ CollageChooser::CollageChooser(CollageStudioState& state, QWidget* parent)
     chooseFiles_->setPreferredSize(QSize(220, 44));
     chooseFiles_->setLabelPainter(CollageButton::chip(
         [] { return AppLanguage::text("选择照片…", "Choose photos…", "Choisir des photos…"); }, [] { return false; }));
-    connect(chooseFiles_, &QAbstractButton::clicked, this, [this] { addFiles(CollageFileSource::choose(this)); });
+    connect(chooseFiles_, &QAbstractButton::clicked, this,
+            [this] { CollageFileSource::choose(this, [this](const QStringList& files) { addFiles(files); }); });
     libraryColumn->addWidget(chooseFiles_, 0, Qt::AlignHCenter);
     dropHint_->setAlignment(Qt::AlignCenter);
     dropHint_->setFont(Typography::font(Typography::TextStyle::footnote));

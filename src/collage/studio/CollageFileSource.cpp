@@ -1,6 +1,5 @@
 #include "collage/studio/CollageFileSource.h"
 
-#include "document/AppLanguage.h"
 #include "platform/widgets/PhotoPicker.h"
 #include "ui/FileDrops.h"
 
@@ -23,10 +22,13 @@ const QStringList& extensions()
 
 namespace CollageFileSource {
 
-QStringList choose(QWidget* parent)
+void choose(QWidget* parent, std::function<void(const QStringList&)> chosen)
 {
-    return QFileDialog::getOpenFileNames(parent, AppLanguage::text("选择照片", "Choose photos", "Choisir des photos"),
-                                         PhotoPicker::startFolder(), PhotoPicker::nameFilter());
+    QFileDialog* dialog = PhotoPicker::create(parent, true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::filesSelected, parent,
+                     [chosen = std::move(chosen)](const QStringList& files) { chosen(files); });
+    dialog->open();
 }
 
 QStringList imageFiles(const QMimeData* data)

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
@@ -11,9 +13,9 @@ class QWidget;
 // images opened on the Pictures folder, and image files dropped on it.
 namespace CollageFileSource {
 
-// Image files chosen by the user, in the order the dialog returns them;
-// empty when cancelled.
-QStringList choose(QWidget* parent);
+// Opens the window-modal image file dialog; `chosen` receives the files in
+// the order the dialog returns them, and is not called on Cancel.
+void choose(QWidget* parent, std::function<void(const QStringList&)> chosen);
 
 // The local image files among dropped data (by extension), in drop order.
 QStringList imageFiles(const QMimeData* data);

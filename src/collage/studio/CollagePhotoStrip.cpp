@@ -60,7 +60,8 @@ CollagePhotoStrip::CollagePhotoStrip(CollageStudioState& state, QWidget* parent)
                            accent);
         }
     });
-    connect(add_, &QAbstractButton::clicked, this, [this] { importFiles(CollageFileSource::choose(this)); });
+    connect(add_, &QAbstractButton::clicked, this,
+            [this] { CollageFileSource::choose(this, [this](const QStringList& files) { importFiles(files); }); });
     layout_->addWidget(add_);
     layout_->addStretch(1);
 

@@ -35,6 +35,9 @@ QFileDialog* create(QWidget* parent, bool multiple)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(QStringLiteral("photo-picker"));
+    // Qt names only its own dialog; a desktop's chooser shows this title.
+    dialog->setWindowTitle(multiple ? AppLanguage::text("选择照片", "Choose photos", "Choisir des photos")
+                                    : AppLanguage::text("选择图片", "Choose an image", "Choisir une image"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

@@ -18,8 +18,8 @@ QString nameFilter();
 // Where picking starts: the Pictures folder, or home when there is none.
 QString startFolder();
 
-// A window-modal open dialog on Pictures; several files when `multiple`.
-// The caller opens it and owns it.
+// A window-modal open dialog on Pictures, titled in the interface language;
+// several files when `multiple`. The caller opens it and owns it.
 QFileDialog* create(QWidget* parent, bool multiple);
 
 } // namespace PhotoPicker

@@ -1,0 +1,92 @@
+#include "platform/DesktopFileChooser.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace {
+
+const QString portal = QStringLiteral("xdgdesktopportal");
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<QByteArray>& value)
+        : name_(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            previous_ = qgetenv(name);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (previous_)
+            qputenv(name_, *previous_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<QByteArray> previous_;
+};
+
+} // namespace
+
+TEST(DesktopFileChooser, ThePortalAnswersWhereNoThemeOfTheDesktopGivesAChooser)
+{
+    const struct {
+        const char* theme;
+        const char* desktop;
+        bool bus;
+        bool portalWanted;
+    } cases[] = {
+        {"", "KDE", true, true},           // no Qt theme of its own here: its portal shows its chooser
+        {"", "sway", true, true},          // a Wayland session with a portal service
+        {"", "", true, true},              // an unnamed desktop with a bus
+        {"", "GNOME", true, false},        // Qt loads the GTK theme itself
+        {"", "ubuntu:GNOME", true, false}, // any of the names counts
+        {"", "X-Cinnamon", true, false},   // named in any letter case
+        {"", "XFCE", true, false},
+        {"", "KDE", false, false},         // no bus, no portal: Qt's own dialog (as under Xvfb)
+        {"kde", "KDE", true, false},       // the session or the user chose a theme already
+        {"gtk3", "sway", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.theme) + " / " + c.desktop + (c.bus ? " / bus" : " / no bus"));
+        const DesktopFileChooser::Desktop desktop{QString::fromLatin1(c.theme), QString::fromLatin1(c.desktop), c.bus};
+        EXPECT_EQ(DesktopFileChooser::themeFor(desktop), c.portalWanted ? portal : QString());
+    }
+}
+
+TEST(DesktopFileChooser, ReadsTheSessionBusFromTheAddressOrTheRuntimeFolder)
+{
+    QTemporaryDir runtime;
+    const ScopedVariable theme("QT_QPA_PLATFORMTHEME", std::nullopt);
+    const ScopedVariable desktop("XDG_CURRENT_DESKTOP", QByteArray("KDE"));
+    const ScopedVariable folder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    {
+        const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        EXPECT_FALSE(DesktopFileChooser::current().sessionBus);
+        EXPECT_EQ(DesktopFileChooser::themeFor(DesktopFileChooser::current()), QString());
+    }
+    {
+        const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/run/user/1000/bus"));
+        const DesktopFileChooser::Desktop found = DesktopFileChooser::current();
+        EXPECT_TRUE(found.sessionBus);
+        EXPECT_EQ(found.currentDesktop, QStringLiteral("KDE"));
+        EXPECT_EQ(DesktopFileChooser::themeFor(found), portal);
+    }
+    {
+        // A systemd user session's bus, without the variable.
+        const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        QFile bus(runtime.filePath(QStringLiteral("bus")));
+        ASSERT_TRUE(bus.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(DesktopFileChooser::current().sessionBus);
+    }
+}
