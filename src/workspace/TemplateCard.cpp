@@ -32,7 +32,7 @@ TemplateCard::TemplateCard(EditorModel& model, QWidget* parent)
     setHorizontalPadding(0);
     const int titleHeight = static_cast<int>(std::ceil(QFontMetricsF(titleFont(true)).height()));
     setFixedSize(cardWidth, tileHeight + titleSpacing + titleHeight);
-    thumbnail_->setArea(QSizeF(tileWidth - 2 * tilePadding, tileHeight - 2 * tilePadding), devicePixelRatioF());
+    followPixelRatio();
     connect(thumbnail_, &TemplateThumbnail::changed, this, qOverload<>(&QWidget::update));
     connect(&badgeFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         badgeOpacity_ = value.toDouble();
@@ -68,8 +68,15 @@ QSize TemplateCard::labelSizeHint() const
 void TemplateCard::showEvent(QShowEvent* event)
 {
     TaveloButton::showEvent(event);
-    thumbnail_->setArea(QSizeF(tileWidth - 2 * tilePadding, tileHeight - 2 * tilePadding), devicePixelRatioF());
+    followPixelRatio();
     thumbnail_->setActive(true);
+}
+
+void TemplateCard::followPixelRatio()
+{
+    // A window moved to a screen of another scale, or a scale changed under
+    // it, only repaints: the tile is drawn again at the ratio it paints at.
+    thumbnail_->setArea(QSizeF(tileWidth - 2 * tilePadding, tileHeight - 2 * tilePadding), devicePixelRatioF());
 }
 
 void TemplateCard::hideEvent(QHideEvent* event)
@@ -80,6 +87,7 @@ void TemplateCard::hideEvent(QHideEvent* event)
 
 void TemplateCard::paintLabel(QPainter& painter, const QRectF&)
 {
+    followPixelRatio();
     paintTile(painter);
     if (badgeOpacity_ > 0)
         paintSelection(painter);

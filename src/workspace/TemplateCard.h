@@ -35,6 +35,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void followPixelRatio();
     void paintTile(QPainter& painter) const;
     void paintSelection(QPainter& painter) const;
 
