@@ -60,24 +60,39 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
-// The final glitter overlay once, with the memory it adds to the process.
+// Median of `runs` timed calls of `render`, in milliseconds; -1 when a
+// render gives no image.
+template <typename Render>
+void report(const char* what, int runs, Render render)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        const QImage image = render();
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (image.isNull()) {
+            std::printf("%s: no image\n", what);
+            return;
+        }
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s: median %.1f ms (min %.1f, max %.1f)\n", what, times[times.size() / 2], times.front(),
+                times.back());
+}
+
+// The live glitter preview (half size, on the GUI thread while drawing) and
+// the final glitter overlay, with the memory they add to the process.
 int signatureCommand(const QStringList&)
 {
     const InkDrawing drawing = signature();
     const long before = peakKilobytes();
-    std::vector<double> times;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        const QImage overlay = InkFinishRenderer::rendered(drawing, HandwritingFinish::glitter, Qt::darkBlue,
-                                                           reference);
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
-        if (overlay.isNull())
-            return 1;
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("final glitter render, 2400x1800, 20 strokes: median %.1f ms (min %.1f, max %.1f)\n", times[2],
-                times.front(), times.back());
+    report("glitter preview, 2400x1800 at 0.5, 20 strokes", 15, [&] {
+        return InkFinishRenderer::effectImage(drawing, HandwritingFinish::glitter, Qt::darkBlue, reference, 0.5);
+    });
+    report("final glitter render, 2400x1800, 20 strokes", 5, [&] {
+        return InkFinishRenderer::rendered(drawing, HandwritingFinish::glitter, Qt::darkBlue, reference);
+    });
     std::printf("peak memory added: %.1f MB\n", double(peakKilobytes() - before) / 1024);
     return 0;
 }
