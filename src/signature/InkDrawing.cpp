@@ -1,5 +1,7 @@
 #include "signature/InkDrawing.h"
 
+#include "signature/InkCurve.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -38,61 +40,161 @@ QBrush pencilBrush(const QColor& color)
     return QBrush(tinted);
 }
 
-QPolygonF polyline(const InkStroke& stroke)
+QList<InkCurve::Piece> curveOf(const InkStroke& stroke)
 {
-    QPolygonF line;
-    line.reserve(stroke.points.size());
-    for (const InkPoint& point : stroke.points)
-        line << point.position;
-    return line;
+    QList<QPointF> points;
+    QList<double> forces;
+    points.reserve(stroke.points.size());
+    forces.reserve(stroke.points.size());
+    for (const InkPoint& point : stroke.points) {
+        points.append(point.position);
+        forces.append(std::clamp(point.force, 0.0, 1.0));
+    }
+    return InkCurve::pieces(points, forces);
 }
 
-// A tap, or a press that never moved, leaves a dot as wide as the pen.
-bool isDot(const QPolygonF& line)
+// Device pixels per reference unit under the painter's transform.
+double deviceScale(const QPainter& painter)
 {
-    const QRectF extent = line.boundingRect();
-    return extent.width() < 1e-6 && extent.height() < 1e-6;
+    return std::max(std::sqrt(std::abs(painter.deviceTransform().determinant())), 1e-6);
 }
 
-// A constant-width stroke drawn as one path, so a see-through ink never
-// darkens where the stroke crosses itself.
+// Appends `polygon` to a winding-filled path, turned the same way as every
+// other piece so that overlapping pieces add up and never cancel out.
+void addClockwise(QPainterPath& path, QPolygonF polygon)
+{
+    double area = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    if (area > 0)
+        std::reverse(polygon.begin(), polygon.end());
+    path.addPolygon(polygon);
+    path.closeSubpath();
+}
+
+// A disc as a polygon fine enough that its edge strays less than a tenth of
+// a device pixel from the circle.
+void addDisc(QPainterPath& path, QPointF centre, double radius, double scale)
+{
+    const int sides = std::clamp(int(std::ceil(M_PI * std::sqrt(radius * scale / 0.1))), 8, 128);
+    QPolygonF disc;
+    disc.reserve(sides);
+    for (int k = 0; k < sides; ++k) {
+        const double angle = 2 * M_PI * k / sides;
+        disc << centre + QPointF(std::cos(angle), std::sin(angle)) * radius;
+    }
+    addClockwise(path, disc);
+}
+
+// A constant-width stroke along the smooth curve, drawn as one path so a
+// see-through ink never darkens where the stroke crosses itself.
 void paintPath(QPainter& painter, const InkStroke& stroke, const QBrush& brush, double width,
                Qt::PenCapStyle cap)
 {
-    QPen pen(brush, width, Qt::SolidLine, cap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const QPolygonF line = polyline(stroke);
-    if (isDot(line)) {
+    const QList<InkCurve::Piece> pieces = curveOf(stroke);
+    if (pieces.isEmpty()) {
+        // A tap, or a press that never moved, leaves a dot as wide as the pen.
         painter.setPen(Qt::NoPen);
         painter.setBrush(brush);
-        painter.drawEllipse(line.first(), width / 2, width / 2);
+        painter.drawEllipse(stroke.points.first().position, width / 2, width / 2);
         return;
     }
-    painter.drawPolyline(line);
+    painter.setPen(QPen(brush, width, Qt::SolidLine, cap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(InkCurve::path(pieces));
 }
 
-// The fountain pen: each segment as wide as the force at its ends.
+QPointF unit(QPointF v)
+{
+    const double length = std::hypot(v.x(), v.y());
+    return length > 1e-12 ? v / length : QPointF();
+}
+
+QPointF leftNormal(QPointF direction)
+{
+    return {-direction.y(), direction.x()};
+}
+
+// Samples of the curve with the pen's radius at each, none repeated.
+struct Rim {
+    QList<QPointF> points;
+    QList<double> radii;
+};
+
+// The fountain pen: its width follows the force, flowing smoothly along the
+// curve. Its outline is a band along the samples, cut where the line turns
+// so sharply that the band's inner edge would fold back on itself; a disc
+// rounds each such turn and both ends. Bands and discs turn the same way and
+// are filled at once with the winding rule, so they add up and never cancel.
 void paintFountain(QPainter& painter, const InkStroke& stroke)
 {
-    auto widthAt = [&](const InkPoint& point) {
-        return stroke.width * (0.35 + 0.85 * std::clamp(point.force, 0.0, 1.0));
-    };
-    painter.setBrush(Qt::NoBrush);
-    if (isDot(polyline(stroke))) {
-        const double w = widthAt(stroke.points.first());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(stroke.color);
-        painter.drawEllipse(stroke.points.first().position, w / 2, w / 2);
+    auto radiusAt = [&](double force) { return stroke.width * (0.35 + 0.85 * std::clamp(force, 0.0, 1.0)) / 2; };
+    const double scale = deviceScale(painter);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(stroke.color);
+    Rim rim;
+    for (const InkCurve::Sample& sample : InkCurve::samples(curveOf(stroke), 1.5 / scale)) {
+        if (!rim.points.isEmpty() && std::hypot(sample.position.x() - rim.points.last().x(),
+                                                sample.position.y() - rim.points.last().y()) < 1e-9)
+            continue;
+        rim.points.append(sample.position);
+        rim.radii.append(radiusAt(sample.force));
+    }
+    const qsizetype n = rim.points.size();
+    if (n < 2) {
+        const double r = radiusAt(stroke.points.first().force);
+        painter.drawEllipse(stroke.points.first().position, r, r);
         return;
     }
-    for (qsizetype i = 1; i < stroke.points.size(); ++i) {
-        const InkPoint& a = stroke.points[i - 1];
-        const InkPoint& b = stroke.points[i];
-        painter.setPen(QPen(stroke.color, (widthAt(a) + widthAt(b)) / 2, Qt::SolidLine, Qt::RoundCap,
-                            Qt::RoundJoin));
-        painter.drawLine(a.position, b.position);
+    QList<QPointF> directions;
+    QList<double> lengths;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const QPointF delta = rim.points[i + 1] - rim.points[i];
+        lengths.append(std::hypot(delta.x(), delta.y()));
+        directions.append(delta / lengths.last());
     }
+    // A turn is sharp when the band's inner edge would move backwards there.
+    auto sharp = [&](qsizetype i) {
+        const QPointF a = directions[i - 1], b = directions[i];
+        const double angle = std::atan2(a.x() * b.y() - a.y() * b.x(), a.x() * b.x() + a.y() * b.y());
+        const double shift = 2 * rim.radii[i] * std::tan(std::min(std::abs(angle) / 2, 1.5));
+        return std::abs(angle) > 0.25 || shift > 0.5 * std::min(lengths[i - 1], lengths[i]);
+    };
+
+    QPainterPath outline;
+    outline.setFillRule(Qt::WindingFill);
+    QPolygonF left, right;
+    auto edge = [&](qsizetype i, QPointF normal) {
+        left.append(rim.points[i] + normal * rim.radii[i]);
+        right.append(rim.points[i] - normal * rim.radii[i]);
+    };
+    auto closeBand = [&] {
+        QPolygonF band = left;
+        std::reverse(right.begin(), right.end());
+        band += right;
+        outline.addPolygon(band);
+        outline.closeSubpath();
+        left.clear();
+        right.clear();
+    };
+    addDisc(outline, rim.points.first(), rim.radii.first(), scale);
+    edge(0, leftNormal(directions.first()));
+    for (qsizetype i = 1; i + 1 < n; ++i) {
+        if (sharp(i)) {
+            edge(i, leftNormal(directions[i - 1]));
+            closeBand();
+            addDisc(outline, rim.points[i], rim.radii[i], scale);
+            edge(i, leftNormal(directions[i]));
+        } else {
+            edge(i, unit(leftNormal(directions[i - 1]) + leftNormal(directions[i])));
+        }
+    }
+    edge(n - 1, leftNormal(directions.last()));
+    closeBand();
+    addDisc(outline, rim.points.last(), rim.radii.last(), scale);
+    painter.drawPath(outline);
 }
 
 } // namespace
@@ -101,17 +203,12 @@ QRectF InkStroke::bounds() const
 {
     if (points.isEmpty())
         return {};
-    double left = points.first().position.x(), right = left;
-    double top = points.first().position.y(), bottom = top;
-    for (const InkPoint& point : points) {
-        left = std::min(left, point.position.x());
-        right = std::max(right, point.position.x());
-        top = std::min(top, point.position.y());
-        bottom = std::max(bottom, point.position.y());
-    }
-    // The widest pen (the marker) reaches twice the width from the line.
+    QRectF line = InkCurve::bounds(curveOf(*this));
+    if (line.isNull())
+        line = QRectF(points.first().position, QSizeF(0, 0));
+    // The widest pen (the marker) reaches its whole width from the line.
     const double reach = width * 1.25 + 1;
-    return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-reach, -reach, reach, reach);
+    return line.adjusted(-reach, -reach, reach, reach);
 }
 
 bool InkDrawing::isEmpty() const

@@ -135,3 +135,28 @@ TEST(InkFinish, GlitterOutsideTheInkIsOnlyTheGlow)
         }
     EXPECT_LE(worst, 12); // the glow itself is symmetric to within rounding
 }
+
+TEST(InkFinish, AnEarlierBitmapKeepsItsPixelsUnderEveryFinish)
+{
+    // An earlier signature kept only as pixels, a new stroke far from it, and
+    // an eraser across one end of it.
+    InkDrawing d;
+    d.base = QImage(reference.toSize(), QImage::Format_ARGB32_Premultiplied);
+    d.base.fill(Qt::transparent);
+    for (int y = 40; y < 80; ++y)
+        for (int x = 40; x < 160; ++x)
+            d.base.setPixelColor(x, y, QColor(220, 30, 40));
+    InkStroke erase = line({150, 20}, {150, 100}, Qt::black, 30);
+    erase.erases = true;
+    d.strokes = {line({100, 250}, {350, 250}), erase};
+    for (HandwritingFinish finish : HandwritingFinishes::all()) {
+        const QImage image = InkFinishRenderer::rendered(d, finish, QColor(20, 60, 200), reference);
+        ASSERT_FALSE(image.isNull());
+        // Untouched where nothing new lies: exactly the earlier red.
+        EXPECT_EQ(image.pixelColor(60, 60).rgba(), QColor(220, 30, 40).rgba()) << int(finish);
+        EXPECT_EQ(image.pixelColor(100, 45).rgba(), QColor(220, 30, 40).rgba()) << int(finish);
+        // The eraser cleared it; the new stroke carries the finish.
+        EXPECT_EQ(image.pixelColor(150, 60).alpha(), 0) << int(finish);
+        EXPECT_EQ(image.pixelColor(200, 250).alpha(), 255) << int(finish);
+    }
+}
