@@ -1,6 +1,7 @@
 #include "document/FrameSettings.h"
 
 #include "core/FilmFormat.h"
+#include "document/LibraryCleanup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,13 +83,26 @@ QSet<QString> FrameSettings::referencedFiles() const
     QSet<QString> files;
     if (backgroundFile)
         files.insert(*backgroundFile);
-    if (handwritingFile)
+    if (handwritingFile) {
         files.insert(*handwritingFile);
+        if (const std::optional<QString> strokes = handwritingStrokesFile(*handwritingFile))
+            files.insert(*strokes);
+    }
     for (const TextLayer& layer : layers) {
         if (layer.imageFile)
             files.insert(*layer.imageFile);
     }
     return files;
+}
+
+std::optional<QString> FrameSettings::handwritingStrokesFile(const QString& handwritingFile)
+{
+    static const QString prefix = QStringLiteral("handwriting-");
+    static const QString image = QStringLiteral(".png");
+    if (!handwritingFile.startsWith(prefix) || !handwritingFile.endsWith(image)
+        || !LibraryCleanup::isLibraryName(handwritingFile))
+        return std::nullopt;
+    return handwritingFile.chopped(image.size()) + QStringLiteral(".strokes");
 }
 
 bool FrameSettings::isFinite() const

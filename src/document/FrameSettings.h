@@ -53,8 +53,14 @@ struct FrameSettings {
     // The stored film options, or the defaults when there are none.
     FilmOptions filmOrDefault() const { return film.value_or(FilmOptions{}); }
 
-    // Library file names these settings refer to (background, signature, layer images).
+    // Library file names these settings refer to (background, signature and
+    // the strokes kept beside it, layer images).
     QSet<QString> referencedFiles() const;
+
+    // The strokes kept beside a signature image "handwriting-<UUID>.png":
+    // the same name ending in ".strokes", so they live and go with the image.
+    // Nothing for any other name.
+    static std::optional<QString> handwritingStrokesFile(const QString& handwritingFile);
 
     // False when any number is infinite or not a number: such a value
     // cannot be saved.

@@ -5,6 +5,7 @@
 #include "ui/ColourWell.h"
 #include "ui/LanguageObserver.h"
 #include "ui/SegmentedPicker.h"
+#include "ui/SymbolView.h"
 #include "ui/TaveloSlider.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
@@ -98,12 +99,27 @@ HandwritingControls::HandwritingControls(HandwritingController& controller, bool
     inkLayout->addWidget(colour_);
     inkLayout->addWidget(width_, 1);
     inkLayout->addWidget(effect_);
-    eraserHint_ = secondaryLabel(Typography::TextStyle::caption, toolRow_);
-    eraserHint_->setObjectName(QStringLiteral("signing-eraser-hint"));
-    eraserHint_->setFixedHeight(34);
-    eraserHint_->setAlignment(Qt::AlignCenter);
+    // The width slider keeps a comfortable length in a wide stacked panel; the
+    // row stays centred around it.
+    width_->setMaximumWidth(maximumSliderLength);
+    inkLayout->insertStretch(0, 1);
+    inkLayout->setStretch(inkLayout->indexOf(width_), 100);
+    inkLayout->addStretch(1);
+
+    auto* eraserRow = new QWidget(toolRow_);
+    eraserRow->setObjectName(QStringLiteral("signing-eraser-hint"));
+    eraserRow->setFixedHeight(34);
+    auto* eraserLayout = new QHBoxLayout(eraserRow);
+    eraserLayout->setContentsMargins(0, 0, 0, 0);
+    eraserLayout->setSpacing(6);
+    eraserLayout->addStretch(1);
+    eraserLayout->addWidget(new SymbolView(QStringLiteral("eraser"), 16, Theme::inkSecondary, eraserRow));
+    eraserHint_ = secondaryLabel(Typography::TextStyle::caption, eraserRow);
+    eraserHint_->setObjectName(QStringLiteral("signing-eraser-text"));
+    eraserLayout->addWidget(eraserHint_);
+    eraserLayout->addStretch(1);
     toolRow_->addWidget(inkRow);
-    toolRow_->addWidget(eraserHint_);
+    toolRow_->addWidget(eraserRow);
     column->addWidget(toolRow_);
 
     gestureHint_ = secondaryLabel(Typography::TextStyle::footnote, this);
@@ -123,6 +139,7 @@ void HandwritingControls::retranslate()
 {
     mode_->setSegments({QStringLiteral("draw"), QStringLiteral("move")},
                        {AppLanguage::text("书写", "Draw", "Dessiner"), AppLanguage::text("移动", "Move", "Déplacer")});
+    mode_->setSymbols({QStringLiteral("pencil.tip"), QStringLiteral("hand.draw")});
     mode_->setAccessibleName(AppLanguage::text("操作", "Mode", "Mode"));
     const QString penTitle = AppLanguage::text("笔", "Pen", "Stylo");
     if (penSegments_) {
@@ -150,9 +167,9 @@ void HandwritingControls::retranslate()
         "Ctrl+scroll or pinch on a trackpad to zoom, and scroll to move around. Strokes stay fixed to the finished "
         "frame. Switch to Move, hold Space or drag with the middle button to move with the mouse; the blank area "
         "below the photo is writable too.",
-        "Ctrl + molette ou pincement sur le pavé tactile pour zoomer, molette pour vous déplacer. Les traits restent "
+        "Ctrl\u00a0+\u00a0molette ou pincement sur le pavé tactile pour zoomer, molette pour vous déplacer. Les traits restent "
         "fixés au cadre final. Passez en Déplacer, maintenez Espace ou faites glisser avec le bouton du milieu pour "
-        "naviguer à la souris ; la zone blanche sous la photo est aussi accessible."));
+        "naviguer à la souris\u00a0; la zone blanche sous la photo est aussi accessible."));
     refresh();
 }
 

@@ -22,6 +22,8 @@ public:
     // The range of the width slider, in drawing units.
     static constexpr double minimumWidth = 1;
     static constexpr double maximumWidth = 24;
+    // The longest the width slider grows, in pixels.
+    static constexpr int maximumSliderLength = 320;
 
     static const QStringList& penValues();
 

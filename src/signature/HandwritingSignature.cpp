@@ -7,6 +7,7 @@
 #include "imaging/CompositionRenderer.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/PipelineError.h"
+#include "signature/InkStrokeFile.h"
 #include "signature/ReferenceCanvasGeometry.h"
 
 #include <QBuffer>
@@ -83,6 +84,23 @@ QImage existingLayer(const FrameSettings& settings, const QImage& signature, QSi
     return layer;
 }
 
+InkSignature existingSignature(const FrameSettings& settings, const QImage& signature, QSizeF referenceSize)
+{
+    if (!settings.handwritingFile || signature.isNull())
+        return {};
+    const std::optional<QString> strokesFile = FrameSettings::handwritingStrokesFile(*settings.handwritingFile);
+    const std::optional<InkStrokeFile::Content> kept =
+        strokesFile ? InkStrokeFile::read(*strokesFile) : std::nullopt;
+    // Strokes drawn on another size of image are not this image's.
+    if (kept && std::abs(kept->referenceSize.width() - signature.width()) <= 1
+        && std::abs(kept->referenceSize.height() - signature.height()) <= 1)
+        return kept->signature.placed(kept->referenceSize,
+                                      CompositionRenderer::signatureRect(settings, referenceSize, signature.size()));
+    InkSignature layer;
+    layer.drawing.base = existingLayer(settings, signature, referenceSize);
+    return layer;
+}
+
 FrameSettings withSignature(FrameSettings settings, const QString& file, QSizeF overlaySize)
 {
     settings.handwritingFile = file;
@@ -93,13 +111,15 @@ FrameSettings withSignature(FrameSettings settings, const QString& file, QSizeF 
     return settings;
 }
 
-QFuture<std::optional<QString>> writeOverlay(const QImage& overlay)
+QFuture<std::optional<QString>> writeOverlay(const QImage& overlay, const InkSignature& signature)
 {
-    return QtConcurrent::run([overlay]() -> std::optional<QString> {
+    return QtConcurrent::run([overlay, signature]() -> std::optional<QString> {
         const QString name = QStringLiteral("handwriting-%1.png").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
         const std::optional<QString> path = LibraryPaths::resolve(name);
         if (!path || overlay.isNull() || !writePng(*path, overlay))
             return std::nullopt;
+        if (InkStrokeFile::canKeep(signature))
+            InkStrokeFile::write(*FrameSettings::handwritingStrokesFile(name), {QSizeF(overlay.size()), signature});
         return name;
     });
 }
@@ -146,7 +166,7 @@ QFuture<StudioInputs> prepare(const EditorModel& model)
             try {
                 const QImage signature = ImagePipeline::shared().thumbnailNow(
                     *item.settings.handwritingFile, int(ReferenceCanvasGeometry::maxReferenceSide));
-                inputs.existing = existingLayer(item.settings, signature, inputs.background.size());
+                inputs.existing = existingSignature(item.settings, signature, inputs.background.size());
             } catch (const PipelineError&) {
                 // An unreadable signature file: start from an empty drawing.
             }
@@ -159,14 +179,23 @@ HandwritingStudio::SaveHandler saver(EditorModel& model, QObject* context)
 {
     QPointer<EditorModel> guardedModel(&model);
     QPointer<QObject> guardedContext(context);
-    return [guardedModel, guardedContext](const QImage& overlay, HandwritingStudio::SaveDone done) {
-        writeOverlay(overlay).then(guardedContext.data(), [guardedModel, overlay, done](std::optional<QString> file) {
-            if (!file || !guardedModel || !apply(*guardedModel, *file, overlay.size())) {
-                done(saveFailedMessage());
-                return;
-            }
+    return [guardedModel, guardedContext](const HandwritingResult& result, HandwritingStudio::SaveDone done) {
+        if (result.overlay.isNull()) {
+            // The person cleared or erased the signature they had.
+            if (guardedModel)
+                remove(*guardedModel);
             done(std::nullopt);
-        });
+            return;
+        }
+        const QSize size = result.overlay.size();
+        writeOverlay(result.overlay, result.signature)
+            .then(guardedContext.data(), [guardedModel, size, done](std::optional<QString> file) {
+                if (!file || !guardedModel || !apply(*guardedModel, *file, size)) {
+                    done(saveFailedMessage());
+                    return;
+                }
+                done(std::nullopt);
+            });
     };
 }
 

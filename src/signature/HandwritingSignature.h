@@ -1,8 +1,9 @@
 #pragma once
 
 #include "document/FrameSettings.h"
-#include "signature/HandwritingStudio.h"
 #include "document/PhotoItem.h"
+#include "signature/HandwritingStudio.h"
+#include "signature/InkSignature.h"
 
 #include <QFuture>
 #include <QImage>
@@ -15,8 +16,9 @@ class EditorModel;
 
 // What the editor hands the signature studio and what it does with the
 // result: the framed photo to sign on (without its current signature), where
-// to look first, the current signature as an erasable layer, and saving a
-// finished overlay as the photo's signature.
+// to look first, the current signature (its strokes when they were kept, else
+// an erasable layer), and saving a finished overlay as the photo's signature
+// with its strokes beside it, or taking the signature away.
 namespace HandwritingSignature {
 
 // The size of the reference for a photo: its canvas with the long side at
@@ -39,9 +41,18 @@ QImage existingLayer(const FrameSettings& settings, const QImage& signature, QSi
 // drawn on.
 FrameSettings withSignature(FrameSettings settings, const QString& file, QSizeF overlaySize);
 
-// Writes `overlay` as a new PNG in the library folder, off the GUI thread.
-// The future holds the new file name, or nothing when it could not be written.
-QFuture<std::optional<QString>> writeOverlay(const QImage& overlay);
+// The current signature as the studio opens it: the strokes kept beside the
+// image when they can be read and were drawn on an image of its size, placed
+// where the image lies on a reference of `referenceSize`; otherwise the
+// image as an erasable layer. Empty when the settings name none or
+// `signature` is null. Reads the library: not on the GUI thread.
+InkSignature existingSignature(const FrameSettings& settings, const QImage& signature, QSizeF referenceSize);
+
+// Writes `overlay` as a new PNG in the library folder, off the GUI thread,
+// and the signature's strokes beside it when it is made of strokes alone (a
+// file that cannot be written leaves the image on its own). The future holds
+// the new image's name, or nothing when it could not be written.
+QFuture<std::optional<QString>> writeOverlay(const QImage& overlay, const InkSignature& signature = {});
 
 // Makes `file` the current photo's signature: one undo step, the new
 // settings, previews reloaded. False when no photo is selected.
@@ -55,13 +66,14 @@ void remove(EditorModel& model);
 struct StudioInputs {
     QImage background;
     double focusY = 0.9;
-    QImage existing;
+    InkSignature existing;
 };
 QFuture<StudioInputs> prepare(const EditorModel& model);
 
 // The studio's save: writes the overlay, then makes it the current photo's
 // signature; reports the failure message when the file cannot be written.
-// Nothing happens after `context` is gone.
+// A result without an overlay takes the signature away. Nothing happens
+// after `context` is gone.
 HandwritingStudio::SaveHandler saver(EditorModel& model, QObject* context);
 
 // "Could not save handwriting." in the interface language.

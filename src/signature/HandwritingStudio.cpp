@@ -6,21 +6,28 @@
 #include "ui/AlertDialog.h"
 #include "ui/LanguageObserver.h"
 #include "ui/SheetHeader.h"
+#include "ui/SymbolMenu.h"
 #include "ui/TaveloButton.h"
 #include "ui/TaveloSurface.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,23 +65,27 @@ TaveloButton* headerButton(const QString& objectName, QWidget* parent)
 
 } // namespace
 
-HandwritingStudio::HandwritingStudio(const QImage& background, double focusY, const QImage& existing,
+HandwritingStudio::HandwritingStudio(const QImage& background, double focusY, const InkSignature& existing,
                                      SaveHandler save, QWidget* parent)
     : TaveloDialog(parent), controller_(new HandwritingController(background, focusY, this)),
       save_(std::move(save))
 {
     setObjectName(QStringLiteral("handwriting-studio"));
     InkCanvas* canvas = controller_->workspace()->canvas();
-    if (!existing.isNull()) {
-        InkDrawing drawing;
-        drawing.base = existing.size() == controller_->workspace()->referenceSize().toSize()
-                           ? existing
-                           : existing.scaled(controller_->workspace()->referenceSize().toSize(),
-                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        drawing.base = drawing.base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!existing.drawing.isEmpty()) {
+        InkDrawing drawing = existing.drawing;
+        const QSize reference = controller_->workspace()->referenceSize().toSize();
+        if (!drawing.base.isNull() && drawing.base.size() != reference)
+            drawing.base = drawing.base.scaled(reference, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!drawing.base.isNull())
+            drawing.base = drawing.base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         canvas->setDrawing(drawing);
-        initialBase_ = drawing.base;
+        // A signature kept as strokes reopens with the finish it was given.
+        controller_->setFinish(existing.finish);
+        controller_->setColor(existing.ink);
+        controller_->applyTool();
     }
+    initial_ = current();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
@@ -114,6 +125,7 @@ HandwritingStudio::HandwritingStudio(const QImage& background, double focusY, co
         resize(1100, 800);
     arrange(sideBySide(content_->size()));
     canvas->setFocus();
+    qApp->installEventFilter(this);
 }
 
 HandwritingStudio::~HandwritingStudio() = default;
@@ -132,15 +144,7 @@ QWidget* HandwritingStudio::buildHeader()
     connect(cancel_, &TaveloButton::clicked, this, &HandwritingStudio::cancel);
     more_ = headerButton(QStringLiteral("signing-more"), bar);
     more_->setSymbol(QStringLiteral("ellipsis.circle"));
-    connect(more_, &TaveloButton::clicked, this, [this] {
-        InkCanvas* canvas = controller_->workspace()->canvas();
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("signing-menu"));
-        menu.addAction(AppLanguage::text("撤销", "Undo", "Annuler"), canvas, &InkCanvas::undo);
-        menu.addAction(AppLanguage::text("重做", "Redo", "Rétablir"), canvas, &InkCanvas::redo);
-        menu.addAction(AppLanguage::text("清空", "Clear", "Effacer"), canvas, &InkCanvas::clear);
-        menu.exec(more_->mapToGlobal(QPoint(0, more_->height())));
-    });
+    connect(more_, &TaveloButton::clicked, this, &HandwritingStudio::showMoreMenu);
     done_ = headerButton(QStringLiteral("signing-done"), bar);
     done_->setLook(TaveloButton::Look::prominent);
     done_->setMinimumWidth(64);
@@ -149,6 +153,21 @@ QWidget* HandwritingStudio::buildHeader()
     bar->addTrailing(more_);
     bar->addTrailing(done_);
     return bar;
+}
+
+void HandwritingStudio::showMoreMenu()
+{
+    InkCanvas* canvas = controller_->workspace()->canvas();
+    auto* menu = new SymbolMenu(this);
+    menu->setObjectName(QStringLiteral("signing-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addEntry(QStringLiteral("arrow.uturn.backward"), AppLanguage::text("撤销", "Undo", "Annuler")),
+            &QAction::triggered, canvas, &InkCanvas::undo);
+    connect(menu->addEntry(QStringLiteral("arrow.uturn.forward"), AppLanguage::text("重做", "Redo", "Rétablir")),
+            &QAction::triggered, canvas, &InkCanvas::redo);
+    connect(menu->addEntry(QStringLiteral("trash"), AppLanguage::text("清空", "Clear", "Effacer"), true),
+            &QAction::triggered, canvas, &InkCanvas::clear);
+    menu->popup(more_->mapToGlobal(QPoint(0, more_->height())));
 }
 
 void HandwritingStudio::retranslate()
@@ -204,35 +223,43 @@ void HandwritingStudio::arrange(bool sideBySide)
     controls_->show();
 }
 
-void HandwritingStudio::resizeEvent(QResizeEvent* event)
+InkSignature HandwritingStudio::current() const
 {
-    TaveloDialog::resizeEvent(event);
+    return {controller_->workspace()->canvas()->drawing(), controller_->finish(), controller_->color()};
 }
 
 bool HandwritingStudio::hasChanges() const
 {
-    const InkDrawing& drawing = controller_->workspace()->canvas()->drawing();
-    return !drawing.strokes.isEmpty() || drawing.base.cacheKey() != initialBase_.cacheKey();
+    return !current().looksLike(initial_);
 }
 
 void HandwritingStudio::done()
 {
     if (saving_)
         return;
+    if (!hasChanges()) {
+        // What the photo has is what the studio shows: nothing to write.
+        closing_ = true;
+        accept();
+        return;
+    }
     saving_ = true;
     done_->setEnabled(false);
     error_->hide();
+    const InkSignature signature = current();
+    const bool hadSignature = !initial_.drawing.isEmpty();
     auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, signature, hadSignature] {
         const QImage overlay = watcher->result();
         watcher->deleteLater();
-        if (overlay.isNull()) {
-            // No ink left: nothing to save, and an older signature stays as it was.
+        if (overlay.isNull() && !hadSignature) {
+            // No ink on a photo that had no signature: nothing to save.
             finishSaving(std::nullopt);
             return;
         }
+        // A null overlay takes away the signature the person cleared or erased.
         QPointer<HandwritingStudio> studio(this);
-        save_(overlay, [studio](std::optional<QString> error) {
+        save_({overlay, signature}, [studio](std::optional<QString> error) {
             if (studio)
                 studio->finishSaving(std::move(error));
         });
@@ -270,7 +297,7 @@ void HandwritingStudio::confirmDiscard()
     auto* alert = new AlertDialog(this);
     alert->setObjectName(QStringLiteral("signing-discard-alert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setTitle(AppLanguage::text("放弃这次签名？", "Discard this signature?", "Abandonner cette signature ?"));
+    alert->setTitle(AppLanguage::text("放弃这次签名？", "Discard this signature?", "Abandonner cette signature\u00a0?"));
     alert->setMessage(AppLanguage::text("你画的笔迹将不会保存。", "What you drew will not be saved.",
                                         "Ce que vous avez dessiné ne sera pas enregistré."));
     alert->addButton(QStringLiteral("signing-keep"), AlertDialog::Role::cancel)
@@ -287,6 +314,44 @@ void HandwritingStudio::confirmDiscard()
 void HandwritingStudio::reject()
 {
     cancel();
+}
+
+bool HandwritingStudio::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && isActiveWindow()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && watched == QApplication::focusWidget() && panKey(key))
+            return true;
+    }
+    return TaveloDialog::eventFilter(watched, event);
+}
+
+// Space over the drawing pans, whichever control of the studio has the
+// keyboard: the hint promises it, and a picker clicked a moment ago would
+// otherwise swallow it. A text field keeps its Space; so does the canvas,
+// which pans with it by itself.
+bool HandwritingStudio::panKey(QKeyEvent* event)
+{
+    InkCanvas* canvas = controller_->workspace()->canvas();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == canvas || !isAncestorOf(focus))
+        return false;
+    if (event->type() == QEvent::KeyRelease) {
+        if (!canvas->panKeyHeld())
+            return false;
+        if (!event->isAutoRepeat())
+            canvas->setPanKeyHeld(false);
+        return true;
+    }
+    if (canvas->panKeyHeld())
+        return true; // the key repeating while held
+    const bool typing = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)
+                        || qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)
+                        || (qobject_cast<QComboBox*>(focus) && static_cast<QComboBox*>(focus)->isEditable());
+    if (typing || !canvas->rect().contains(canvas->mapFromGlobal(QCursor::pos())))
+        return false;
+    canvas->setPanKeyHeld(true);
+    return true;
 }
 
 void HandwritingStudio::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signature/InkSignature.h"
 #include "ui/TaveloDialog.h"
 
 #include <QImage>
@@ -13,21 +14,32 @@ class QLabel;
 class QScrollArea;
 class TaveloButton;
 
+// What Done hands over: the overlay at the reference's size with the
+// signature it was rendered from, or a null overlay when the person took
+// away the signature the photo had.
+struct HandwritingResult {
+    QImage overlay;
+    InkSignature signature;
+};
+
 // The screen on which the user signs over the finished frame, covering the
-// editor window. Done renders the overlay off the GUI thread and hands it to
-// the save handler; the studio closes only once the handler reports it
-// saved, and stays open showing the handler's message otherwise. Cancel,
-// Escape or closing with ink drawn ask before discarding it.
+// editor window. Done gives the photo what the studio shows: when nothing
+// changed it closes and hands nothing over; otherwise it renders the overlay
+// off the GUI thread and hands it to the save handler, and closes only once
+// the handler reports it saved, staying open with the handler's message
+// otherwise. Cancel, Escape or closing with changes ask before discarding
+// them. While the pointer is over the drawing, Space held pans, wherever the
+// keyboard focus is in the studio (a text field keeps its Space).
 class HandwritingStudio : public TaveloDialog {
     Q_OBJECT
 public:
     // The handler calls `done` with nothing on success, or with the message to show.
     using SaveDone = std::function<void(std::optional<QString> error)>;
-    using SaveHandler = std::function<void(const QImage& overlay, SaveDone done)>;
+    using SaveHandler = std::function<void(const HandwritingResult& result, SaveDone done)>;
 
-    // `existing` is the current signature on a reference-sized layer, which
-    // the user may erase or add to; null when there is none.
-    HandwritingStudio(const QImage& background, double focusY, const QImage& existing, SaveHandler save,
+    // `existing` is the current signature, which the user may erase, add to
+    // or finish anew; empty when there is none.
+    HandwritingStudio(const QImage& background, double focusY, const InkSignature& existing, SaveHandler save,
                       QWidget* parent);
     ~HandwritingStudio() override;
 
@@ -43,9 +55,12 @@ public:
 
     void reject() override;
 
+    // The signature as the studio shows it now.
+    InkSignature current() const;
+
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -54,10 +69,12 @@ private:
     bool hasChanges() const;
     void confirmDiscard();
     void finishSaving(std::optional<QString> error);
+    void showMoreMenu();
+    bool panKey(QKeyEvent* event);
 
     HandwritingController* controller_;
     SaveHandler save_;
-    QImage initialBase_;
+    InkSignature initial_;
     bool sideBySide_ = false;
     bool arranged_ = false;
     bool saving_ = false;

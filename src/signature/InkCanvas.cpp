@@ -167,12 +167,14 @@ void InkCanvas::extendStroke(QPointF viewPoint, std::optional<double> pressure)
         QPainter painter(&inkLayer_);
         InkDrawing::paintStroke(painter, piece);
     }
-    // Only the newest piece changes on screen.
+    // Only the newest pieces change on screen: the curve through the points
+    // bends its last piece again when a point follows.
     const qsizetype n = liveStroke_->points.size();
-    const QPointF a = ReferenceCanvasGeometry::toView(liveStroke_->points[n - 2].position, scroll_);
-    const QPointF b = ReferenceCanvasGeometry::toView(liveStroke_->points[n - 1].position, scroll_);
+    QPolygonF changed;
+    for (qsizetype i = std::max<qsizetype>(0, n - 3); i < n; ++i)
+        changed << ReferenceCanvasGeometry::toView(liveStroke_->points[i].position, scroll_);
     const double reach = liveStroke_->width * 1.25 * scroll_.zoom + 2;
-    update(QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach).toAlignedRect());
+    update(changed.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect());
 }
 
 void InkCanvas::endStroke()
@@ -184,7 +186,11 @@ void InkCanvas::endStroke()
     undoStack_.append(drawing_);
     redoStack_.clear();
     drawing_.strokes.append(stroke);
-    if (!stroke.erases) {
+    if (stroke.erases) {
+        // The eraser showed its path piece by piece; the kept drawing clears
+        // along the smooth curve, so show exactly that.
+        renderInkLayer();
+    } else {
         QPainter painter(&inkLayer_);
         InkDrawing::paintStroke(painter, stroke);
     }
@@ -225,7 +231,7 @@ void InkCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (panFrom_) {
         panFrom_.reset();
-        setCursor(drawingEnabled_ ? Qt::CrossCursor : Qt::OpenHandCursor);
+        setPanKeyHeld(spaceHeld_);
     } else {
         extendStroke(event->position(), std::nullopt);
         endStroke();
@@ -279,11 +285,18 @@ void InkCanvas::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void InkCanvas::setPanKeyHeld(bool held)
+{
+    spaceHeld_ = held;
+    if (!panFrom_)
+        setCursor(held || !drawingEnabled_ ? Qt::OpenHandCursor : Qt::CrossCursor);
+}
+
 void InkCanvas::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        spaceHeld_ = true;
-        setCursor(Qt::OpenHandCursor);
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            setPanKeyHeld(true);
         event->accept();
         return;
     }
@@ -292,9 +305,9 @@ void InkCanvas::keyPressEvent(QKeyEvent* event)
 
 void InkCanvas::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        spaceHeld_ = false;
-        setCursor(drawingEnabled_ ? Qt::CrossCursor : Qt::OpenHandCursor);
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            setPanKeyHeld(false);
         event->accept();
         return;
     }

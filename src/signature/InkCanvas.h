@@ -43,6 +43,11 @@ public:
     void setDrawingEnabled(bool enabled);
     bool drawingEnabled() const { return drawingEnabled_; }
 
+    // Space held: a left drag pans instead of drawing. The canvas tracks it
+    // while it has the focus; the studio tells it while another control has.
+    void setPanKeyHeld(bool held);
+    bool panKeyHeld() const { return spaceHeld_; }
+
     // Undo history: one step per stroke and per Clear.
     bool canUndo() const { return !undoStack_.isEmpty(); }
     bool canRedo() const { return !redoStack_.isEmpty(); }

@@ -1,5 +1,6 @@
 #include "ui/SegmentedPicker.h"
 
+#include "ui/Symbols.h"
 #include "ui/TaveloPressStyle.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
@@ -19,6 +20,8 @@ constexpr double trackRadius = 8;
 constexpr double plateRadius = 6;
 constexpr int minimumSegment = 44;
 constexpr int titlePadding = 12;
+constexpr int symbolSide = 15;
+constexpr int symbolGap = 5;
 
 } // namespace
 
@@ -46,6 +49,13 @@ void SegmentedPicker::setTitles(const QStringList& titles)
     setSegments(tags_, titles);
 }
 
+void SegmentedPicker::setSymbols(const QStringList& symbols)
+{
+    symbols_ = symbols;
+    updateGeometry();
+    update();
+}
+
 void SegmentedPicker::setCurrentTag(const QString& tag)
 {
     if (current_ == tag)
@@ -69,8 +79,10 @@ QSize SegmentedPicker::sizeHint() const
 {
     const QFontMetrics metrics(font());
     int widest = minimumSegment;
-    for (const QString& title : titles_)
-        widest = std::max(widest, metrics.horizontalAdvance(title) + 2 * titlePadding);
+    for (int i = 0; i < titles_.size(); ++i) {
+        const int symbol = symbols_.value(i).isEmpty() ? 0 : symbolSide + symbolGap;
+        widest = std::max(widest, metrics.horizontalAdvance(titles_.at(i)) + symbol + 2 * titlePadding);
+    }
     return {widest * static_cast<int>(std::max<qsizetype>(1, tags_.size())) + 2 * inset, barHeight};
 }
 
@@ -102,10 +114,23 @@ void SegmentedPicker::paintEvent(QPaintEvent*)
             painter.fillRect(QRectF(segment.left() - 0.25, segment.top() + 6, 0.5, segment.height() - 12),
                              Theme::color(Theme::hairline));
         }
-        painter.setPen(Theme::color(i == selected ? Theme::ink : Theme::inkSecondary));
+        const QColor ink = Theme::color(i == selected ? Theme::ink : Theme::inkSecondary);
+        painter.setPen(ink);
+        const QString symbol = symbols_.value(i);
+        const int symbolWidth = symbol.isEmpty() ? 0 : symbolSide + symbolGap;
         const QString title = painter.fontMetrics().elidedText(titles_.value(i), Qt::ElideRight,
-                                                               segment.toRect().width() - 8);
-        painter.drawText(segment, Qt::AlignCenter, title);
+                                                               segment.toRect().width() - 8 - symbolWidth);
+        if (symbol.isEmpty()) {
+            painter.drawText(segment, Qt::AlignCenter, title);
+            continue;
+        }
+        // The symbol and the title together, centred in the segment.
+        const double contentWidth = symbolWidth + painter.fontMetrics().horizontalAdvance(title);
+        const double left = segment.center().x() - contentWidth / 2;
+        Symbols::paint(painter, symbol,
+                       QRectF(left, segment.center().y() - symbolSide / 2.0, symbolSide, symbolSide), ink);
+        painter.drawText(QRectF(left + symbolWidth, segment.top(), contentWidth - symbolWidth + 1, segment.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, title);
     }
     if (hasFocus() && selected >= 0 && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(Theme::color(Theme::accent), 1.5));

@@ -16,6 +16,8 @@ public:
     void setSegments(const QStringList& tags, const QStringList& titles);
     // Renames the segments in place (a language change).
     void setTitles(const QStringList& titles);
+    // Symbols shown before the titles, by position; an empty name shows none.
+    void setSymbols(const QStringList& symbols);
     QStringList tags() const { return tags_; }
     QStringList titles() const { return titles_; }
 
@@ -45,5 +47,6 @@ private:
 
     QStringList tags_;
     QStringList titles_;
+    QStringList symbols_;
     QString current_;
 };

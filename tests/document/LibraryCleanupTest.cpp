@@ -1,4 +1,5 @@
 #include "document/DocumentJson.h"
+#include "document/FrameSettings.h"
 #include "document/LibraryCleanup.h"
 #include "support/TestSupport.h"
 
@@ -88,6 +89,50 @@ TEST_F(LibraryCleanupFolder, RemovesOnlyUnretainedCandidatesCheckedAgainAtDeleti
     EXPECT_FALSE(exists(photo));
     for (const QString& kept : {signature, link, directory, collage, QStringLiteral("notes.txt"), QStringLiteral("session.json")})
         EXPECT_TRUE(exists(kept)) << kept.toStdString();
+}
+
+TEST(LibraryCleanup, OnlyASignatureImageHasAStrokesFileBesideIt)
+{
+    const QString id = DocumentJson::uuidString(QUuid::createUuid());
+    struct Case {
+        QString image;
+        std::optional<QString> strokes;
+    };
+    const Case cases[] = {
+        {"handwriting-" + id + ".png", "handwriting-" + id + ".strokes"},
+        {"handwriting-" + id + ".jpg", std::nullopt},
+        {id + ".png", std::nullopt},
+        {"handwriting-not-a-uuid.png", std::nullopt},
+        {"../handwriting-" + id + ".png", std::nullopt},
+        {"/tmp/handwriting-" + id + ".png", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> strokes = FrameSettings::handwritingStrokesFile(c.image);
+        EXPECT_EQ(strokes, c.strokes) << c.image.toStdString();
+        if (strokes)
+            EXPECT_TRUE(LibraryCleanup::isLibraryName(*strokes)) << strokes->toStdString();
+    }
+}
+
+TEST_F(LibraryCleanupFolder, SignatureStrokesLiveAndGoWithTheImage)
+{
+    FrameSettings settings;
+    settings.handwritingFile = signature;
+    const QString strokes = *FrameSettings::handwritingStrokesFile(signature);
+    touch(strokes);
+
+    // While anything refers to the image, its strokes stay too.
+    EXPECT_EQ(LibraryCleanup::removeUnused(LibraryCleanup::candidates(folder.path()), settings.referencedFiles(),
+                                           folder.path()),
+              QSet<QString>{photo});
+    EXPECT_TRUE(exists(signature));
+    EXPECT_TRUE(exists(strokes));
+
+    // Once nothing does, both go.
+    const QSet<QString> removed =
+        LibraryCleanup::removeUnused(LibraryCleanup::candidates(folder.path()), {}, folder.path());
+    EXPECT_EQ(removed, (QSet<QString>{signature, strokes}));
+    EXPECT_FALSE(exists(strokes));
 }
 
 } // namespace

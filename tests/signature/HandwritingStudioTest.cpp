@@ -13,13 +13,16 @@
 #include "support/PickerChecks.h"
 #include "support/TestSupport.h"
 #include "ui/AlertDialog.h"
+#include "ui/SegmentedPicker.h"
 #include "ui/TaveloButton.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImageReader>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,12 +57,14 @@ void scribble(InkCanvas* canvas)
 struct Saves {
     int calls = 0;
     QImage overlay;
+    InkSignature signature;
     HandwritingStudio::SaveDone done;
     HandwritingStudio::SaveHandler handler()
     {
-        return [this](const QImage& image, HandwritingStudio::SaveDone finish) {
+        return [this](const HandwritingResult& result, HandwritingStudio::SaveDone finish) {
             ++calls;
-            overlay = image;
+            overlay = result.overlay;
+            signature = result.signature;
             done = std::move(finish);
         };
     }
@@ -67,7 +72,7 @@ struct Saves {
 
 class Handwriting : public ::testing::Test {
 protected:
-    std::unique_ptr<HandwritingStudio> open(const QImage& existing = {})
+    std::unique_ptr<HandwritingStudio> open(const InkSignature& existing = {})
     {
         auto studio = std::make_unique<HandwritingStudio>(whiteReference(), 0.9, existing, saves.handler(), nullptr);
         studio->resize(1100, 900);
@@ -247,7 +252,7 @@ TEST_F(Handwriting, EraserSwapsTheToolRowAndKeepsTheValues)
     HandwritingController& controller = studio->controller();
     controller.setWidth(18);
     controller.setPen(QStringLiteral("eraser"));
-    auto* hint = studio->findChild<QLabel*>(QStringLiteral("signing-eraser-hint"));
+    auto* hint = studio->findChild<QWidget*>(QStringLiteral("signing-eraser-hint"));
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->height(), 34);
@@ -336,20 +341,52 @@ TEST_F(Handwriting, EscapeWithInkAsksBeforeDiscarding)
     EXPECT_EQ(saves.calls, 0);
 }
 
-TEST_F(Handwriting, ReopenedSignatureIsAnErasableLayer)
+TEST_F(Handwriting, ReopenedSignatureDoneGivesThePhotoWhatTheStudioShows)
 {
-    QImage existing(1200, 1600, QImage::Format_ARGB32_Premultiplied);
-    existing.fill(Qt::transparent);
-    existing.setPixelColor(600, 800, Qt::red);
-    auto studio = open(existing);
-    // Nothing new drawn: Escape closes without asking.
-    QTest::keyClick(studio.get(), Qt::Key_Escape);
-    EXPECT_FALSE(studio->isVisible());
+    // An earlier signature kept only as pixels, and one kept as strokes.
+    InkSignature bitmap;
+    bitmap.drawing.base = QImage(1200, 1600, QImage::Format_ARGB32_Premultiplied);
+    bitmap.drawing.base.fill(Qt::transparent);
+    bitmap.drawing.base.setPixelColor(600, 800, Qt::red);
+    InkSignature strokes;
+    InkStroke stroke;
+    stroke.points = {{{100, 1400}, 1}, {{500, 1450}, 0.5}};
+    strokes.drawing.strokes = {stroke};
+    strokes.finish = HandwritingFinish::glitter;
+    strokes.ink = Qt::red;
 
-    auto again = open(existing);
-    EXPECT_FALSE(again->controller().rendered().isNull());
-    canvasOf(*again)->clear();
-    EXPECT_TRUE(again->controller().rendered().isNull());
+    for (const InkSignature& existing : {bitmap, strokes}) {
+        // Unchanged: Escape closes without asking, Done hands nothing over.
+        auto studio = open(existing);
+        EXPECT_EQ(studio->controller().finish(), existing.finish);
+        EXPECT_EQ(studio->controller().color(), existing.ink);
+        QTest::keyClick(studio.get(), Qt::Key_Escape);
+        EXPECT_FALSE(studio->isVisible());
+        studio = open(existing);
+        studio->done();
+        EXPECT_FALSE(studio->isVisible());
+        EXPECT_EQ(studio->result(), QDialog::Accepted);
+        EXPECT_EQ(saves.calls, 0);
+
+        // Cleared: Done takes the signature away (no overlay), as one save.
+        studio = open(existing);
+        canvasOf(*studio)->clear();
+        studio->done();
+        ASSERT_TRUE(waitUntil([&] { return saves.calls == 1; }));
+        EXPECT_TRUE(saves.overlay.isNull());
+        saves.done(std::nullopt);
+        EXPECT_FALSE(studio->isVisible());
+        saves.calls = 0;
+    }
+
+    // Strokes reopened with another finish: the same strokes, finished anew.
+    auto studio = open(strokes);
+    studio->controller().setFinish(HandwritingFinish::rainbow);
+    studio->done();
+    ASSERT_TRUE(waitUntil([&] { return saves.calls == 1; }));
+    EXPECT_FALSE(saves.overlay.isNull());
+    EXPECT_EQ(saves.signature.finish, HandwritingFinish::rainbow);
+    EXPECT_EQ(saves.signature.drawing, strokes.drawing);
 }
 
 TEST_F(Handwriting, SavingMakesOneUndoStepAndAReadOnlyLibraryFails)
@@ -426,4 +463,81 @@ TEST_F(Handwriting, ExportShowsTheInkWhereItWasDrawn)
     EXPECT_NEAR(ink.green(), 20, 12);
     EXPECT_NEAR(ink.blue(), 140, 12);
     EXPECT_NE(out.pixelColor(mapped - QPoint(0, out.height() / 5)), ink);
+}
+
+TEST_F(Handwriting, TheRealControlsReachTheCanvas)
+{
+    // Stacked: segmented pickers. Mode and pen are clicked as a person would.
+    auto studio = open();
+    InkCanvas* canvas = canvasOf(*studio);
+    auto* mode = studio->findChild<SegmentedPicker*>(QStringLiteral("signing-mode"));
+    auto* pens = studio->findChild<SegmentedPicker*>(QStringLiteral("signing-tool"));
+    ASSERT_TRUE(mode && pens);
+    QTest::mouseClick(mode, Qt::LeftButton, {}, mode->segmentRect(1).center());
+    EXPECT_FALSE(canvas->drawingEnabled());
+    QTest::mouseClick(mode, Qt::LeftButton, {}, mode->segmentRect(0).center());
+    EXPECT_TRUE(canvas->drawingEnabled());
+    QTest::mouseClick(pens, Qt::LeftButton, {}, pens->segmentRect(4).center());
+    EXPECT_TRUE(canvas->tool().eraser);
+    QTest::mouseClick(pens, Qt::LeftButton, {}, pens->segmentRect(3).center());
+    EXPECT_FALSE(canvas->tool().eraser);
+    EXPECT_EQ(canvas->tool().pen, InkPen::marker);
+
+    // Side by side: the pen picker is a menu, chosen from with the keyboard.
+    studio->resize(1100, 500);
+    ASSERT_TRUE(waitUntil([&] { return studio->isSideBySide(); }));
+    auto* menu = studio->findChild<QComboBox*>(QStringLiteral("signing-tool"));
+    ASSERT_NE(menu, nullptr);
+    menu->setFocus();
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_TRUE(canvas->tool().eraser);
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(canvas->tool().pen, InkPen::marker);
+}
+
+TEST_F(Handwriting, SpaceOverTheDrawingPansWhereverTheFocusIs)
+{
+    auto studio = open();
+    InkCanvas* canvas = canvasOf(*studio);
+    canvas->zoomAbout(canvas->scroll().zoom * 3, canvas->rect().center());
+    auto* mode = studio->findChild<SegmentedPicker*>(QStringLiteral("signing-mode"));
+    auto* effect = studio->findChild<QComboBox*>(QStringLiteral("signing-effect"));
+    auto* typed = new QLineEdit(studio.get()); // a text field keeps its Space
+    typed->show();
+    const QPoint middle = canvas->rect().center();
+    QCursor::setPos(canvas->mapToGlobal(middle));
+    for (QWidget* focus : std::initializer_list<QWidget*>{mode, effect, typed}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        QTest::mouseClick(focus, Qt::LeftButton, {}, QPoint(4, focus->height() / 2));
+        if (auto* combo = qobject_cast<QComboBox*>(focus))
+            combo->hidePopup();
+        focus->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == focus; }));
+        const QPointF before = canvas->scroll().offset;
+        const qsizetype strokes = canvas->drawing().strokes.size();
+        QTest::keyPress(focus, Qt::Key_Space);
+        drag(canvas, {middle, middle + QPoint(-40, -30), middle + QPoint(-80, -60)});
+        // The click on the drawing may have moved the focus: the key goes up wherever it is.
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Space);
+        if (focus == typed) {
+            EXPECT_EQ(typed->text(), QStringLiteral(" "));
+            EXPECT_EQ(canvas->drawing().strokes.size(), strokes + 1);
+            canvas->undo();
+            continue;
+        }
+        EXPECT_EQ(canvas->scroll().offset, before + QPointF(80, 60));
+        EXPECT_EQ(canvas->drawing().strokes.size(), strokes);
+        EXPECT_FALSE(effect->view()->isVisible()); // Space opened no popup
+        // Released: the mouse draws again.
+        drag(canvas, {middle, middle + QPoint(30, 10)});
+        EXPECT_EQ(canvas->drawing().strokes.size(), strokes + 1);
+        canvas->undo();
+    }
+
+    // With the pointer away from the drawing, Space is the control's own.
+    mode->setFocus();
+    QCursor::setPos(mode->mapToGlobal(QPoint(2, 2)));
+    QTest::keyPress(mode, Qt::Key_Space);
+    EXPECT_FALSE(canvas->panKeyHeld());
+    QTest::keyRelease(mode, Qt::Key_Space);
 }

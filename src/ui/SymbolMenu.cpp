@@ -1,0 +1,41 @@
+#include "ui/SymbolMenu.h"
+
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+
+#include <QStyleOptionMenuItem>
+
+namespace {
+
+const char* const destructiveProperty = "tavelo-destructive";
+constexpr int symbolSide = 16;
+
+} // namespace
+
+SymbolMenu::SymbolMenu(QWidget* parent)
+    : QMenu(parent)
+{
+}
+
+QAction* SymbolMenu::addEntry(const QString& symbol, const QString& title, bool destructive)
+{
+    const QColor tint = destructive ? Theme::destructive() : Theme::color(Theme::ink);
+    QAction* action = addAction(QIcon(Symbols::pixmap(symbol, symbolSide, tint, devicePixelRatioF())), title);
+    action->setProperty(destructiveProperty, destructive);
+    return action;
+}
+
+bool SymbolMenu::isDestructive(const QAction* action)
+{
+    return action && action->property(destructiveProperty).toBool();
+}
+
+void SymbolMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+{
+    QMenu::initStyleOption(option, action);
+    // The highlighted entry keeps the highlight's own text colour to stay legible.
+    if (!isDestructive(action) || (option->state & QStyle::State_Selected))
+        return;
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        option->palette.setColor(role, Theme::destructive());
+}
