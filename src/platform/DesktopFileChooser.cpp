@@ -1,11 +1,5 @@
 #include "platform/DesktopFileChooser.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QFileInfo>
 
 namespace DesktopFileChooser {
@@ -17,8 +11,6 @@ const QString portalTheme = QStringLiteral("xdgdesktopportal");
 // The desktops on which Qt loads its GTK theme by itself.
 const QStringList gtkDesktops{QStringLiteral("GNOME"), QStringLiteral("X-CINNAMON"), QStringLiteral("UNITY"),
                               QStringLiteral("MATE"),  QStringLiteral("XFCE"),       QStringLiteral("LXDE")};
-
-bool portalSelected = false;
 
 bool hasSessionBus()
 {
@@ -54,26 +46,6 @@ void selectTheme()
     if (theme.isEmpty())
         return;
     qputenv("QT_QPA_PLATFORMTHEME", theme.toUtf8());
-    portalSelected = true;
-}
-
-void confirmPortal()
-{
-    if (!portalSelected)
-        return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << QStringLiteral("org.freedesktop.portal.FileChooser") << QStringLiteral("version");
-    // Asked without waiting: the answer is in long before anyone opens a dialog.
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call),
-                                                QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [](QDBusPendingCallWatcher* answer) {
-        const QDBusPendingReply<QDBusVariant> reply = *answer;
-        if (reply.isError())
-            QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        answer->deleteLater();
-    });
 }
 
 } // namespace DesktopFileChooser

@@ -5,8 +5,9 @@
 // Where the desktop's own file chooser comes from. On GTK-based desktops
 // (GNOME and its kin) Qt loads its GTK theme by itself, which shows GTK's
 // chooser. Elsewhere the chooser is reached through the XDG desktop portal,
-// whose theme Qt loads only when asked for it. With neither, Qt's own
-// dialog is used. Every file dialog of the program asks for the native
+// whose theme Qt loads only when asked for it; that theme falls back to Qt's
+// own dialog when no portal answers for a file chooser, as Qt does with no
+// theme at all. Every file dialog of the program asks for the native
 // dialog; this only decides who answers.
 namespace DesktopFileChooser {
 
@@ -26,10 +27,5 @@ QString themeFor(const Desktop& desktop);
 // Before the application object exists: asks Qt for the portal's theme
 // where that is the way to the desktop's chooser.
 void selectTheme();
-
-// Once the application object exists: when the portal's theme was asked
-// for but no portal offers a file chooser, file dialogs fall back to Qt's
-// own (a portal dialog without a portal closes at once, as if cancelled).
-void confirmPortal();
 
 } // namespace DesktopFileChooser

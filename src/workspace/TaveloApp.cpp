@@ -115,7 +115,6 @@ int TaveloApp::main(int argc, char** argv)
     // The platform theme is read when the application object is made.
     DesktopFileChooser::selectTheme();
     QApplication app(argc, argv);
-    DesktopFileChooser::confirmPortal();
     // The desktop groups the window with its entry and shows its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TAVELO_APP_ID));
     const LaunchArguments arguments(QApplication::arguments());
