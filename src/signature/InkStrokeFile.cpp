@@ -3,16 +3,12 @@
 #include "document/LibraryPaths.h"
 #include "platform/DurableFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <array>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace InkStrokeFile {
 
@@ -109,31 +105,6 @@ std::optional<InkStroke> strokeFrom(const QJsonValue& value, qsizetype& pointBud
     return stroke;
 }
 
-// Opens a file of the library for reading only when it is a regular file
-// (never a link, a pipe or a device: opening does not wait), and reads at
-// most `limit` bytes of it. Nothing when it is anything else or larger.
-std::optional<QByteArray> readLibraryFile(const QString& name, qint64 limit)
-{
-    const std::optional<QString> path = LibraryPaths::resolve(name);
-    if (!path)
-        return std::nullopt;
-    const int fd = ::open(QFile::encodeName(*path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QFile file;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // The size can change after the check: never read past the limit.
-    QByteArray bytes = file.read(limit + 1);
-    if (bytes.size() > limit || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
 } // namespace
 
 bool canKeep(const InkSignature& signature)
@@ -206,8 +177,11 @@ std::optional<Content> decode(const QByteArray& bytes)
 
 std::optional<Content> read(const QString& name)
 {
-    const std::optional<QByteArray> bytes = readLibraryFile(name, maxBytes);
-    return bytes ? decode(*bytes) : std::nullopt;
+    const std::optional<RegularFile> file = LibraryPaths::open(name);
+    if (!file || file->size() > maxBytes)
+        return std::nullopt;
+    // The file can grow after it was opened: never read past the bound.
+    return decode(file->read(0, maxBytes + 1));
 }
 
 bool write(const QString& name, const Content& content)
