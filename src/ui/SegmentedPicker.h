@@ -18,6 +18,7 @@ public:
     void setTitles(const QStringList& titles);
     // Symbols shown before the titles, by position; an empty name shows none.
     void setSymbols(const QStringList& symbols);
+    QStringList symbols() const { return symbols_; }
     QStringList tags() const { return tags_; }
     QStringList titles() const { return titles_; }
 

@@ -20,7 +20,11 @@ SymbolMenu::SymbolMenu(QWidget* parent)
 QAction* SymbolMenu::addEntry(const QString& symbol, const QString& title, bool destructive)
 {
     const QColor tint = destructive ? Theme::destructive() : Theme::color(Theme::ink);
-    QAction* action = addAction(QIcon(Symbols::pixmap(symbol, symbolSide, tint, devicePixelRatioF())), title);
+    QIcon icon(Symbols::pixmap(symbol, symbolSide, tint, devicePixelRatioF()));
+    // On the highlighted entry the symbol takes the highlight's text colour, like the title.
+    icon.addPixmap(Symbols::pixmap(symbol, symbolSide, palette().color(QPalette::HighlightedText), devicePixelRatioF()),
+                   QIcon::Active);
+    QAction* action = addAction(icon, title);
     action->setProperty(destructiveProperty, destructive);
     return action;
 }

@@ -14,7 +14,11 @@
 #include "support/TestSupport.h"
 #include "ui/AlertDialog.h"
 #include "ui/SegmentedPicker.h"
+#include "ui/SymbolMenu.h"
+#include "ui/SymbolView.h"
+#include "ui/Symbols.h"
 #include "ui/TaveloButton.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +29,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -540,4 +545,107 @@ TEST_F(Handwriting, SpaceOverTheDrawingPansWhereverTheFocusIs)
     QTest::keyPress(mode, Qt::Key_Space);
     EXPECT_FALSE(canvas->panKeyHeld());
     QTest::keyRelease(mode, Qt::Key_Space);
+}
+
+TEST_F(Handwriting, MoreMenuShowsSymbolsAndClearInRed)
+{
+    auto studio = open();
+    InkCanvas* canvas = canvasOf(*studio);
+    scribble(canvas);
+    QTest::mouseClick(studio->findChild<TaveloButton*>(QStringLiteral("signing-more")), Qt::LeftButton);
+    SymbolMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = studio->findChild<SymbolMenu*>(QStringLiteral("signing-menu"));
+        return menu && menu->isVisible();
+    }));
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Undo"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Redo"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Clear"));
+
+    // Every entry carries its symbol; only Clear is drawn in red.
+    const QImage shown = menu->grab().toImage();
+    const QColor red = Theme::destructive();
+    auto redPixels = [&](QAction* action) {
+        const QRect row = menu->actionGeometry(action);
+        int count = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor c = shown.pixelColor(x * shown.width() / menu->width(), y * shown.height() / menu->height());
+                count += std::abs(c.red() - red.red()) + std::abs(c.green() - red.green()) + std::abs(c.blue() - red.blue()) < 60;
+            }
+        return count;
+    };
+    for (QAction* action : actions)
+        EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+    EXPECT_EQ(redPixels(actions[0]), 0);
+    EXPECT_EQ(redPixels(actions[1]), 0);
+    EXPECT_GT(redPixels(actions[2]), 20);
+
+    // Clear empties the drawing as an undoable step.
+    actions[2]->trigger();
+    EXPECT_TRUE(canvas->drawing().isEmpty());
+    menu->close();
+    canvas->undo();
+    EXPECT_EQ(canvas->drawing().strokes.size(), 1);
+}
+
+TEST_F(Handwriting, ModeAndEraserShowTheirSymbols)
+{
+    auto studio = open();
+    auto* mode = studio->findChild<SegmentedPicker*>(QStringLiteral("signing-mode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->symbols(), (QStringList{QStringLiteral("pencil.tip"), QStringLiteral("hand.draw")}));
+    studio->controller().setPen(QStringLiteral("eraser"));
+    auto* hint = studio->findChild<QWidget*>(QStringLiteral("signing-eraser-hint"));
+    ASSERT_NE(hint, nullptr);
+    auto* symbol = hint->findChild<SymbolView*>();
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_EQ(symbol->symbol(), QStringLiteral("eraser"));
+    // Each one is drawn from the icon set, not left blank.
+    for (const QString& name : mode->symbols() + QStringList{symbol->symbol()})
+        EXPECT_TRUE(Symbols::exists(name)) << name.toStdString();
+}
+
+TEST_F(Handwriting, AWideStackedPanelKeepsTheWidthSliderShort)
+{
+    auto studio = open();
+    studio->resize(1600, 900);
+    ASSERT_TRUE(waitUntil([&] { return studio->width() == 1600; }));
+    QTest::qWait(20);
+    ASSERT_FALSE(studio->isSideBySide());
+    auto* slider = studio->findChild<QSlider*>(QStringLiteral("signing-width"));
+    auto* panel = studio->findChild<QWidget*>(QStringLiteral("signing-controls"));
+    EXPECT_LE(slider->width(), HandwritingControls::maximumSliderLength);
+    EXPECT_GE(slider->width(), HandwritingControls::maximumSliderLength / 2);
+    // The row stays centred under the pickers.
+    const int middle = slider->mapTo(panel, slider->rect().center()).x();
+    EXPECT_NEAR(middle, panel->width() / 2, panel->width() / 8);
+}
+
+TEST_F(Handwriting, FrenchHintsNeverStartALineWithPunctuation)
+{
+    ScopedLanguage french{QStringLiteral("fr")};
+    auto studio = open();
+    studio->resize(1100, 500);
+    ASSERT_TRUE(waitUntil([&] { return studio->isSideBySide(); }));
+    for (const char* name : {"signing-hint", "signing-eraser-text"}) {
+        auto* label = studio->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        // Wherever the column's width makes the text wrap.
+        for (int width = 120; width <= 300; ++width) {
+            QTextLayout layout(label->text(), label->font());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const QString start = label->text().mid(line.textStart(), line.textLength()).trimmed();
+                EXPECT_FALSE(start.startsWith(QLatin1Char(';')) || start.startsWith(QLatin1Char(':'))
+                             || start.startsWith(QLatin1Char('?')) || start.startsWith(QLatin1Char('!')))
+                    << name << " at " << width << ": " << start.toStdString();
+            }
+            layout.endLayout();
+        }
+    }
 }
