@@ -1,10 +1,13 @@
 // tavelo-bench command that kills real exports at the worst moment: a child
 // tavelo-bench runs a folder export (or a save to Pictures) and is killed
 // with SIGKILL the instant its first visible file appears in the folder.
-// Afterwards every visible file must be a whole image, and a Pictures batch
-// must be there whole or not at all.
+// Afterwards every visible file must be a whole image; then the clean-up a
+// next start runs (ExportFolder::cleanUp) must leave a Pictures batch there
+// whole or not at all, and none of our hidden staged files.
 #include "BenchArgs.h"
 #include "BenchCommand.h"
+
+#include "platform/ExportFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +73,11 @@ struct Outcome {
     int hidden = 0;  // names starting with "." (staged files of a run)
 };
 
+struct Run {
+    Outcome killed;       // right after the kill
+    Outcome afterCleanUp; // after the clean-up of the next start
+};
+
 Outcome inspect(const QString& folder)
 {
     Outcome outcome;
@@ -86,14 +94,14 @@ Outcome inspect(const QString& folder)
     return outcome;
 }
 
-Outcome killOnce(const QString& folder, const QStringList& exportArgs)
+Run killOnce(const QString& folder, const QStringList& exportArgs)
 {
     QDir().mkpath(folder);
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     Outcome outcome;
     if (watch < 0 || ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) < 0) {
         std::fprintf(stderr, "kill-export: cannot watch %s\n", qPrintable(folder));
-        return outcome;
+        return {};
     }
     QProcess child;
     child.setStandardOutputFile(QProcess::nullDevice());
@@ -108,7 +116,9 @@ Outcome killOnce(const QString& folder, const QStringList& exportArgs)
     outcome.visible = seen.visible;
     outcome.partial = seen.partial;
     outcome.hidden = seen.hidden;
-    return outcome;
+    // The killed process is gone: nothing of ours there is anyone's any more.
+    ExportFolder::cleanUp(folder, std::chrono::seconds(0));
+    return {outcome, inspect(folder)};
 }
 
 int killExport(const QStringList& args)
@@ -127,7 +137,9 @@ int killExport(const QStringList& args)
     int partialFiles = 0;
     int runsWithPartialFiles = 0;
     int splitBatches = 0;
-    int hiddenLeft = 0;
+    int splitAfterCleanUp = 0;
+    int partialAfterCleanUp = 0;
+    int hiddenAfterCleanUp = 0;
     for (int run = 1; run <= runs; ++run) {
         const QString folder = QDir(out).filePath(QStringLiteral("run-%1").arg(run));
         QDir(folder).removeRecursively();
@@ -136,25 +148,36 @@ int killExport(const QStringList& args)
                                QStringLiteral("--long-edge"), longEdge};
         if (args.contains(QStringLiteral("--png")))
             exportArgs << QStringLiteral("--png");
-        const Outcome outcome = killOnce(folder, exportArgs + photos);
+        const Run result = killOnce(folder, exportArgs + photos);
+        const Outcome& atKill = result.killed;
+        const Outcome& after = result.afterCleanUp;
         // A Pictures batch is whole or absent; a folder export keeps what it finished.
-        const bool split = pictures && outcome.visible != 0 && outcome.visible != copies;
-        killed += outcome.killed;
-        partialFiles += outcome.partial;
-        runsWithPartialFiles += outcome.partial > 0;
-        splitBatches += split;
-        hiddenLeft += outcome.hidden;
-        std::printf("run %2d: %s, %d visible, %d partial, %d hidden%s\n", run,
-                    outcome.killed ? "killed at the first file" : "NOT killed (export ended first)", outcome.visible,
-                    outcome.partial, outcome.hidden, split ? ", batch split" : "");
+        const auto split = [&](const Outcome& o) { return pictures && o.visible != 0 && o.visible != copies; };
+        killed += atKill.killed;
+        partialFiles += atKill.partial;
+        runsWithPartialFiles += atKill.partial > 0;
+        splitBatches += split(atKill);
+        splitAfterCleanUp += split(after);
+        partialAfterCleanUp += after.partial;
+        hiddenAfterCleanUp += after.hidden;
+        std::printf("run %2d: %s, %d visible, %d partial, %d hidden%s; after clean-up %d visible, %d partial, "
+                    "%d hidden%s\n",
+                    run, atKill.killed ? "killed at the first file" : "NOT killed (export ended first)",
+                    atKill.visible, atKill.partial, atKill.hidden, split(atKill) ? ", batch split" : "",
+                    after.visible, after.partial, after.hidden, split(after) ? ", batch split" : "");
         std::fflush(stdout);
     }
-    std::printf("%s: %d runs, %d killed; partial files %d (in %d runs)", pictures ? "pictures" : "folder", runs, killed,
-                partialFiles, runsWithPartialFiles);
+    std::printf("%s: %d runs, %d killed; at the kill: partial files %d (in %d runs)", pictures ? "pictures" : "folder",
+                runs, killed, partialFiles, runsWithPartialFiles);
     if (pictures)
         std::printf(", split batches %d", splitBatches);
-    std::printf(", hidden files left %d\n", hiddenLeft);
-    return killed == runs && partialFiles == 0 && splitBatches == 0 ? 0 : 1;
+    std::printf("; after the clean-up: partial files %d, hidden files %d", partialAfterCleanUp, hiddenAfterCleanUp);
+    if (pictures)
+        std::printf(", split batches %d", splitAfterCleanUp);
+    std::printf("\n");
+    const bool sound = killed == runs && partialFiles == 0 && partialAfterCleanUp == 0 && hiddenAfterCleanUp == 0
+                       && splitAfterCleanUp == 0;
+    return sound ? 0 : 1;
 }
 
 BenchCommandRegistration killExportCommand(

@@ -2,13 +2,16 @@
 
 #include "core/FutureCallback.h"
 #include "document/AppLanguage.h"
-#include "platform/ExportTarget.h"
+#include "platform/ExportCleanup.h"
+#include "platform/ExportFolder.h"
 #include "export/PhotographyQuotes.h"
 #include "imaging/Graphemes.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/PipelineError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUnhandledException>
 
 namespace {
@@ -23,7 +26,7 @@ struct RemovedOnExit {
 
 // Renders one photo and writes it into the folder; runs on the pipeline.
 QString exportOne(ImagePipeline& pipeline, const PhotoItem& photo, const ExportOptions& options,
-                  const QString& folder, const CancelToken& cancel)
+                  const ExportFolder& folder, const CancelToken& cancel)
 {
     if (cancel.isCancelled())
         throw PipelineCancelled();
@@ -31,7 +34,7 @@ QString exportOne(ImagePipeline& pipeline, const PhotoItem& photo, const ExportO
     // A photo that passes this check is written and counted.
     if (cancel.isCancelled())
         throw PipelineCancelled();
-    return ExportTarget::write(folder, photo.name, options.png, temporary.path);
+    return folder.write(temporary.path, photo.name, options.png);
 }
 
 } // namespace
@@ -52,7 +55,6 @@ bool FolderExportRun::start(const QString& folder, const QList<PhotoItem>& batch
     if (working_ || batch.isEmpty())
         return false;
     cancel_ = CancelToken();
-    folder_ = folder;
     batch_ = batch;
     options_ = options;
     files_.clear();
@@ -62,6 +64,16 @@ bool FolderExportRun::start(const QString& folder, const QList<PhotoItem>& batch
     total_ = int(batch.size());
     emit progressChanged();
     setError(std::nullopt);
+    // Opened once: the whole run writes into this folder, wherever it goes meanwhile.
+    try {
+        folder_ = std::make_shared<const ExportFolder>(folder);
+    } catch (const FileSystemError& error) {
+        endFailed(failedText(batch.first(), 0, error.errorDescription()));
+        return true;
+    }
+    // Until the run ends, a start after a crash knows to tidy this folder.
+    rememberedFolder_ = folder;
+    ExportCleanup::remember(folder);
     exportNext();
     return true;
 }
@@ -87,7 +99,7 @@ void FolderExportRun::exportNext()
     ImagePipeline* pipeline = &pipeline_;
     const QFuture<QString> future = pipeline_.run(
         [pipeline, photo, options = options_, folder = folder_, cancel = cancel_] {
-            return exportOne(*pipeline, photo, options, folder, cancel);
+            return exportOne(*pipeline, photo, options, *folder, cancel);
         });
     onFinished(this, future, [this](const QFuture<QString>& done) {
         try {
@@ -129,12 +141,16 @@ void FolderExportRun::endFailed(const QString& message)
 
 void FolderExportRun::publish(std::optional<QString> failure)
 {
+    // Every file is where the folder is now, also if it moved during the run.
+    const QDir folder(folder_->path());
+    for (QString& file : files_)
+        file = folder.filePath(QFileInfo(file).fileName());
     const QStringList files = files_;
     onFinished(this, pipeline_.run([files] { return ExportThumbnails::read(files, thumbnailPixel); }),
-               [this, failure](const QFuture<QList<Thumbnail>>& done) {
+               [this, failure, folder](const QFuture<QList<Thumbnail>>& done) {
                    Result result;
                    result.id = QUuid::createUuid();
-                   result.folder = folder_;
+                   result.folder = folder.path();
                    result.files = files_;
                    result.total = total_;
                    result.thumbnails = done.result();
@@ -147,6 +163,9 @@ void FolderExportRun::publish(std::optional<QString> failure)
 
 void FolderExportRun::stop()
 {
+    if (!rememberedFolder_.isEmpty())
+        ExportCleanup::forget(std::exchange(rememberedFolder_, QString()));
+    folder_.reset();
     batch_.clear();
     working_ = false;
     emit workingChanged();

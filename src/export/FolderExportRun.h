@@ -13,8 +13,10 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
+class ExportFolder;
 class ImagePipeline;
 
 // One export of framed photos into a folder: each photo is rendered on the
@@ -81,7 +83,8 @@ private:
 
     ImagePipeline& pipeline_;
     CancelToken cancel_;
-    QString folder_;
+    std::shared_ptr<const ExportFolder> folder_;
+    QString rememberedFolder_;
     QList<PhotoItem> batch_;
     ExportOptions options_;
     QStringList files_;

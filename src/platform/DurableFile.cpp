@@ -1,5 +1,7 @@
 #include "platform/DurableFile.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -7,31 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now; false when closing reported an error (a late write failure).
-    bool reset()
-    {
-        const int fd = std::exchange(fd_, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool fail(QString* error, const QString& what)
 {
@@ -59,15 +40,15 @@ bool writeAll(int fd, QByteArrayView bytes)
 
 // A new, empty file beside the target, created exclusively so that no other
 // file or link of that name is ever opened.
-Descriptor createTemporary(int folder, const QByteArray& baseName, QByteArray& name)
+FileDescriptor createTemporary(int folder, const QByteArray& baseName, QByteArray& name)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         name = '.' + baseName + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
         const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST)
-            return Descriptor(fd);
+            return FileDescriptor(fd);
     }
-    return Descriptor();
+    return FileDescriptor();
 }
 
 } // namespace
@@ -79,19 +60,19 @@ bool replace(const QString& path, QByteArrayView bytes, QString* error)
     const QFileInfo info(path);
     const QByteArray folderPath = QFile::encodeName(info.absolutePath());
     const QByteArray baseName = QFile::encodeName(info.fileName());
-    Descriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return fail(error, QStringLiteral("cannot open folder ") + info.absolutePath());
 
     QByteArray temporaryName;
-    Descriptor file = createTemporary(folder.get(), baseName, temporaryName);
+    FileDescriptor file = createTemporary(folder.get(), baseName, temporaryName);
     if (!file.valid())
         return fail(error, QStringLiteral("cannot create a file in ") + info.absolutePath());
 
-    const bool complete = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.reset();
+    const bool complete = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.close();
     if (!complete || ::renameat(folder.get(), temporaryName.constData(), folder.get(), baseName.constData()) != 0) {
         const int cause = errno;
-        file.reset();
+        file.close();
         ::unlinkat(folder.get(), temporaryName.constData(), 0);
         errno = cause;
         return fail(error, QStringLiteral("cannot write ") + path);

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Where one framed photo goes in the folder the user chose: a name made from
-// the photo's name, never overwriting anything that is already there.
+// The name of one framed photo in the folder the user chose, made from the
+// photo's name (ExportFolder writes it, never over anything already there).
 namespace ExportTarget {
 
 inline constexpr int maxCharacters = 120; // user-perceived characters
@@ -17,12 +17,5 @@ QString baseName(const QString& photoName);
 
 // baseName + "-framed", then "-n" from n = 2, then ".jpg" or ".png".
 QString candidate(const QString& photoName, bool png, int n);
-
-// Creates the first free candidate in `folder` exclusively (an existing file,
-// folder or symbolic link of that name is never written through, even one
-// that appears while we look) and copies `source` into it, synced to disk.
-// A failed copy leaves no partial file. Returns the new file's path; throws
-// FileSystemError.
-QString write(const QString& folder, const QString& photoName, bool png, const QString& source);
 
 } // namespace ExportTarget

@@ -1,7 +1,6 @@
 #include "platform/PhotoLibrary.h"
 
-#include "imaging/PipelineError.h"
-#include "platform/ExportTarget.h"
+#include "platform/ExportFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,16 +43,7 @@ Authorization requestAuthorization()
 
 QStringList add(const QStringList& files, const QStringList& names, bool png)
 {
-    QStringList written;
-    try {
-        for (qsizetype i = 0; i < files.size(); ++i)
-            written << ExportTarget::write(folder(), names.value(i), png, files[i]);
-    } catch (...) {
-        for (const QString& path : written)
-            QFile::remove(path);
-        throw;
-    }
-    return written;
+    return ExportFolder(folder()).writeBatch(files, names, png);
 }
 
 void setFolderForTesting(const QString& path)

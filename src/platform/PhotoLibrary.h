@@ -18,8 +18,9 @@ Authorization requestAuthorization();
 
 // Writes each file of `files` (rendered exports) into the folder, named after
 // the matching entry of `names` as a folder export names them. All or
-// nothing: on any failure the files this call wrote are removed and
-// FileSystemError is thrown. Returns the new files' paths, in order.
+// nothing, also when the process dies meanwhile (ExportFolder::writeBatch):
+// on a failure nothing of the batch is left and FileSystemError is thrown.
+// Returns the new files' paths, in order.
 QStringList add(const QStringList& files, const QStringList& names, bool png);
 
 // Tests point the library at a folder of their own; empty restores Pictures.

@@ -15,11 +15,6 @@ constexpr int openFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 } // namespace
 
-RegularFile::Descriptor::~Descriptor()
-{
-    ::close(fd);
-}
-
 RegularFile::Mapping::~Mapping()
 {
     ::munmap(const_cast<uchar*>(data_), size_t(size_));
@@ -33,7 +28,7 @@ std::optional<RegularFile> RegularFile::checked(int fd, int* openError)
         return std::nullopt;
     }
     RegularFile file;
-    file.descriptor_ = std::make_shared<const Descriptor>(fd);
+    file.descriptor_ = std::make_shared<const FileDescriptor>(fd);
     if (::fstat(fd, &file.status_) != 0 || !S_ISREG(file.status_.st_mode)) {
         if (openError)
             *openError = 0;
@@ -54,9 +49,13 @@ std::optional<RegularFile> RegularFile::openIn(const QString& folder, const QStr
 {
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(u'\0')))
         return std::nullopt;
-    // O_NOFOLLOW refuses a link in the last component, the only one the name has.
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-    return checked(::open(path.constData(), openFlags | O_NOFOLLOW), nullptr);
+    return openAt(AT_FDCWD, QFile::encodeName(QDir(folder).filePath(name)));
+}
+
+std::optional<RegularFile> RegularFile::openAt(int folder, const QByteArray& name)
+{
+    // O_NOFOLLOW refuses a link in the last component, the only one a plain name has.
+    return checked(::openat(folder, name.constData(), openFlags | O_NOFOLLOW), nullptr);
 }
 
 qint64 RegularFile::read(qint64 offset, char* into, qint64 count) const

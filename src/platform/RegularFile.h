@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,8 +26,10 @@ public:
     // The entry `name` (one plain name) of `folder`, never through a
     // symbolic link: a link there, wherever it points, is not opened.
     static std::optional<RegularFile> openIn(const QString& folder, const QString& name);
+    // The same in an opened folder; `name` is one plain name.
+    static std::optional<RegularFile> openAt(int folder, const QByteArray& name);
 
-    int descriptor() const { return descriptor_->fd; }
+    int descriptor() const { return descriptor_->get(); }
     qint64 size() const { return qint64(status_.st_size); }
     // The file's identity and change times, taken when it was opened.
     const struct stat& status() const { return status_; }
@@ -58,15 +62,8 @@ public:
     std::shared_ptr<const Mapping> map() const;
 
 private:
-    struct Descriptor {
-        explicit Descriptor(int fd) : fd(fd) {}
-        ~Descriptor();
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        const int fd;
-    };
     static std::optional<RegularFile> checked(int fd, int* openError);
 
-    std::shared_ptr<const Descriptor> descriptor_;
+    std::shared_ptr<const FileDescriptor> descriptor_;
     struct stat status_ {};
 };

@@ -3,6 +3,7 @@
 #include "document/AppLanguage.h"
 #include "platform/Appearance.h"
 #include "platform/DesktopFileChooser.h"
+#include "platform/ExportCleanup.h"
 #include "platform/LibraryInstance.h"
 #include "platform/MessageFilter.h"
 #include "platform/Preferences.h"
@@ -147,6 +148,8 @@ int TaveloApp::main(int argc, char** argv)
     // SIGTERM and SIGINT leave the event loop normally, so aboutToQuit saves.
     TerminationSignals::install();
     Preferences::shared();
+    // What an export killed in an earlier run left staged is finished or removed.
+    ExportCleanup::atStartup();
     Appearance::shared();
     applyInterfaceStyle(app);
     followAppearance();

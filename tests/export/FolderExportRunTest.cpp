@@ -3,6 +3,7 @@
 #include "export/PermissionChecks.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "platform/ExportCleanup.h"
 #include "platform/TemporaryFolder.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
@@ -25,7 +26,7 @@ QStringList temporaryFiles()
 
 QStringList folderFiles(const QTemporaryDir& folder)
 {
-    return QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+    return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 ExportOptions smallJpeg()
@@ -129,6 +130,42 @@ TEST_F(FolderExport, AThumbnailThatCannotBeReadKeepsTheOthersIndices)
     for (const auto& t : result.thumbnails)
         indices << t.fileIndex;
     EXPECT_EQ(indices, (QList<int>{0, 2, 3}));
+}
+
+TEST_F(FolderExport, AFolderSwappedForALinkMidRunKeepsTheWholeRunWhereItBegan)
+{
+    QTemporaryDir parent;
+    QTemporaryDir elsewhere;
+    const QString chosen = parent.filePath(QStringLiteral("chosen"));
+    const QString moved = parent.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().mkdir(chosen));
+    FolderExportRun run(pipeline);
+    QSignalSpy finished(&run, &FolderExportRun::finished);
+    bool rememberedWhileRunning = false;
+    QObject::connect(&run, &FolderExportRun::progressChanged, [&] {
+        rememberedWhileRunning = rememberedWhileRunning || ExportCleanup::remembered().contains(chosen);
+        // After the first file the folder goes, and a link to another takes its place.
+        if (run.progress() == 1) {
+            ASSERT_TRUE(QDir().rename(chosen, moved));
+            ASSERT_TRUE(QFile::link(elsewhere.path(), chosen));
+        }
+    });
+    ASSERT_TRUE(run.start(chosen, photos(4), smallJpeg()));
+    ASSERT_TRUE(finish(run));
+
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    ASSERT_EQ(finished.count(), 1);
+    const auto result = finished.at(0).at(0).value<FolderExportRun::Result>();
+    // The sheet shows the files where they are.
+    EXPECT_EQ(result.folder, moved);
+    ASSERT_EQ(result.files.size(), 4);
+    for (const QString& file : result.files)
+        EXPECT_EQ(QFileInfo(file).absolutePath(), moved);
+    EXPECT_EQ(result.thumbnails.size(), 4);
+    // While the run wrote there, a start after a crash would have known to tidy it.
+    EXPECT_TRUE(rememberedWhileRunning);
+    EXPECT_FALSE(ExportCleanup::remembered().contains(chosen));
 }
 
 // Cancelling while the third of five photos is in hand, at each place the

@@ -37,7 +37,7 @@ protected:
     QList<PhotoItem> photos(int n) { return ExportFixtures::photos(pipeline, library, n); }
     QStringList libraryFiles() const
     {
-        return QDir(PhotoLibrary::folder()).entryList(QDir::Files, QDir::Name);
+        return QDir(PhotoLibrary::folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
     bool finish(LibraryExportRun& run) const
     {

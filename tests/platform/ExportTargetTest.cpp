@@ -1,3 +1,4 @@
+#include "platform/ExportFolder.h"
 #include "platform/ExportTarget.h"
 #include "export/PermissionChecks.h"
 #include "imaging/PipelineError.h"
@@ -118,7 +119,7 @@ protected:
 
     QString write(const QString& name, bool png = false)
     {
-        return ExportTarget::write(folder.path(), name, png, source);
+        return ExportFolder(folder.path()).write(source, name, png);
     }
     QByteArray read(const QString& path) const
     {

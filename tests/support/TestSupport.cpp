@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 ScopedLanguage::ScopedLanguage(const QString& code)
 {
     if (Preferences::shared().contains(PreferenceKey::language))
@@ -64,4 +67,12 @@ void expectSameSession(const Session& expected, const Session& actual)
     if (expected.lastStyle && actual.lastStyle) {
         EXPECT_TRUE(*expected.lastStyle == *actual.lastStyle);
     }
+}
+
+void backdate(const QString& path, int seconds)
+{
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    const timespec times[2] = {{info.st_mtim.tv_sec - seconds, 0}, {info.st_mtim.tv_sec - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }

@@ -42,3 +42,7 @@ private:
 
 // Field-by-field comparison of whole documents (PhotoItem has no equality).
 void expectSameSession(const Session& expected, const Session& actual);
+
+// Moves the modification time of the entry at `path` (a link itself, not
+// what it points to) `seconds` into the past.
+void backdate(const QString& path, int seconds);

@@ -1,0 +1,335 @@
+#include "platform/ExportFolder.h"
+
+#include "imaging/PipelineError.h"
+#include "platform/ExportTarget.h"
+#include "platform/RegularFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// More numbered names than any folder holds; past it something is wrong.
+constexpr int lastNumber = 100000;
+
+// Every name of ours starts so: hidden, and never a name ExportTarget makes.
+const QByteArray ourPrefix = ".tavelo-export-";
+const QByteArray stagedSuffix = ".part";
+const QByteArray recordSuffix = ".batch";
+constexpr qint64 maxRecordBytes = 1 << 20;
+
+// A clean-up where the file system keeps no locks goes by age alone: no
+// staged file of a running export lives this long.
+constexpr std::chrono::hours unlockedAge{1};
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray newName(const QByteArray& suffix)
+{
+    QRandomGenerator* random = QRandomGenerator::system();
+    return ourPrefix + QByteArray::number(random->generate64(), 36) + QByteArray::number(random->generate(), 36)
+           + suffix;
+}
+
+bool isOurs(const QByteArray& name)
+{
+    return name.startsWith(ourPrefix) && !name.contains('/');
+}
+
+// Copies all of `from` into `to` and syncs it; 0 or the errno of the failure.
+int copyAll(const RegularFile& from, int to)
+{
+    char buffer[1 << 16];
+    for (qint64 offset = 0;;) {
+        const qint64 n = from.read(offset, buffer, sizeof buffer);
+        if (n == 0)
+            return offset == from.size() ? (::fsync(to) == 0 ? 0 : errno) : EIO;
+        for (qint64 done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += w;
+        }
+        offset += n;
+    }
+}
+
+// Renames within `folder` without ever replacing an entry: renameat2 where
+// the file system has it, else a hard link and an unlink, else (file
+// systems with neither, such as FAT) a look first. 0 or -1 with errno,
+// EEXIST when the name is taken.
+int moveWithoutReplacing(int folder, const char* from, const char* to)
+{
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+    if (::linkat(folder, from, folder, to, 0) == 0) {
+        ::unlinkat(folder, from, 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+        return -1;
+    struct stat info {};
+    if (::fstatat(folder, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return errno == ENOENT ? ::renameat(folder, from, folder, to) : -1;
+}
+
+// The folder marked as in use by a running export for as long as the
+// descriptor is open; a clean-up waiting for it gives way at once, so the
+// wait is short. Without lock support the export goes ahead all the same.
+void holdShared(int folder)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (::flock(folder, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return;
+        QThread::msleep(50);
+    }
+}
+
+QList<QByteArray> entries(int folder)
+{
+    QList<QByteArray> names;
+    const int listing = ::dup(folder);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir))
+        names << QByteArray(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+// One of our files, old enough for a clean-up to take it.
+bool isTakeable(int folder, const QByteArray& name, std::chrono::seconds settled)
+{
+    struct stat info {};
+    if (!isOurs(name) || ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+           && std::time(nullptr) - info.st_mtim.tv_sec >= std::chrono::seconds(settled).count();
+}
+
+} // namespace
+
+ExportFolder::ExportFolder(const QString& path)
+    : folder_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    , openedPath_(path)
+{
+    if (!folder_.valid())
+        throw FileSystemError(path, reason(errno));
+    holdShared(folder_.get());
+}
+
+QString ExportFolder::path() const
+{
+    // The descriptor follows the folder wherever it was moved.
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder_.get());
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+    if (n <= 0 || target[0] != '/')
+        return openedPath_;
+    return QFile::decodeName(QByteArray(target, n));
+}
+
+QString ExportFolder::pathOf(const QByteArray& name) const
+{
+    return QDir(path()).filePath(QFile::decodeName(name));
+}
+
+void ExportFolder::remove(const QByteArray& name) const
+{
+    ::unlinkat(folder_.get(), name.constData(), 0);
+}
+
+// A new hidden file of ours holding all of `source`, on disk; its name.
+QByteArray ExportFolder::stage(const QString& source) const
+{
+    int openError = 0;
+    const std::optional<RegularFile> input = RegularFile::open(source, &openError);
+    if (!input)
+        throw FileSystemError(source, reason(openError != 0 ? openError : EINVAL));
+    QByteArray name;
+    FileDescriptor output;
+    for (int attempt = 0; attempt < 16 && !output.valid(); ++attempt) {
+        name = newName(stagedSuffix);
+        output = FileDescriptor(
+            ::openat(folder_.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!output.valid() && errno != EEXIST)
+            break;
+    }
+    if (!output.valid())
+        throw FileSystemError(path(), reason(errno));
+    int error = copyAll(*input, output.get());
+    if (!output.close() && error == 0)
+        error = errno;
+    if (error != 0) {
+        remove(name);
+        throw FileSystemError(pathOf(name), reason(error));
+    }
+    return name;
+}
+
+// Gives the staged file the first free name for the photo; that name.
+QByteArray ExportFolder::publish(const QByteArray& staged, const QString& photoName, bool png) const
+{
+    for (int n = 1; n <= lastNumber; ++n) {
+        const QByteArray name = QFile::encodeName(ExportTarget::candidate(photoName, png, n));
+        if (moveWithoutReplacing(folder_.get(), staged.constData(), name.constData()) == 0)
+            return name;
+        if (errno != EEXIST)
+            throw FileSystemError(pathOf(name), reason(errno));
+    }
+    throw FileSystemError(pathOf(QFile::encodeName(ExportTarget::candidate(photoName, png, lastNumber))),
+                          reason(EEXIST));
+}
+
+QString ExportFolder::write(const QString& source, const QString& photoName, bool png) const
+{
+    const QByteArray staged = stage(source);
+    if (stagedHook_)
+        stagedHook_();
+    QByteArray name;
+    try {
+        name = publish(staged, photoName, png);
+    } catch (...) {
+        remove(staged);
+        throw;
+    }
+    // The new name reaches the disk with its folder.
+    ::fsync(folder_.get());
+    return pathOf(name);
+}
+
+// The batch's record: which staged file becomes which photo's file. It
+// appears whole (written aside, then renamed), and once it is there the
+// batch goes in even if this process dies. Its name.
+QByteArray ExportFolder::writeRecord(const QList<QByteArray>& staged, const QStringList& photoNames, bool png) const
+{
+    QJsonArray files;
+    for (qsizetype i = 0; i < staged.size(); ++i)
+        files.append(QJsonObject{{"staged", QString::fromLatin1(staged[i])}, {"name", photoNames.value(i)}});
+    const QByteArray bytes = QJsonDocument(QJsonObject{{"png", png}, {"files", files}}).toJson();
+    const QByteArray name = newName(recordSuffix);
+    const QByteArray aside = name + stagedSuffix;
+    FileDescriptor output(
+        ::openat(folder_.get(), aside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    const bool written = output.valid() && ::write(output.get(), bytes.constData(), size_t(bytes.size())) == bytes.size()
+                         && ::fsync(output.get()) == 0 && output.close()
+                         && ::renameat(folder_.get(), aside.constData(), folder_.get(), name.constData()) == 0;
+    if (!written) {
+        const int error = errno;
+        remove(aside);
+        throw FileSystemError(pathOf(name), reason(error));
+    }
+    ::fsync(folder_.get());
+    return name;
+}
+
+QStringList ExportFolder::writeBatch(const QStringList& sources, const QStringList& photoNames, bool png) const
+{
+    QList<QByteArray> staged;
+    QStringList written;
+    QByteArray record;
+    try {
+        for (const QString& source : sources)
+            staged << stage(source);
+        record = writeRecord(staged, photoNames, png);
+        if (stagedHook_)
+            stagedHook_();
+        for (qsizetype i = 0; i < staged.size(); ++i)
+            written << QFile::decodeName(publish(staged[i], photoNames.value(i), png));
+    } catch (...) {
+        // Nothing of the batch stays: what went in goes, then the record.
+        for (const QString& name : written)
+            remove(QFile::encodeName(name));
+        for (const QByteArray& name : staged)
+            remove(name);
+        if (!record.isEmpty())
+            remove(record);
+        throw;
+    }
+    ::fsync(folder_.get());
+    remove(record);
+    ::fsync(folder_.get());
+    QStringList paths;
+    for (const QString& name : written)
+        paths << QDir(path()).filePath(name);
+    return paths;
+}
+
+bool ExportFolder::cleanUp(const QString& path, std::chrono::seconds settled)
+{
+    FileDescriptor folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return errno == ENOENT; // a folder that is gone holds nothing of ours
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return false; // an export is writing there now
+        settled = std::max<std::chrono::seconds>(settled, unlockedAge);
+    }
+    ExportFolder tidy(std::move(folder), path);
+    const int fd = tidy.folder_.get();
+
+    // A batch with a record was being moved in: it goes in whole.
+    for (const QByteArray& name : entries(fd)) {
+        if (!name.endsWith(recordSuffix) || !isTakeable(fd, name, settled))
+            continue;
+        const std::optional<RegularFile> file = RegularFile::openAt(fd, name);
+        const QJsonObject record = file && file->size() <= maxRecordBytes
+                                       ? QJsonDocument::fromJson(file->readAll()).object()
+                                       : QJsonObject();
+        const bool png = record.value(QStringLiteral("png")).toBool();
+        for (const QJsonValue& entry : record.value(QStringLiteral("files")).toArray()) {
+            const QByteArray staged = entry.toObject().value(QStringLiteral("staged")).toString().toLatin1();
+            if (!isOurs(staged) || !staged.endsWith(stagedSuffix) || !isTakeable(fd, staged, std::chrono::seconds(0)))
+                continue;
+            try {
+                tidy.publish(staged, entry.toObject().value(QStringLiteral("name")).toString(), png);
+            } catch (const FileSystemError&) {
+                // Left staged: removed below with the rest.
+            }
+        }
+        ::fsync(fd);
+        tidy.remove(name);
+    }
+    bool clean = true;
+    for (const QByteArray& name : entries(fd)) {
+        if (!isOurs(name))
+            continue;
+        if (isTakeable(fd, name, settled))
+            tidy.remove(name);
+        else
+            clean = false;
+    }
+    ::fsync(fd);
+    return clean;
+}
