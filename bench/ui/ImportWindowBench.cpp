@@ -11,7 +11,7 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "imaging/ImagePipeline.h"
-#include "platform/Preferences.h"
+#include "WindowBenchSetup.h"
 #include "workspace/EditorView.h"
 
 #include <QApplication>
@@ -124,17 +124,14 @@ Round importOnce(const QList<QUrl>& files)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const WindowBenchSetup setup;
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: tavelo-import-bench PHOTO [COPIES=50] [ROUNDS=3]\n");
         return 2;
     }
-    Preferences::shared().setValue(PreferenceKey::macWindowSized, true);
+    WindowBenchSetup::windowSized();
     const int copies = args.size() > 1 ? args.at(1).toInt() : 50;
     const int rounds = args.size() > 2 ? args.at(2).toInt() : 3;
     QTemporaryDir sources;

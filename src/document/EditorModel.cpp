@@ -10,6 +10,7 @@
 #include "document/ReferenceDate.h"
 #include "document/Session.h"
 #include "document/SessionWriter.h"
+#include "imaging/ImageSize.h"
 #include "platform/Preferences.h"
 
 #include <QCoreApplication>
@@ -91,9 +92,23 @@ void repairLoadedSettings(FrameSettings& settings)
 {
     dropForeignFileName(settings.backgroundFile);
     dropForeignFileName(settings.handwritingFile);
+    settings.dropUndefinedLayers();
     for (TextLayer& layer : settings.layers)
         dropForeignFileName(layer.imageFile);
     settings.normalize();
+}
+
+// Ids are unique within a list: a repeat (a damaged or hand-edited session)
+// gets a new id, so that removing, restoring or deleting one entry never
+// reaches another. The first of each id keeps it; so do ids not in `taken`.
+template <typename Item>
+void renewRepeatedIds(QList<Item>& items, QSet<QUuid> taken = {})
+{
+    for (Item& item : items) {
+        while (taken.contains(item.id))
+            item.id = QUuid::createUuid();
+        taken.insert(item.id);
+    }
 }
 
 bool photoFileExists(const PhotoItem& photo)
@@ -359,7 +374,43 @@ struct EditorModel::Private {
             return;
         }
         restoreSession(std::move(*stored));
+        inspectUnknownSizes();
         cleanupCandidates = LibraryCleanup::candidates(LibraryPaths::root());
+        q->scheduleSave(true);
+    }
+
+    // A stored size that is no usable pixel size (zero, negative, fractional,
+    // absurd) is read again from the photo's file, off the GUI thread. Until
+    // then, and for good when the file cannot be read, the size is unknown
+    // (0 x 0): the photo shows no picture and its export fails as unreadable.
+    void inspectUnknownSizes()
+    {
+        for (PhotoItem& photo : photos) {
+            if (ImageSize::fromStored(photo.width, photo.height))
+                continue;
+            photo.width = 0;
+            photo.height = 0;
+            onFinished(q, options.previewSource->photoSize(photo.file),
+                       [this, id = photo.id, file = photo.file](QFuture<QSize> done) { sizeRead(done, id, file); });
+        }
+    }
+
+    void sizeRead(QFuture<QSize> done, const QUuid& id, const QString& file)
+    {
+        try {
+            done.waitForFinished(); // rethrows the read's failure
+        } catch (...) {
+            return;
+        }
+        const int i = indexOf(id);
+        if (done.resultCount() == 0 || i < 0 || photos[i].file != file)
+            return;
+        const std::optional<QSize> size = ImageSize::fromStored(done.result().width(), done.result().height());
+        if (!size)
+            return;
+        photos[i].width = size->width();
+        photos[i].height = size->height();
+        photosWereChanged();
         q->scheduleSave(true);
     }
 
@@ -369,7 +420,9 @@ struct EditorModel::Private {
             if (photoFileExists(photo))
                 photos.append(photo);
         }
+        renewRepeatedIds(photos);
         presets = stored.presets;
+        renewRepeatedIds(presets);
         lastStyle = stored.lastStyle;
         if (!lastStyle && stored.selected) {
             const int i = indexOf(*stored.selected);
@@ -586,13 +639,20 @@ void EditorModel::select(const QUuid& id)
 void EditorModel::append(const QList<PhotoItem>& items)
 {
     const qsizetype room = std::max<qsizetype>(0, maxPhotos - d->photos.size());
-    const QList<PhotoItem> taken = items.first(std::min(room, items.size()));
+    QList<PhotoItem> taken = items.first(std::min(room, items.size()));
+    QSet<QUuid> inSet;
+    for (const PhotoItem& photo : std::as_const(d->photos))
+        inSet.insert(photo.id);
+    renewRepeatedIds(taken, inSet);
     if (!taken.isEmpty()) {
         d->photos = taken + d->photos;
         d->photosWereChanged();
         select(taken.first().id);
     }
-    scheduleSave(true);
+    // New photos name files just written into the library (an import's
+    // copies, a collage): the session names them at once, so a crash cannot
+    // leave them unreferenced.
+    scheduleSave(taken.isEmpty());
 }
 
 void EditorModel::movePhoto(const QUuid& moved, const QUuid& before)

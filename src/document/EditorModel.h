@@ -75,6 +75,8 @@ public:
     // number are refused: they could never be saved.
     void update(const FrameSettings& settings);
     void select(const QUuid& id);
+    // Inserts up to the set's limit at the front and saves at once. An id
+    // already in the set is replaced by a new one.
     void append(const QList<PhotoItem>& items);
     void movePhoto(const QUuid& moved, const QUuid& before);
     void removePhotos(const QSet<QUuid>& ids);

@@ -21,6 +21,11 @@ TextLayer defaultLayer(const char* id, double y, double size)
     return layer;
 }
 
+bool hasLayer(const QList<TextLayer>& layers, const QString& id)
+{
+    return std::any_of(layers.cbegin(), layers.cend(), [&](const TextLayer& l) { return l.id == id; });
+}
+
 bool isFiniteValue(double v) { return std::isfinite(v); }
 bool isFiniteValue(const std::optional<double>& v) { return !v || std::isfinite(*v); }
 bool isFiniteValue(const Ink& ink) { return isFiniteValue(ink.r) && isFiniteValue(ink.g) && isFiniteValue(ink.b); }
@@ -71,11 +76,21 @@ double FrameSettings::ratio(QSizeF photoSize) const
 void FrameSettings::normalize()
 {
     for (const TextLayer& standard : defaultLayers()) {
-        const bool present = std::any_of(layers.cbegin(), layers.cend(),
-                                         [&](const TextLayer& l) { return l.id == standard.id; });
-        if (!present)
+        if (!hasLayer(layers, standard.id))
             layers.append(standard);
     }
+}
+
+void FrameSettings::dropUndefinedLayers()
+{
+    QList<TextLayer> kept;
+    for (const TextLayer& layer : layers) {
+        if (kept.size() == defaultLayers().size())
+            break;
+        if (hasLayer(defaultLayers(), layer.id) && !hasLayer(kept, layer.id))
+            kept.append(layer);
+    }
+    layers = std::move(kept);
 }
 
 QSet<QString> FrameSettings::referencedFiles() const

@@ -50,6 +50,11 @@ struct FrameSettings {
     // Appends every default layer whose id is missing; never reorders.
     void normalize();
 
+    // Keeps the first layer of each default id, in their order, and drops
+    // the rest (unknown ids, repeats): a value read from a file never holds
+    // more layers than the frame defines, whatever the file lists.
+    void dropUndefinedLayers();
+
     // The stored film options, or the defaults when there are none.
     FilmOptions filmOrDefault() const { return film.value_or(FilmOptions{}); }
 

@@ -2,15 +2,18 @@
 
 #include "document/DocumentJson.h"
 #include "document/LibraryPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
 namespace {
 
-const QString handwritingPrefix = QStringLiteral("handwriting-");
+// One of these may lead the UUID of a library name (only one is removed).
+const QString namePrefixes[] = {QStringLiteral("handwriting-"), QStringLiteral("collage-")};
 
 // A regular file that is not a symbolic link, judged without following links.
 bool isPlainRegularFile(const QString& path)
@@ -21,9 +24,54 @@ bool isPlainRegularFile(const QString& path)
     return S_ISREG(info.st_mode);
 }
 
-bool isDeletable(const QString& name, const QDir& folder)
+// The UUID a library name is built on.
+std::optional<QUuid> libraryNameUuid(const QString& name)
 {
-    return LibraryCleanup::isLibraryName(name) && isPlainRegularFile(folder.filePath(name));
+    if (!LibraryPaths::isPlainFileName(name))
+        return std::nullopt;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString stem = dot > 0 ? name.left(dot) : name;
+    for (const QString& prefix : namePrefixes) {
+        if (stem.startsWith(prefix)) {
+            stem.remove(0, prefix.size());
+            break;
+        }
+    }
+    return DocumentJson::parseUuid(stem);
+}
+
+// Every UUID written in a session file that was set aside as unreadable.
+// Such a file is the person's work in a form that cannot be decoded, so the
+// names it holds are found as text: any file built on one of its UUIDs is
+// kept for as long as the file is there.
+QSet<QUuid> uuidsOfSetAsideSessions(const QDir& folder)
+{
+    static const QRegularExpression uuid(
+        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
+    QSet<QUuid> found;
+    const QStringList sessions = folder.entryList({QStringLiteral("session.broken-*.json")},
+                                                  QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString& name : sessions) {
+        // Only a regular file of the folder is read: a FIFO would block the
+        // clean-up for good, and a link could lead anywhere.
+        const std::optional<RegularFile> file = RegularFile::openIn(folder.path(), name);
+        if (!file)
+            continue;
+        const QString text = QString::fromLatin1(file->readAll());
+        for (auto match = uuid.globalMatch(text); match.hasNext();) {
+            if (const std::optional<QUuid> id = DocumentJson::parseUuid(match.next().captured()))
+                found.insert(*id);
+        }
+    }
+    return found;
+}
+
+// A library file that may be deleted now: a library name, not built on a
+// UUID that a set-aside session names, and a regular file of the folder.
+bool isDeletable(const QString& name, const QDir& folder, const QSet<QUuid>& keptBySetAside)
+{
+    const std::optional<QUuid> id = libraryNameUuid(name);
+    return id && !keptBySetAside.contains(*id) && isPlainRegularFile(folder.filePath(name));
 }
 
 } // namespace
@@ -32,23 +80,18 @@ namespace LibraryCleanup {
 
 bool isLibraryName(const QString& name)
 {
-    if (!LibraryPaths::isPlainFileName(name))
-        return false;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    QString stem = dot > 0 ? name.left(dot) : name;
-    if (stem.startsWith(handwritingPrefix))
-        stem.remove(0, handwritingPrefix.size());
-    return DocumentJson::parseUuid(stem).has_value();
+    return libraryNameUuid(name).has_value();
 }
 
 QSet<QString> candidates(const QString& folder)
 {
     const QDir dir(folder);
+    const QSet<QUuid> keptBySetAside = uuidsOfSetAsideSessions(dir);
     QSet<QString> names;
     const QStringList entries =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : entries) {
-        if (isDeletable(name, dir))
+        if (isDeletable(name, dir, keptBySetAside))
             names.insert(name);
     }
     return names;
@@ -59,10 +102,12 @@ QSet<QString> removeUnused(const QSet<QString>& candidates, const QSet<QString>&
 {
     const QDir dir(folder);
     QSet<QString> removed;
-    for (const QString& name : candidates) {
-        if (retaining.contains(name) || !isDeletable(name, dir))
-            continue;
-        if (QFile::remove(dir.filePath(name)))
+    const QSet<QString> unused = QSet<QString>(candidates).subtract(retaining);
+    if (unused.isEmpty())
+        return removed;
+    const QSet<QUuid> keptBySetAside = uuidsOfSetAsideSessions(dir);
+    for (const QString& name : unused) {
+        if (isDeletable(name, dir, keptBySetAside) && QFile::remove(dir.filePath(name)))
             removed.insert(name);
     }
     return removed;

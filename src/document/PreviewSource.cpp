@@ -78,6 +78,11 @@ public:
 
 } // namespace
 
+QFuture<QSize> PreviewSource::photoSize(const QString& file)
+{
+    return ImagePipeline::shared().photoSize(file);
+}
+
 std::shared_ptr<PreviewSource> PreviewSource::pipeline()
 {
     static const std::shared_ptr<PreviewSource> source = std::make_shared<PipelinePreviewSource>();

@@ -39,6 +39,11 @@ public:
     virtual QFuture<PreviewImages> load(const PhotoItem& item, const QImage& decodedPhoto,
                                         const CancelToken& cancel) = 0;
 
+    // The upright pixel size of the library photo `file`, read off the GUI
+    // thread; fails with an exception when the file cannot be read. The
+    // default asks the image pipeline.
+    virtual QFuture<QSize> photoSize(const QString& file);
+
     // The application's source: each load is one job on ImagePipeline::shared().
     static std::shared_ptr<PreviewSource> pipeline();
 };

@@ -246,6 +246,23 @@ struct ImagePipeline::State {
         return reducedCopies.front();
     }
 
+    // The upright size of a library file, proven by a decode whose copy
+    // serves the sizes asked next (for HEIC the size box may disagree with
+    // the decoded image, which holds).
+    QSize decodedSize(const QString& file) { return reducedCopy(file, libraryFile(file)).wholeSize; }
+
+    // The item with a usable size: one a session cannot vouch for is read
+    // from the file, whose failure makes the photo unreadable.
+    PhotoItem withUsableSize(PhotoItem item)
+    {
+        if (!ImageSize::fromStored(item.width, item.height)) {
+            const QSize whole = decodedSize(item.file);
+            item.width = whole.width();
+            item.height = whole.height();
+        }
+        return item;
+    }
+
     // The decoder behind every operation.
     QImage read(const QString& file, int maxPixel)
     {
@@ -398,6 +415,11 @@ QFuture<PhotoItem> ImagePipeline::inspect(const ImportedFile& file)
     return run([this, file] { return inspectNow(file); });
 }
 
+QFuture<QSize> ImagePipeline::photoSize(const QString& file)
+{
+    return run([this, file] { return photoSizeNow(file); });
+}
+
 QFuture<QString> ImagePipeline::exportPhoto(const PhotoItem& item, const ExportOptions& options, CancelToken cancel)
 {
     return run([this, item, options, cancel] { return exportPhotoNow(item, options, cancel); });
@@ -486,9 +508,7 @@ PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
     // Only the library file of that name is ever read.
     const QString name = QFileInfo(file.path).fileName();
     const RegularFile source = libraryFile(name);
-    // The validation decode: the size is the decoded image's (for HEIC the
-    // size box may disagree), and the reduced copy serves the sizes asked next.
-    const QSize size = state_->reducedCopy(name, source).wholeSize;
+    const QSize size = state_->reducedCopy(name, source).wholeSize; // the validation decode
 
     PhotoItem item;
     item.id = QUuid::createUuid();
@@ -500,11 +520,18 @@ PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
     return item;
 }
 
-QString ImagePipeline::exportPhotoNow(const PhotoItem& item, const ExportOptions& options, const CancelToken& cancel)
+QSize ImagePipeline::photoSizeNow(const QString& file)
+{
+    Operation operation(*state_);
+    return state_->decodedSize(file);
+}
+
+QString ImagePipeline::exportPhotoNow(const PhotoItem& stored, const ExportOptions& options, const CancelToken& cancel)
 {
     Operation operation(*state_);
     std::lock_guard lock(state_->exportMutex);
     state_->checkpoint(ExportCheckpoint::entry, cancel);
+    const PhotoItem item = state_->withUsableSize(stored);
     const FrameSettings& settings = item.settings;
 
     const QSizeF canvas = exportCanvas(item, options);

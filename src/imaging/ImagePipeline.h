@@ -38,8 +38,11 @@ public:
     QFuture<std::optional<QImage>> backgroundPreview(const PhotoItem& item, int maxPixel);
     QFuture<QList<Ink>> primaryColors(const QString& file);
     QFuture<PhotoItem> inspect(const ImportedFile& file);
+    // The upright pixel size of a library photo, proven by decoding it.
+    QFuture<QSize> photoSize(const QString& file);
     // `export` in the design: renders, encodes and writes one framed photo to a
     // temporary file and returns its path. `cancel` is checked at each checkpoint.
+    // A photo size that is not a usable pixel size is read from the file.
     QFuture<QString> exportPhoto(const PhotoItem& item, const ExportOptions& options,
                                  CancelToken cancel = {});
 
@@ -52,6 +55,7 @@ public:
     std::optional<QImage> backgroundPreviewNow(const PhotoItem& item, int maxPixel);
     QList<Ink> primaryColorsNow(const QString& file);
     PhotoItem inspectNow(const ImportedFile& file);
+    QSize photoSizeNow(const QString& file);
     QString exportPhotoNow(const PhotoItem& item, const ExportOptions& options,
                            const CancelToken& cancel = {});
 

@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 
 // Size rules shared by every decoder of the pipeline.
 namespace ImageSize {
@@ -18,6 +20,17 @@ inline bool isAcceptable(QSize size)
 {
     return size.width() > 0 && size.height() > 0 && size.width() <= maxSourceSide
            && size.height() <= maxSourceSide && int64_t(size.width()) * size.height() <= maxSourcePixels;
+}
+
+// A pixel size kept as two numbers (a photo's size in a session file): only
+// whole, positive, finite numbers within the bound above make one.
+inline std::optional<QSize> fromStored(double width, double height)
+{
+    const auto whole = [](double v) { return v >= 1 && v <= maxSourceSide && std::floor(v) == v; };
+    if (!whole(width) || !whole(height))
+        return std::nullopt;
+    const QSize size{int(width), int(height)};
+    return isAcceptable(size) ? std::optional(size) : std::nullopt;
 }
 
 // `size` shrunk so that its longer side is at most `maxPixel`, aspect kept;

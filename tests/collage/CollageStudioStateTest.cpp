@@ -1,5 +1,6 @@
 #include "collage/CollageSaver.h"
 #include "collage/CollageStudioState.h"
+#include "document/DocumentJson.h"
 #include "document/EditorModel.h"
 #include "imaging/ImageDecoder.h"
 #include "imaging/ImagePipeline.h"
@@ -415,6 +416,32 @@ TEST_F(CollageStudio, SavedCollageJoinsTheSetAtTheFront)
     ASSERT_EQ(QSize(1920, 2400), written.size());
     EXPECT_TRUE(RenderTest::near(Qt::red, written.pixel(960, 600), 12));
     EXPECT_TRUE(RenderTest::near(Qt::blue, written.pixel(960, 1800), 12));
+}
+
+// The collage file exists from the moment it is written; the session must
+// name it at once, not after the edit delay, or a crash loses the collage.
+TEST_F(CollageStudio, SavedCollageIsInTheSessionAtOnce)
+{
+    using namespace std::chrono_literals;
+    EditorModel saving(true, testOptions(previews, 1h)); // only an immediate save writes in time
+    QList<QUuid> picked;
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        PhotoItem photo = bare({64, 48});
+        library.write(photo.file, ImagingFixtures::encode(RenderTest::solid({64, 48}, colour), "jpeg"));
+        saving.append({photo});
+        picked.prepend(photo.id);
+    }
+    CollageStudioState studio(saving, picked, noImporter());
+    QSignalSpy saved(&studio, &CollageStudioState::saved);
+    studio.finish();
+    ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
+    const QString collage = saving.photos().first().file;
+    const auto sessionNames = [&] {
+        QFile file(library.filePath(QStringLiteral("session.json")));
+        const auto session = file.open(QIODevice::ReadOnly) ? DocumentJson::decodeSession(file.readAll()) : std::nullopt;
+        return session && !session->photos.isEmpty() && session->photos.first().file == collage;
+    };
+    EXPECT_TRUE(waitUntil(sessionNames));
 }
 
 TEST_F(CollageStudio, AFullSetWritesNothing)

@@ -2,6 +2,8 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "document/SessionWriter.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
 
@@ -152,6 +154,134 @@ TEST_F(EditorModelSession, LoadAppendsMissingDefaultLayersEverywhere)
     EXPECT_EQ(layerIds(*model->lastStyle()), expected);
 }
 
+// A frame defines seven layers; a file listing thousands (one section each
+// in the inspector) is cut back to them on load, everywhere settings live.
+TEST_F(EditorModelSession, LoadKeepsOnlyTheLayersTheFrameDefines)
+{
+    FrameSettings crowded;
+    crowded.layers.clear();
+    for (int k = 0; k < 5000; ++k) {
+        TextLayer layer = FrameSettings::defaultLayers()[k % 7];
+        layer.text = QStringLiteral("layer %1").arg(k);
+        crowded.layers.append(layer);
+    }
+    PhotoItem photo = storedPhoto(QStringLiteral("A"));
+    photo.settings = crowded;
+    store(Session{{photo}, photo.id, {SavedPreset{QUuid::createUuid(), QStringLiteral("p"), crowded, 1.0}}, crowded});
+
+    const auto model = open();
+    waitForSave(*model);
+    const Session written = storedSession();
+    const QStringList defaults = layerIds(FrameSettings{});
+    for (const FrameSettings& s : {model->photos().first().settings, model->presets().first().settings,
+                                   *model->lastStyle(), written.photos.value(0).settings}) {
+        EXPECT_EQ(layerIds(s), defaults);
+        EXPECT_EQ(s.layers.value(LayerIndex::date).text, QStringLiteral("layer 6")); // the first of each
+    }
+}
+
+// Ids name photos for removal, undo and selection: a file that repeats one
+// must not make one command act on several photos, nor delete a file that
+// another entry still shows.
+TEST_F(EditorModelSession, RepeatedIdsAreRenewedAndSharedFilesStayWhileNamed)
+{
+    const PhotoItem a = storedPhoto(QStringLiteral("A"));
+    PhotoItem b = storedPhoto(QStringLiteral("B"));
+    b.id = a.id;
+    PhotoItem c = makePhoto(QStringLiteral("C"));
+    c.id = a.id;
+    c.file = a.file; // the same file named twice
+    const SavedPreset look{QUuid::createUuid(), QStringLiteral("look"), FrameSettings{}, std::nullopt};
+    SavedPreset twin = look;
+    twin.name = QStringLiteral("twin");
+    store(Session{{a, b, c}, a.id, {look, twin}, std::nullopt});
+
+    const auto model = open();
+    ASSERT_EQ(names(model->photos()), (QStringList{"A", "B", "C"}));
+    const QList<PhotoItem> loaded = model->photos();
+    EXPECT_EQ(loaded[0].id, a.id); // the first of an id keeps it
+    EXPECT_NE(loaded[1].id, a.id);
+    EXPECT_NE(loaded[2].id, a.id);
+    EXPECT_NE(loaded[1].id, loaded[2].id);
+    EXPECT_EQ(model->selected(), a.id);
+    EXPECT_EQ(model->presets()[0].id, look.id);
+    EXPECT_NE(model->presets()[1].id, look.id);
+
+    model->deletePreset(look.id);
+    EXPECT_EQ(model->presets().size(), 1);
+    model->removePhotos({a.id});
+    EXPECT_EQ(names(model->photos()), (QStringList{"B", "C"}));
+    waitForSave(*model);
+    EXPECT_TRUE(exists(a.file)); // C still names it
+    EXPECT_TRUE(exists(b.file));
+    model->removePhotos({loaded[2].id});
+    waitForSave(*model);
+    EXPECT_FALSE(exists(a.file));
+    EXPECT_TRUE(exists(b.file));
+
+    // A photo handed in with an id already in the set joins under a new one.
+    PhotoItem d = storedPhoto(QStringLiteral("D"));
+    d.id = loaded[1].id;
+    model->append({d});
+    ASSERT_EQ(names(model->photos()), (QStringList{"D", "B"}));
+    EXPECT_NE(model->photos()[0].id, loaded[1].id);
+    EXPECT_EQ(model->photos()[1].id, loaded[1].id);
+    EXPECT_EQ(model->selected(), model->photos()[0].id);
+}
+
+// A stored size that is no pixel size (blank canvases, blank exports) is
+// read again from the photo's file; one that is fine is trusted as stored.
+TEST_F(EditorModelSession, StoredSizesThatAreNoPixelSizeAreReadFromTheFile)
+{
+    const QByteArray jpeg = ImagingFixtures::encode(ImagingFixtures::markedImage(60, 40), "jpeg");
+    struct Case {
+        const char* name;
+        double width, height;
+        QSizeF expected;
+    };
+    const Case cases[] = {
+        {"zero", 0, 0, {60, 40}},
+        {"negative", -4000, 3000, {60, 40}},
+        {"huge", 1e308, 1e308, {60, 40}},
+        {"fraction", 60.5, 40, {60, 40}},
+        {"over a side", 70000, 40, {60, 40}},
+        {"over the pixels", 20000, 20000, {60, 40}},
+        {"trusted", 4000, 3000, {4000, 3000}},
+    };
+    Session session;
+    for (const Case& c : cases) {
+        PhotoItem photo = makePhoto(QString::fromLatin1(c.name));
+        photo.width = c.width;
+        photo.height = c.height;
+        library.write(photo.file, jpeg);
+        session.photos.append(photo);
+    }
+    PhotoItem unreadable = makePhoto(QStringLiteral("unreadable"));
+    unreadable.width = -1;
+    library.write(unreadable.file, "not an image");
+    session.photos.append(unreadable);
+    store(session);
+
+    const auto model = open();
+    const auto sizesRead = [&] {
+        return std::all_of(model->photos().cbegin(), model->photos().cend() - 1,
+                           [](const PhotoItem& p) { return p.size() == QSizeF(60, 40) || p.width == 4000; });
+    };
+    ASSERT_TRUE(waitUntil(sizesRead, 10000));
+    ImagePipeline::shared().waitForIdle();
+    settle();
+    waitForSave(*model);
+    const Session written = storedSession();
+    ASSERT_EQ(written.photos.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(model->photos()[int(i)].size(), cases[i].expected) << cases[i].name;
+        EXPECT_EQ(written.photos[int(i)].size(), cases[i].expected) << cases[i].name;
+    }
+    // Its file cannot tell: the size stays unknown, and the photo stays in the set.
+    EXPECT_EQ(model->photos().last().name, QStringLiteral("unreadable"));
+    EXPECT_EQ(model->photos().last().size(), QSizeF(0, 0));
+}
+
 TEST_F(EditorModelSession, FileNamesReachingOutsideTheLibraryCountAsMissing)
 {
     // Real files outside the library and in a sub-folder, so only the name rule can drop them.
@@ -219,7 +349,8 @@ TEST_F(EditorModelSession, RepairedSessionIsWrittenBackAndLeftoverFilesAreDelete
     EXPECT_EQ(written.selected, a.id);
 
     EXPECT_FALSE(exists(leftover));
-    for (const QString& name : {a.file, lastStyleOnly, presetOnly, collage, QStringLiteral("readme.txt")})
+    EXPECT_FALSE(exists(collage)); // a collage no entry names (written just before a crash)
+    for (const QString& name : {a.file, lastStyleOnly, presetOnly, QStringLiteral("readme.txt")})
         EXPECT_TRUE(exists(name)) << name.toStdString();
 }
 
@@ -284,6 +415,44 @@ TEST_F(EditorModelSession, UnreadableSessionIsKeptAsideAndNothingIsDeleted)
     }
 }
 
+// The session set aside is the only record of its photos: later runs, which
+// list the library afresh, must not clean them up.
+TEST_F(EditorModelSession, FilesOfASetAsideSessionOutliveLaterRuns)
+{
+    const PhotoItem a = storedPhoto(QStringLiteral("A"));
+    const QByteArray valid = *DocumentJson::encodeSession(Session{{a}, a.id, {}, std::nullopt});
+    writeSessionBytes(valid.left(valid.size() - 8));
+    {
+        const auto model = open();
+        ASSERT_EQ(brokenCopies(library.path()).size(), 1);
+        model->append({storedPhoto(QStringLiteral("new"))});
+        waitForSave(*model);
+    }
+    const QString leftover = uuidFile();
+    touch(leftover);
+    for (int run = 0; run < 2; ++run) {
+        const auto model = open();
+        ASSERT_EQ(names(model->photos()), QStringList{"new"});
+        setScale(*model, 0.5 + run * 0.1);
+        waitForSave(*model);
+    }
+    EXPECT_TRUE(exists(a.file));
+    EXPECT_FALSE(exists(leftover)); // the clean-up itself still runs
+}
+
+// A file just written into the library (an import's copy, a collage) is
+// named by the session at once, not after the edit delay: a crash in
+// between would lose the photo and orphan the file.
+TEST_F(EditorModelSession, PhotosJoiningTheSetAreSavedAtOnce)
+{
+    const auto model = open(1h);
+    const PhotoItem a = storedPhoto(QStringLiteral("A"));
+    const int before = writes();
+    model->append({a});
+    ASSERT_TRUE(waitUntil([&] { return writes() > before; }));
+    EXPECT_EQ(names(storedSession().photos), QStringList{"A"});
+}
+
 TEST_F(EditorModelSession, UnreadableSessionFileThatIsAFolderIsKeptToo)
 {
     QDir(library.path()).mkdir(QStringLiteral("session.json"));
@@ -342,6 +511,7 @@ TEST_F(EditorModelSession, ImmediateSaveReplacesAPendingDebouncedOne)
 {
     const auto model = open(1h);
     model->append({storedPhoto(QStringLiteral("A"))});
+    model->flushPendingSave();
     setScale(*model, 0.3);
     const int before = writes();
     model->scheduleSave(false);

@@ -94,6 +94,42 @@ TEST(FrameSettings, NormalizeAppendsOnlyMissingDefaults)
     EXPECT_EQ(extra.layers[7].id, QStringLiteral("sticker"));
 }
 
+TEST(FrameSettings, DropUndefinedLayersKeepsTheFirstOfEachDefinedId)
+{
+    const auto layersOf = [](const QStringList& list) {
+        QList<TextLayer> layers;
+        for (const QString& id : list)
+            layers.append(layerWithId(id));
+        return layers;
+    };
+    QStringList thousands;
+    for (int k = 0; k < 5000; ++k)
+        thousands.append(FrameSettings::defaultLayers()[k % 7].id);
+    const QStringList defaults = ids(FrameSettings::defaultLayers());
+    struct Case {
+        const char* name;
+        QStringList stored;
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"the seven", defaults, defaults},
+        {"five thousand repeats", thousands, defaults},
+        {"unknown ids and repeats", {"caption", "sticker", "brand", "caption", "brand"}, {"caption", "brand"}},
+        {"none", {}, {}},
+    };
+    for (const Case& c : cases) {
+        FrameSettings s;
+        s.layers = layersOf(c.stored);
+        if (!s.layers.isEmpty())
+            s.layers.front().text = QStringLiteral("first"); // the first of an id is the one kept
+        s.dropUndefinedLayers();
+        EXPECT_EQ(ids(s.layers), c.kept) << c.name;
+        if (!s.layers.isEmpty()) {
+            EXPECT_EQ(s.layers.front().text, QStringLiteral("first")) << c.name;
+        }
+    }
+}
+
 TEST(FrameSettings, RatioByPreset)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString uuidName(const QString& prefix = {}, const QString& extension = QStringLiteral(".jpg"))
@@ -27,7 +29,9 @@ TEST(LibraryCleanup, LibraryNames)
         {id, true},
         {"handwriting-" + id + ".png", true},
         {"handwriting-handwriting-" + id + ".png", false},
-        {"collage-" + id + ".jpg", false},
+        {"collage-" + id + ".jpg", true},
+        {"collage-handwriting-" + id + ".jpg", false},
+        {"collage-collage-" + id + ".jpg", false},
         {id + ".tar.gz", false},
         {id + "\n.jpg", false},
         {"../" + id + ".jpg", false},
@@ -73,7 +77,7 @@ protected:
 
 TEST_F(LibraryCleanupFolder, CandidatesAreRegularFilesWithLibraryNames)
 {
-    EXPECT_EQ(LibraryCleanup::candidates(folder.path()), (QSet<QString>{photo, signature}));
+    EXPECT_EQ(LibraryCleanup::candidates(folder.path()), (QSet<QString>{photo, signature, collage}));
     EXPECT_TRUE(LibraryCleanup::candidates(folder.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
@@ -85,9 +89,46 @@ TEST_F(LibraryCleanupFolder, RemovesOnlyUnretainedCandidatesCheckedAgainAtDeleti
     const QSet<QString> offered{photo, signature, link, directory, collage, QStringLiteral("notes.txt"),
                                 QStringLiteral("session.json"), gone, QStringLiteral("../") + photo};
     const QSet<QString> removed = LibraryCleanup::removeUnused(offered, {signature}, folder.path());
-    EXPECT_EQ(removed, QSet<QString>{photo});
+    EXPECT_EQ(removed, (QSet<QString>{photo, collage}));
     EXPECT_FALSE(exists(photo));
-    for (const QString& kept : {signature, link, directory, collage, QStringLiteral("notes.txt"), QStringLiteral("session.json")})
+    EXPECT_FALSE(exists(collage));
+    for (const QString& kept : {signature, link, directory, QStringLiteral("notes.txt"), QStringLiteral("session.json")})
+        EXPECT_TRUE(exists(kept)) << kept.toStdString();
+}
+
+// A session set aside as unreadable may be the only record of some photos:
+// whatever it names stays, however damaged the file, while files it does
+// not name are cleaned up as usual. Only its regular files are read.
+TEST_F(LibraryCleanupFolder, FilesNamedByASetAsideSessionAreNeverCandidates)
+{
+    const QString named = uuidName(), namedInLowerCase = uuidName(QString(), QStringLiteral(".png"));
+    const QString namedCollage = uuidName(QStringLiteral("collage-"));
+    const QString behindLink = uuidName(); // named only by a file outside the library
+    for (const QString& name : {named, namedInLowerCase, namedCollage, behindLink})
+        touch(name);
+    {
+        // Truncated mid-way, as a crash leaves a file.
+        QFile broken(folder.filePath(QStringLiteral("session.broken-20240501-101500.json")));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(("{\"photos\":[{\"file\":\"" + named + "\"},{\"file\":\"" + namedInLowerCase.toLower()
+                      + "\"},{\"file\":\"" + namedCollage + "\"},{\"fi")
+                         .toUtf8());
+    }
+    QTemporaryDir outside;
+    QFile elsewhere(outside.filePath(QStringLiteral("session.json")));
+    ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
+    elsewhere.write(behindLink.toUtf8());
+    elsewhere.close();
+    ASSERT_TRUE(QFile::link(elsewhere.fileName(), folder.filePath(QStringLiteral("session.broken-1-2.json"))));
+    // A FIFO would block a reader that waits for a writer, for good.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("session.broken-3.json"))).constData(), 0600), 0);
+
+    const QSet<QString> found = LibraryCleanup::candidates(folder.path());
+    EXPECT_EQ(found, (QSet<QString>{photo, signature, collage, behindLink}));
+
+    const QSet<QString> everything{photo, named, namedInLowerCase, namedCollage, behindLink};
+    EXPECT_EQ(LibraryCleanup::removeUnused(everything, {}, folder.path()), (QSet<QString>{photo, behindLink}));
+    for (const QString& kept : {named, namedInLowerCase, namedCollage})
         EXPECT_TRUE(exists(kept)) << kept.toStdString();
 }
 

@@ -130,6 +130,33 @@ TEST_F(Export, RefusesCanvasesOverTheLimitsBeforeDecoding)
     EXPECT_TRUE(exportedFiles().isEmpty());
 }
 
+// A photo size that is no pixel size (a damaged or hand-edited session) is
+// read from the file: the export shows the photo, never a blank canvas; a
+// file that cannot tell its size fails as unreadable and writes nothing.
+TEST_F(Export, PhotoSizeThatIsNoPixelSizeIsReadFromTheFile)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    PhotoItem stored = photo(library, {600, 400});
+    stored.settings.preset = CanvasPreset::original;
+    const double sizes[][2] = {{0, 0}, {-600, 400}, {1e308, 1e308}, {600.5, 400}, {70000, 400}};
+    for (const auto& size : sizes) {
+        PhotoItem item = stored;
+        item.width = size[0];
+        item.height = size[1];
+        const QImage image(pipeline.exportPhotoNow(item, longEdge(1200)));
+        ASSERT_EQ(image.size(), QSize(1200, 800)) << size[0];
+        const QColor centre = image.pixelColor(600, 400);
+        EXPECT_GT(centre.blue(), 200) << size[0];
+        EXPECT_LT(centre.red(), 40) << size[0];
+    }
+    const int written = int(exportedFiles().size());
+    stored.file = QFileInfo(library.write(QStringLiteral("broken.jpg"), QByteArray(512, 'z'))).fileName();
+    stored.width = 0;
+    EXPECT_EQ(exportFailure(pipeline, stored, longEdge(1200)), PipelineError::unreadable);
+    EXPECT_EQ(exportedFiles().size(), written);
+}
+
 TEST_F(Export, WritesTheFramedPhotoIntoThePrivateExportsFolder)
 {
     ScopedLibrary library;
