@@ -1,11 +1,14 @@
 #include "imaging/ImportedFile.h"
 
 #include "document/LibraryPaths.h"
+#include "imaging/HeifFile.h"
 #include "imaging/PipelineError.h"
 #include "platform/RegularFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QUuid>
 
 #include <cstring>
@@ -23,6 +26,27 @@ RegularFile openSource(const QString& sourcePath)
     if (error != 0)
         throw FileSystemError(sourcePath, QString::fromLocal8Bit(std::strerror(error)));
     throw PipelineError(PipelineError::unreadable);
+}
+
+// Longer extensions are no image's own: with the UUID they could make a
+// name longer than the file system takes.
+constexpr qsizetype maxKeptExtensionBytes = 16;
+
+// The extension of the library copy: the source's own when it is short, else
+// one named after the format the file's first bytes announce (none when
+// they announce no image format; the inspection then refuses the file).
+QString libraryExtension(const QString& sourcePath, const RegularFile& source)
+{
+    const QString own = QFileInfo(sourcePath).suffix();
+    if (QFile::encodeName(own).size() <= maxKeptExtensionBytes)
+        return own;
+    if (HeifFile::isHeif(source))
+        return QStringLiteral("heic");
+    QByteArray head = source.read(0, 4096);
+    QBuffer buffer(&head);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    return format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
 }
 
 void copyAll(QFile& source, const QString& sourcePath, QFile& destination)
@@ -46,12 +70,12 @@ void copyAll(QFile& source, const QString& sourcePath, QFile& destination)
 
 ImportedFile ImportedFile::receive(const QString& sourcePath)
 {
+    const RegularFile opened = openSource(sourcePath);
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
-                         + QFileInfo(sourcePath).suffix();
+                         + libraryExtension(sourcePath, opened);
     const auto destination = LibraryPaths::resolve(name);
     if (!destination)
         throw FileSystemError(sourcePath, QStringLiteral("invalid file name"));
-    const RegularFile opened = openSource(sourcePath);
     QFile source;
     if (!opened.openDevice(source))
         throw FileSystemError(sourcePath, source.errorString());

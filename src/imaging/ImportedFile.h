@@ -3,7 +3,8 @@
 #include <QString>
 
 // An image file received into the library folder under a new UUID name
-// (upper-case UUID, a dot, the source's extension unchanged).
+// (upper-case UUID, a dot, the source's extension unchanged; an extension
+// too long to be an image's own is replaced by its detected format's).
 struct ImportedFile {
     QString path; // absolute path of the copy inside the library folder
 

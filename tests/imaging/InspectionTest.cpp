@@ -198,6 +198,42 @@ TEST(ImportedFile, CopiesUnderAnUpperCaseUuidKeepingTheExtension)
     EXPECT_THROW(ImportedFile::receive(source.filePath(QStringLiteral("missing.jpg"))), FileSystemError);
 }
 
+// An extension too long for the library name is replaced by the detected
+// format's: the copy can be made, and it inspects like any other photo.
+TEST(ImportedFile, LongExtensionGivesWayToTheDetectedFormat)
+{
+    ScopedLibrary library;
+    QTemporaryDir source;
+    const QString tail = QString(230, QLatin1Char('x'));
+    struct Case {
+        const char* format;
+        QString extension;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"jpeg", tail, "jpg"},
+        {"png", QStringLiteral("png") + tail, "png"},
+        {"webp", QStringLiteral("é").repeated(120), "webp"}, // 240 bytes of UTF-8
+        {"jpeg", QStringLiteral("jpeg"), "jpeg"},             // a short one is kept as it is
+        {nullptr, tail, ""},                                  // no image: no extension
+    };
+    for (const Case& c : cases) {
+        const QString path = source.filePath(QStringLiteral("photo.") + c.extension);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.expected;
+        file.write(c.format ? encode(markedImage(60, 40), c.format) : QByteArray(2048, 'z'));
+        file.close();
+
+        const ImportedFile received = ImportedFile::receive(path);
+        EXPECT_EQ(QFileInfo(received.path).fileName().mid(37), QString::fromLatin1(c.expected));
+        EXPECT_EQ(QFileInfo(received.path).fileName().at(36), QLatin1Char('.'));
+        if (c.format) {
+            const PhotoItem item = ImagePipeline().inspectNow(received);
+            EXPECT_EQ(item.size(), QSizeF(60, 40)) << c.expected;
+        }
+    }
+}
+
 // Only a regular file is a photo: a FIFO or device would block or never end,
 // and must be refused at once as unreadable, leaving nothing in the library.
 TEST(ImportedFile, RefusesAnythingButARegularFile)
