@@ -10,7 +10,6 @@
 #include "document/ReferenceDate.h"
 #include "document/Session.h"
 #include "document/SessionWriter.h"
-#include "imaging/ImageSize.h"
 #include "platform/Preferences.h"
 
 #include <QCoreApplication>
@@ -386,7 +385,7 @@ struct EditorModel::Private {
     void inspectUnknownSizes()
     {
         for (PhotoItem& photo : photos) {
-            if (ImageSize::fromStored(photo.width, photo.height))
+            if (PreviewSource::isUsableSize(photo.width, photo.height))
                 continue;
             photo.width = 0;
             photo.height = 0;
@@ -405,11 +404,11 @@ struct EditorModel::Private {
         const int i = indexOf(id);
         if (done.resultCount() == 0 || i < 0 || photos[i].file != file)
             return;
-        const std::optional<QSize> size = ImageSize::fromStored(done.result().width(), done.result().height());
-        if (!size)
+        const QSize size = done.result();
+        if (!PreviewSource::isUsableSize(size.width(), size.height()))
             return;
-        photos[i].width = size->width();
-        photos[i].height = size->height();
+        photos[i].width = size.width();
+        photos[i].height = size.height();
         photosWereChanged();
         q->scheduleSave(true);
     }

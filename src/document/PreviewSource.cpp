@@ -1,6 +1,7 @@
 #include "document/PreviewSource.h"
 
 #include "imaging/ImagePipeline.h"
+#include "imaging/ImageSize.h"
 
 namespace {
 
@@ -77,6 +78,11 @@ public:
 };
 
 } // namespace
+
+bool PreviewSource::isUsableSize(double width, double height)
+{
+    return ImageSize::fromStored(width, height).has_value();
+}
 
 QFuture<QSize> PreviewSource::photoSize(const QString& file)
 {

@@ -44,6 +44,11 @@ public:
     // default asks the image pipeline.
     virtual QFuture<QSize> photoSize(const QString& file);
 
+    // Whether a photo size kept as two numbers (in a session file) is one
+    // the image reader could have given: whole, positive, finite and within
+    // the decode bound.
+    static bool isUsableSize(double width, double height);
+
     // The application's source: each load is one job on ImagePipeline::shared().
     static std::shared_ptr<PreviewSource> pipeline();
 };

@@ -162,10 +162,11 @@ TEST_F(LibraryCleanupFolder, SignatureStrokesLiveAndGoWithTheImage)
     const QString strokes = *FrameSettings::handwritingStrokesFile(signature);
     touch(strokes);
 
-    // While anything refers to the image, its strokes stay too.
+    // While anything refers to the image, its strokes stay too (the photo
+    // and the collage, which nothing names, go).
     EXPECT_EQ(LibraryCleanup::removeUnused(LibraryCleanup::candidates(folder.path()), settings.referencedFiles(),
                                            folder.path()),
-              QSet<QString>{photo});
+              (QSet<QString>{photo, collage}));
     EXPECT_TRUE(exists(signature));
     EXPECT_TRUE(exists(strokes));
 
