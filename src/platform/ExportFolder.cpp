@@ -291,17 +291,20 @@ bool ExportFolder::cleanUp(const QString& path, std::chrono::seconds settled)
     FileDescriptor folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return errno == ENOENT; // a folder that is gone holds nothing of ours
+    // A batch whose record is there was staged whole by a run that is gone
+    // (it would hold the lock): it goes in at once, as the person asked.
+    std::chrono::seconds recordAge{0};
     if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             return false; // an export is writing there now
         settled = std::max<std::chrono::seconds>(settled, unlockedAge);
+        recordAge = settled;
     }
     ExportFolder tidy(std::move(folder), path);
     const int fd = tidy.folder_.get();
 
-    // A batch with a record was being moved in: it goes in whole.
     for (const QByteArray& name : entries(fd)) {
-        if (!name.endsWith(recordSuffix) || !isTakeable(fd, name, settled))
+        if (!name.endsWith(recordSuffix) || !isTakeable(fd, name, recordAge))
             continue;
         const std::optional<RegularFile> file = RegularFile::openAt(fd, name);
         const QJsonObject record = file && file->size() <= maxRecordBytes

@@ -40,9 +40,9 @@ public:
 
     // What killed exports left in the folder at `path`: a batch that was
     // being moved in is finished, every other staged file of ours is
-    // removed. Only our own names and files are touched, never while a
-    // running export holds the folder, and only those at least `settled`
-    // old. Returns true when nothing of ours is left there.
+    // removed once it is at least `settled` old. Only our own names and
+    // files are touched, never while a running export holds the folder.
+    // Returns true when nothing of ours is left there.
     static bool cleanUp(const QString& path, std::chrono::seconds settled = std::chrono::seconds(30));
 
     // Tests see the folder after each file is staged and synced, and

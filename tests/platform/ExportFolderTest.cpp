@@ -207,7 +207,8 @@ TEST_F(ExportFolderTest, TheCleanUpFinishesABatchWhoseProcessDiedMovingItIn)
     ASSERT_TRUE(visible(folder.path()).isEmpty());
     ASSERT_EQ(hidden(folder.path()).size(), 4);
 
-    EXPECT_TRUE(ExportFolder::cleanUp(folder.path(), std::chrono::seconds(0)));
+    // At once, as a start right after the crash would: the batch was whole.
+    EXPECT_TRUE(ExportFolder::cleanUp(folder.path(), std::chrono::seconds(30)));
     EXPECT_EQ(visible(folder.path()), (QStringList{QStringLiteral("x-framed.jpg"), QStringLiteral("y-framed.jpg"),
                                                    QStringLiteral("z-framed.jpg")}));
     for (int i = 0; i < 3; ++i)
