@@ -18,7 +18,7 @@ public:
 
     // Once the application exists: the window opens at its remembered size,
     // as on every start after the first.
-    static void windowSized() { Preferences::shared().setValue(PreferenceKey::macWindowSized, true); }
+    static void windowSized() { Preferences::shared().setValue(PreferenceKey::windowSized, true); }
 
 private:
     QTemporaryDir home_;

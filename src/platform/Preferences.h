@@ -39,16 +39,17 @@ private:
     QSettings settings_;
 };
 
-// Keys of the user defaults.
+// Keys of the user defaults. A stored key never changes, whatever its
+// constant is called: the files of earlier versions must keep reading.
 namespace PreferenceKey {
 inline const QString language = QStringLiteral("language");
 inline const QString appearance = QStringLiteral("appearance");
 inline const QString autoApplyLastStyle = QStringLiteral("autoApplyLastStyle");
-inline const QString macWindowSized = QStringLiteral("macWindowSized");
+inline const QString windowSized = QStringLiteral("macWindowSized");
 inline const QString windowFrame = QStringLiteral("windowFrame");
-inline const QString macExportResolution = QStringLiteral("macExportResolution");
-inline const QString macExportPNG = QStringLiteral("macExportPNG");
-inline const QString macExportMaxMB = QStringLiteral("macExportMaxMB");
+inline const QString exportResolution = QStringLiteral("macExportResolution");
+inline const QString exportPNG = QStringLiteral("macExportPNG");
+inline const QString exportMaxMB = QStringLiteral("macExportMaxMB");
 inline const QString successfulExportCount = QStringLiteral("successfulExportCount");
 inline const QString lastExportReviewVersion = QStringLiteral("lastExportReviewVersion");
 inline const QString supportSite = QStringLiteral("supportSite");

@@ -63,7 +63,7 @@ void configureWindows(int delayMs)
             continue;
         window->setMinimumSize(minimumSize);
         window->setWindowTitle(QString());
-        if (Preferences::shared().boolean(PreferenceKey::macWindowSized, false))
+        if (Preferences::shared().boolean(PreferenceKey::windowSized, false))
             continue;
         QTimer::singleShot(delayMs, window, [target = QPointer<QWidget>(window)] {
             if (target)
@@ -95,7 +95,7 @@ bool enlargeOnce(QWidget* window)
     else
         window->setGeometry(*target);
     log(QStringLiteral("Tavelo window from ") + describe(frame) + QStringLiteral(" to ") + describe(*target));
-    Preferences::shared().setValue(PreferenceKey::macWindowSized, true);
+    Preferences::shared().setValue(PreferenceKey::windowSized, true);
     return true;
 }
 

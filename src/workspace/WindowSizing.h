@@ -26,8 +26,8 @@ std::optional<QRect> enlargedFrame(const QRect& frame);
 QString describe(const QRect& rect);
 
 // Applies the minimum size and the hidden title to every main window and,
-// until "macWindowSized" is set, schedules enlargeOnce for each after
-// `delayMs`.
+// until PreferenceKey::windowSized is set, schedules enlargeOnce for each
+// after `delayMs`.
 void configureWindows(int delayMs = enlargeDelayMs);
 
 // The desktop does not bring a window back where it was left, as the
@@ -39,8 +39,8 @@ void keepFrame(const QWidget* window);
 bool restoreFrame(QWidget* window);
 
 // The scheduled step for one window: reads its frame, requests the enlarged
-// frame when it is due, logs it and sets "macWindowSized". Returns whether
-// a frame was requested.
+// frame when it is due, logs it and sets PreferenceKey::windowSized. Returns
+// whether a frame was requested.
 bool enlargeOnce(QWidget* window);
 
 } // namespace WindowSizing

@@ -1,7 +1,7 @@
 #include "workspace/WorkbenchScreens.h"
 
 #include "canvas/CanvasView.h"
-#include "export/MacExportPanel.h"
+#include "export/FolderExportPanel.h"
 #include "panels/AlignmentControls.h"
 #include "panels/BackgroundControls.h"
 #include "panels/CanvasControls.h"
@@ -41,7 +41,7 @@ void place(EditorModel& model, WorkspaceState& state, Workbench& workbench)
     inspector.setTextExtras(new SignatureControls(model, state));
 
     // Bottom of the inspector column.
-    inspector.setExportPanel(new MacExportPanel(model));
+    inspector.setExportPanel(new FolderExportPanel(model));
 }
 
 } // namespace WorkbenchScreens

@@ -94,9 +94,9 @@ public:
             [this] { return grab(); },
             [this] { return click(QStringLiteral("export-button")); },
             [this] { return answerDialog(QStringLiteral("folder-dialog"), setting("TAVELO_DRIVER_EXPORT")); },
-            [this] { return shown(QStringLiteral("mac-export-success")); },
+            [this] { return shown(QStringLiteral("folder-export-success")); },
             [this] { return hold(); },
-            [this] { return click(QStringLiteral("mac-export-done")); },
+            [this] { return click(QStringLiteral("folder-export-done")); },
             [this] { return finish(); },
         };
         deadline_ = QDeadlineTimer(120 * 1000);
@@ -231,7 +231,7 @@ private:
 
     bool finish()
     {
-        if (shown(QStringLiteral("mac-export-success")))
+        if (shown(QStringLiteral("folder-export-success")))
             return false;
         write(QStringLiteral("result"), QStringLiteral("ok"));
         timer_.stop();

@@ -33,9 +33,9 @@ private:
 
 class WindowSizingFixture : public ::testing::Test {
 protected:
-    void SetUp() override { Preferences::shared().remove(PreferenceKey::macWindowSized); }
-    void TearDown() override { Preferences::shared().remove(PreferenceKey::macWindowSized); }
-    bool sized() const { return Preferences::shared().boolean(PreferenceKey::macWindowSized, false); }
+    void SetUp() override { Preferences::shared().remove(PreferenceKey::windowSized); }
+    void TearDown() override { Preferences::shared().remove(PreferenceKey::windowSized); }
+    bool sized() const { return Preferences::shared().boolean(PreferenceKey::windowSized, false); }
 };
 
 } // namespace
@@ -85,7 +85,7 @@ TEST_F(WindowSizingFixture, AWideWindowIsLeftAndTheFlagStaysUnset)
     EXPECT_FALSE(WindowSizing::enlargeOnce(&window));
     EXPECT_EQ(window.geometry(), frame);
     EXPECT_TRUE(LogCapture::lines().isEmpty());
-    EXPECT_FALSE(Preferences::shared().contains(PreferenceKey::macWindowSized));
+    EXPECT_FALSE(Preferences::shared().contains(PreferenceKey::windowSized));
 }
 
 TEST_F(WindowSizingFixture, AMaximizedWindowRefusesAndTheFlagIsSetAllTheSame)

@@ -3,7 +3,7 @@
 WorkspaceFixture::WorkspaceFixture()
 {
     // No one-time enlargement moving the test window about.
-    Preferences::shared().setValue(PreferenceKey::macWindowSized, true);
+    Preferences::shared().setValue(PreferenceKey::windowSized, true);
     view = std::make_unique<EditorView>(std::make_unique<EditorModel>(false, testOptions(previews)));
     model = &view->model();
     state = &view->state();
@@ -16,7 +16,7 @@ WorkspaceFixture::WorkspaceFixture()
 WorkspaceFixture::~WorkspaceFixture()
 {
     view.reset();
-    Preferences::shared().remove(PreferenceKey::macWindowSized);
+    Preferences::shared().remove(PreferenceKey::windowSized);
 }
 
 QList<PhotoItem> WorkspaceFixture::addPhotos(const QStringList& names)

@@ -1,4 +1,4 @@
-#include "export/MacFolderPicker.h"
+#include "export/FolderPicker.h"
 
 #include "document/AppLanguage.h"
 
@@ -7,13 +7,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-MacFolderPicker& MacFolderPicker::shared()
+FolderPicker& FolderPicker::shared()
 {
-    static MacFolderPicker picker;
+    static FolderPicker picker;
     return picker;
 }
 
-void MacFolderPicker::pick(QWidget* parent, std::function<void(const QString&)> completion)
+void FolderPicker::pick(QWidget* parent, std::function<void(const QString&)> completion)
 {
     completion_ = std::move(completion);
     if (testAnswer_) {
@@ -47,7 +47,7 @@ void MacFolderPicker::pick(QWidget* parent, std::function<void(const QString&)> 
     dialog->open();
 }
 
-void MacFolderPicker::chosen(const QString& folder)
+void FolderPicker::chosen(const QString& folder)
 {
     auto completion = std::move(completion_);
     completion_ = nullptr;
@@ -55,7 +55,7 @@ void MacFolderPicker::chosen(const QString& folder)
         completion(folder);
 }
 
-void MacFolderPicker::setAnswerForTesting(std::optional<std::function<std::optional<QString>()>> answer)
+void FolderPicker::setAnswerForTesting(std::optional<std::function<std::optional<QString>()>> answer)
 {
     testAnswer_ = std::move(answer);
 }

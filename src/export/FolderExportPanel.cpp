@@ -1,10 +1,10 @@
-#include "export/MacExportPanel.h"
+#include "export/FolderExportPanel.h"
 
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "export/ExportView.h"
-#include "export/MacExportSuccess.h"
-#include "export/MacFolderPicker.h"
+#include "export/FolderExportSuccess.h"
+#include "export/FolderPicker.h"
 #include "imaging/ImagePipeline.h"
 #include "platform/Haptics.h"
 #include "platform/Preferences.h"
@@ -55,18 +55,18 @@ QString limitTitle(double mb)
 
 } // namespace
 
-MacExportPanel::MacExportPanel(EditorModel& model, QWidget* parent)
-    : MacExportPanel(model, ImagePipeline::shared(), parent)
+FolderExportPanel::FolderExportPanel(EditorModel& model, QWidget* parent)
+    : FolderExportPanel(model, ImagePipeline::shared(), parent)
 {
 }
 
-MacExportPanel::MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWidget* parent)
+FolderExportPanel::FolderExportPanel(EditorModel& model, ImagePipeline& pipeline, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , run_(pipeline)
     , title_(label(Typography::TextStyle::headline, Theme::ink, this))
 {
-    setObjectName(QStringLiteral("mac-export-panel"));
+    setObjectName(QStringLiteral("folder-export-panel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -83,7 +83,7 @@ MacExportPanel::MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWid
     allToggle_->setChecked(all_);
     allLayout->addWidget(allLabel_, 1);
     allLayout->addWidget(allToggle_);
-    connect(allToggle_, &QAbstractButton::toggled, this, &MacExportPanel::setAll);
+    connect(allToggle_, &QAbstractButton::toggled, this, &FolderExportPanel::setAll);
     column->addWidget(allRow_);
 
     // The button and the progress of its run take turns in one place of
@@ -98,7 +98,7 @@ MacExportPanel::MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWid
     export_->setFont(Typography::font(Typography::TextStyle::body, QFont::DemiBold));
     export_->setMinimumHeight(40);
     export_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(export_, &QAbstractButton::clicked, this, &MacExportPanel::start);
+    connect(export_, &QAbstractButton::clicked, this, &FolderExportPanel::start);
     // Its own shortcut object: a button's shortcut is reset by every setText.
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     connect(shortcut, &QShortcut::activated, export_, [this] {
@@ -119,7 +119,7 @@ MacExportPanel::MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWid
     savePictures_->setLook(TaveloButton::Look::bordered);
     savePictures_->setMinimumHeight(32);
     savePictures_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(savePictures_, &QAbstractButton::clicked, this, &MacExportPanel::openExportSheet);
+    connect(savePictures_, &QAbstractButton::clicked, this, &FolderExportPanel::openExportSheet);
     // The sheet starts from its own settings, not the panel's: say which.
     savePicturesNote_ = label(Typography::TextStyle::caption, Theme::inkSecondary, this);
     savePicturesNote_->setObjectName(QStringLiteral("export-to-pictures-settings"));
@@ -127,22 +127,22 @@ MacExportPanel::MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWid
     column->addWidget(savePictures_);
     column->addWidget(savePicturesNote_);
 
-    connect(&model_, &EditorModel::photosChanged, this, &MacExportPanel::refresh);
-    connect(&model_, &EditorModel::selectedChanged, this, &MacExportPanel::refresh);
-    connect(&model_, &EditorModel::busyChanged, this, &MacExportPanel::refresh);
-    connect(&run_, &FolderExportRun::workingChanged, this, &MacExportPanel::refresh);
-    connect(&run_, &FolderExportRun::progressChanged, this, &MacExportPanel::refresh);
-    connect(&run_, &FolderExportRun::errorChanged, this, &MacExportPanel::refresh);
-    connect(&run_, &FolderExportRun::finished, this, &MacExportPanel::showResult);
+    connect(&model_, &EditorModel::photosChanged, this, &FolderExportPanel::refresh);
+    connect(&model_, &EditorModel::selectedChanged, this, &FolderExportPanel::refresh);
+    connect(&model_, &EditorModel::busyChanged, this, &FolderExportPanel::refresh);
+    connect(&run_, &FolderExportRun::workingChanged, this, &FolderExportPanel::refresh);
+    connect(&run_, &FolderExportRun::progressChanged, this, &FolderExportPanel::refresh);
+    connect(&run_, &FolderExportRun::errorChanged, this, &FolderExportPanel::refresh);
+    connect(&run_, &FolderExportRun::finished, this, &FolderExportPanel::showResult);
     connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
-        if (key == PreferenceKey::macExportResolution || key == PreferenceKey::macExportPNG
-            || key == PreferenceKey::macExportMaxMB)
+        if (key == PreferenceKey::exportResolution || key == PreferenceKey::exportPNG
+            || key == PreferenceKey::exportMaxMB)
             refreshSettings();
     });
     LanguageObserver::watch(this, [this] { retranslate(); });
 }
 
-MacExportPanel::~MacExportPanel()
+FolderExportPanel::~FolderExportPanel()
 {
     // Closing the window ends the run: what was written stays.
     run_.cancel();
@@ -150,7 +150,7 @@ MacExportPanel::~MacExportPanel()
         sheet_->deleteLater();
 }
 
-QWidget* MacExportPanel::buildOptions()
+QWidget* FolderExportPanel::buildOptions()
 {
     auto* grid = new QWidget(this);
     auto* layout = new QGridLayout(grid);
@@ -162,21 +162,21 @@ QWidget* MacExportPanel::buildOptions()
     limitLabel_ = label(Typography::TextStyle::subheadline, Theme::inkSecondary, grid);
 
     size_ = picker(QStringLiteral("export-size"), grid);
-    for (int r : MacExportSettings::resolutions)
+    for (int r : ExportPreferences::resolutions)
         size_->addItem(QString(), r);
     connect(size_, &QComboBox::activated, this,
-            [this](int index) { MacExportSettings::storeResolution(size_->itemData(index).toInt()); });
+            [this](int index) { ExportPreferences::storeResolution(size_->itemData(index).toInt()); });
 
     format_ = new SegmentedPicker(grid);
     format_->setObjectName(QStringLiteral("export-format"));
     format_->setFont(Typography::font(Typography::TextStyle::subheadline));
     format_->setSegments({QStringLiteral("jpeg"), QStringLiteral("png")}, {QStringLiteral("JPEG"), QStringLiteral("PNG")});
     connect(format_, &SegmentedPicker::activated, this,
-            [](const QString& tag) { MacExportSettings::storePNG(tag == u"png"); });
+            [](const QString& tag) { ExportPreferences::storePNG(tag == u"png"); });
 
     limit_ = picker(QStringLiteral("export-limit"), grid);
     connect(limit_, &QComboBox::activated, this,
-            [this](int index) { MacExportSettings::storeMaxMB(limit_->itemData(index).toDouble()); });
+            [this](int index) { ExportPreferences::storeMaxMB(limit_->itemData(index).toDouble()); });
 
     layout->addWidget(sizeLabel_, 0, 0);
     layout->addWidget(size_, 0, 1, Qt::AlignLeft);
@@ -188,7 +188,7 @@ QWidget* MacExportPanel::buildOptions()
     return grid;
 }
 
-QWidget* MacExportPanel::buildProgress()
+QWidget* FolderExportPanel::buildProgress()
 {
     progressBox_ = new QWidget(this);
     auto* layout = new QVBoxLayout(progressBox_);
@@ -220,14 +220,14 @@ QWidget* MacExportPanel::buildProgress()
     return progressBox_;
 }
 
-int MacExportPanel::count() const
+int FolderExportPanel::count() const
 {
     if (all_)
         return int(model_.photos().size());
     return model_.current() ? 1 : 0;
 }
 
-void MacExportPanel::setAll(bool all)
+void FolderExportPanel::setAll(bool all)
 {
     if (all_ == all)
         return;
@@ -235,47 +235,47 @@ void MacExportPanel::setAll(bool all)
     refresh();
 }
 
-void MacExportPanel::start()
+void FolderExportPanel::start()
 {
     run_.clearError();
     if (!model_.current() || run_.working())
         return;
-    QPointer<MacExportPanel> self(this);
-    MacFolderPicker::shared().pick(window(), [self](const QString& folder) {
+    QPointer<FolderExportPanel> self(this);
+    FolderPicker::shared().pick(window(), [self](const QString& folder) {
         if (self)
             self->exportTo(folder);
     });
 }
 
-void MacExportPanel::exportTo(const QString& folder)
+void FolderExportPanel::exportTo(const QString& folder)
 {
     const std::optional<PhotoItem> current = model_.current();
     if (!current)
         return;
     const QList<PhotoItem> batch = all_ ? model_.photos() : QList<PhotoItem>{*current};
-    run_.start(folder, batch, MacExportSettings::load().options());
+    run_.start(folder, batch, ExportPreferences::load().options());
 }
 
-void MacExportPanel::openExportSheet()
+void FolderExportPanel::openExportSheet()
 {
     auto* sheet = new ExportView(model_, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
 
-void MacExportPanel::showResult(const FolderExportRun::Result& result)
+void FolderExportPanel::showResult(const FolderExportRun::Result& result)
 {
     if (!result.failure)
         Haptics::success();
     if (sheet_)
         sheet_->deleteLater();
-    sheet_ = new MacExportSuccess(result, window());
+    sheet_ = new FolderExportSuccess(result, window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
     sheet_->open();
     emit sheetShown();
 }
 
-void MacExportPanel::retranslate()
+void FolderExportPanel::retranslate()
 {
     title_->setText(AppLanguage::text("导出", "Export", "Exporter"));
     sizeLabel_->setText(AppLanguage::text("尺寸", "Size", "Taille"));
@@ -291,9 +291,9 @@ void MacExportPanel::retranslate()
     refresh();
 }
 
-void MacExportPanel::refreshSettings()
+void FolderExportPanel::refreshSettings()
 {
-    const MacExportSettings settings = MacExportSettings::load();
+    const ExportPreferences settings = ExportPreferences::load();
     {
         const QSignalBlocker blocker(size_);
         size_->setCurrentIndex(size_->findData(settings.resolution));
@@ -305,7 +305,7 @@ void MacExportPanel::refreshSettings()
         // A limit stored outside the choices shows as its own row.
         const QSignalBlocker blocker(limit_);
         limit_->clear();
-        QList<double> choices = MacExportSettings::limits;
+        QList<double> choices = ExportPreferences::limits;
         if (!choices.contains(settings.maxMB))
             choices.append(settings.maxMB);
         for (double mb : choices)
@@ -314,7 +314,7 @@ void MacExportPanel::refreshSettings()
     }
 }
 
-void MacExportPanel::refresh()
+void FolderExportPanel::refresh()
 {
     const int photos = int(model_.photos().size());
     allRow_->setVisible(photos >= 2);

@@ -14,10 +14,10 @@
 // GUI thread with the chosen folder, and only when one is chosen; a second
 // pick before the first returns replaces the first, whose completion is then
 // never called.
-class MacFolderPicker : public QObject {
+class FolderPicker : public QObject {
     Q_OBJECT
 public:
-    static MacFolderPicker& shared();
+    static FolderPicker& shared();
 
     void pick(QWidget* parent, std::function<void(const QString& folder)> completion);
     bool isPicking() const { return dialog_ != nullptr; }
@@ -27,7 +27,7 @@ public:
     void setAnswerForTesting(std::optional<std::function<std::optional<QString>()>> answer);
 
 private:
-    MacFolderPicker() = default;
+    FolderPicker() = default;
     void chosen(const QString& folder);
 
     std::function<void(const QString&)> completion_;

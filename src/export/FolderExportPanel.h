@@ -1,14 +1,14 @@
 #pragma once
 
+#include "export/ExportPreferences.h"
 #include "export/FolderExportRun.h"
-#include "export/MacExportSettings.h"
+#include "export/FolderExportSuccess.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class EditorModel;
 class ImagePipeline;
-#include "export/MacExportSuccess.h"
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -22,12 +22,12 @@ class TextLine;
 // limit (remembered), the current photo or the whole set, and one button
 // (Ctrl+E) that asks for a folder and writes the framed photos into it, with
 // progress and Cancel while it runs and a success sheet at the end.
-class MacExportPanel : public QWidget {
+class FolderExportPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit MacExportPanel(EditorModel& model, QWidget* parent = nullptr);
-    MacExportPanel(EditorModel& model, ImagePipeline& pipeline, QWidget* parent = nullptr);
-    ~MacExportPanel() override;
+    explicit FolderExportPanel(EditorModel& model, QWidget* parent = nullptr);
+    FolderExportPanel(EditorModel& model, ImagePipeline& pipeline, QWidget* parent = nullptr);
+    ~FolderExportPanel() override;
 
     // Photos an export would write: the set's with the whole-set switch on,
     // else 1 with a current photo and 0 without.
@@ -47,7 +47,7 @@ public:
     void openExportSheet();
 
     // The sheet on screen after a run, if any.
-    MacExportSuccess* successSheet() const { return sheet_; }
+    FolderExportSuccess* successSheet() const { return sheet_; }
 
 signals:
     void sheetShown();
@@ -63,7 +63,7 @@ private:
     EditorModel& model_;
     FolderExportRun run_;
     bool all_ = true;
-    QPointer<MacExportSuccess> sheet_;
+    QPointer<FolderExportSuccess> sheet_;
 
     QLabel* title_;
     QLabel* sizeLabel_ = nullptr;

@@ -4,10 +4,10 @@
 
 #include <QList>
 
-// The desktop export panel's remembered choices ("macExportResolution",
-// "macExportPNG", "macExportMaxMB"), checked when read: the file is outside
-// input, and a bad value must never reach the pipeline.
-struct MacExportSettings {
+// The folder export panel's remembered choices (PreferenceKey::exportResolution,
+// exportPNG and exportMaxMB), checked when read: the file is outside input,
+// and a bad value must never reach the pipeline.
+struct ExportPreferences {
     static inline const QList<int> resolutions{1080, 4096, 0};
     static inline const QList<double> limits{0, 1, 2, 5};
     static constexpr double largestLimit = 1000; // MB; above it a limit means nothing
@@ -18,7 +18,7 @@ struct MacExportSettings {
 
     // The stored values: an unknown size reads as 4096; a limit that is
     // negative, not finite or above largestLimit reads as none.
-    static MacExportSettings load();
+    static ExportPreferences load();
     static int validResolution(int stored);
     static double validMaxMB(double stored);
 

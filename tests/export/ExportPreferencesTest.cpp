@@ -1,4 +1,4 @@
-#include "export/MacExportSettings.h"
+#include "export/ExportPreferences.h"
 #include "platform/Preferences.h"
 #include "support/TestSupport.h"
 
@@ -6,25 +6,25 @@
 
 namespace {
 
-class MacExportSettingsTest : public testing::Test {
+class ExportPreferencesTest : public testing::Test {
 protected:
     void TearDown() override
     {
-        for (const QString& key : {PreferenceKey::macExportResolution, PreferenceKey::macExportPNG,
-                                   PreferenceKey::macExportMaxMB})
+        for (const QString& key : {PreferenceKey::exportResolution, PreferenceKey::exportPNG,
+                                   PreferenceKey::exportMaxMB})
             Preferences::shared().remove(key);
     }
 };
 
-TEST_F(MacExportSettingsTest, FirstLaunchIs4096JpegWithoutLimit)
+TEST_F(ExportPreferencesTest, FirstLaunchIs4096JpegWithoutLimit)
 {
-    const MacExportSettings s = MacExportSettings::load();
+    const ExportPreferences s = ExportPreferences::load();
     EXPECT_EQ(s.resolution, 4096);
     EXPECT_FALSE(s.png);
     EXPECT_EQ(s.maxMB, 0);
 }
 
-TEST_F(MacExportSettingsTest, StoredValuesAreCheckedWhenRead)
+TEST_F(ExportPreferencesTest, StoredValuesAreCheckedWhenRead)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -43,18 +43,18 @@ TEST_F(MacExportSettingsTest, StoredValuesAreCheckedWhenRead)
         {1080, QStringLiteral("lots"), 1080, 0},
     };
     for (const auto& c : cases) {
-        Preferences::shared().setValue(PreferenceKey::macExportResolution, c.resolution);
-        Preferences::shared().setValue(PreferenceKey::macExportMaxMB, c.maxMB);
-        const MacExportSettings s = MacExportSettings::load();
+        Preferences::shared().setValue(PreferenceKey::exportResolution, c.resolution);
+        Preferences::shared().setValue(PreferenceKey::exportMaxMB, c.maxMB);
+        const ExportPreferences s = ExportPreferences::load();
         EXPECT_EQ(s.resolution, c.expectedResolution) << c.resolution.toString().toStdString();
         EXPECT_EQ(s.maxMB, c.expectedMaxMB) << c.maxMB.toString().toStdString();
     }
 }
 
-TEST_F(MacExportSettingsTest, OptionsFollowTheChoices)
+TEST_F(ExportPreferencesTest, OptionsFollowTheChoices)
 {
     const struct {
-        MacExportSettings settings;
+        ExportPreferences settings;
         bool fullResolution;
         int longEdge;
         double maxMB;

@@ -1,7 +1,7 @@
-#include "export/MacExportPanel.h"
+#include "export/FolderExportPanel.h"
 #include "export/ExportFixtures.h"
-#include "export/MacExportSuccess.h"
-#include "export/MacFolderPicker.h"
+#include "export/FolderExportSuccess.h"
+#include "export/FolderPicker.h"
 #include "export/PermissionChecks.h"
 #include "export/RewardThumbnail.h"
 #include "document/EditorModel.h"
@@ -32,17 +32,17 @@ class ExportPanel : public testing::Test {
 protected:
     ExportPanel()
     {
-        MacFolderPicker::shared().setAnswerForTesting([this]() -> std::optional<QString> {
+        FolderPicker::shared().setAnswerForTesting([this]() -> std::optional<QString> {
             ++picks;
             return answer;
         });
     }
     ~ExportPanel() override
     {
-        MacFolderPicker::shared().setAnswerForTesting(std::nullopt);
+        FolderPicker::shared().setAnswerForTesting(std::nullopt);
         FileRevealer::setHandlerForTesting({});
-        for (const QString& key : {PreferenceKey::macExportResolution, PreferenceKey::macExportPNG,
-                                   PreferenceKey::macExportMaxMB})
+        for (const QString& key : {PreferenceKey::exportResolution, PreferenceKey::exportPNG,
+                                   PreferenceKey::exportMaxMB})
             Preferences::shared().remove(key);
     }
 
@@ -51,7 +51,7 @@ protected:
     {
         const QList<PhotoItem> items = ExportFixtures::photos(pipeline, library, n);
         model.append(items);
-        panel = std::make_unique<MacExportPanel>(model, pipeline);
+        panel = std::make_unique<FolderExportPanel>(model, pipeline);
         panel->resize(380, 320);
         panel->show();
         QApplication::setActiveWindow(panel.get());
@@ -76,7 +76,7 @@ protected:
     std::shared_ptr<FakePreviewSource> previews = std::make_shared<FakePreviewSource>();
     EditorModel model{false, testOptions(previews)};
     ImagePipeline pipeline;
-    std::unique_ptr<MacExportPanel> panel;
+    std::unique_ptr<FolderExportPanel> panel;
     std::optional<QString> answer;
     int picks = 0;
 };
@@ -158,18 +158,18 @@ TEST_F(ExportPanel, FormatAndLimitChoicesAreRememberedAndShownAsStored)
     EXPECT_EQ(format->currentTag(), QStringLiteral("jpeg"));
     EXPECT_EQ(limit->currentText(), QStringLiteral("None"));
 
-    Preferences::shared().setValue(PreferenceKey::macExportMaxMB, 2.0);
+    Preferences::shared().setValue(PreferenceKey::exportMaxMB, 2.0);
     EXPECT_EQ(limit->currentText(), QStringLiteral("2 MB"));
     emit format->activated(QStringLiteral("png"));
-    EXPECT_TRUE(Preferences::shared().boolean(PreferenceKey::macExportPNG, false));
+    EXPECT_TRUE(Preferences::shared().boolean(PreferenceKey::exportPNG, false));
     EXPECT_FALSE(limit->isVisible()) << "PNG has no size limit";
     emit format->activated(QStringLiteral("jpeg"));
     EXPECT_TRUE(limit->isVisible());
     EXPECT_EQ(limit->currentText(), QStringLiteral("2 MB")) << "the stored limit comes back";
 
     // Values written from outside show as what the run will use.
-    Preferences::shared().setValue(PreferenceKey::macExportResolution, 333);
-    Preferences::shared().setValue(PreferenceKey::macExportMaxMB, 3.5);
+    Preferences::shared().setValue(PreferenceKey::exportResolution, 333);
+    Preferences::shared().setValue(PreferenceKey::exportMaxMB, 3.5);
     EXPECT_EQ(size->currentData().toInt(), 4096);
     EXPECT_EQ(limit->currentText(), QStringLiteral("3.5 MB"));
 }
@@ -205,20 +205,20 @@ TEST_F(ExportPanel, ASuccessfulRunEndsOnTheCelebratingSheet)
 
     EXPECT_EQ(progress, (QStringList{"0 / 5", "1 / 5", "2 / 5", "3 / 5", "4 / 5", "5 / 5"}));
     EXPECT_EQ(Haptics::successCount(), successes + 1);
-    MacExportSuccess* sheet = panel->successSheet();
+    FolderExportSuccess* sheet = panel->successSheet();
     ASSERT_TRUE(waitUntil([&] { return sheet->celebrate(); }));
-    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("mac-export-count"))->text(),
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("folder-export-count"))->text(),
               QStringLiteral("5 photos exported"));
-    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("mac-export-failure")), nullptr);
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("folder-export-failure")), nullptr);
     ASSERT_EQ(sheet->thumbnails().size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(sheet->thumbnails()[i]->entrance().index, i + 1);
     // Every thumbnail arrives and comes to rest; the quote shows on screen.
     EXPECT_TRUE(waitUntil([&] { return sheet->thumbnails().last()->displayed() == RewardEntrance::Appearance{}; }));
-    const QRect quote = ExportFixtures::placeIn(sheet->findChild<QWidget*>(QStringLiteral("mac-export-quote")), sheet);
+    const QRect quote = ExportFixtures::placeIn(sheet->findChild<QWidget*>(QStringLiteral("folder-export-quote")), sheet);
     EXPECT_TRUE(waitUntil([&] { return ExportFixtures::inkPixelsOnScreen(sheet, quote) > 200; }, 10000));
 
-    QTest::mouseClick(sheet->findChild<TaveloButton*>(QStringLiteral("mac-export-reveal")), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<TaveloButton*>(QStringLiteral("folder-export-reveal")), Qt::LeftButton);
     EXPECT_EQ(revealedFolder, target.path());
     EXPECT_EQ(revealedFiles.size(), 5);
     EXPECT_TRUE(sheet->isVisible()) << "the sheet stays open";
@@ -244,18 +244,18 @@ TEST_F(ExportPanel, APartialFailureShowsWhatWasWrittenWithoutCelebrating)
     ::chmod(QFile::encodeName(target.path()).constData(), 0755);
 
     EXPECT_TRUE(errorLine().startsWith(QStringLiteral("Export of “photo 3” failed: "))) << errorLine().toStdString();
-    MacExportSuccess* sheet = panel->successSheet();
+    FolderExportSuccess* sheet = panel->successSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("mac-export-count"))->text(),
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("folder-export-count"))->text(),
               QStringLiteral("2 of 4 photos exported"));
-    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("mac-export-failure"))->text(), errorLine());
-    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("mac-export-quote")), nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("folder-export-failure"))->text(), errorLine());
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("folder-export-quote")), nullptr);
     EXPECT_FALSE(sheet->celebrate());
     EXPECT_EQ(Haptics::successCount(), successes) << "no success feedback";
     sheet->close();
 }
 
-TEST(MacExportSuccessSheet, CountLinesAndAWrappedQuoteShownWhole)
+TEST(FolderExportSuccessSheet, CountLinesAndAWrappedQuoteShownWhole)
 {
     const struct {
         const char* language;
@@ -272,7 +272,7 @@ TEST(MacExportSuccessSheet, CountLinesAndAWrappedQuoteShownWhole)
     };
     for (const auto& c : cases) {
         const ScopedLanguage language{QString::fromUtf8(c.language)};
-        EXPECT_EQ(MacExportSuccess::countText(c.written, c.total, c.stopped), QString::fromUtf8(c.expected));
+        EXPECT_EQ(FolderExportSuccess::countText(c.written, c.total, c.stopped), QString::fromUtf8(c.expected));
     }
 
     const ScopedLanguage english{QStringLiteral("en")};
@@ -283,10 +283,10 @@ TEST(MacExportSuccessSheet, CountLinesAndAWrappedQuoteShownWhole)
     QImage image(300, 200, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
     result.thumbnails = {{0, image}};
-    MacExportSuccess sheet(result, nullptr);
+    FolderExportSuccess sheet(result, nullptr);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    for (QLabel* label : sheet.findChild<QWidget*>(QStringLiteral("mac-export-quote"))->findChildren<QLabel*>())
+    for (QLabel* label : sheet.findChild<QWidget*>(QStringLiteral("folder-export-quote"))->findChildren<QLabel*>())
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
     EXPECT_EQ(sheet.thumbnails().first()->accessibleName(), QStringLiteral("Exported photo 1 of 1"));
 }

@@ -15,10 +15,10 @@ class TaveloButton;
 // written, up to four of them, a photography quote, "Show in folder" and
 // "Done" (also Return). A run that stopped part-way shows its error and what
 // was written instead of the celebration.
-class MacExportSuccess : public TaveloDialog {
+class FolderExportSuccess : public TaveloDialog {
     Q_OBJECT
 public:
-    MacExportSuccess(const FolderExportRun::Result& result, QWidget* parent);
+    FolderExportSuccess(const FolderExportRun::Result& result, QWidget* parent);
 
     const FolderExportRun::Result& result() const { return result_; }
     bool celebrate() const { return celebrate_; }

@@ -1,4 +1,4 @@
-#include "export/MacExportSuccess.h"
+#include "export/FolderExportSuccess.h"
 
 #include "document/AppLanguage.h"
 #include "export/QuoteBlock.h"
@@ -32,17 +32,17 @@ void fit(QLabel* label, int width)
 
 } // namespace
 
-MacExportSuccess::MacExportSuccess(const FolderExportRun::Result& result, QWidget* parent)
+FolderExportSuccess::FolderExportSuccess(const FolderExportRun::Result& result, QWidget* parent)
     : TaveloDialog(parent)
     , result_(result)
     , badge_(new SuccessBadge(result.failure ? QStringLiteral("exclamationmark") : QStringLiteral("checkmark"),
                               {80, 54, 24}, this))
     , count_(QuoteBlock::wrappedLabel(Typography::font(19, QFont::DemiBold), Theme::ink, this))
 {
-    setObjectName(QStringLiteral("mac-export-success"));
+    setObjectName(QStringLiteral("folder-export-success"));
     setBackgroundRole(QPalette::Window); // Theme.canvas
     setMinimumWidth(contentWidth + 2 * 32);
-    count_->setObjectName(QStringLiteral("mac-export-count"));
+    count_->setObjectName(QStringLiteral("folder-export-count"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
@@ -51,7 +51,7 @@ MacExportSuccess::MacExportSuccess(const FolderExportRun::Result& result, QWidge
     column->addWidget(count_);
     if (result.failure) {
         failure_ = QuoteBlock::wrappedLabel(Typography::font(Typography::TextStyle::body), Theme::inkSecondary, this);
-        failure_->setObjectName(QStringLiteral("mac-export-failure"));
+        failure_->setObjectName(QStringLiteral("folder-export-failure"));
         failure_->setText(*result.failure);
         fit(failure_, contentWidth);
         column->addWidget(failure_);
@@ -59,14 +59,14 @@ MacExportSuccess::MacExportSuccess(const FolderExportRun::Result& result, QWidge
     column->addLayout(buildThumbnails());
     if (!result.failure) {
         quote_ = new QuoteBlock(result.quote, quoteWidth, 8, this);
-        quote_->setObjectName(QStringLiteral("mac-export-quote"));
+        quote_->setObjectName(QStringLiteral("folder-export-quote"));
         column->addWidget(quote_, 0, Qt::AlignHCenter);
     }
     column->addLayout(buildButtons());
     LanguageObserver::watch(this, [this] { retranslate(); });
 }
 
-QLayout* MacExportSuccess::buildThumbnails()
+QLayout* FolderExportSuccess::buildThumbnails()
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -74,7 +74,7 @@ QLayout* MacExportSuccess::buildThumbnails()
     for (int i = 0; i < result_.thumbnails.size(); ++i) {
         const FolderExportRun::Thumbnail& t = result_.thumbnails[i];
         auto* thumbnail = new RewardThumbnail(t.image, i + 1, {}, this);
-        thumbnail->setObjectName(QStringLiteral("mac-export-thumbnail-%1").arg(t.fileIndex));
+        thumbnail->setObjectName(QStringLiteral("folder-export-thumbnail-%1").arg(t.fileIndex));
         thumbnails_.append(thumbnail);
         row->addWidget(thumbnail, 0, Qt::AlignVCenter);
     }
@@ -82,20 +82,20 @@ QLayout* MacExportSuccess::buildThumbnails()
     return row;
 }
 
-QLayout* MacExportSuccess::buildButtons()
+QLayout* FolderExportSuccess::buildButtons()
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addStretch();
     reveal_ = new TaveloButton(this);
-    reveal_->setObjectName(QStringLiteral("mac-export-reveal"));
+    reveal_->setObjectName(QStringLiteral("folder-export-reveal"));
     reveal_->setLook(TaveloButton::Look::bordered);
     reveal_->setSymbol(QStringLiteral("folder"));
     reveal_->setMinimumHeight(34);
     connect(reveal_, &QAbstractButton::clicked, this,
             [this] { FileRevealer::reveal(result_.folder, result_.files); });
     done_ = new TaveloButton(this);
-    done_->setObjectName(QStringLiteral("mac-export-done"));
+    done_->setObjectName(QStringLiteral("folder-export-done"));
     done_->setLook(TaveloButton::Look::prominent);
     done_->setMinimumHeight(34);
     done_->setMinimumWidth(96);
@@ -106,7 +106,7 @@ QLayout* MacExportSuccess::buildButtons()
     return row;
 }
 
-void MacExportSuccess::retranslate()
+void FolderExportSuccess::retranslate()
 {
     const int n = int(result_.files.size());
     for (int i = 0; i < thumbnails_.size(); ++i) {
@@ -125,7 +125,7 @@ void MacExportSuccess::retranslate()
     done_->setText(AppLanguage::text("完成", "Done", "OK"));
 }
 
-QString MacExportSuccess::countText(int written, int total, bool stopped)
+QString FolderExportSuccess::countText(int written, int total, bool stopped)
 {
     const QString n = QString::number(written);
     if (stopped) {
@@ -141,7 +141,7 @@ QString MacExportSuccess::countText(int written, int total, bool stopped)
                              QStringLiteral("%1 photos exportées").arg(n));
 }
 
-void MacExportSuccess::showEvent(QShowEvent* event)
+void FolderExportSuccess::showEvent(QShowEvent* event)
 {
     TaveloDialog::showEvent(event);
     if (result_.failure) {
@@ -156,14 +156,14 @@ void MacExportSuccess::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [this] { setCelebrate(true); });
 }
 
-void MacExportSuccess::setCelebrate(bool celebrate)
+void FolderExportSuccess::setCelebrate(bool celebrate)
 {
     const bool animated = celebrate_ != celebrate || celebrate;
     celebrate_ = celebrate;
     SuccessCelebration::apply(*badge_, thumbnails_, quote_, celebrate, animated);
 }
 
-void MacExportSuccess::keyPressEvent(QKeyEvent* event)
+void FolderExportSuccess::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         done_->click();
