@@ -106,7 +106,7 @@ Round importOnce(const QList<QUrl>& files)
         StallMeter meter;
         QElapsedTimer clock;
         clock.start();
-        view.importMacFiles(files, QStringLiteral("photos"));
+        view.importFiles(files, QStringLiteral("photos"));
         loop.exec();
         round.seconds = clock.nsecsElapsed() / 1e9;
         round.importStall = meter.takeLongest();

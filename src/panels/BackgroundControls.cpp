@@ -54,8 +54,8 @@ BackgroundControls::BackgroundControls(EditBindings& bindings, QWidget* parent)
             bindings_.setBackground(*kind);
     });
     connect(chooseImage_, &QAbstractButton::clicked, this, [this] {
-        bindings_.state().setMacImportMode(QStringLiteral("background"));
-        bindings_.state().setMacFilePicker(true);
+        bindings_.state().setImportMode(QStringLiteral("background"));
+        bindings_.state().setFilePicker(true);
     });
 
     LanguageObserver::watch(this, [this] { retranslate(); });

@@ -40,7 +40,7 @@ InformationControls::InformationControls(EditBindings& bindings, QWidget* parent
     // After the tab switch that usually comes with the choice, once the page is laid out.
     const auto reveal = [this] { QTimer::singleShot(0, this, &InformationControls::revealSelectedLayer); };
     connect(&bindings_.state(), &WorkspaceState::selectedLayerIDChanged, this, reveal);
-    connect(&bindings_.state(), &WorkspaceState::macInspectorChanged, this, reveal);
+    connect(&bindings_.state(), &WorkspaceState::inspectorTabChanged, this, reveal);
 }
 
 void InformationControls::revealSelectedLayer()

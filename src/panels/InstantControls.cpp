@@ -73,7 +73,7 @@ InstantControls::InstantControls(EditBindings& bindings, QWidget* parent)
         WorkspaceState& state = bindings_.state();
         state.setTool(textAndLogoTool);
         state.setSelectedLayerID(QStringLiteral("watermark"));
-        state.setMacInspector(QStringLiteral("text"));
+        state.setInspectorTab(QStringLiteral("text"));
     });
 
     LanguageObserver::watch(this, [this] { retranslate(); });

@@ -107,8 +107,8 @@ TextLayerSection::TextLayerSection(EditBindings& bindings, int layer, QWidget* p
         logoNote_ = PanelForm::note(QStringLiteral("layer-logo-note"));
         section_->addRow(PanelForm::row(logoNote_));
         connect(importLogo_, &QAbstractButton::clicked, this, [this] {
-            bindings_.state().setMacImportMode(QStringLiteral("logo"));
-            bindings_.state().setMacFilePicker(true);
+            bindings_.state().setImportMode(QStringLiteral("logo"));
+            bindings_.state().setFilePicker(true);
         });
     }
     if (layer_ == brandLayer) {

@@ -71,10 +71,10 @@ public:
     void setCollageStudio(bool v) { assign(collageStudio_, v, &WorkspaceState::collageStudioChanged); }
     const QList<QUuid>& collageSeed() const { return collageSeed_; }
     void setCollageSeed(const QList<QUuid>& v) { assign(collageSeed_, v, &WorkspaceState::collageSeedChanged); }
-    bool macFilePicker() const { return macFilePicker_; }
-    void setMacFilePicker(bool v) { assign(macFilePicker_, v, &WorkspaceState::macFilePickerChanged); }
-    bool macSetPreview() const { return macSetPreview_; }
-    void setMacSetPreview(bool v) { assign(macSetPreview_, v, &WorkspaceState::macSetPreviewChanged); }
+    bool filePicker() const { return filePicker_; }
+    void setFilePicker(bool v) { assign(filePicker_, v, &WorkspaceState::filePickerChanged); }
+    bool setPreview() const { return setPreview_; }
+    void setSetPreview(bool v) { assign(setPreview_, v, &WorkspaceState::setPreviewChanged); }
 
     // The style-name field's text.
     const QString& presetName() const { return presetName_; }
@@ -84,12 +84,12 @@ public:
     bool editing() const { return editing_; }
     void setEditing(bool v) { assign(editing_, v, &WorkspaceState::editingChanged); }
     // "photos", "background" or "logo".
-    const QString& macImportMode() const { return macImportMode_; }
-    void setMacImportMode(const QString& v) { assign(macImportMode_, v, &WorkspaceState::macImportModeChanged); }
-    bool macUseMyStyle() const { return macUseMyStyle_; }
-    void setMacUseMyStyle(bool v) { assign(macUseMyStyle_, v, &WorkspaceState::macUseMyStyleChanged); }
-    bool macDropTargeted() const { return macDropTargeted_; }
-    void setMacDropTargeted(bool v) { assign(macDropTargeted_, v, &WorkspaceState::macDropTargetedChanged); }
+    const QString& importMode() const { return importMode_; }
+    void setImportMode(const QString& v) { assign(importMode_, v, &WorkspaceState::importModeChanged); }
+    bool useMyStyle() const { return useMyStyle_; }
+    void setUseMyStyle(bool v) { assign(useMyStyle_, v, &WorkspaceState::useMyStyleChanged); }
+    bool dropTargeted() const { return dropTargeted_; }
+    void setDropTargeted(bool v) { assign(dropTargeted_, v, &WorkspaceState::dropTargetedChanged); }
 
     // Panels and tools.
     const std::optional<QString>& panel() const { return panel_; }
@@ -119,8 +119,8 @@ public:
     bool regularWidth() const { return regularWidth_; }
     void setRegularWidth(bool v) { assign(regularWidth_, v, &WorkspaceState::regularWidthChanged); }
     // "templates", "adjust" or "text".
-    const QString& macInspector() const { return macInspector_; }
-    void setMacInspector(const QString& v) { assign(macInspector_, v, &WorkspaceState::macInspectorChanged); }
+    const QString& inspectorTab() const { return inspectorTab_; }
+    void setInspectorTab(const QString& v) { assign(inspectorTab_, v, &WorkspaceState::inspectorTabChanged); }
 
     // The placement controls that `settings` shows: whitespace 0, 1 or 2 for
     // the three stock layouts (else 3), and the quick-alignment cell
@@ -141,13 +141,13 @@ signals:
     void handwritingSheetChanged();
     void collageStudioChanged();
     void collageSeedChanged();
-    void macFilePickerChanged();
-    void macSetPreviewChanged();
+    void filePickerChanged();
+    void setPreviewChanged();
     void presetNameChanged();
     void editingChanged();
-    void macImportModeChanged();
-    void macUseMyStyleChanged();
-    void macDropTargetedChanged();
+    void importModeChanged();
+    void useMyStyleChanged();
+    void dropTargetedChanged();
     void panelChanged();
     // Carries the old value: the tool-change handler needs both.
     void toolChanged(const std::optional<int>& from);
@@ -157,7 +157,7 @@ signals:
     void focusedLayerChanged();
     void lastCheckpointChanged();
     void toolEntryChanged();
-    void macInspectorChanged();
+    void inspectorTabChanged();
     void regularWidthChanged();
 
 private:
@@ -183,13 +183,13 @@ private:
     bool handwritingSheet_ = false;
     bool collageStudio_ = false;
     QList<QUuid> collageSeed_;
-    bool macFilePicker_ = false;
-    bool macSetPreview_ = false;
+    bool filePicker_ = false;
+    bool setPreview_ = false;
     QString presetName_;
     bool editing_ = false;
-    QString macImportMode_ = QStringLiteral("photos");
-    bool macUseMyStyle_ = false;
-    bool macDropTargeted_ = false;
+    QString importMode_ = QStringLiteral("photos");
+    bool useMyStyle_ = false;
+    bool dropTargeted_ = false;
     std::optional<QString> panel_;
     std::optional<int> tool_;
     int whitespace_ = 0;
@@ -198,6 +198,6 @@ private:
     std::optional<QString> focusedLayer_;
     std::optional<Checkpoint> lastCheckpoint_;
     std::optional<ToolEntry> toolEntry_;
-    QString macInspector_ = QStringLiteral("templates");
+    QString inspectorTab_ = QStringLiteral("templates");
     bool regularWidth_ = true;
 };

@@ -135,10 +135,10 @@ void EditorView::watchChanges()
 void EditorView::watchPresentations()
 {
     connect(&state_, &WorkspaceState::settingsSheetChanged, this, &EditorView::presentSettings);
-    connect(&state_, &WorkspaceState::macSetPreviewChanged, this, &EditorView::presentSetPreview);
+    connect(&state_, &WorkspaceState::setPreviewChanged, this, &EditorView::presentSetPreview);
     connect(&state_, &WorkspaceState::managePhotosChanged, this, &EditorView::presentManagePhotos);
     connect(&state_, &WorkspaceState::nameSheetChanged, this, &EditorView::presentNameAlert);
-    connect(&state_, &WorkspaceState::macFilePickerChanged, this, &EditorView::presentFilePicker);
+    connect(&state_, &WorkspaceState::filePickerChanged, this, &EditorView::presentFilePicker);
     connect(&state_, &WorkspaceState::handwritingSheetChanged, this, &EditorView::presentHandwriting);
     // However the collage studio closes, the next one starts from its own seed.
     connect(&state_, &WorkspaceState::collageStudioChanged, this, [this] {
@@ -150,7 +150,7 @@ void EditorView::watchPresentations()
     presentMessage();
 }
 
-void EditorView::configureMacWindow()
+void EditorView::configureWindow()
 {
     WindowSizing::configureWindows();
 }
@@ -187,9 +187,9 @@ void EditorView::toolChanged(const std::optional<int>& from, const std::optional
         state_.setToolEntry(std::nullopt);
 }
 
-void EditorView::importMacFiles(const QList<QUrl>& urls, const QString& mode)
+void EditorView::importFiles(const QList<QUrl>& urls, const QString& mode)
 {
-    imports_->importMacFiles(urls, mode);
+    imports_->importFiles(urls, mode);
 }
 
 void EditorView::openFiles(const QList<QUrl>& urls)
@@ -255,8 +255,8 @@ void EditorView::present(QPointer<QDialog>& slot, bool wanted, const std::functi
 void EditorView::presentSetPreview()
 {
     present(
-        setPreview_, state_.macSetPreview(), [this] { return new SetPreviewView(*model_, this); },
-        [this] { state_.setMacSetPreview(false); });
+        setPreview_, state_.setPreview(), [this] { return new SetPreviewView(*model_, this); },
+        [this] { state_.setSetPreview(false); });
 }
 
 void EditorView::presentSettings()
@@ -335,19 +335,19 @@ void EditorView::presentMessage()
 
 void EditorView::presentFilePicker()
 {
-    const QString mode = state_.macImportMode();
+    const QString mode = state_.importMode();
     present(
-        filePicker_, state_.macFilePicker(),
+        filePicker_, state_.filePicker(),
         [this, mode] {
             // Several photos at once; one background or logo.
             QFileDialog* dialog = PhotoPicker::create(this, mode == QLatin1String("photos"));
             connect(dialog, &QDialog::accepted, this,
-                    [this, dialog, mode] { importMacFiles(dialog->selectedUrls(), mode); });
+                    [this, dialog, mode] { importFiles(dialog->selectedUrls(), mode); });
             // "Use my style" holds for the files of this dialog only.
-            connect(dialog, &QDialog::rejected, this, [this] { state_.setMacUseMyStyle(false); });
+            connect(dialog, &QDialog::rejected, this, [this] { state_.setUseMyStyle(false); });
             return dialog;
         },
-        [this] { state_.setMacFilePicker(false); });
+        [this] { state_.setFilePicker(false); });
 }
 
 void EditorView::applicationStateChanged(Qt::ApplicationState phase)
@@ -360,7 +360,7 @@ void EditorView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        configureMacWindow();
+        configureWindow();
 }
 
 void EditorView::closeEvent(QCloseEvent* event)
@@ -382,7 +382,7 @@ void EditorView::dragEnterEvent(QDragEnterEvent* event)
     if (!hasLocalFiles(event->mimeData()))
         return;
     if (FileDrops::acceptAsCopy(event))
-        state_.setMacDropTargeted(true);
+        state_.setDropTargeted(true);
 }
 
 void EditorView::dragMoveEvent(QDragMoveEvent* event)
@@ -393,17 +393,17 @@ void EditorView::dragMoveEvent(QDragMoveEvent* event)
 
 void EditorView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    state_.setMacDropTargeted(false);
+    state_.setDropTargeted(false);
     QWidget::dragLeaveEvent(event);
 }
 
 void EditorView::dropEvent(QDropEvent* event)
 {
-    state_.setMacDropTargeted(false);
+    state_.setDropTargeted(false);
     // A running import is never joined or replaced by a drop.
     if (model_->busy() || !hasLocalFiles(event->mimeData()) || !FileDrops::acceptAsCopy(event)) {
         event->ignore();
         return;
     }
-    importMacFiles(event->mimeData()->urls(), QStringLiteral("photos"));
+    importFiles(event->mimeData()->urls(), QStringLiteral("photos"));
 }

@@ -38,7 +38,7 @@ public:
 
     // Minimum size, hidden title and the one-time enlargement of every main
     // window; runs each time the view appears.
-    void configureMacWindow();
+    void configureWindow();
 
     // Re-derives the whitespace and quick-position controls from the current
     // photo's settings (the default settings without one).
@@ -49,7 +49,7 @@ public:
 
     // Brings chosen or dropped files in as photos, a background or a logo;
     // does nothing while an import runs.
-    void importMacFiles(const QList<QUrl>& urls, const QString& mode);
+    void importFiles(const QList<QUrl>& urls, const QString& mode);
     // Brings picked photos (image files) in, cancelling a running import;
     // `then` gets the ids imported, unless the import is cancelled. The
     // collage studio's importer.

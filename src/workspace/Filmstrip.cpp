@@ -150,8 +150,8 @@ Filmstrip::Filmstrip(EditorModel& model, WorkspaceState& state, QWidget* parent)
     row->addWidget(apply_, 0, Qt::AlignVCenter);
 
     connect(add_, &QAbstractButton::clicked, this, [this] {
-        state_.setMacImportMode(QStringLiteral("photos"));
-        state_.setMacFilePicker(true);
+        state_.setImportMode(QStringLiteral("photos"));
+        state_.setFilePicker(true);
     });
     connect(apply_, &QAbstractButton::clicked, this, &Filmstrip::applyToSetRequested);
     connect(&state_, &WorkspaceState::applyFeedbackChanged, this,

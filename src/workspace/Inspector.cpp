@@ -112,8 +112,8 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
     // Ctrl+Z in a panel's field steps through the editor's history, as the toolbar does.
     TextEntry::useWindowHistory(pages_);
 
-    connect(tabs_, &SegmentedPicker::activated, &state_, &WorkspaceState::setMacInspector);
-    connect(&state_, &WorkspaceState::macInspectorChanged, this, &Inspector::refresh);
+    connect(tabs_, &SegmentedPicker::activated, &state_, &WorkspaceState::setInspectorTab);
+    connect(&state_, &WorkspaceState::inspectorTabChanged, this, &Inspector::refresh);
     connect(&model_, &EditorModel::selectedChanged, this, &Inspector::refresh);
     connect(&model_, &EditorModel::photosChanged, this, &Inspector::refresh);
     connect(&model_, &EditorModel::busyChanged, this, &Inspector::refresh);
@@ -245,7 +245,7 @@ void Inspector::retranslate()
 
 void Inspector::refresh()
 {
-    const QString& tab = state_.macInspector();
+    const QString& tab = state_.inspectorTab();
     tabs_->setCurrentTag(tab);
     pages_->setCurrentWidget(tab == adjustTab ? adjust_ : tab == textTab ? text_ : templates_);
 

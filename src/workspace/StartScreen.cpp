@@ -79,22 +79,22 @@ StartScreen::StartScreen(EditorModel& model, WorkspaceState& state, QWidget* par
     column->addStretch(1);
 
     connect(choosePhotos_, &QAbstractButton::clicked, this, [this] {
-        state_.setMacImportMode(QStringLiteral("photos"));
-        state_.setMacFilePicker(true);
+        state_.setImportMode(QStringLiteral("photos"));
+        state_.setFilePicker(true);
     });
     connect(collage_, &QAbstractButton::clicked, this, [this] {
         state_.setCollageSeed({});
         state_.setCollageStudio(true);
     });
     connect(useMyStyle_, &QAbstractButton::clicked, this, [this] {
-        state_.setMacUseMyStyle(true);
-        state_.setMacImportMode(QStringLiteral("photos"));
-        state_.setMacFilePicker(true);
+        state_.setUseMyStyle(true);
+        state_.setImportMode(QStringLiteral("photos"));
+        state_.setFilePicker(true);
     });
 
     connect(&model_, &EditorModel::presetsChanged, this, &StartScreen::refresh);
     connect(&model_, &EditorModel::busyChanged, this, &StartScreen::refresh);
-    connect(&state_, &WorkspaceState::macDropTargetedChanged, this, qOverload<>(&QWidget::update));
+    connect(&state_, &WorkspaceState::dropTargetedChanged, this, qOverload<>(&QWidget::update));
     connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
     LanguageObserver::watch(this, [this] { retranslate(); });
 }
@@ -129,7 +129,7 @@ void StartScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool targeted = state_.macDropTargeted();
+    const bool targeted = state_.dropTargeted();
     const double width = targeted ? 2.0 : 1.2;
     // The stroke lies inside the shape: inset by half the line.
     const QRectF shape = QRectF(rect()).adjusted(highlightInset, highlightInset, -highlightInset, -highlightInset);

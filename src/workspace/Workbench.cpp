@@ -108,7 +108,7 @@ void Workbench::setFilmstrip(QWidget* filmstrip)
 void Workbench::editText(const QString& layerID)
 {
     state_.setSelectedLayerID(layerID);
-    state_.setMacInspector(QStringLiteral("text"));
+    state_.setInspectorTab(QStringLiteral("text"));
 }
 
 void Workbench::refreshStage()

@@ -50,7 +50,7 @@ WorkspaceImports::WorkspaceImports(EditorModel& model, WorkspaceState& state, QO
 {
     // Queued: an import that just ended finishes its own work first.
     connect(&model_, &EditorModel::busyChanged, this, &WorkspaceImports::openWaitingFiles, Qt::QueuedConnection);
-    connect(&state_, &WorkspaceState::macFilePickerChanged, this, &WorkspaceImports::openWaitingFiles,
+    connect(&state_, &WorkspaceState::filePickerChanged, this, &WorkspaceImports::openWaitingFiles,
             Qt::QueuedConnection);
 }
 
@@ -79,7 +79,7 @@ void WorkspaceImports::importPhotos(const QStringList& files, const std::optiona
     start(task);
 }
 
-void WorkspaceImports::importMacFiles(const QList<QUrl>& urls, const QString& mode)
+void WorkspaceImports::importFiles(const QList<QUrl>& urls, const QString& mode)
 {
     // A file import never joins or replaces a running import.
     if (urls.isEmpty() || model_.busy())
@@ -89,11 +89,11 @@ void WorkspaceImports::importMacFiles(const QList<QUrl>& urls, const QString& mo
         discard(task_);
 
     std::optional<FrameSettings> explicitStyle;
-    if (const std::optional<SavedPreset> preferred = model_.preferredPreset(); preferred && state_.macUseMyStyle()) {
+    if (const std::optional<SavedPreset> preferred = model_.preferredPreset(); preferred && state_.useMyStyle()) {
         model_.markPresetUsed(preferred->id);
         explicitStyle = preferred->settings;
     }
-    state_.setMacUseMyStyle(false);
+    state_.setUseMyStyle(false);
 
     auto* task = new Task;
     task->mode = mode == photosMode || mode == backgroundMode ? mode : logoMode;
@@ -113,9 +113,9 @@ void WorkspaceImports::openFiles(const QList<QUrl>& urls)
 
 void WorkspaceImports::openWaitingFiles()
 {
-    if (waitingFiles_.isEmpty() || model_.busy() || state_.macFilePicker())
+    if (waitingFiles_.isEmpty() || model_.busy() || state_.filePicker())
         return;
-    importMacFiles(std::exchange(waitingFiles_, {}), photosMode);
+    importFiles(std::exchange(waitingFiles_, {}), photosMode);
 }
 
 void WorkspaceImports::cancel()

@@ -42,7 +42,7 @@ public:
                       std::function<void(const QList<QUuid>&)> then = {});
     // Chosen or dropped files; "photos", "background" or anything else for
     // the logo. Does nothing while an import runs.
-    void importMacFiles(const QList<QUrl>& urls, const QString& mode);
+    void importFiles(const QList<QUrl>& urls, const QString& mode);
     // Files handed to the program (its command line, or a later start's),
     // brought in as dropped photos. While an import runs or the file dialog
     // is open they wait, and go in once both are over: never refused, and

@@ -91,8 +91,8 @@ WorkspaceToolbar::WorkspaceToolbar(EditorModel& model, WorkspaceState& state, QW
         row->addWidget(w);
 
     connect(add_, &QAbstractButton::clicked, this, [this] {
-        state_.setMacImportMode(QStringLiteral("photos"));
-        state_.setMacFilePicker(true);
+        state_.setImportMode(QStringLiteral("photos"));
+        state_.setFilePicker(true);
     });
     connect(collage_, &QAbstractButton::clicked, this, [this] {
         QList<QUuid> seed;
@@ -103,7 +103,7 @@ WorkspaceToolbar::WorkspaceToolbar(EditorModel& model, WorkspaceState& state, QW
     });
     connect(undo_, &QAbstractButton::clicked, this, [this] { model_.undo(); });
     connect(redo_, &QAbstractButton::clicked, this, [this] { model_.redo(); });
-    connect(previewSet_, &QAbstractButton::clicked, this, [this] { state_.setMacSetPreview(true); });
+    connect(previewSet_, &QAbstractButton::clicked, this, [this] { state_.setSetPreview(true); });
     connect(managePhotos_, &QAbstractButton::clicked, this, [this] { state_.setManagePhotos(true); });
     connect(settings_, &QAbstractButton::clicked, this, [this] { state_.setSettingsSheet(true); });
 

@@ -52,8 +52,8 @@ TEST_F(BackgroundControlsTest, ImageButtonAsksTheWorkspaceForABackgroundFile)
     choose(find<QComboBox>("background-kind"), rawValue(Backdrop::image));
     ASSERT_TRUE(shown("background-choose-image"));
     find<TaveloButton>("background-choose-image")->click();
-    EXPECT_EQ(state.macImportMode(), QStringLiteral("background"));
-    EXPECT_TRUE(state.macFilePicker());
+    EXPECT_EQ(state.importMode(), QStringLiteral("background"));
+    EXPECT_TRUE(state.filePicker());
 }
 
 TEST_F(BackgroundControlsTest, PhotoColourBecomesTheBackgroundInOneStepEvenWhenUnchanged)

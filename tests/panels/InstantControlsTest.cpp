@@ -98,7 +98,7 @@ TEST_F(InstantControlsTest, PersonalWatermarkOpensTheTextTabOnTheWatermarkLayer)
     find<TaveloButton>("instant-personal-watermark")->click();
     EXPECT_EQ(state.tool(), 4);
     EXPECT_EQ(state.selectedLayerID(), QStringLiteral("watermark"));
-    EXPECT_EQ(state.macInspector(), QStringLiteral("text"));
+    EXPECT_EQ(state.inspectorTab(), QStringLiteral("text"));
     EXPECT_EQ(steps(), 0);
 }
 

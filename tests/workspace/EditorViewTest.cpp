@@ -47,9 +47,9 @@ protected:
 
 TEST_F(EditorViewTest, FirstLaunchStartsOnTheTemplatesWithCentredPlacement)
 {
-    EXPECT_EQ(state->macInspector(), QStringLiteral("templates"));
+    EXPECT_EQ(state->inspectorTab(), QStringLiteral("templates"));
     EXPECT_EQ(state->quickPosition(), 4);
-    EXPECT_EQ(state->macImportMode(), QStringLiteral("photos"));
+    EXPECT_EQ(state->importMode(), QStringLiteral("photos"));
     EXPECT_FALSE(state->styleSaved());
     EXPECT_FALSE(find<StyleSavedNotice>("style-saved-notice")->isPresented());
     EXPECT_EQ(find("inspector-column")->width(), 380);
@@ -221,7 +221,7 @@ TEST_F(EditorViewTest, AtTheHistoryCapResetPlacementStillRederives)
         edit([i](FrameSettings& s) { s.scale = 0.3 + i / 100.0; });
     settle();
     ASSERT_EQ(model->undoStack().size(), 40);
-    state->setMacInspector(QStringLiteral("adjust"));
+    state->setInspectorTab(QStringLiteral("adjust"));
     QTest::mouseClick(find<TaveloButton>(QStringLiteral("quick-position-8")), Qt::LeftButton);
     settle();
     ASSERT_EQ(state->quickPosition(), 8);
@@ -282,13 +282,13 @@ TEST_F(EditorViewTest, DropsAreRefusedWhileAnImportRuns)
     QDragEnterEvent enter(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_TRUE(state->macDropTargeted());
+    EXPECT_TRUE(state->dropTargeted());
 
     model->setBusy(true);
     QDropEvent refused(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &refused);
     EXPECT_FALSE(refused.isAccepted());
-    EXPECT_FALSE(state->macDropTargeted());
+    EXPECT_FALSE(state->dropTargeted());
 
     model->setBusy(false);
     QApplication::sendEvent(view.get(), &enter);

@@ -122,8 +122,8 @@ TEST_F(FileDialogs, PhotoLogoAndBackgroundDialogsAreNativeWindowModalWithOneFilt
         ScopedLanguage scoped{QString::fromLatin1(language)};
         for (const char* mode : {"photos", "background", "logo"}) {
             SCOPED_TRACE(std::string(language) + " " + mode);
-            state->setMacImportMode(QString::fromLatin1(mode));
-            state->setMacFilePicker(true);
+            state->setImportMode(QString::fromLatin1(mode));
+            state->setFilePicker(true);
             QFileDialog* dialog = openDialog();
             ASSERT_NE(dialog, nullptr);
             expectNativeWindowModal(dialog, view.get());

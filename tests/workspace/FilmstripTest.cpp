@@ -214,10 +214,10 @@ TEST_F(FilmstripTest, ActionsFollowTheSetAndTheImport)
     EXPECT_EQ(button("apply-to-all")->accessibleName(), QStringLiteral("Apply to all"));
     EXPECT_EQ(button("apply-to-all")->text(), QStringLiteral("Apply all"));
 
-    state.setMacImportMode(QStringLiteral("logo"));
+    state.setImportMode(QStringLiteral("logo"));
     QTest::mouseClick(button("strip-add"), Qt::LeftButton);
-    EXPECT_EQ(state.macImportMode(), QStringLiteral("photos"));
-    EXPECT_TRUE(state.macFilePicker());
+    EXPECT_EQ(state.importMode(), QStringLiteral("photos"));
+    EXPECT_TRUE(state.filePicker());
 
     // During an import the add button is off; the strip still selects.
     model.setBusy(true);

@@ -66,7 +66,7 @@ TEST_F(InspectorPanelsTest, ChoosingAPhotoInThePlacementPanelDerivesItsControlsA
 TEST_F(InspectorPanelsTest, TheDesktopWindowShowsNoPhotoChooserInThePlacementPanel)
 {
     addPhotos({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
-    state->setMacInspector(QStringLiteral("adjust"));
+    state->setInspectorTab(QStringLiteral("adjust"));
     settle();
     EXPECT_GE(view->width(), 1100);
     EXPECT_TRUE(state->regularWidth());
@@ -112,7 +112,7 @@ TEST_F(InspectorPanelsTest, UndoAndRedoKeysInAPanelFieldStepTheEditorsHistory)
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.field);
         edit(c.prepare);
-        state->setMacInspector(QString::fromLatin1(c.tab));
+        state->setInspectorTab(QString::fromLatin1(c.tab));
         QWidget* field = find(QString::fromLatin1(c.field));
         ASSERT_TRUE(waitUntil([&] { return field && field->isVisible(); }));
         field->setFocus();
@@ -147,11 +147,11 @@ TEST_F(InspectorPanelsTest, APanelFieldsMenuLeavesUndoToTheEditor)
 {
     addPhotos({QStringLiteral("one")});
     edit([](FrameSettings& s) { s.layers[4].visible = true; });
-    state->setMacInspector(QStringLiteral("text"));
+    state->setInspectorTab(QStringLiteral("text"));
     auto* layerField = find<GrowingTextField>(QStringLiteral("layer-text-4"));
     ASSERT_TRUE(waitUntil([&] { return layerField && layerField->isVisible(); }));
     edit([](FrameSettings& s) { s.style = FrameStyle::film; });
-    state->setMacInspector(QStringLiteral("adjust"));
+    state->setInspectorTab(QStringLiteral("adjust"));
     auto* labelField = find<QLineEdit>(QStringLiteral("film-top-label"));
     ASSERT_TRUE(waitUntil([&] { return labelField && labelField->isVisible(); }));
 
@@ -160,7 +160,7 @@ TEST_F(InspectorPanelsTest, APanelFieldsMenuLeavesUndoToTheEditor)
                                                      {layerField, layerField->viewport()}};
     for (auto [field, target] : targets) {
         SCOPED_TRACE(field->objectName().toStdString());
-        state->setMacInspector(field == labelField ? QStringLiteral("adjust") : QStringLiteral("text"));
+        state->setInspectorTab(field == labelField ? QStringLiteral("adjust") : QStringLiteral("text"));
         ASSERT_TRUE(waitUntil([&] { return field->isVisible(); }));
         field->setFocus();
         ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
@@ -195,13 +195,13 @@ TEST_F(InspectorPanelsTest, ALanguageSwitchRemeasuresThePickers)
     });
     // Every picker is laid out and measured in English first.
     for (const char* tab : {"text", "adjust"}) {
-        state->setMacInspector(QString::fromLatin1(tab));
+        state->setInspectorTab(QString::fromLatin1(tab));
         settle();
     }
     Preferences::shared().setValue(PreferenceKey::language, QStringLiteral("fr"));
     for (const char* tab : {"text", "adjust"}) {
         SCOPED_TRACE(tab);
-        state->setMacInspector(QString::fromLatin1(tab));
+        state->setInspectorTab(QString::fromLatin1(tab));
         settle();
         const QList<QComboBox*> pickers = find(QStringLiteral("inspector-column"))->findChildren<QComboBox*>();
         ASSERT_FALSE(pickers.isEmpty());
@@ -215,7 +215,7 @@ TEST_F(InspectorPanelsTest, TypingInALayerFieldMarksItsLayerFocused)
 {
     addPhotos({QStringLiteral("one")});
     edit([](FrameSettings& s) { s.layers[1].visible = true; });
-    state->setMacInspector(QStringLiteral("text"));
+    state->setInspectorTab(QStringLiteral("text"));
     auto* field = find<GrowingTextField>(QStringLiteral("layer-text-1"));
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(field->isVisible());

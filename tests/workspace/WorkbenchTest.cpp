@@ -82,14 +82,14 @@ TEST_F(WorkbenchTest, StartCardsFollowSavedStylesAndTheBusyFlag)
 
 TEST_F(WorkbenchTest, StartCardsOpenTheImporterOrTheStudio)
 {
-    state->setMacImportMode(QStringLiteral("logo"));
+    state->setImportMode(QStringLiteral("logo"));
     QTest::mouseClick(card("choose-photos"), Qt::LeftButton);
-    EXPECT_EQ(state->macImportMode(), QStringLiteral("photos"));
+    EXPECT_EQ(state->importMode(), QStringLiteral("photos"));
     ASSERT_NE(picker(), nullptr);
     EXPECT_EQ(picker()->fileMode(), QFileDialog::ExistingFiles);
     picker()->reject();
     flushDeletes();
-    EXPECT_FALSE(state->macFilePicker());
+    EXPECT_FALSE(state->filePicker());
 
     addPhotos({QStringLiteral("A")});
     state->setCollageSeed({model->photos().first().id});
@@ -109,8 +109,8 @@ TEST_F(WorkbenchTest, FileImporterTakesSeveralFilesOnlyForPhotos)
                  {"logo", QFileDialog::ExistingFile}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        state->setMacImportMode(QString::fromLatin1(c.mode));
-        state->setMacFilePicker(true);
+        state->setImportMode(QString::fromLatin1(c.mode));
+        state->setFilePicker(true);
         ASSERT_NE(picker(), nullptr);
         EXPECT_EQ(picker()->fileMode(), c.fileMode);
         for (const char* format : {"*.heic", "*.HEIF", "*.webp", "*.tiff", "*.JPG", "*.png"})
@@ -124,11 +124,11 @@ TEST_F(WorkbenchTest, CancellingTheUseMyStyleImporterForgetsTheStyle)
 {
     saveStyle(QStringLiteral("Warm"));
     QTest::mouseClick(card("start-my-style"), Qt::LeftButton);
-    EXPECT_TRUE(state->macUseMyStyle());
+    EXPECT_TRUE(state->useMyStyle());
     ASSERT_NE(picker(), nullptr);
     picker()->reject();
     flushDeletes();
-    EXPECT_FALSE(state->macUseMyStyle());
+    EXPECT_FALSE(state->useMyStyle());
 }
 
 TEST_F(WorkbenchTest, StageShowsTheCanvasOnlyWhileAPhotoIsCurrent)
@@ -149,9 +149,9 @@ TEST_F(WorkbenchTest, StageShowsTheCanvasOnlyWhileAPhotoIsCurrent)
     EXPECT_TRUE(workbench().canvas()->isVisible());
     EXPECT_FALSE(shows("start-screen"));
     EXPECT_EQ(workbench().canvas()->geometry().topLeft(), QPoint(Workbench::canvasPadding, Workbench::canvasPadding));
-    state->setMacInspector(QStringLiteral("adjust"));
+    state->setInspectorTab(QStringLiteral("adjust"));
     editText(QStringLiteral("caption"));
-    EXPECT_EQ(state->macInspector(), QStringLiteral("text"));
+    EXPECT_EQ(state->inspectorTab(), QStringLiteral("text"));
     EXPECT_EQ(state->selectedLayerID(), QStringLiteral("caption"));
 
     // Another photo keeps the same canvas; no current photo brings the start screen back above the filmstrip.
@@ -174,21 +174,21 @@ TEST_F(WorkbenchTest, DropsAreTakenAsCopiesAndLightTheStartScreen)
     QApplication::sendEvent(view.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
-    EXPECT_TRUE(state->macDropTargeted());
+    EXPECT_TRUE(state->dropTargeted());
 
     QDropEvent drop(centre, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
     drop.setDropAction(Qt::MoveAction);
     QApplication::sendEvent(view.get(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
-    EXPECT_FALSE(state->macDropTargeted());
+    EXPECT_FALSE(state->dropTargeted());
     EXPECT_TRUE(waitUntil([&] { return !model->busy(); }));
 
     // A source that only moves is refused.
     QDragEnterEvent moveOnly(centre, Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &moveOnly);
     EXPECT_FALSE(moveOnly.isAccepted());
-    EXPECT_FALSE(state->macDropTargeted());
+    EXPECT_FALSE(state->dropTargeted());
 }
 
 TEST_F(WorkbenchTest, DropHighlightTurnsSolidAccentWhileTargeted)
@@ -197,14 +197,14 @@ TEST_F(WorkbenchTest, DropHighlightTurnsSolidAccentWhileTargeted)
     const QPoint edge(StartScreen::highlightInset + 1, start->height() / 2);
     const auto sample = [&] { return start->grab().toImage().pixelColor(edge * start->devicePixelRatioF()); };
     const QColor idle = sample();
-    state->setMacDropTargeted(true);
+    state->setDropTargeted(true);
     const QColor lit = sample();
     const QColor accent = Theme::color(Theme::accent);
     EXPECT_LT(std::abs(lit.red() - accent.red()) + std::abs(lit.green() - accent.green())
                   + std::abs(lit.blue() - accent.blue()),
               40);
     EXPECT_NE(idle, lit);
-    state->setMacDropTargeted(false);
+    state->setDropTargeted(false);
     EXPECT_EQ(sample(), idle);
 }
 
@@ -220,20 +220,20 @@ TEST_F(WorkbenchTest, InspectorTabsAndContentFollowTheCurrentPhotoAndBusy)
     EXPECT_TRUE(tabs->isEnabled());
     EXPECT_TRUE(content->isEnabled());
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(1).center());
-    EXPECT_EQ(state->macInspector(), QStringLiteral("adjust"));
+    EXPECT_EQ(state->inspectorTab(), QStringLiteral("adjust"));
     EXPECT_TRUE(shows("inspector-adjust"));
 
     model->setBusy(true);
     EXPECT_TRUE(tabs->isEnabled());
     EXPECT_FALSE(content->isEnabled());
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(2).center());
-    EXPECT_EQ(state->macInspector(), QStringLiteral("text"));
+    EXPECT_EQ(state->inspectorTab(), QStringLiteral("text"));
 }
 
 TEST_F(WorkbenchTest, StylePickerWritesTheStyleAsOneStep)
 {
     addPhotos({QStringLiteral("A")});
-    state->setMacInspector(QStringLiteral("adjust"));
+    state->setInspectorTab(QStringLiteral("adjust"));
     auto* picker = find<QComboBox>(QStringLiteral("inspector-style"));
     ASSERT_NE(picker, nullptr);
     const auto undo = model->undoStack().size();
@@ -383,8 +383,8 @@ TEST_F(WorkbenchTest, TemplateTilesDrawThePhotoAndRedrawOnlyWhatChanged)
     ASSERT_TRUE(waitUntil(allCurrent));
     EXPECT_EQ(TemplateTileCache::shared().renderCount(), afterEdit);
     // Switching tabs and back draws nothing either.
-    state->setMacInspector(QStringLiteral("adjust"));
-    state->setMacInspector(QStringLiteral("templates"));
+    state->setInspectorTab(QStringLiteral("adjust"));
+    state->setInspectorTab(QStringLiteral("templates"));
     ASSERT_TRUE(waitUntil(allCurrent));
     EXPECT_EQ(TemplateTileCache::shared().renderCount(), afterEdit);
 

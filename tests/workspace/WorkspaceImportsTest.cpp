@@ -78,7 +78,7 @@ TEST_F(WorkspaceImportsTest, ChosenFilesBecomePhotosWithTheirCaptionsAndHostileO
     const QStringList given{real, garbage(QStringLiteral("Broken.jpg")), link, fifo,
                             sources.filePath(QStringLiteral("Folder.jpg")), sources.filePath(QStringLiteral("gone.jpg"))};
 
-    imports().importMacFiles(urls(given), QStringLiteral("photos"));
+    imports().importFiles(urls(given), QStringLiteral("photos"));
     EXPECT_TRUE(model->busy());
     ASSERT_TRUE(finished());
 
@@ -99,8 +99,8 @@ TEST_F(WorkspaceImportsTest, ChosenFilesBecomePhotosWithTheirCaptionsAndHostileO
 TEST_F(WorkspaceImportsTest, FilesChosenInTheDialogAreImported)
 {
     const QStringList files{photo(QStringLiteral("First.jpg")), photo(QStringLiteral("Second.JPG"))};
-    state->setMacImportMode(QStringLiteral("photos"));
-    state->setMacFilePicker(true);
+    state->setImportMode(QStringLiteral("photos"));
+    state->setFilePicker(true);
     auto* dialog = find<QFileDialog>(QStringLiteral("photo-picker"));
     ASSERT_NE(dialog, nullptr);
     dialog->setDirectory(sources.path());
@@ -108,7 +108,7 @@ TEST_F(WorkspaceImportsTest, FilesChosenInTheDialogAreImported)
     ASSERT_EQ(dialog->selectedFiles().size(), 2);
     QMetaObject::invokeMethod(dialog, "accept"); // what its Open button does
     flushDeletes();
-    EXPECT_FALSE(state->macFilePicker());
+    EXPECT_FALSE(state->filePicker());
     ASSERT_TRUE(finished());
     EXPECT_EQ(names(), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
 }
@@ -140,7 +140,7 @@ TEST_F(WorkspaceImportsTest, FailureMessagesSayWhenNothingWasRead)
                 EXPECT_TRUE(ids.isEmpty());
             });
         else
-            imports().importMacFiles(urls(paths), QStringLiteral("photos"));
+            imports().importFiles(urls(paths), QStringLiteral("photos"));
         ASSERT_TRUE(finished());
         EXPECT_EQ(model->message(), c.message);
         EXPECT_EQ(called, c.picker) << "an import where everything failed still reports back";
@@ -162,7 +162,7 @@ TEST_F(WorkspaceImportsTest, CancelMidImportKeepsTheSetAsItWasAndNothingLateLand
         if (index == 1)
             QTest::mouseClick(find<TaveloButton>(QStringLiteral("import-cancel")), Qt::LeftButton);
     });
-    imports().importMacFiles(urls(files), QStringLiteral("photos"));
+    imports().importFiles(urls(files), QStringLiteral("photos"));
     EXPECT_TRUE(find<ImportStatus>(QStringLiteral("import-status"))->isPresented());
     ASSERT_TRUE(waitUntil([&] { return handled == 2; }));
     EXPECT_FALSE(model->busy()) << "Cancel ends busy at once";
@@ -175,7 +175,7 @@ TEST_F(WorkspaceImportsTest, CancelMidImportKeepsTheSetAsItWasAndNothingLateLand
     EXPECT_FALSE(model->message().has_value());
 
     // The next import runs as if nothing had happened.
-    imports().importMacFiles(urls({files[2]}), QStringLiteral("photos"));
+    imports().importFiles(urls({files[2]}), QStringLiteral("photos"));
     ASSERT_TRUE(finished());
     EXPECT_EQ(names(), (QStringList{QStringLiteral("3"), QStringLiteral("Old")}));
 }
@@ -191,7 +191,7 @@ TEST_F(WorkspaceImportsTest, ANewPickReplacesTheRunningImport)
     imports().importPhotos(second, std::nullopt, [&](const QList<QUuid>& ids) { secondIds = ids; });
     EXPECT_GT(imports().generation(), generation);
     // A file import does not start while the pick runs.
-    imports().importMacFiles(urls(first), QStringLiteral("photos"));
+    imports().importFiles(urls(first), QStringLiteral("photos"));
     ASSERT_TRUE(finished());
     ImagePipeline::shared().waitForIdle();
     settle();
@@ -209,14 +209,14 @@ TEST_F(WorkspaceImportsTest, AFullSetTakesOnlyItsFreePlaces)
         many << QStringLiteral("P%1").arg(i);
     addPhotos(many);
     const QStringList files{photo(QStringLiteral("x.jpg")), photo(QStringLiteral("y.jpg")), photo(QStringLiteral("z.jpg"))};
-    imports().importMacFiles(urls(files), QStringLiteral("photos"));
+    imports().importFiles(urls(files), QStringLiteral("photos"));
     ASSERT_TRUE(finished());
     EXPECT_EQ(model->photos().size(), 50);
     EXPECT_EQ(model->message(), QStringLiteral("Up to 50 photos per session. Added the first 2."));
     model->setMessage(std::nullopt);
     flushDeletes();
 
-    imports().importMacFiles(urls(files), QStringLiteral("photos"));
+    imports().importFiles(urls(files), QStringLiteral("photos"));
     ASSERT_TRUE(finished());
     EXPECT_EQ(model->message(), QStringLiteral("Up to 50 photos per session. No photo was added."));
 }
@@ -227,7 +227,7 @@ TEST_F(WorkspaceImportsTest, BackgroundAndLogoTakeTheFirstFileAsOneStep)
     const FrameSettings before = model->current()->settings;
     const auto undo = model->undoStack().size();
 
-    imports().importMacFiles(urls({photo(QStringLiteral("bg.jpg")), photo(QStringLiteral("other.jpg"))}),
+    imports().importFiles(urls({photo(QStringLiteral("bg.jpg")), photo(QStringLiteral("other.jpg"))}),
                              QStringLiteral("background"));
     ASSERT_TRUE(finished());
     FrameSettings settings = model->current()->settings;
@@ -238,7 +238,7 @@ TEST_F(WorkspaceImportsTest, BackgroundAndLogoTakeTheFirstFileAsOneStep)
     EXPECT_EQ(model->photos().size(), 1);
     EXPECT_EQ(libraryFiles().size(), 1) << "only the first file is copied";
 
-    imports().importMacFiles(urls({photo(QStringLiteral("logo.png"), 400, 200)}), QStringLiteral("anything else"));
+    imports().importFiles(urls({photo(QStringLiteral("logo.png"), 400, 200)}), QStringLiteral("anything else"));
     ASSERT_TRUE(finished());
     const TextLayer logo = model->current()->settings.layers[LayerIndex::watermark];
     EXPECT_TRUE(logo.visible);
@@ -251,7 +251,7 @@ TEST_F(WorkspaceImportsTest, BackgroundAndLogoTakeTheFirstFileAsOneStep)
 
     // A logo that cannot be read leaves the settings and the history alone.
     const auto steps = model->undoStack().size();
-    imports().importMacFiles(urls({garbage(QStringLiteral("logo.jpg"))}), QStringLiteral("logo"));
+    imports().importFiles(urls({garbage(QStringLiteral("logo.jpg"))}), QStringLiteral("logo"));
     ASSERT_TRUE(finished());
     EXPECT_EQ(model->undoStack().size(), steps);
     EXPECT_EQ(model->message(), QStringLiteral("The file could not be read."));
@@ -268,10 +268,10 @@ TEST_F(WorkspaceImportsTest, UseMyStyleAppliesThePreferredStyleToOneImport)
     const double savedAt = model->presets().first().lastUsed.value_or(0);
     model->removePhotos({model->photos().first().id});
 
-    state->setMacUseMyStyle(true);
+    state->setUseMyStyle(true);
     QTest::qWait(5); // a later use, on a millisecond clock
-    imports().importMacFiles(urls({photo(QStringLiteral("new.jpg"))}), QStringLiteral("photos"));
-    EXPECT_FALSE(state->macUseMyStyle());
+    imports().importFiles(urls({photo(QStringLiteral("new.jpg"))}), QStringLiteral("photos"));
+    EXPECT_FALSE(state->useMyStyle());
     ASSERT_TRUE(finished());
     const PhotoItem imported = model->photos().first();
     EXPECT_EQ(imported.settings.style, FrameStyle::instant);
@@ -281,14 +281,14 @@ TEST_F(WorkspaceImportsTest, UseMyStyleAppliesThePreferredStyleToOneImport)
 
     // The next import from the start screen takes the plain template again.
     model->removePhotos({imported.id});
-    imports().importMacFiles(urls({photo(QStringLiteral("next.jpg"))}), QStringLiteral("photos"));
+    imports().importFiles(urls({photo(QStringLiteral("next.jpg"))}), QStringLiteral("photos"));
     ASSERT_TRUE(finished());
     EXPECT_EQ(model->photos().first().settings.style, FrameStyle::simple);
 }
 
 TEST_F(WorkspaceImportsTest, OpenedFilesWaitForARunningImportAndTheFileDialog)
 {
-    imports().importMacFiles(urls({photo(QStringLiteral("A1.jpg")), photo(QStringLiteral("A2.jpg"))}),
+    imports().importFiles(urls({photo(QStringLiteral("A1.jpg")), photo(QStringLiteral("A2.jpg"))}),
                              QStringLiteral("photos"));
     ASSERT_TRUE(model->busy());
     // Handed over while the import runs: a drop now would be refused, these wait.
@@ -304,8 +304,8 @@ TEST_F(WorkspaceImportsTest, OpenedFilesWaitForARunningImportAndTheFileDialog)
     flushDeletes();
 
     // While the file dialog is open the files wait for it, and take none of its choices.
-    state->setMacImportMode(QStringLiteral("background"));
-    state->setMacFilePicker(true);
+    state->setImportMode(QStringLiteral("background"));
+    state->setFilePicker(true);
     auto* dialog = find<QFileDialog>(QStringLiteral("photo-picker"));
     ASSERT_NE(dialog, nullptr);
     view->openFiles(urls({photo(QStringLiteral("D.jpg"))}));
@@ -376,7 +376,7 @@ int quitDuringImport()
     WorkspaceState state;
     WorkspaceImports imports(model, state);
     QObject::connect(&imports, &WorkspaceImports::itemHandled, [] { QCoreApplication::quit(); });
-    imports.importMacFiles(files, QStringLiteral("photos"));
+    imports.importFiles(files, QStringLiteral("photos"));
     return QCoreApplication::exec();
 }
 

@@ -107,7 +107,7 @@ TEST_F(WorkspaceToolbarTest, ShortcutsActOnlyWhileTheirButtonIsEnabled)
     model->setBusy(true);
     press(Qt::CTRL | Qt::Key_O);
     press(Qt::CTRL | Qt::Key_Z);
-    EXPECT_FALSE(state->macFilePicker());
+    EXPECT_FALSE(state->filePicker());
     EXPECT_EQ(model->undoStack().size(), 1);
     // Settings stays usable during an import.
     press(Qt::CTRL | Qt::Key_Comma);
@@ -126,11 +126,11 @@ TEST_F(WorkspaceToolbarTest, ShortcutsActOnlyWhileTheirButtonIsEnabled)
     EXPECT_DOUBLE_EQ(model->current()->settings.scale, 0.5);
 
     // Ctrl+O always opens the importer for photos.
-    state->setMacImportMode(QStringLiteral("logo"));
+    state->setImportMode(QStringLiteral("logo"));
     press(Qt::CTRL | Qt::Key_O);
-    EXPECT_TRUE(state->macFilePicker());
-    EXPECT_EQ(state->macImportMode(), QStringLiteral("photos"));
-    state->setMacFilePicker(false);
+    EXPECT_TRUE(state->filePicker());
+    EXPECT_EQ(state->importMode(), QStringLiteral("photos"));
+    state->setFilePicker(false);
 }
 
 TEST_F(WorkspaceToolbarTest, CollageStartsFromTheFirstNinePhotosInSetOrder)
