@@ -10,6 +10,7 @@
 #include "platform/Haptics.h"
 #include "ui/Motion.h"
 #include "ui/ProgressSpinner.h"
+#include "ui/Symbols.h"
 #include "ui/Theme.h"
 
 #include <QGestureEvent>
@@ -29,6 +30,9 @@ constexpr double shadowBlur = 8;
 constexpr double shadowDrop = 2;
 constexpr double shadowAlpha = 0.08;
 constexpr double shadowPad = 16;
+
+// The still mark that stands for a photo that cannot be read.
+constexpr double failureMarkSide = 40;
 
 bool reduceMotion()
 {
@@ -65,6 +69,7 @@ CanvasView::CanvasView(EditorModel& model, std::function<void(const QString&)> o
     connect(&model_, &EditorModel::backgroundPreviewChanged, this, redraw);
     connect(&model_, &EditorModel::watermarkPreviewChanged, this, redraw);
     connect(&model_, &EditorModel::handwritingPreviewChanged, this, redraw);
+    connect(&model_, &EditorModel::previewFailedChanged, this, redraw);
     connect(&Theme::notifier(), &Theme::changed, this, qOverload<>(&QWidget::update));
     connect(&guides_, &CanvasGuides::changed, this, qOverload<>(&QWidget::update));
     connect(&fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -99,6 +104,11 @@ bool CanvasView::showsCanvas() const
     return shown().has_value();
 }
 
+bool CanvasView::showsReadFailure() const
+{
+    return model_.current() && model_.preview().isNull() && model_.previewFailed();
+}
+
 QRectF CanvasView::canvasRect() const
 {
     const std::optional<Shown> s = shown();
@@ -131,7 +141,8 @@ int CanvasView::handleAt(const Shown& s, QPointF widgetPos) const
 void CanvasView::refreshContent()
 {
     const bool showing = showsCanvas();
-    spinner_->setVisible(!showing);
+    // A load that failed brings nothing more: no waiting is shown for it.
+    spinner_->setVisible(!showing && !showsReadFailure());
     if (!showing) {
         // Nothing to hold on to: a gesture cannot outlive its photo.
         press_.reset();
@@ -156,6 +167,17 @@ void CanvasView::paintEvent(QPaintEvent*)
     const std::optional<Shown> s = shown();
     if (s)
         paintFrame(painter, *s);
+    else if (showsReadFailure())
+        paintReadFailure(painter);
+}
+
+void CanvasView::paintReadFailure(QPainter& painter)
+{
+    const QPointF centre = QRectF(rect()).center();
+    const QRectF mark(centre.x() - failureMarkSide / 2, centre.y() - failureMarkSide / 2, failureMarkSide,
+                      failureMarkSide);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Symbols::paint(painter, QStringLiteral("exclamationmark.triangle"), mark, Theme::color(Theme::inkSecondary));
 }
 
 void CanvasView::paintFrame(QPainter& painter, const Shown& s)

@@ -23,7 +23,8 @@ class ProgressSpinner;
 // (Ctrl+wheel, the touchpad's pinch, a touch pinch); each shown text or logo
 // layer takes a drag and a double-click, which is reported through
 // `onEditText`. Every edit goes through the model with one undo checkpoint per
-// gesture. Shows a progress indicator while there is no photo or preview.
+// gesture. Shows a progress indicator while there is no photo or preview yet,
+// and a still warning mark instead when the photo's file cannot be read.
 class CanvasView : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,9 @@ public:
 
     // True when the framed photo shows (a current photo with its preview).
     bool showsCanvas() const;
+    // True when the current photo's preview failed to load and nothing shows
+    // but the warning mark.
+    bool showsReadFailure() const;
     // The fitted canvas in widget coordinates; empty while none shows.
     QRectF canvasRect() const;
     // The handles in canvas coordinates, photo first; empty while none shows.
@@ -75,6 +79,7 @@ private:
 
     void refreshContent();
     void paintFrame(QPainter& painter, const Shown& shown);
+    void paintReadFailure(QPainter& painter);
     const QImage& frameFor(const Shown& shown, qreal dpr);
     const QImage& shadowFor(QSizeF size, qreal dpr);
     const QImage& photoFor(const Shown& shown, qreal dpr);

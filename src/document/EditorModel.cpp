@@ -191,6 +191,7 @@ struct EditorModel::Private {
     QImage watermarkPreview;
     QImage handwritingPreview;
     QList<Ink> palette;
+    bool previewFailed = false;
     bool busy = false;
     std::optional<QString> message;
     QString importProgress;
@@ -242,6 +243,14 @@ struct EditorModel::Private {
         emit q->paletteChanged();
     }
 
+    void setPreviewFailed(bool value)
+    {
+        if (previewFailed == value)
+            return;
+        previewFailed = value;
+        emit q->previewFailedChanged();
+    }
+
     void setMessage(const std::optional<QString>& value)
     {
         if (message == value)
@@ -266,6 +275,7 @@ struct EditorModel::Private {
     {
         setImage(preview, QImage(), &EditorModel::previewChanged);
         setImage(backgroundPreview, QImage(), &EditorModel::backgroundPreviewChanged);
+        setPreviewFailed(false); // a failure belonged to the photo shown before
     }
 
     void clearAllPreviews()
@@ -516,11 +526,14 @@ struct EditorModel::Private {
             done.waitForFinished(); // rethrows the load's failure
         } catch (...) {
             setMessage(readFailureText());
+            if (selected == item.id)
+                setPreviewFailed(true);
             return;
         }
         if (done.resultCount() == 0 || selected != item.id)
             return;
         const PreviewImages images = done.result();
+        setPreviewFailed(false);
         loadedFile = item.file;
         loadedImage = images.photo;
         setImage(preview, images.photo, &EditorModel::previewChanged);
@@ -579,6 +592,7 @@ const QImage& EditorModel::preview() const { return d->preview; }
 const QImage& EditorModel::backgroundPreview() const { return d->backgroundPreview; }
 const QImage& EditorModel::watermarkPreview() const { return d->watermarkPreview; }
 const QImage& EditorModel::handwritingPreview() const { return d->handwritingPreview; }
+bool EditorModel::previewFailed() const { return d->previewFailed; }
 const QList<Ink>& EditorModel::palette() const { return d->palette; }
 bool EditorModel::busy() const { return d->busy; }
 

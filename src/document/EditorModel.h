@@ -59,6 +59,10 @@ public:
     const QImage& backgroundPreview() const;
     const QImage& watermarkPreview() const;
     const QImage& handwritingPreview() const;
+    // True once the selected photo's last load failed (its file cannot be
+    // read): nothing more is coming until something changes. Cleared by a
+    // load that succeeds and whenever the selection moves to another photo.
+    bool previewFailed() const;
     const QList<Ink>& palette() const;
     bool busy() const;
     void setBusy(bool busy);
@@ -122,6 +126,7 @@ signals:
     void backgroundPreviewChanged();
     void watermarkPreviewChanged();
     void handwritingPreviewChanged();
+    void previewFailedChanged();
     void paletteChanged();
     void busyChanged();
     void messageChanged();

@@ -68,6 +68,7 @@ PaletteRow::PaletteRow(EditorModel& model, std::function<void(const Ink&)> apply
     column->addWidget(busy_);
 
     connect(&model_, &EditorModel::paletteChanged, this, &PaletteRow::refresh);
+    connect(&model_, &EditorModel::previewFailedChanged, this, &PaletteRow::refresh);
     LanguageObserver::watch(this, [this] {
         title_->setText(AppLanguage::text("照片主色 · Top 3", "Photo colors · Top 3", "Couleurs de la photo · Top 3"));
         refresh();
@@ -92,5 +93,6 @@ void PaletteRow::refresh()
         row_->insertWidget(i, swatch);
         swatches_.append(swatch);
     }
-    busy_->setVisible(palette.isEmpty());
+    // No colours are coming from a photo that cannot be read.
+    busy_->setVisible(palette.isEmpty() && !model_.previewFailed());
 }

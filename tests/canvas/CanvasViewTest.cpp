@@ -38,9 +38,10 @@ protected:
     }
     void TearDown() override { Accessibility::shared().setReduceMotionForTesting(std::nullopt); }
 
+    // Completes the newest load with a red photo.
     void loadPreview()
     {
-        previews->complete(0, [](PreviewImages& images) {
+        previews->complete(previews->count() - 1, [](PreviewImages& images) {
             images.photo = QImage(400, 300, QImage::Format_RGB32);
             images.photo.fill(Qt::red);
         });
@@ -79,6 +80,28 @@ TEST_F(CanvasViewTest, ShowsProgressUntilThePreviewArrivesThenTheFittedFrame)
     EXPECT_EQ(view.objectName(), QStringLiteral("editor-canvas"));
     EXPECT_EQ(qRed(pixel(photoCentre())), 255);
     EXPECT_EQ(pixel(QPoint(230, 30)), qRgb(255, 255, 255)); // the frame's white margin
+}
+
+// An unreadable photo brings nothing more: the canvas stops waiting and shows
+// a still mark instead of the frame, with nothing to drag.
+TEST_F(CanvasViewTest, AFailedLoadStopsTheProgressAndShowsAStillMark)
+{
+    const QRgb background = pixel(QPoint(5, 5));
+    previews->fail(0);
+    EXPECT_TRUE(view.showsReadFailure());
+    EXPECT_FALSE(view.findChild<ProgressSpinner*>()->isVisible());
+    EXPECT_FALSE(view.showsCanvas());
+    EXPECT_TRUE(view.handles().isEmpty());
+    const QImage shot = view.grab().toImage();
+    EXPECT_NE(shot.pixel(view.rect().center()), background); // the mark at the centre
+    EXPECT_EQ(shot.pixel(QPoint(230, 30)), background);     // and no frame
+
+    model.select(model.current()->id); // selected again: a new load, waited for
+    EXPECT_FALSE(view.showsReadFailure());
+    EXPECT_TRUE(view.findChild<ProgressSpinner*>()->isVisible());
+    loadPreview();
+    EXPECT_TRUE(view.showsCanvas());
+    EXPECT_FALSE(view.findChild<ProgressSpinner*>()->isVisible());
 }
 
 TEST_F(CanvasViewTest, DraggingThePhotoMovesItWithGuidesAndOneUndoStep)

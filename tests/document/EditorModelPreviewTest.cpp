@@ -71,6 +71,32 @@ TEST_F(EditorModelPreview, UnreadablePhotoShowsTheNoticeAndKeepsWhatWasShown)
     }
 }
 
+// A failed load says so until the photo shows or another photo is selected;
+// a failure of a load already cancelled says nothing.
+TEST_F(EditorModelPreview, AFailedLoadIsKnownUntilAPreviewArrivesOrTheSelectionMoves)
+{
+    EXPECT_FALSE(model.previewFailed());
+    previews->fail(0);
+    EXPECT_TRUE(model.previewFailed());
+    EXPECT_TRUE(model.preview().isNull());
+
+    model.loadPreview(); // tried again, e.g. after an edit: still failed while it runs
+    EXPECT_TRUE(model.previewFailed());
+    previews->complete(latest());
+    EXPECT_FALSE(model.previewFailed());
+
+    model.select(b.id);
+    previews->fail(latest());
+    ASSERT_TRUE(model.previewFailed());
+    model.select(a.id);
+    EXPECT_FALSE(model.previewFailed());
+
+    const size_t stale = latest();
+    model.select(b.id);
+    previews->fail(stale);
+    EXPECT_FALSE(model.previewFailed());
+}
+
 TEST_F(EditorModelPreview, MissingOptionalImagesLeaveThePhotoShownAndAreNamed)
 {
     const struct {

@@ -71,6 +71,14 @@ TEST_F(BackgroundControlsTest, PhotoColourBecomesTheBackgroundInOneStepEvenWhenU
     EXPECT_EQ(steps(), 2);
 }
 
+TEST_F(BackgroundControlsTest, NoColoursAreAwaitedFromAnUnreadablePhoto)
+{
+    EXPECT_TRUE(shown("palette-busy"));
+    previews->fail(previews->count() - 1);
+    EXPECT_FALSE(shown("palette-busy"));
+    EXPECT_TRUE(find<PaletteRow>("background-palette")->swatches().isEmpty());
+}
+
 TEST_F(BackgroundControlsTest, ColourDialogShowsLiveAndOkIsOneStepFromTheOriginal)
 {
     auto* well = find<ColourWell>("background-color");
