@@ -95,7 +95,7 @@ CollageSaver::CollageSaver(QObject* context, CollageRenderer::Input input, Done 
         } catch (const PipelineCancelled&) {
             cancelled = true;
         } catch (const QException&) {
-            // A photo that could not be decoded, or the file could not be written.
+            // The collage could not be encoded or written.
         }
         if (cancelled || !shared->deliver())
             return;
@@ -123,7 +123,13 @@ QImage CollageSaver::renderNow(const CollageRenderer::Input& input, const Cancel
             return QImage();
         // Decoded at the size it is drawn: the same pixels as a larger
         // decode shrunk on drawing, at a fraction of the cost.
-        return pipeline.thumbnailNow(cell.photo->file, std::min(longSide, maxDecodePixel));
+        try {
+            return pipeline.thumbnailNow(cell.photo->file, std::min(longSide, maxDecodePixel));
+        } catch (const PipelineError&) {
+            // A photo that cannot be read leaves its cell without a picture;
+            // the rest of the collage is still worth keeping.
+            return QImage();
+        }
     });
     pass(Stage::rendered, cancel, hook);
     return image;

@@ -28,10 +28,9 @@ public:
     enum class Stage { decode, rendered, encoded, written };
     using StageHook = std::function<void(Stage)>;
 
-    // `done` gets the new photo, or nothing when the save failed (a photo
-    // could not be decoded, the file could not be written). It runs on the
-    // thread of `context` and never after `context` is destroyed or the save
-    // is cancelled.
+    // `done` gets the new photo, or nothing when the save failed (the file
+    // could not be written). It runs on the thread of `context` and never
+    // after `context` is destroyed or the save is cancelled.
     using Done = std::function<void(std::optional<PhotoItem>)>;
     CollageSaver(QObject* context, CollageRenderer::Input input, Done done, StageHook hook = {});
     // Cancels a save still running.
@@ -44,8 +43,8 @@ public:
     void cancel();
 
     // ---- synchronous forms, run on the calling thread ----
-    // The rendered collage; throws PipelineError::unreadable when a cell's
-    // photo cannot be decoded, PipelineCancelled when cancelled.
+    // The rendered collage; a cell whose photo cannot be decoded is drawn
+    // without it. Throws PipelineCancelled when cancelled.
     static QImage renderNow(const CollageRenderer::Input& input, const CancelToken& cancel = {},
                             const StageHook& hook = {});
     // Renders, encodes and writes; the written file's name in the library

@@ -467,18 +467,42 @@ TEST_F(CollageStudio, AFullSetWritesNothing)
               model.message());
 }
 
-TEST_F(CollageStudio, AnUnreadablePhotoFailsTheSave)
+// A photo that cannot be read leaves its cell without a picture; the others
+// are saved as usual.
+TEST_F(CollageStudio, AnUnreadablePhotoIsLeftOutOfTheSavedCollage)
 {
-    const PhotoItem a = addPhoto(), broken = addBrokenPhoto();
-    CollageStudioState studio(model, ids({a, broken}), noImporter());
-    QSignalSpy saved(&studio, &CollageStudioState::saved);
-    studio.finish();
-    ASSERT_TRUE(waitUntil([&] { return !studio.saving(); }));
-    EXPECT_EQ(QStringLiteral("Could not save the collage."), model.message());
-    EXPECT_TRUE(collageFiles().isEmpty());
-    EXPECT_EQ(2, model.photos().size());
-    EXPECT_EQ(0, saved.count());
-    EXPECT_EQ(2, studio.cells().size()); // the studio keeps its work
+    const struct {
+        const char* name;
+        std::function<PhotoItem()> add;
+    } cases[] = {
+        {"not an image", [&] { return addBrokenPhoto(); }},
+        {"file missing",
+         [&] {
+             const PhotoItem photo = bare({64, 48});
+             addToSet(photo);
+             return photo;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PhotoItem readable = addPhoto({64, 48}, Qt::red);
+        const PhotoItem unreadable = c.add();
+        const qsizetype before = model.photos().size();
+        CollageStudioState studio(model, ids({readable, unreadable}), noImporter());
+        QSignalSpy saved(&studio, &CollageStudioState::saved);
+        model.setMessage(std::nullopt);
+        studio.finish();
+        ASSERT_TRUE(waitUntil([&] { return !studio.saving(); }));
+        EXPECT_EQ(1, saved.count());
+        EXPECT_EQ(std::nullopt, model.message());
+        ASSERT_EQ(before + 1, model.photos().size());
+        const PhotoItem collage = model.photos().first();
+        EXPECT_EQ("Collage", collage.name);
+        const QImage written = ImageDecoder::read(library.filePath(collage.file), 2400);
+        ASSERT_EQ(QSize(1920, 2400), written.size());
+        EXPECT_TRUE(RenderTest::near(Qt::red, written.pixel(960, 600), 12));
+        EXPECT_TRUE(RenderTest::near(studio.background(), written.pixel(960, 1800), 12));
+    }
 }
 
 // Cancelled at any point, a save leaves no file and calls nobody back.
