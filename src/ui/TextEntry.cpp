@@ -1,7 +1,9 @@
 #include "ui/TextEntry.h"
 
 #include <QAbstractSpinBox>
+#include <QActionEvent>
 #include <QApplication>
+#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -87,6 +89,25 @@ public:
     }
 };
 
+// A spin box builds its menu from its line's own and adds its steps to it, in
+// a loop of its own: the line's Undo and Redo are hidden as the menu takes them.
+class SpinBoxMenus : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            // Not a menu yet while it is being built: watched until it is.
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
+                child->installEventFilter(this);
+        } else if (event->type() == QEvent::ActionAdded && qobject_cast<QMenu*>(watched)) {
+            QAction* action = static_cast<QActionEvent*>(event)->action();
+            if (isHistoryAction(action, "QLineEdit"))
+                action->setVisible(false);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 namespace TextEntry {
@@ -107,6 +128,7 @@ bool isField(const QWidget* widget)
 void useWindowHistory(QWidget* root)
 {
     static HistoryKeys keys;
+    static SpinBoxMenus spinBoxMenus;
     // Keys and menus reach a field once it has the focus: it is taken over then,
     // so fields that panels add later are covered too.
     QObject::connect(qApp, &QApplication::focusChanged, root, [root](QWidget*, QWidget* now) {
@@ -115,6 +137,9 @@ void useWindowHistory(QWidget* root)
         now->installEventFilter(&keys);
         if (auto* area = qobject_cast<QAbstractScrollArea*>(now))
             area->viewport()->installEventFilter(&keys);
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(now))
+            if (auto* line = spin->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+                line->installEventFilter(&spinBoxMenus);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <cmath>
 
@@ -143,6 +144,33 @@ TEST_F(InspectorPanelsTest, UndoAndRedoKeysInAPanelFieldStepTheEditorsHistory)
 
 // A right click on a field offers its own editing commands, but no Undo or
 // Redo of its own beside the editor's.
+// The shown entries of the menu that a right click on `target` opens; the menu
+// is closed again. A spin box runs its menu in a loop of its own, so the menu
+// is read from a timer either way.
+QStringList contextMenuTitles(QWidget* target)
+{
+    QStringList titles;
+    bool read = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (const QAction* action : menu->actions())
+            if (action->isVisible() && !action->isSeparator())
+                titles << action->text().section(QLatin1Char('\t'), 0, 0);
+        read = true;
+        poll.stop();
+        menu->close();
+    });
+    poll.start();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(target, &request);
+    EXPECT_TRUE(waitUntil([&] { return read; }));
+    return titles;
+}
+
 TEST_F(InspectorPanelsTest, APanelFieldsMenuLeavesUndoToTheEditor)
 {
     addPhotos({QStringLiteral("one")});
@@ -153,31 +181,31 @@ TEST_F(InspectorPanelsTest, APanelFieldsMenuLeavesUndoToTheEditor)
     edit([](FrameSettings& s) { s.style = FrameStyle::film; });
     state->setInspectorTab(QStringLiteral("adjust"));
     auto* labelField = find<QLineEdit>(QStringLiteral("film-top-label"));
-    ASSERT_TRUE(waitUntil([&] { return labelField && labelField->isVisible(); }));
+    auto* numberField = find<QSpinBox>(QStringLiteral("film-number"));
+    ASSERT_TRUE(waitUntil([&] { return labelField && labelField->isVisible() && numberField->isVisible(); }));
 
-    // The mouse's menu of a text edit comes through its viewport.
-    const std::pair<QWidget*, QWidget*> targets[] = {{labelField, labelField},
-                                                     {layerField, layerField->viewport()}};
-    for (auto [field, target] : targets) {
-        SCOPED_TRACE(field->objectName().toStdString());
-        state->setInspectorTab(field == labelField ? QStringLiteral("adjust") : QStringLiteral("text"));
-        ASSERT_TRUE(waitUntil([&] { return field->isVisible(); }));
-        field->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
-        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
-        QApplication::sendEvent(target, &request);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            return menu != nullptr;
-        }));
-        QStringList titles;
-        for (const QAction* action : menu->actions())
-            titles << action->text().section(QLatin1Char('\t'), 0, 0);
-        EXPECT_TRUE(titles.contains(QStringLiteral("&Paste"))) << titles.join(u',').toStdString();
-        EXPECT_FALSE(titles.contains(QStringLiteral("&Undo")));
+    // The mouse's menu of a text edit comes through its viewport, a spin box's
+    // through the line inside it; each keeps its other entries.
+    const struct {
+        QWidget* field;
+        QWidget* target;
+        QStringList kept;
+    } cases[] = {
+        {labelField, labelField, {QStringLiteral("&Paste")}},
+        {layerField, layerField->viewport(), {QStringLiteral("&Paste")}},
+        {numberField, numberField->findChild<QLineEdit*>(), {QStringLiteral("&Paste"), QStringLiteral("&Step up")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        state->setInspectorTab(c.field == layerField ? QStringLiteral("text") : QStringLiteral("adjust"));
+        ASSERT_TRUE(waitUntil([&] { return c.field->isVisible(); }));
+        c.field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == c.field; }));
+        const QStringList titles = contextMenuTitles(c.target);
+        for (const QString& title : c.kept)
+            EXPECT_TRUE(titles.contains(title)) << titles.join(u',').toStdString();
+        EXPECT_FALSE(titles.contains(QStringLiteral("&Undo"))) << titles.join(u',').toStdString();
         EXPECT_FALSE(titles.contains(QStringLiteral("&Redo")));
-        menu->close();
         flushDeletes();
         QApplication::setActiveWindow(view.get());
     }
