@@ -9,6 +9,7 @@
 #include "document/PreviewSource.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImportedFile.h"
+#include "imaging/PipelinePreviewSource.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -37,6 +38,7 @@ public:
     {
         return QtFuture::makeReadyFuture(images_);
     }
+    QFuture<QSize> photoSize(const QString&) override { return QFuture<QSize>(); }
 
 private:
     PreviewImages images_;
@@ -102,7 +104,7 @@ void canvasRepaintWhileDragging(benchmark::State& state)
     PreviewImages images;
     images.photo = preview;
     images.background = preview.scaled(200, 133);
-    auto model = std::make_unique<EditorModel>(false, EditorModelOptions{{}, std::make_shared<ReadyPreviews>(images)});
+    auto model = std::make_unique<EditorModel>(false, EditorModelOptions{.previewSource = std::make_shared<ReadyPreviews>(images)});
     PhotoItem item;
     item.id = QUuid::createUuid();
     item.file = QStringLiteral("bench.jpg");
@@ -149,7 +151,7 @@ int canvasShotCommand(const QStringList& args)
     const ImportedFile imported = ImportedFile::receive(args.at(0));
     const PhotoItem inspected = ImagePipeline::shared().inspectNow(imported);
     for (int i = 0; i < 3; ++i) {
-        EditorModel model(false);
+        EditorModel model(false, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()});
         PhotoItem item = inspected;
         item.id = QUuid::createUuid();
         item.settings = styleSettings(styles[i], item);

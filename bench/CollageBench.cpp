@@ -11,6 +11,7 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "imaging/ImagePipeline.h"
+#include "imaging/PipelinePreviewSource.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -157,7 +158,7 @@ int seedLibrary(const QStringList& args)
         std::fprintf(stderr, "seed-library: at least one PHOTO required\n");
         return 2;
     }
-    EditorModel model(true);
+    EditorModel model(true, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()});
     QList<PhotoItem> items;
     for (const QString& photo : photos) {
         try {

@@ -9,6 +9,7 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "imaging/ImagePipeline.h"
+#include "imaging/PipelinePreviewSource.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,7 +32,7 @@ int collageBoard(const QStringList& args)
     LibraryPaths::setRootForTesting(library.path());
     QList<QUuid> seed;
     {
-        EditorModel model(false);
+        EditorModel model(false, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()});
         QList<PhotoItem> items;
         for (const QString& photo : photos)
             items << ImagePipeline::shared().inspectNow(ImportedFile::receive(photo));

@@ -18,6 +18,7 @@ public:
     {
         return QFuture<PreviewImages>();
     }
+    QFuture<QSize> photoSize(const QString&) override { return QFuture<QSize>(); }
 };
 
 EditorModelOptions benchOptions()

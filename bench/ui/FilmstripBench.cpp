@@ -11,6 +11,7 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "imaging/ImageDecoder.h"
+#include "imaging/PipelinePreviewSource.h"
 #include "imaging/ThumbnailCache.h"
 #include "ui/EditedThumbnail.h"
 #include "ui/ThumbnailButton.h"
@@ -60,7 +61,7 @@ QList<PhotoItem> prepareLibrary(const QStringList& sources, int count, const QSt
 Run measure(const QList<PhotoItem>& items)
 {
     ThumbnailCache::shared().clear();
-    EditorModel model(false);
+    EditorModel model(false, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()});
     WorkspaceState state;
     QWidget window;
     window.resize(1100, Filmstrip::rowHeight);

@@ -12,6 +12,7 @@
 #include "document/LibraryPaths.h"
 #include "imaging/ImagePipeline.h"
 #include "WindowBenchSetup.h"
+#include "imaging/PipelinePreviewSource.h"
 #include "workspace/EditorView.h"
 
 #include <QApplication>
@@ -93,7 +94,7 @@ Round importOnce(const QList<QUrl>& files)
     LibraryPaths::setRootForTesting(library.path());
     Round round;
     {
-        EditorView view(std::make_unique<EditorModel>(false));
+        EditorView view(std::make_unique<EditorModel>(false, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()}));
         view.resize(1440, 920);
         view.show();
         QCoreApplication::processEvents();

@@ -14,6 +14,7 @@
 #include "document/Session.h"
 #include "imaging/ImagePipeline.h"
 #include "WindowBenchSetup.h"
+#include "imaging/PipelinePreviewSource.h"
 #include "workspace/EditorView.h"
 
 #include <QApplication>
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     {
-        EditorView view(std::make_unique<EditorModel>(true));
+        EditorView view(std::make_unique<EditorModel>(true, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()}));
         view.resize(1440, 920);
         view.show();
         view.grab(); // drawn once, every panel laid out

@@ -9,6 +9,7 @@
 #include "export/SetPreviewView.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImportedFile.h"
+#include "imaging/PipelinePreviewSource.h"
 #include "imaging/ThumbnailCache.h"
 #include "ui/EditedThumbnail.h"
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir library;
     LibraryPaths::setRootForTesting(library.path());
-    EditorModel model(false);
+    EditorModel model(false, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()});
     QList<PhotoItem> items;
     for (int i = 0; i < count; ++i)
         items << ImagePipeline::shared().inspectNow(ImportedFile::receive(sources[i % sources.size()]));

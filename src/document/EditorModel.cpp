@@ -549,17 +549,11 @@ struct EditorModel::Private {
 
 // ---- construction ----------------------------------------------------------
 
-EditorModel::EditorModel(bool loadSession, QObject* parent)
-    : EditorModel(loadSession, EditorModelOptions{}, parent)
-{
-}
-
 EditorModel::EditorModel(bool loadSession, EditorModelOptions options, QObject* parent)
     : QObject(parent)
     , d(new Private(this, std::move(options)))
 {
-    if (!d->options.previewSource)
-        d->options.previewSource = PreviewSource::pipeline();
+    Q_ASSERT_X(d->options.previewSource, "EditorModel", "built without a preview source");
     d->saveTimer.setSingleShot(true);
     d->saveTimer.setTimerType(Qt::PreciseTimer);
     connect(&d->saveTimer, &QTimer::timeout, this, [this] { d->firePendingSave(); });

@@ -20,13 +20,13 @@
 
 class PreviewSource;
 
-// What a model is built with besides the session flag. The defaults are the
-// application's; tests shorten the save delay and load previews from a source
-// they control.
+// What a model is built with besides the session flag. The window loads
+// previews with the image pipeline; tests shorten the save delay and load
+// previews from a source they control.
 struct EditorModelOptions {
     // How long a debounced save waits after the last change.
     std::chrono::milliseconds saveDelay{350};
-    // Where preview loads come from; null uses the image pipeline.
+    // Where preview loads come from; required.
     std::shared_ptr<PreviewSource> previewSource;
 };
 
@@ -44,7 +44,6 @@ public:
     // selected photo's previews; `message` may already be set when the saved
     // session could not be opened (it is kept aside, never overwritten).
     // Without it, nothing is ever read, saved or deleted.
-    explicit EditorModel(bool loadSession, QObject* parent = nullptr);
     EditorModel(bool loadSession, EditorModelOptions options, QObject* parent = nullptr);
     // Writes a pending save before going.
     ~EditorModel() override;

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QList>
 
-#include <memory>
 #include <optional>
 
 // Everything the editor shows of the selected photo besides its settings.
@@ -26,8 +25,9 @@ struct PreviewImages {
     bool handwritingMissing = false;
 };
 
-// Where the editor model's preview loads come from. The application uses the
-// image pipeline; tests put in a source they complete by hand.
+// Where the editor model's preview loads come from. The window puts in the
+// image pipeline's source (PipelinePreviewSource); tests put in a source they
+// complete by hand.
 class PreviewSource {
 public:
     virtual ~PreviewSource() = default;
@@ -40,15 +40,11 @@ public:
                                         const CancelToken& cancel) = 0;
 
     // The upright pixel size of the library photo `file`, read off the GUI
-    // thread; fails with an exception when the file cannot be read. The
-    // default asks the image pipeline.
-    virtual QFuture<QSize> photoSize(const QString& file);
+    // thread; fails with an exception when the file cannot be read.
+    virtual QFuture<QSize> photoSize(const QString& file) = 0;
 
     // Whether a photo size kept as two numbers (in a session file) is one
     // the image reader could have given: whole, positive, finite and within
     // the decode bound.
     static bool isUsableSize(double width, double height);
-
-    // The application's source: each load is one job on ImagePipeline::shared().
-    static std::shared_ptr<PreviewSource> pipeline();
 };

@@ -68,7 +68,7 @@ bool FolderExportRun::start(const QString& folder, const QList<PhotoItem>& batch
     try {
         folder_ = std::make_shared<const ExportFolder>(folder);
     } catch (const FileSystemError& error) {
-        endFailed(failedText(batch.first(), 0, error.errorDescription()));
+        endFailed(failedText(batch.first(), 0, fileSystemErrorDescription(error)));
         return true;
     }
     // Until the run ends, a start after a crash knows to tidy this folder.
@@ -109,7 +109,7 @@ void FolderExportRun::exportNext()
         } catch (const PipelineError& error) {
             endFailed(failedText(batch_[files_.size()], int(files_.size()), error.errorDescription()));
         } catch (const FileSystemError& error) {
-            endFailed(failedText(batch_[files_.size()], int(files_.size()), error.errorDescription()));
+            endFailed(failedText(batch_[files_.size()], int(files_.size()), fileSystemErrorDescription(error)));
         } catch (const QUnhandledException&) {
             endFailed(failedText(batch_[files_.size()], int(files_.size()),
                                  AppLanguage::text("未知错误", "unknown error", "erreur inconnue")));

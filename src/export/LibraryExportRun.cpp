@@ -58,7 +58,7 @@ std::optional<QString> failure(QFuture<T> done)
     } catch (const PipelineError& error) {
         return error.errorDescription();
     } catch (const FileSystemError& error) {
-        return error.errorDescription();
+        return fileSystemErrorDescription(error);
     } catch (const QException&) {
     }
     return AppLanguage::text("未知错误", "unknown error", "erreur inconnue");

@@ -1,5 +1,6 @@
 #include "imaging/HeifFile.h"
 
+#include "core/SourceBounds.h"
 #include "imaging/HeifItems.h"
 #include "imaging/ImageResampler.h"
 #include "imaging/ImageSize.h"
@@ -151,7 +152,7 @@ std::optional<HeifFile> HeifFile::open(const RegularFile& source)
     // (and the descriptor it holds) lives as long as the context.
     auto reader = std::make_shared<Reader>(source);
     file.context_.reset(heif_context_alloc(), [reader](heif_context* context) { heif_context_free(context); });
-    heif_context_set_maximum_image_size_limit(file.context_.get(), ImageSize::maxSourceSide);
+    heif_context_set_maximum_image_size_limit(file.context_.get(), SourceBounds::maxSourceSide);
     heif_context_set_max_decoding_threads(file.context_.get(), QThread::idealThreadCount());
     if (heif_context_read_from_reader(file.context_.get(), &Reader::functions, reader.get(), nullptr).code
         != heif_error_Ok)
@@ -161,7 +162,7 @@ std::optional<HeifFile> HeifFile::open(const RegularFile& source)
         return std::nullopt;
     file.handle_.reset(handle, heif_image_handle_release);
     file.size_ = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
-    if (!ImageSize::isAcceptable(file.size_) || qint64(file.size_.width()) * file.size_.height() > maxDecodedPixels)
+    if (!SourceBounds::isAcceptable(file.size_) || qint64(file.size_.width()) * file.size_.height() > maxDecodedPixels)
         return std::nullopt;
     return file;
 }
@@ -182,7 +183,7 @@ QImage HeifFile::decode(const QRectF& region, const std::function<QSize(QSize de
     std::unique_ptr<heif_image, decltype(&heif_image_release)> image(decoded, heif_image_release);
     const QSize size(heif_image_get_width(decoded, heif_channel_R), heif_image_get_height(decoded, heif_channel_R));
     const auto planes = PlanarRgb::of(decoded, size, alpha);
-    if (!planes || !ImageSize::isAcceptable(size))
+    if (!planes || !SourceBounds::isAcceptable(size))
         return {};
     const QSize outSize = sizeFor(size);
     if (outSize.isEmpty())

@@ -1,5 +1,6 @@
 #include "imaging/ImageDecoder.h"
 
+#include "core/SourceBounds.h"
 #include "imaging/DecodeBuffers.h"
 #include "imaging/HeifFile.h"
 #include "imaging/ImageResampler.h"
@@ -88,7 +89,7 @@ std::optional<Header> readHeader(QImageReader& reader)
 {
     Header header;
     header.rawSize = reader.size();
-    if (!ImageSize::isAcceptable(header.rawSize))
+    if (!SourceBounds::isAcceptable(header.rawSize))
         return std::nullopt;
     header.transformation = reader.transformation();
     header.isJpeg = reader.format() == "jpeg";
@@ -238,7 +239,7 @@ QImage regionOf(const QImage& image, const QRectF& region, QSize size)
 
 QImage readRegion(const RegularFile& file, const QRectF& region, QSize size, DecodeBuffers* buffers)
 {
-    if (size.isEmpty() || !ImageSize::isAcceptable(size))
+    if (size.isEmpty() || !SourceBounds::isAcceptable(size))
         return {};
     return decode(file, {region, [size](QSize) { return size; }, buffers});
 }

@@ -1,6 +1,7 @@
 #include "imaging/ImagePipeline.h"
 
 #include "core/FrameGeometry.h"
+#include "core/SourceBounds.h"
 #include "document/LibraryPaths.h"
 #include "imaging/CameraCaptions.h"
 #include "imaging/CompositionRenderer.h"
@@ -255,7 +256,7 @@ struct ImagePipeline::State {
     // from the file, whose failure makes the photo unreadable.
     PhotoItem withUsableSize(PhotoItem item)
     {
-        if (!ImageSize::fromStored(item.width, item.height)) {
+        if (!SourceBounds::fromStored(item.width, item.height)) {
             const QSize whole = decodedSize(item.file);
             item.width = whole.width();
             item.height = whole.height();

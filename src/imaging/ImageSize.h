@@ -3,35 +3,12 @@
 #include <QImage>
 #include <QSize>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <optional>
 
-// Size rules shared by every decoder of the pipeline.
+// Size helpers shared by every decoder of the pipeline; the bounds on what
+// is taken in are core/SourceBounds.h.
 namespace ImageSize {
-
-// Files that declare more pixels than this are refused before anything is
-// decoded: the largest camera sensors stay well below it, and it bounds one
-// full decode to 1 GiB whatever a header claims.
-inline constexpr int64_t maxSourcePixels = int64_t(16384) * 16384;
-inline constexpr int maxSourceSide = 65535;
-
-inline bool isAcceptable(QSize size)
-{
-    return size.width() > 0 && size.height() > 0 && size.width() <= maxSourceSide
-           && size.height() <= maxSourceSide && int64_t(size.width()) * size.height() <= maxSourcePixels;
-}
-
-// A pixel size kept as two numbers (a photo's size in a session file): only
-// whole, positive, finite numbers within the bound above make one.
-inline std::optional<QSize> fromStored(double width, double height)
-{
-    const auto whole = [](double v) { return v >= 1 && v <= maxSourceSide && std::floor(v) == v; };
-    if (!whole(width) || !whole(height))
-        return std::nullopt;
-    const QSize size{int(width), int(height)};
-    return isAcceptable(size) ? std::optional(size) : std::nullopt;
-}
 
 // `size` shrunk so that its longer side is at most `maxPixel`, aspect kept;
 // never enlarged.

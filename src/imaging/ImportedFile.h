@@ -10,7 +10,7 @@ struct ImportedFile {
 
     // Copies `sourcePath` into the library folder. Throws
     // PipelineError::unreadable when it is not a regular file (after
-    // following a link), FileSystemError (imaging/PipelineError.h) when the
+    // following a link), FileSystemError (platform/FileSystemError.h) when the
     // copy fails; a failed copy leaves nothing behind.
     static ImportedFile receive(const QString& sourcePath);
 };

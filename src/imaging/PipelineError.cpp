@@ -31,15 +31,9 @@ const char* PipelineError::what() const noexcept
     return what_.constData();
 }
 
-QString FileSystemError::errorDescription() const
+QString fileSystemErrorDescription(const FileSystemError& error)
 {
     return AppLanguage::text("无法保存文件（%1）。", "The file could not be saved (%1).",
                              "Impossible d’enregistrer le fichier (%1).")
-        .arg(reason_);
-}
-
-const char* FileSystemError::what() const noexcept
-{
-    what_ = errorDescription().toUtf8();
-    return what_.constData();
+        .arg(error.reason());
 }

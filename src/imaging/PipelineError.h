@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSystemError.h"
+
 #include <QByteArray>
 #include <QException>
 #include <QString>
@@ -26,26 +28,9 @@ private:
     mutable QByteArray what_;
 };
 
-// A folder or file of the pipeline could not be created, copied or written.
-// Carries the system's own reason.
-class FileSystemError : public QException {
-public:
-    FileSystemError(QString path, QString reason) : path_(std::move(path)), reason_(std::move(reason)) {}
-
-    const QString& path() const { return path_; }
-    const QString& reason() const { return reason_; }
-    // The message in the current interface language, with the system's reason.
-    QString errorDescription() const;
-
-    const char* what() const noexcept override;
-    void raise() const override { throw *this; }
-    FileSystemError* clone() const override { return new FileSystemError(*this); }
-
-private:
-    QString path_;
-    QString reason_;
-    mutable QByteArray what_;
-};
+// The message for a failed file operation in the current interface
+// language, with the system's reason.
+QString fileSystemErrorDescription(const FileSystemError& error);
 
 // The caller cancelled the operation; nothing was written.
 class PipelineCancelled : public QException {

@@ -1,7 +1,7 @@
 #include "platform/ExportFolder.h"
 
-#include "imaging/PipelineError.h"
 #include "platform/ExportTarget.h"
+#include "platform/FileSystemError.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>

@@ -3,11 +3,12 @@
 #include "collage/studio/CollageStudio.h"
 #include "document/EditorModel.h"
 #include "export/SetPreviewView.h"
+#include "imaging/PipelinePreviewSource.h"
 #include "platform/Haptics.h"
-#include "platform/widgets/PhotoPicker.h"
 #include "signature/HandwritingSignature.h"
 #include "signature/HandwritingStudio.h"
 #include "ui/FileDrops.h"
+#include "ui/PhotoChooser.h"
 #include "workspace/Filmstrip.h"
 #include "workspace/ImportStatus.h"
 #include "workspace/ManagePhotosView.h"
@@ -46,7 +47,7 @@ bool hasLocalFiles(const QMimeData* mime)
 } // namespace
 
 EditorView::EditorView(QWidget* parent)
-    : EditorView(std::make_unique<EditorModel>(true), parent)
+    : EditorView(std::make_unique<EditorModel>(true, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()}), parent)
 {
 }
 
@@ -340,7 +341,7 @@ void EditorView::presentFilePicker()
         filePicker_, state_.filePicker(),
         [this, mode] {
             // Several photos at once; one background or logo.
-            QFileDialog* dialog = PhotoPicker::create(this, mode == QLatin1String("photos"));
+            QFileDialog* dialog = PhotoChooser::create(this, mode == QLatin1String("photos"));
             connect(dialog, &QDialog::accepted, this,
                     [this, dialog, mode] { importFiles(dialog->selectedUrls(), mode); });
             // "Use my style" holds for the files of this dialog only.

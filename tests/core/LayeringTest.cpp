@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // The project's own includes ("folder/File.h") of every source file under `folder`.
@@ -28,22 +30,25 @@ QMultiHash<QString, QString> includesUnder(const QString& folder)
     return found;
 }
 
-// Pure maths shares nothing above it; the document layer's values and rules
-// never depend on image code (the one exception is the preview source,
-// which hands its loads to the image pipeline).
-TEST(Layering, CoreAndDocumentNeverReachUpward)
+// Pure maths shares nothing above it; the platform layer builds on core
+// alone; the document layer's values and rules never depend on image code.
+TEST(Layering, LowerLayersNeverReachUpward)
 {
-    const QMultiHash<QString, QString> core = includesUnder(QStringLiteral("core"));
-    for (auto it = core.cbegin(); it != core.cend(); ++it)
-        EXPECT_TRUE(it.value().startsWith(QStringLiteral("core/"))) << it.key().toStdString() << " includes "
-                                                                    << it.value().toStdString();
-
-    const QMultiHash<QString, QString> document = includesUnder(QStringLiteral("document"));
-    for (auto it = document.cbegin(); it != document.cend(); ++it) {
-        if (it.key() == QStringLiteral("document/PreviewSource.cpp"))
-            continue;
-        EXPECT_FALSE(it.value().startsWith(QStringLiteral("imaging/"))) << it.key().toStdString() << " includes "
-                                                                        << it.value().toStdString();
+    const struct {
+        const char* folder;
+        QStringList allowed;
+    } layers[] = {
+        {"core", {QStringLiteral("core/")}},
+        {"platform", {QStringLiteral("core/"), QStringLiteral("platform/")}},
+        {"document", {QStringLiteral("core/"), QStringLiteral("platform/"), QStringLiteral("document/")}},
+    };
+    for (const auto& layer : layers) {
+        const QMultiHash<QString, QString> includes = includesUnder(QString::fromLatin1(layer.folder));
+        for (auto it = includes.cbegin(); it != includes.cend(); ++it) {
+            const bool allowed = std::any_of(layer.allowed.cbegin(), layer.allowed.cend(),
+                                             [&](const QString& prefix) { return it.value().startsWith(prefix); });
+            EXPECT_TRUE(allowed) << it.key().toStdString() << " includes " << it.value().toStdString();
+        }
     }
 }
 

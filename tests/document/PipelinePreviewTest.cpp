@@ -1,5 +1,6 @@
 #include "document/EditorModel.h"
 #include "imaging/ImagePipeline.h"
+#include "imaging/PipelinePreviewSource.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
 
@@ -20,7 +21,7 @@ class PipelinePreview : public ::testing::Test {
 protected:
     ScopedLibrary library;
     ScopedLanguage english{QStringLiteral("en")};
-    EditorModel model{false}; // previews from the image pipeline
+    EditorModel model{false, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()}};
     PhotoItem photo = makePhoto(QStringLiteral("A"));
     const QString background = QStringLiteral("B0000000-0000-4000-8000-000000000001.jpg");
     const QString logo = QStringLiteral("B0000000-0000-4000-8000-000000000002.png");

@@ -1,11 +1,17 @@
 #include "support/EditorFixtures.h"
 
 #include "document/DocumentJson.h"
+#include "imaging/ImagePipeline.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QException>
 #include <QThread>
+
+QFuture<QSize> FakePreviewSource::photoSize(const QString& file)
+{
+    return ImagePipeline::shared().photoSize(file);
+}
 
 QFuture<PreviewImages> FakePreviewSource::load(const PhotoItem& item, const QImage& decodedPhoto,
                                                const CancelToken& cancel)

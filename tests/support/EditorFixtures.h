@@ -23,6 +23,8 @@ public:
 
     QFuture<PreviewImages> load(const PhotoItem& item, const QImage& decodedPhoto,
                                 const CancelToken& cancel) override;
+    // Sizes are read from the library file, as the application reads them.
+    QFuture<QSize> photoSize(const QString& file) override;
 
     // Finishes request `index` with images tagged with its photo's file name
     // (QImage::text("file")); `images` may adjust them first.

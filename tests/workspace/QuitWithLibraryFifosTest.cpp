@@ -7,6 +7,7 @@
 #include "document/LibraryPaths.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/PipelinePreviewSource.h"
 #include "platform/TerminationSignals.h"
 #include "support/ChildProcess.h"
 #include "support/EditorFixtures.h"
@@ -55,7 +56,7 @@ int editFifoSession()
 {
     LibraryPaths::setRootForTesting(qEnvironmentVariable("TAVELO_TEST_LIBRARY"));
     ScopedLanguage english{QStringLiteral("en")};
-    EditorModel model(true);
+    EditorModel model(true, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()});
     const auto sayMessage = [&model] {
         if (model.message())
             say(QStringLiteral("message: ") + *model.message());

@@ -3,6 +3,7 @@
 #include "document/LibraryPaths.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/PipelinePreviewSource.h"
 #include "support/ChildProcess.h"
 #include "ui/WorkspaceState.h"
 #include "workspace/ImportMessages.h"
@@ -372,7 +373,7 @@ int quitDuringImport()
     const QDir sources(qEnvironmentVariable("TAVELO_TEST_SOURCES"));
     for (const QString& name : sources.entryList(QDir::Files))
         files << QUrl::fromLocalFile(sources.filePath(name));
-    EditorModel model(false);
+    EditorModel model(false, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()});
     WorkspaceState state;
     WorkspaceImports imports(model, state);
     QObject::connect(&imports, &WorkspaceImports::itemHandled, [] { QCoreApplication::quit(); });

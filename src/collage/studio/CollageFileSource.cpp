@@ -1,7 +1,7 @@
 #include "collage/studio/CollageFileSource.h"
 
-#include "platform/widgets/PhotoPicker.h"
 #include "ui/FileDrops.h"
+#include "ui/PhotoChooser.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,7 +24,7 @@ namespace CollageFileSource {
 
 void choose(QWidget* parent, std::function<void(const QStringList&)> chosen)
 {
-    QFileDialog* dialog = PhotoPicker::create(parent, true);
+    QFileDialog* dialog = PhotoChooser::create(parent, true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QFileDialog::filesSelected, parent,
                      [chosen = std::move(chosen)](const QStringList& files) { chosen(files); });
