@@ -302,7 +302,7 @@ void HandwritingStudio::confirmDiscard()
                                         "Ce que vous avez dessiné ne sera pas enregistré."));
     alert->addButton(QStringLiteral("signing-keep"), AlertDialog::Role::cancel)
         ->setText(AppLanguage::text("继续编辑", "Keep Editing", "Continuer"));
-    alert->addButton(QStringLiteral("signing-discard"), AlertDialog::Role::confirm)
+    alert->addButton(QStringLiteral("signing-discard"), AlertDialog::Role::destructive)
         ->setText(AppLanguage::text("放弃", "Discard", "Abandonner"));
     connect(alert, &QDialog::accepted, this, [this] {
         closing_ = true;

@@ -340,7 +340,10 @@ TEST_F(Handwriting, EscapeWithInkAsksBeforeDiscarding)
     studio->cancel();
     alert = studio->findChild<AlertDialog*>(QStringLiteral("signing-discard-alert"));
     ASSERT_NE(alert, nullptr);
-    alert->findChild<TaveloButton*>(QStringLiteral("signing-discard"))->click();
+    // Throwing the drawing away is the destructive choice, drawn in red.
+    TaveloButton* discard = alert->findChild<TaveloButton*>(QStringLiteral("signing-discard"));
+    EXPECT_EQ(Theme::destructive().rgb(), discard->displayedFill().rgb());
+    discard->click();
     EXPECT_FALSE(studio->isVisible());
     EXPECT_EQ(studio->result(), QDialog::Rejected);
     EXPECT_EQ(saves.calls, 0);
