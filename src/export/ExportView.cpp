@@ -64,9 +64,7 @@ ExportView::ExportView(EditorModel& model, ImagePipeline& pipeline, QWidget* par
 {
     setObjectName(QStringLiteral("export-sheet"));
     setBackgroundRole(QPalette::Window);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->addWidget(pages_);
+    contentColumn()->addWidget(pages_);
     form_ = buildForm();
     pages_->addWidget(form_);
 

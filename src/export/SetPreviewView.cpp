@@ -65,9 +65,7 @@ SetPreviewView::SetPreviewView(EditorModel& model, QWidget* parent)
     setObjectName(QStringLiteral("set-preview-sheet"));
     setBackgroundRole(QPalette::Window);
     resize(520, 640);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
+    QVBoxLayout* column = contentColumn();
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 12, 16, 12);
     title_->setFont(Typography::font(Typography::TextStyle::headline));

@@ -11,6 +11,7 @@
 #include "imaging/ImageDecoder.h"
 #include "imaging/ImageSize.h"
 #include "imaging/PhotoPalette.h"
+#include "imaging/PoolLifetime.h"
 #include "platform/DurableFile.h"
 #include "platform/TemporaryFolder.h"
 
@@ -361,15 +362,8 @@ private:
 ImagePipeline& ImagePipeline::shared()
 {
     static ImagePipeline instance;
-    // Work still queued or running when the application object goes would
-    // read images through Qt's plugins after their loader is gone (quitting
-    // during an import or a preview load): queued work is dropped, running
-    // work ends while the application still exists.
     static const bool stopsWithTheApplication = [] {
-        qAddPostRoutine([] {
-            instance.pool_->clear();
-            instance.pool_->waitForDone();
-        });
+        PoolLifetime::stopWithTheApplication(instance.pool_);
         return true;
     }();
     Q_UNUSED(stopsWithTheApplication);

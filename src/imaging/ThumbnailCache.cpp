@@ -1,6 +1,7 @@
 #include "imaging/ThumbnailCache.h"
 
 #include "imaging/ImagePipeline.h"
+#include "imaging/PoolLifetime.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -77,14 +78,8 @@ ThumbnailCache& ThumbnailCache::shared()
     // after the cache at exit.
     ImagePipeline::shared();
     static ThumbnailCache instance;
-    // Decodes still queued or running when the application object goes would
-    // use Qt's image plugins after their loader is gone: drop the queued ones
-    // and let the running ones finish while the application still exists.
     static const bool stopsWithTheApplication = [] {
-        qAddPostRoutine([] {
-            instance.pool_->clear();
-            instance.pool_->waitForDone();
-        });
+        PoolLifetime::stopWithTheApplication(instance.pool_);
         return true;
     }();
     Q_UNUSED(stopsWithTheApplication);

@@ -87,9 +87,7 @@ HandwritingStudio::HandwritingStudio(const QImage& background, double focusY, co
     }
     initial_ = current();
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
+    QVBoxLayout* column = contentColumn();
     column->addWidget(buildHeader());
     error_ = new QLabel(this);
     error_->setObjectName(QStringLiteral("signing-error"));

@@ -3,11 +3,20 @@
 #include "ui/Theme.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 
 TaveloDialog::TaveloDialog(QWidget* parent)
     : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
+}
+
+QVBoxLayout* TaveloDialog::contentColumn()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    return column;
 }
 
 void TaveloDialog::paintEvent(QPaintEvent*)

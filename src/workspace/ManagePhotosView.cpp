@@ -95,9 +95,7 @@ ManagePhotosView::ManagePhotosView(EditorModel& model, QWidget* parent)
     resize(620, 700);
     setMinimumSize(420, 420);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1); // inside the dialog's edge
-    layout->setSpacing(0);
+    QVBoxLayout* layout = contentColumn();
     layout->addWidget(buildHeader());
     layout->addWidget(new Hairline(Qt::Horizontal, this));
 

@@ -71,9 +71,7 @@ SettingsSheet::SettingsSheet(EditorModel& model, WorkspaceState& state, QWidget*
     resize(500, 640);
     setMinimumSize(420, 420);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1); // inside the dialog's edge
-    layout->setSpacing(0);
+    QVBoxLayout* layout = contentColumn();
     layout->addWidget(buildHeader());
     layout->addWidget(new Hairline(Qt::Horizontal, this));
     layout->addWidget(pages_, 1);
