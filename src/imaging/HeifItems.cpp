@@ -112,17 +112,27 @@ std::optional<Items> readItems(QByteArrayView meta)
     return items;
 }
 
-bool isHevcCoded(const Items& items, quint32 id, int depth)
+// Answers already found, by item and depth: a file may name the same inputs
+// many times over at every level, and walking them afresh would take time
+// that grows with the fan-out to the fourth power.
+using Answers = QHash<quint64, bool>;
+
+bool isHevcCoded(const Items& items, quint32 id, int depth, Answers& answers)
 {
     const QByteArray type = items.types.value(id);
     if (type == "hvc1")
         return true;
     if ((type != "grid" && type != "iovl" && type != "iden") || depth >= maxDerivationDepth)
         return false;
+    const quint64 key = (quint64(id) << 8) | quint64(depth);
+    if (const auto known = answers.constFind(key); known != answers.cend())
+        return *known;
     const QList<quint32> inputs = items.derivedFrom.values(id);
-    return !inputs.isEmpty()
-           && std::all_of(inputs.begin(), inputs.end(),
-                          [&](quint32 input) { return isHevcCoded(items, input, depth + 1); });
+    const bool hevc = !inputs.isEmpty() && std::all_of(inputs.begin(), inputs.end(), [&](quint32 input) {
+        return isHevcCoded(items, input, depth + 1, answers);
+    });
+    answers.insert(key, hevc);
+    return hevc;
 }
 
 } // namespace
@@ -138,7 +148,8 @@ bool primaryIsHevcStill(QIODevice& file)
     if (!meta)
         return false;
     const auto items = readItems(*meta);
-    return items && items->primary && isHevcCoded(*items, *items->primary, 0);
+    Answers answers;
+    return items && items->primary && isHevcCoded(*items, *items->primary, 0, answers);
 }
 
 } // namespace HeifItems

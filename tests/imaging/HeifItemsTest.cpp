@@ -28,6 +28,12 @@ Item derived(const char* type, QList<quint32> inputs)
     return {type, {}, {}, inputs, false};
 }
 
+// `id` named `times` over.
+QList<quint32> repeated(quint32 id, int times)
+{
+    return QList<quint32>(times, id);
+}
+
 } // namespace
 
 TEST(HeifItems, BrandsAndTheCodingOfThePrimaryItem)
@@ -63,6 +69,11 @@ TEST(HeifItems, BrandsAndTheCodingOfThePrimaryItem)
           coded("hvc1")},
          1, false},
         {"derived from itself", "mif1", heif, {derived("iden", {1})}, 1, false},
+        // Walked afresh, each level's inputs would multiply: 1000^4 visits.
+        {"inputs named over and over at every level", "mif1", heif,
+         {derived("grid", repeated(2, 1000)), derived("grid", repeated(3, 1000)), derived("grid", repeated(4, 1000)),
+          derived("grid", repeated(5, 1000)), coded("hvc1")},
+         1, true},
         {"unknown derivation", "mif1", heif, {derived("tmap", {2}), coded("hvc1")}, 1, false},
     };
     for (const Case& c : cases) {
