@@ -43,8 +43,10 @@ std::optional<QUuid> libraryNameUuid(const QString& name)
 // Every UUID written in a session file that was set aside as unreadable.
 // Such a file is the person's work in a form that cannot be decoded, so the
 // names it holds are found as text: any file built on one of its UUIDs is
-// kept for as long as the file is there.
-QSet<QUuid> uuidsOfSetAsideSessions(const QDir& folder)
+// kept for as long as the file is there. None when a set-aside file cannot
+// be read at all (a link, no permission): what it names is unknown, so
+// nothing may be deleted while it is there.
+std::optional<QSet<QUuid>> uuidsOfSetAsideSessions(const QDir& folder)
 {
     static const QRegularExpression uuid(
         QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
@@ -52,11 +54,13 @@ QSet<QUuid> uuidsOfSetAsideSessions(const QDir& folder)
     const QStringList sessions = folder.entryList({QStringLiteral("session.broken-*.json")},
                                                   QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString& name : sessions) {
-        // Only a regular file of the folder is read: a FIFO would block the
-        // clean-up for good, and a link could lead anywhere.
-        const std::optional<RegularFile> file = RegularFile::openIn(folder.path(), name);
+        // Only a regular file is read, never a FIFO (it would block the
+        // clean-up for good). A link is followed: a session file kept
+        // elsewhere through a link is set aside as that link, and the
+        // photos it names are the person's all the same.
+        const std::optional<RegularFile> file = RegularFile::open(folder.filePath(name));
         if (!file)
-            continue;
+            return std::nullopt;
         const QString text = QString::fromLatin1(file->readAll());
         for (auto match = uuid.globalMatch(text); match.hasNext();) {
             if (const std::optional<QUuid> id = DocumentJson::parseUuid(match.next().captured()))
@@ -68,10 +72,10 @@ QSet<QUuid> uuidsOfSetAsideSessions(const QDir& folder)
 
 // A library file that may be deleted now: a library name, not built on a
 // UUID that a set-aside session names, and a regular file of the folder.
-bool isDeletable(const QString& name, const QDir& folder, const QSet<QUuid>& keptBySetAside)
+bool isDeletable(const QString& name, const QDir& folder, const std::optional<QSet<QUuid>>& keptBySetAside)
 {
     const std::optional<QUuid> id = libraryNameUuid(name);
-    return id && !keptBySetAside.contains(*id) && isPlainRegularFile(folder.filePath(name));
+    return id && keptBySetAside && !keptBySetAside->contains(*id) && isPlainRegularFile(folder.filePath(name));
 }
 
 } // namespace
@@ -86,7 +90,7 @@ bool isLibraryName(const QString& name)
 QSet<QString> candidates(const QString& folder)
 {
     const QDir dir(folder);
-    const QSet<QUuid> keptBySetAside = uuidsOfSetAsideSessions(dir);
+    const std::optional<QSet<QUuid>> keptBySetAside = uuidsOfSetAsideSessions(dir);
     QSet<QString> names;
     const QStringList entries =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -105,7 +109,7 @@ QSet<QString> removeUnused(const QSet<QString>& candidates, const QSet<QString>&
     const QSet<QString> unused = QSet<QString>(candidates).subtract(retaining);
     if (unused.isEmpty())
         return removed;
-    const QSet<QUuid> keptBySetAside = uuidsOfSetAsideSessions(dir);
+    const std::optional<QSet<QUuid>> keptBySetAside = uuidsOfSetAsideSessions(dir);
     for (const QString& name : unused) {
         if (isDeletable(name, dir, keptBySetAside) && QFile::remove(dir.filePath(name)))
             removed.insert(name);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -103,7 +105,7 @@ TEST_F(LibraryCleanupFolder, FilesNamedByASetAsideSessionAreNeverCandidates)
 {
     const QString named = uuidName(), namedInLowerCase = uuidName(QString(), QStringLiteral(".png"));
     const QString namedCollage = uuidName(QStringLiteral("collage-"));
-    const QString behindLink = uuidName(); // named only by a file outside the library
+    const QString behindLink = uuidName(); // named only by a session kept elsewhere through a link
     for (const QString& name : {named, namedInLowerCase, namedCollage, behindLink})
         touch(name);
     {
@@ -120,16 +122,36 @@ TEST_F(LibraryCleanupFolder, FilesNamedByASetAsideSessionAreNeverCandidates)
     elsewhere.write(behindLink.toUtf8());
     elsewhere.close();
     ASSERT_TRUE(QFile::link(elsewhere.fileName(), folder.filePath(QStringLiteral("session.broken-1-2.json"))));
-    // A FIFO would block a reader that waits for a writer, for good.
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("session.broken-3.json"))).constData(), 0600), 0);
 
     const QSet<QString> found = LibraryCleanup::candidates(folder.path());
-    EXPECT_EQ(found, (QSet<QString>{photo, signature, collage, behindLink}));
+    EXPECT_EQ(found, (QSet<QString>{photo, signature, collage}));
 
     const QSet<QString> everything{photo, named, namedInLowerCase, namedCollage, behindLink};
-    EXPECT_EQ(LibraryCleanup::removeUnused(everything, {}, folder.path()), (QSet<QString>{photo, behindLink}));
-    for (const QString& kept : {named, namedInLowerCase, namedCollage})
+    EXPECT_EQ(LibraryCleanup::removeUnused(everything, {}, folder.path()), (QSet<QString>{photo}));
+    for (const QString& kept : {named, namedInLowerCase, namedCollage, behindLink})
         EXPECT_TRUE(exists(kept)) << kept.toStdString();
+}
+
+// A set-aside session that cannot be read names files no one can tell: while
+// it is there, nothing is deleted, and reading it never waits.
+TEST_F(LibraryCleanupFolder, ASetAsideSessionThatCannotBeReadKeepsEverything)
+{
+    const QString dangling = QStringLiteral("session.broken-1-2.json");
+    const QString fifo = QStringLiteral("session.broken-3.json");
+    const std::function<void()> makeUnreadable[] = {
+        [&] { ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("gone.json")), folder.filePath(dangling))); },
+        [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(fifo)).constData(), 0600), 0); },
+    };
+    for (const auto& make : makeUnreadable) {
+        make();
+        EXPECT_TRUE(LibraryCleanup::candidates(folder.path()).isEmpty());
+        EXPECT_TRUE(LibraryCleanup::removeUnused({photo, signature, collage}, {}, folder.path()).isEmpty());
+        for (const QString& kept : {photo, signature, collage})
+            EXPECT_TRUE(exists(kept)) << kept.toStdString();
+        QFile::remove(folder.filePath(dangling));
+        QFile::remove(folder.filePath(fifo));
+    }
+    EXPECT_EQ(LibraryCleanup::candidates(folder.path()), (QSet<QString>{photo, signature, collage}));
 }
 
 TEST(LibraryCleanup, OnlyASignatureImageHasAStrokesFileBesideIt)
