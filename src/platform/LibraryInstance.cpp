@@ -153,7 +153,9 @@ void LibraryInstance::accept(QLocalSocket* socket)
             drop(socket);
             return;
         }
-        if (!request->endsWith(endLine))
+        // The end line is a whole line: a name may end in "end" where one
+        // read stops.
+        if (!request->endsWith('\n' + endLine))
             return;
         // One request per connection: whatever follows is not read.
         disconnect(socket, &QLocalSocket::readyRead, this, nullptr);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QTest>
 #include <QLocalServer>
 #include <QSignalSpy>
 
@@ -127,13 +128,20 @@ QList<QByteArray> activation(QProcess& owner)
 
 // Sends raw bytes to an owner living in this process and returns what it
 // answered before the connection ended.
-QByteArray exchange(const LibraryInstance& owner, const QByteArray& request)
+// Sends `request` (in two writes, the owner reading between them, when
+// `splitAt` is given) and returns the owner's answer.
+QByteArray exchange(const LibraryInstance& owner, const QByteArray& request, qsizetype splitAt = -1)
 {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(owner.socketName());
     EXPECT_TRUE(socket.waitForConnected(5000));
-    socket.write(request);
+    if (splitAt >= 0) {
+        socket.write(request.left(splitAt));
+        socket.flush();
+        QTest::qWait(200);
+    }
+    socket.write(request.mid(std::max<qsizetype>(splitAt, 0)));
     QByteArray answer;
     waitUntil(
         [&] {
@@ -226,12 +234,17 @@ TEST(LibraryInstance, TheOwnerReadsRequestsAsOutsideInput)
         QByteArray request;
         bool answered;
         QList<QUrl> files;
+        qsizetype splitAt = -1;
     } cases[] = {
         {"only absolute local files are kept",
          "activate\nopen not a url\nopen file:relative.jpg\nopen http://example.org/x.jpg\n"
          "open file://otherhost/x.jpg\nopen file:///photos/a%00b.jpg\nbogus line\nopen file:///photos/ok.jpg\nend\n",
          true, {QUrl::fromLocalFile(QStringLiteral("/photos/ok.jpg"))}},
         {"not a request", "hello\nend\n", false, {}},
+        {"a name ending in \"end\" where a read stops",
+         "activate\nopen file:///photos/weekend\nopen file:///photos/ok.jpg\nend\n", true,
+         {QUrl::fromLocalFile(QStringLiteral("/photos/weekend")), QUrl::fromLocalFile(QStringLiteral("/photos/ok.jpg"))},
+         qsizetype(sizeof("activate\nopen file:///photos/weekend\n") - 1)},
         {"a request past the size limit", "activate\n" + QByteArray(2 << 20, 'x'), false, {}},
     };
     ScopedLibrary library;
@@ -240,7 +253,7 @@ TEST(LibraryInstance, TheOwnerReadsRequestsAsOutsideInput)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QSignalSpy activations(&owner, &LibraryInstance::activationRequested);
-        const QByteArray answer = exchange(owner, c.request);
+        const QByteArray answer = exchange(owner, c.request, c.splitAt);
         EXPECT_EQ(answer, c.answered ? QByteArray("ok\n") : QByteArray());
         ASSERT_EQ(activations.size(), c.answered ? 1 : 0);
         if (c.answered) {
