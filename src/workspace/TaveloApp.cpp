@@ -24,7 +24,9 @@
 #include <QDir>
 #include <QIcon>
 #include <QStyleFactory>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -176,7 +178,18 @@ int TaveloApp::main(int argc, char** argv)
 
 int TaveloApp::afterEventLoop(int code, std::chrono::milliseconds grace)
 {
-    if (!ImagePipeline::shared().waitForIdle(grace)) {
+    // Image work and the start-up export clean-up (on the global pool) both
+    // touch files; one on a file system that stopped answering must not keep
+    // the process, and the library lock, alive.
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    const auto left = [&] {
+        return std::max<std::chrono::milliseconds>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+            std::chrono::milliseconds(0));
+    };
+    if (!ImagePipeline::shared().waitForIdle(grace)
+        || !QThreadPool::globalInstance()->waitForDone(int(left().count()))) {
+        Preferences::shared().sync();
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QWidget>
 
 #include <algorithm>
@@ -75,17 +76,22 @@ int editFifoSession()
 
 const ChildModeRegistration fifoSessionMode("edit-fifo-session", &editFifoSession);
 
-// The child: image work that never ends (a read waiting on a FIFO that no
-// one writes to, opened the blocking way), then a quit.
+// The child: file work that never ends (a read waiting on a FIFO that no
+// one writes to, opened the blocking way) on the image pipeline or on the
+// global pool (where the start-up export clean-up runs), then a quit.
 int quitWithStuckImageWork()
 {
     const QByteArray fifo = QFile::encodeName(qEnvironmentVariable("TAVELO_TEST_LIBRARY") + "/stuck");
-    ImagePipeline::shared().run([fifo] {
+    const auto stuck = [fifo] {
         say(QStringLiteral("stuck"));
         const int fd = ::open(fifo.constData(), O_RDONLY);
         if (fd >= 0)
             ::close(fd);
-    });
+    };
+    if (qEnvironmentVariable("TAVELO_TEST_POOL") == u"global")
+        (void)QtConcurrent::run(stuck);
+    else
+        ImagePipeline::shared().run(stuck);
     return runUntilQuit(qEnvironmentVariable("TAVELO_TEST_QUIT"));
 }
 
@@ -171,7 +177,9 @@ TEST(QuitWithLibraryFifos, PreviewsSayWhatIsUnreadableOtherPhotosLoadAndQuitting
 
 TEST(QuitWithLibraryFifos, ImageWorkThatNeverEndsDoesNotKeepAQuittingProcessAlive)
 {
+    for (const QString& pool : {QStringLiteral("pipeline"), QStringLiteral("global")})
     for (const QString& how : {QStringLiteral("signal"), QStringLiteral("window")}) {
+        SCOPED_TRACE((pool + u' ' + how).toStdString());
         ScopedLibrary library;
         const QString fifo = library.filePath(QStringLiteral("stuck"));
         ASSERT_TRUE(SpecialFiles::make(fifo, SpecialFiles::Kind::fifo, QString()));
@@ -179,6 +187,7 @@ TEST(QuitWithLibraryFifos, ImageWorkThatNeverEndsDoesNotKeepAQuittingProcessAliv
         QProcessEnvironment environment;
         environment.insert(libraryVariable, library.path());
         environment.insert(quitVariable, how);
+        environment.insert(QStringLiteral("TAVELO_TEST_POOL"), pool);
         startChild(child, QStringLiteral("quit-with-stuck-image-work"), environment);
         ASSERT_TRUE(child.waitForStarted(10000));
         QStringList seen;
