@@ -91,7 +91,7 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
     setObjectName(QStringLiteral("inspector-column"));
     tabs_->setObjectName(QStringLiteral("inspector-tabs"));
     tabs_->setSegments({templatesTab, adjustTab, textTab}, {});
-    pages_->setObjectName(QStringLiteral("mac-inspector"));
+    pages_->setObjectName(QStringLiteral("inspector-pages"));
     pages_->addWidget(templates_);
     pages_->addWidget(buildAdjustPage());
     pages_->addWidget(buildTextPage());
@@ -106,7 +106,7 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
     column->addWidget(new Hairline(Qt::Horizontal, this));
     column->addWidget(pages_, 1);
     column->addWidget(new Hairline(Qt::Horizontal, this));
-    exportSlot_ = slotLayout(this, QStringLiteral("mac-export-inspector"));
+    exportSlot_ = slotLayout(this, QStringLiteral("export-inspector"));
     column->addWidget(exportSlot_->parentWidget());
 
     // Ctrl+Z in a panel's field steps through the editor's history, as the toolbar does.

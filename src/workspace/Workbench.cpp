@@ -53,7 +53,7 @@ Workbench::Workbench(EditorModel& model, WorkspaceState& state, QWidget* parent)
     , inspector_(new Inspector(model, state, this))
 {
     setObjectName(QStringLiteral("workbench"));
-    stage_->setObjectName(QStringLiteral("mac-preview"));
+    stage_->setObjectName(QStringLiteral("preview-stage"));
     canvasHost_->setObjectName(QStringLiteral("canvas-host"));
     filmstripRule_->setObjectName(QStringLiteral("filmstrip-rule"));
     auto* canvasPadding = new QVBoxLayout(canvasHost_);

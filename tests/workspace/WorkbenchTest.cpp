@@ -211,7 +211,7 @@ TEST_F(WorkbenchTest, DropHighlightTurnsSolidAccentWhileTargeted)
 TEST_F(WorkbenchTest, InspectorTabsAndContentFollowTheCurrentPhotoAndBusy)
 {
     auto* tabs = find<SegmentedPicker>(QStringLiteral("inspector-tabs"));
-    QWidget* content = find(QStringLiteral("mac-inspector"));
+    QWidget* content = find(QStringLiteral("inspector-pages"));
     EXPECT_FALSE(tabs->isEnabled());
     EXPECT_FALSE(content->isEnabled());
     EXPECT_EQ(find("inspector-column")->width(), Workbench::inspectorWidth);
