@@ -9,10 +9,10 @@
 #include "ui/SymbolMenu.h"
 #include "ui/TaveloButton.h"
 #include "ui/TaveloSurface.h"
+#include "ui/TextEntry.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,14 +20,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -316,6 +313,11 @@ void HandwritingStudio::reject()
 
 bool HandwritingStudio::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        focusByKeyboard_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                           || reason == Qt::ShortcutFocusReason;
+    }
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && isActiveWindow()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && watched == QApplication::focusWidget() && panKey(key))
@@ -324,10 +326,11 @@ bool HandwritingStudio::eventFilter(QObject* watched, QEvent* event)
     return TaveloDialog::eventFilter(watched, event);
 }
 
-// Space over the drawing pans, whichever control of the studio has the
-// keyboard: the hint promises it, and a picker clicked a moment ago would
-// otherwise swallow it. A text field keeps its Space; so does the canvas,
-// which pans with it by itself.
+// Space over the drawing pans, whichever control of the studio was clicked
+// last: the hint promises it, and a picker clicked a moment ago would
+// otherwise swallow it. A control reached with the keyboard keeps its Space
+// (it presses a button, opens a menu), and so does a text field; the canvas
+// pans with it by itself.
 bool HandwritingStudio::panKey(QKeyEvent* event)
 {
     InkCanvas* canvas = controller_->workspace()->canvas();
@@ -343,10 +346,9 @@ bool HandwritingStudio::panKey(QKeyEvent* event)
     }
     if (canvas->panKeyHeld())
         return true; // the key repeating while held
-    const bool typing = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)
-                        || qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)
+    const bool typing = TextEntry::isField(focus)
                         || (qobject_cast<QComboBox*>(focus) && static_cast<QComboBox*>(focus)->isEditable());
-    if (typing || !canvas->rect().contains(canvas->mapFromGlobal(QCursor::pos())))
+    if (typing || focusByKeyboard_ || !canvas->rect().contains(canvas->mapFromGlobal(QCursor::pos())))
         return false;
     canvas->setPanKeyHeld(true);
     return true;

@@ -79,6 +79,8 @@ private:
     bool arranged_ = false;
     bool saving_ = false;
     bool closing_ = false;
+    // The control with the keyboard was reached by Tab or a shortcut, not by a click.
+    bool focusByKeyboard_ = false;
     QWidget* content_;
     QWidget* canvasArea_;
     HandwritingControls* controls_ = nullptr;

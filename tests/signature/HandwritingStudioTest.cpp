@@ -548,6 +548,15 @@ TEST_F(Handwriting, SpaceOverTheDrawingPansWhereverTheFocusIs)
     QTest::keyPress(mode, Qt::Key_Space);
     EXPECT_FALSE(canvas->panKeyHeld());
     QTest::keyRelease(mode, Qt::Key_Space);
+
+    // A control reached with Tab keeps its Space even over the drawing: it
+    // opens the menu, as a keyboard user expects.
+    QCursor::setPos(canvas->mapToGlobal(middle));
+    effect->setFocus(Qt::TabFocusReason);
+    QTest::keyPress(effect, Qt::Key_Space);
+    EXPECT_FALSE(canvas->panKeyHeld());
+    EXPECT_TRUE(waitUntil([&] { return effect->view()->isVisible(); }));
+    effect->hidePopup();
 }
 
 TEST_F(Handwriting, MoreMenuShowsSymbolsAndClearInRed)
