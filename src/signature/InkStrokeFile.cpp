@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineF>
 
 #include <array>
 #include <cmath>
@@ -105,6 +106,17 @@ std::optional<InkStroke> strokeFrom(const QJsonValue& value, qsizetype& pointBud
     return stroke;
 }
 
+// How far the pen travels over every stroke, along straight lines.
+double inkLength(const QList<InkStroke>& strokes)
+{
+    double length = 0;
+    for (const InkStroke& stroke : strokes) {
+        for (qsizetype i = 1; i < stroke.points.size(); ++i)
+            length += QLineF(stroke.points[i - 1].position, stroke.points[i].position).length();
+    }
+    return length;
+}
+
 } // namespace
 
 bool canKeep(const InkSignature& signature)
@@ -172,6 +184,8 @@ std::optional<Content> decode(const QByteArray& bytes)
             return std::nullopt;
         content.signature.drawing.strokes.append(std::move(*stroke));
     }
+    if (inkLength(content.signature.drawing.strokes) > maxInkLengthPerSide * (*width + *height))
+        return std::nullopt;
     return content;
 }
 

@@ -32,6 +32,10 @@ struct Content {
 constexpr qint64 maxBytes = 8 << 20;
 constexpr qsizetype maxStrokes = 20000;
 constexpr qsizetype maxPoints = 500000;
+// All strokes together are at most this many times the reference's width
+// plus height long: drawing costs grow with the length, and a real
+// signature stays far below it.
+constexpr double maxInkLengthPerSide = 100;
 
 // Only strokes are written: a drawing holding an earlier bitmap has none to keep.
 bool canKeep(const InkSignature& signature);

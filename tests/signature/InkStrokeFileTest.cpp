@@ -127,6 +127,13 @@ TEST(InkStrokeFile, RefusesAnythingButItsOwnFormat)
     for (const Case& c : cases)
         EXPECT_FALSE(InkStrokeFile::decode(c.bytes)) << c.what;
 
+    // Ink far longer than any signature: a zigzag across a huge span.
+    QJsonArray zigzag;
+    for (int i = 0; i < 2000; ++i)
+        zigzag << (i % 2 ? 1e6 : -1e6) << 100 << 0.5;
+    EXPECT_FALSE(InkStrokeFile::decode(
+        edited([&](QJsonObject& r) { editFirstStroke(r, QStringLiteral("points"), zigzag); })));
+
     // More points than any signature has.
     QJsonArray points;
     for (qsizetype i = 0; i <= InkStrokeFile::maxPoints; ++i)
