@@ -21,6 +21,9 @@ bool hasSessionBus()
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 
+// Whether selectTheme put the theme in the environment.
+bool themeSelected = false;
+
 } // namespace
 
 Desktop current()
@@ -46,6 +49,14 @@ void selectTheme()
     if (theme.isEmpty())
         return;
     qputenv("QT_QPA_PLATFORMTHEME", theme.toUtf8());
+    themeSelected = true;
+}
+
+void releaseTheme()
+{
+    if (themeSelected)
+        qunsetenv("QT_QPA_PLATFORMTHEME");
+    themeSelected = false;
 }
 
 } // namespace DesktopFileChooser

@@ -28,4 +28,9 @@ QString themeFor(const Desktop& desktop);
 // where that is the way to the desktop's chooser.
 void selectTheme();
 
+// Once the application object exists: takes back what selectTheme put in
+// the environment, so the programs Tavelo starts (the file manager, a
+// photo's own application) keep their desktop's theme.
+void releaseTheme();
+
 } // namespace DesktopFileChooser

@@ -118,6 +118,7 @@ int TaveloApp::main(int argc, char** argv)
     // The platform theme is read when the application object is made.
     DesktopFileChooser::selectTheme();
     QApplication app(argc, argv);
+    DesktopFileChooser::releaseTheme();
     // The desktop groups the window with its entry and shows its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TAVELO_APP_ID));
     const LaunchArguments arguments(QApplication::arguments());

@@ -2,6 +2,7 @@
 
 #include "document/DocumentJson.h"
 #include "imaging/CompositionRenderer.h"
+#include "imaging/PoolLifetime.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -81,13 +82,8 @@ private:
 TemplateTileCache& TemplateTileCache::shared()
 {
     static TemplateTileCache cache;
-    // Tiles still drawing when the application object goes would use its
-    // fonts after they are gone: queued ones are dropped, running ones end first.
     static const bool stopsWithTheApplication = [] {
-        qAddPostRoutine([] {
-            cache.pool_.clear();
-            cache.pool_.waitForDone();
-        });
+        PoolLifetime::stopWithTheApplication(&cache.pool_);
         return true;
     }();
     Q_UNUSED(stopsWithTheApplication);

@@ -90,3 +90,24 @@ TEST(DesktopFileChooser, ReadsTheSessionBusFromTheAddressOrTheRuntimeFolder)
         EXPECT_TRUE(DesktopFileChooser::current().sessionBus);
     }
 }
+
+// The choice is made for this process alone: what it starts later keeps
+// its desktop's theme, and a theme the user chose stays as it was.
+TEST(DesktopFileChooser, TheChosenThemeLeavesTheEnvironmentOnceTheApplicationExists)
+{
+    const ScopedVariable desktop("XDG_CURRENT_DESKTOP", QByteArray("KDE"));
+    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/run/user/1000/bus"));
+    {
+        const ScopedVariable theme("QT_QPA_PLATFORMTHEME", std::nullopt);
+        DesktopFileChooser::selectTheme();
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORMTHEME"), QByteArray("xdgdesktopportal"));
+        DesktopFileChooser::releaseTheme();
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_PLATFORMTHEME"));
+    }
+    {
+        const ScopedVariable theme("QT_QPA_PLATFORMTHEME", QByteArray("kde"));
+        DesktopFileChooser::selectTheme();
+        DesktopFileChooser::releaseTheme();
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORMTHEME"), QByteArray("kde"));
+    }
+}
