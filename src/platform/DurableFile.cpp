@@ -21,23 +21,6 @@ bool fail(QString* error, const QString& what)
     return false;
 }
 
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 // A new, empty file beside the target, created exclusively so that no other
 // file or link of that name is ever opened.
 FileDescriptor createTemporary(int folder, const QByteArray& baseName, QByteArray& name)

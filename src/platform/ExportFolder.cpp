@@ -62,15 +62,8 @@ int copyAll(const RegularFile& from, int to)
         const qint64 n = from.read(offset, buffer, sizeof buffer);
         if (n == 0)
             return offset == from.size() ? (::fsync(to) == 0 ? 0 : errno) : EIO;
-        for (qint64 done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            done += w;
-        }
+        if (!writeAll(to, QByteArrayView(buffer, n)))
+            return errno;
         offset += n;
     }
 }
@@ -242,8 +235,7 @@ QByteArray ExportFolder::writeRecord(const QList<QByteArray>& staged, const QStr
     const QByteArray aside = name + stagedSuffix;
     FileDescriptor output(
         ::openat(folder_.get(), aside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    const bool written = output.valid() && ::write(output.get(), bytes.constData(), size_t(bytes.size())) == bytes.size()
-                         && ::fsync(output.get()) == 0 && output.close()
+    const bool written = output.valid() && writeAll(output.get(), bytes) && ::fsync(output.get()) == 0 && output.close()
                          && ::renameat(folder_.get(), aside.constData(), folder_.get(), name.constData()) == 0;
     if (!written) {
         const int error = errno;

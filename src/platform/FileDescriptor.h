@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
+
+#include <cerrno>
 #include <unistd.h>
 
 #include <utility>
@@ -33,3 +36,22 @@ public:
 private:
     int fd_;
 };
+
+// Writes all of `bytes` to `fd`, going on after short writes and
+// interruptions; false, with errno set, on a failure.
+inline bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
