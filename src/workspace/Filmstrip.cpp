@@ -8,9 +8,10 @@
 #include "ui/Hairline.h"
 #include "ui/LanguageObserver.h"
 #include "ui/Motion.h"
-#include "ui/Symbols.h"
+#include "ui/SymbolMenu.h"
 #include "ui/TaveloButton.h"
 #include "ui/TaveloFeedbackGlyph.h"
+#include "ui/Theme.h"
 #include "ui/ThumbnailButton.h"
 #include "ui/Typography.h"
 #include "ui/WorkspaceState.h"
@@ -349,17 +350,14 @@ void Filmstrip::openMenu(const QUuid& id, const QPoint& globalPos)
 {
     if (menu_)
         menu_->close();
-    auto* menu = new QMenu(this);
+    auto* menu = new SymbolMenu(this);
     menu->setObjectName(QStringLiteral("filmstrip-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QColor ink = Theme::color(Theme::ink);
-    QAction* remove = menu->addAction(QIcon(Symbols::pixmap(QStringLiteral("minus.circle"), 16, QColor(0xff, 0x3b, 0x30),
-                                                            devicePixelRatioF())),
-                                      AppLanguage::text("移除这张", "Remove this photo", "Retirer cette photo"));
+    QAction* remove = menu->addEntry(QStringLiteral("minus.circle"),
+                                     AppLanguage::text("移除这张", "Remove this photo", "Retirer cette photo"), true);
     remove->setObjectName(QStringLiteral("remove-this-photo"));
-    QAction* manage = menu->addAction(
-        QIcon(Symbols::pixmap(QStringLiteral("checkmark.circle"), 16, ink, devicePixelRatioF())),
-        AppLanguage::text("管理照片", "Manage photos", "Gérer les photos"));
+    QAction* manage = menu->addEntry(QStringLiteral("checkmark.circle"),
+                                     AppLanguage::text("管理照片", "Manage photos", "Gérer les photos"));
     manage->setObjectName(QStringLiteral("manage-photos-menu"));
     connect(remove, &QAction::triggered, this, [this, id] { model_.removePhotos({id}); });
     connect(manage, &QAction::triggered, this, [this] { state_.setManagePhotos(true); });

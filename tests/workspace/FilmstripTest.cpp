@@ -1,3 +1,4 @@
+#include "ui/SymbolMenu.h"
 #include "workspace/Filmstrip.h"
 
 #include "WorkspaceFixture.h"
@@ -115,6 +116,9 @@ TEST_F(FilmstripTest, SecondaryClickOrMenuKeyOffersRemovalAndManagement)
     for (QAction* action : menu->actions())
         titles << action->text();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Remove this photo"), QStringLiteral("Manage photos")}));
+    // Removing is the destructive entry, drawn in red; managing is not.
+    EXPECT_TRUE(SymbolMenu::isDestructive(menu->findChild<QAction*>(QStringLiteral("remove-this-photo"))));
+    EXPECT_FALSE(SymbolMenu::isDestructive(menu->findChild<QAction*>(QStringLiteral("manage-photos-menu"))));
     menu->findChild<QAction*>(QStringLiteral("remove-this-photo"))->trigger();
     menu->close();
     settle();
