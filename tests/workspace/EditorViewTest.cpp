@@ -313,6 +313,7 @@ TEST(EditorViewSaving, ClosingTheWindowWritesTheSessionAtOnce)
     EditorView view(std::make_unique<EditorModel>(true, testOptions(previews, std::chrono::minutes(10))));
     view.show();
     view.model().append({makePhoto(QStringLiteral("A"))});
+    view.model().flushPendingSave(); // the append's own save lands first
     const QString session = library.filePath(QStringLiteral("session.json"));
     QFile::remove(session);
     view.close();
@@ -329,6 +330,7 @@ TEST(EditorViewSaving, CtrlQClosesTheWindowAndWritesTheSessionAtOnce)
     QApplication::setActiveWindow(&view);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     view.model().append({makePhoto(QStringLiteral("A"))});
+    view.model().flushPendingSave(); // the append's own save lands first
     const QString session = library.filePath(QStringLiteral("session.json"));
     QFile::remove(session);
     QTest::keyClick(&view, Qt::Key_Q, Qt::ControlModifier);
@@ -343,6 +345,9 @@ TEST(EditorViewSaving, LeavingTheActiveStateWritesTheSessionAtOnce)
     // A long debounce: only an immediate save can write within the wait.
     EditorView view(std::make_unique<EditorModel>(true, testOptions(previews, std::chrono::minutes(10))));
     view.model().append({makePhoto(QStringLiteral("A"))});
+    // A photo joining the set is saved at once, on the writer's thread: let
+    // that write land before the file is taken away.
+    view.model().flushPendingSave();
     const QString session = library.filePath(QStringLiteral("session.json"));
     QFile::remove(session);
     view.applicationStateChanged(Qt::ApplicationActive);
