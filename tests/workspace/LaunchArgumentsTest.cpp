@@ -1,3 +1,4 @@
+#include "support/TestSupport.h"
 #include "workspace/LaunchArguments.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,26 @@ TEST(LaunchArguments, ReadsFilesVersionAndHelp)
         EXPECT_EQ(arguments.wantsVersion(), c.version);
         EXPECT_EQ(arguments.wantsHelp(), c.help);
         EXPECT_EQ(!arguments.error().isEmpty(), c.error) << arguments.error().toStdString();
+    }
+}
+
+TEST(LaunchArguments, TellsAnUnknownOptionAndItsHelpInTheInterfaceLanguage)
+{
+    const struct {
+        const char* language;
+        QString error;
+        QString description;
+    } cases[] = {
+        {"en", QStringLiteral("Unknown option: bogus"), QStringLiteral("Frames a set of photos consistently")},
+        {"zh", QStringLiteral("未知选项：bogus"), QStringLiteral("为一组照片统一加框并导出")},
+        {"fr", QStringLiteral("Option inconnue\u00a0: bogus"), QStringLiteral("Encadre une série de photos")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const ScopedLanguage language{QString::fromLatin1(c.language)};
+        const LaunchArguments arguments(QStringList{QStringLiteral("tavelo"), QStringLiteral("--bogus")});
+        EXPECT_EQ(arguments.error(), c.error);
+        EXPECT_TRUE(arguments.helpText().contains(c.description)) << arguments.helpText().toStdString();
     }
 }
 
