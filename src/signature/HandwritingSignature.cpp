@@ -7,6 +7,7 @@
 #include "imaging/CompositionRenderer.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/PipelineError.h"
+#include "platform/DurableFile.h"
 #include "signature/InkStrokeFile.h"
 #include "signature/ReferenceCanvasGeometry.h"
 
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -37,12 +37,8 @@ bool writePng(const QString& path, const QImage& image)
         if (!writer.write(image))
             return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    return file.commit();
+    // Whole and flushed to disk, as the strokes beside it are.
+    return DurableFile::replace(path, bytes);
 }
 
 } // namespace
