@@ -68,7 +68,7 @@ bool FolderExportRun::start(const QString& folder, const QList<PhotoItem>& batch
     try {
         folder_ = std::make_shared<const ExportFolder>(folder);
     } catch (const FileSystemError& error) {
-        endFailed(failedText(batch.first(), 0, fileSystemErrorDescription(error)));
+        endFailed(folderFailedText(error.reason()));
         return true;
     }
     // Until the run ends, a start after a crash knows to tidy this folder.
@@ -189,6 +189,13 @@ QString FolderExportRun::cancelledText(int written)
                      : QStringLiteral("Cancelled. %1 exported photos remain in the folder.").arg(n),
         written <= 1 ? QStringLiteral("Annulé. %1 photo exportée reste dans le dossier.").arg(n)
                      : QStringLiteral("Annulé. %1 photos exportées restent dans le dossier.").arg(n));
+}
+
+QString FolderExportRun::folderFailedText(const QString& reason)
+{
+    return AppLanguage::text("无法打开导出文件夹（%1）。", "The export folder could not be opened (%1).",
+                             "Impossible d’ouvrir le dossier d’export (%1).")
+        .arg(reason);
 }
 
 QString FolderExportRun::failedText(const PhotoItem& photo, int index, const QString& description)

@@ -64,6 +64,8 @@ public:
     // The failure names the photo in hand, as the toolbar shows it (its
     // place in the batch, 0-based `index`, when it has no name).
     static QString failedText(const PhotoItem& photo, int index, const QString& description);
+    // The chosen folder could not be opened (gone, not a folder, no access).
+    static QString folderFailedText(const QString& reason);
 
 signals:
     void workingChanged();

@@ -248,6 +248,23 @@ TEST_F(FolderExport, AFolderThatTurnsReadOnlyAfterTwoPhotosEndsThePartialRun)
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
 
+// No photo is to blame when the folder itself cannot be opened.
+TEST_F(FolderExport, AFolderThatCannotBeOpenedIsNamedAsTheCause)
+{
+    const ScopedLanguage english(QStringLiteral("en"));
+    QFile notAFolder(folder.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    for (const QString& chosen : {folder.filePath(QStringLiteral("gone")), notAFolder.fileName()}) {
+        SCOPED_TRACE(chosen.toStdString());
+        FolderExportRun run(pipeline);
+        ASSERT_TRUE(run.start(chosen, photos(2), smallJpeg()));
+        ASSERT_TRUE(finish(run));
+        ASSERT_TRUE(run.error());
+        EXPECT_TRUE(run.error()->startsWith(QStringLiteral("The export folder could not be opened ("))) << run.error()->toStdString();
+    }
+}
+
 TEST_F(FolderExport, APipelineFailureReportsItsMessage)
 {
     for (int failing : {0, 2}) {
