@@ -380,7 +380,7 @@ void ExportView::showSuccess()
 void ExportView::share()
 {
     // The library's own files: nothing to keep alive for them.
-    auto* sheet = new ShareSheet(run_.urls(), nullptr, this);
+    auto* sheet = new ShareSheet(run_.urls(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

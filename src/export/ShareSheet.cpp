@@ -1,7 +1,6 @@
 #include "export/ShareSheet.h"
 
 #include "document/AppLanguage.h"
-#include "imaging/ExportFileLifetime.h"
 #include "platform/FileRevealer.h"
 #include "ui/TaveloButton.h"
 #include "ui/Typography.h"
@@ -30,10 +29,9 @@ TaveloButton* action(const QString& objectName, const QString& symbol, const QSt
 
 } // namespace
 
-ShareSheet::ShareSheet(const QStringList& urls, std::shared_ptr<ExportFileLifetime> lifetime, QWidget* parent)
+ShareSheet::ShareSheet(const QStringList& urls, QWidget* parent)
     : TaveloDialog(parent)
     , urls_(urls)
-    , lifetime_(std::move(lifetime))
 {
     setObjectName(QStringLiteral("share-sheet"));
     setBackgroundRole(QPalette::Base);

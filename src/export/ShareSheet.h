@@ -4,19 +4,15 @@
 
 #include <QStringList>
 
-#include <memory>
-
-class ExportFileLifetime;
 class QMimeData;
 
-// What the desktop offers for handing exported files on: show them in the
+// What the desktop offers for handing saved files on: show them in the
 // file manager, copy them to the clipboard (paste into a folder or a chat),
-// or open them with the default application. The files' owner stays alive
-// while the dialog is open.
+// or open them with the default application.
 class ShareSheet : public TaveloDialog {
     Q_OBJECT
 public:
-    ShareSheet(const QStringList& urls, std::shared_ptr<ExportFileLifetime> lifetime, QWidget* parent);
+    ShareSheet(const QStringList& urls, QWidget* parent);
 
     const QStringList& urls() const { return urls_; }
 
@@ -25,5 +21,4 @@ public:
 
 private:
     QStringList urls_;
-    std::shared_ptr<ExportFileLifetime> lifetime_;
 };
