@@ -208,9 +208,7 @@ QString FolderExportRun::failedText(const PhotoItem& photo, int index, const QSt
                + description;
     }
     // Enough to recognise the photo; a name of any length must not flood the line.
-    QString name = Graphemes::first(photo.name.left(4 * longestNamedLength), longestNamedLength);
-    if (name.size() < photo.name.size())
-        name += QChar(0x2026);
+    const QString name = Graphemes::clipped(photo.name, longestNamedLength);
     return AppLanguage::text(QStringLiteral("导出“%1”失败：").arg(name),
                              QStringLiteral("Export of “%1” failed: ").arg(name),
                              QStringLiteral("Échec de l’export de « %1 » : ").arg(name))

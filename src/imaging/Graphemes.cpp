@@ -18,4 +18,13 @@ QString first(const QString& text, int count)
     return text.left(end);
 }
 
+QString clipped(const QString& text, int count)
+{
+    // A character takes a few code units at most, bar rare long sequences.
+    QString kept = first(text.left(qsizetype(count) * 4), count);
+    if (kept.size() < text.size())
+        kept += QChar(0x2026);
+    return kept;
+}
+
 } // namespace Graphemes

@@ -9,4 +9,9 @@ namespace Graphemes {
 // The first `count` user-perceived characters of `text` (all of it when shorter).
 QString first(const QString& text, int count);
 
+// At most `count` user-perceived characters of `text`, ending in "…" when
+// something was cut. Only the start of a long text is read, so a name of
+// megabytes costs no more than a short one.
+QString clipped(const QString& text, int count);
+
 } // namespace Graphemes

@@ -2,6 +2,7 @@
 
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
+#include "imaging/Graphemes.h"
 #include "ui/Hairline.h"
 #include "ui/LanguageObserver.h"
 #include "ui/TaveloButton.h"
@@ -13,30 +14,15 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
-#include <QTextBoundaryFinder>
 
 namespace {
 
 constexpr int maxCollageSeed = 9;
 
-// Far more than the toolbar can ever show.
-constexpr qsizetype longestShownName = 200;
-
-// Text layout measures every character it is given: a name of megabytes
-// would stall the window, so a long one is cut (between characters, never
-// inside one) before the line elides it to its width.
-QString shownName(const QString& name)
-{
-    if (name.size() <= longestShownName)
-        return name;
-    // Only the start is examined: boundaries are found without reading the rest.
-    const QString start = name.left(longestShownName + 32);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, start);
-    finder.setPosition(longestShownName);
-    if (!finder.isAtBoundary())
-        finder.toPreviousBoundary();
-    return start.left(std::max<qsizetype>(finder.position(), 0)) + QChar(0x2026);
-}
+// Far more than the toolbar can ever show. Text layout measures every
+// character it is given: a name of megabytes would stall the window, so a
+// long one is cut before the line elides it to its width.
+constexpr int longestShownName = 200;
 
 } // namespace
 
@@ -178,7 +164,7 @@ void WorkspaceToolbar::refresh()
                 index = i;
     positionGroup_->setVisible(index >= 0);
     if (index >= 0) {
-        positionName_->setText(shownName(current->name));
+        positionName_->setText(Graphemes::clipped(current->name, longestShownName));
         positionIndex_->setText(QString::number(index + 1) + QStringLiteral(" / ") + QString::number(photos.size()));
     }
     const bool setGroup = photos.size() >= 2;

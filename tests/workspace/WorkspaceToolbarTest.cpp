@@ -67,12 +67,13 @@ TEST_F(WorkspaceToolbarTest, LongNamesAreCutBeforeTheyAreMeasured)
     };
     const Case cases[] = {
         {QString(10 * 1024 * 1024, QLatin1Char('n')), QString(200, QLatin1Char('n'))},
-        {QString(199, QLatin1Char('a')) + emoji + QString(5000, QLatin1Char('b')), QString(199, QLatin1Char('a'))},
+        // Cut after 200 characters, the emoji whole.
+        {QString(199, QLatin1Char('a')) + emoji + QString(5000, QLatin1Char('b')), QString(199, QLatin1Char('a')) + emoji},
     };
     for (const Case& c : cases) {
         addPhotos({c.name});
         const QString shown = find<TextLine>("position-name")->text();
-        EXPECT_LE(shown.size(), 201);
+        EXPECT_LE(shown.size(), 4 * 200 + 1);
         EXPECT_EQ(shown, c.shownStart + QChar(0x2026));
     }
 }
