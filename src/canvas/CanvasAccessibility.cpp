@@ -21,15 +21,8 @@ PaintedAccessibility::Part part(const CanvasView& canvas, const CanvasLayout::Ha
     return p;
 }
 
-} // namespace
-
-namespace CanvasAccessibility {
-
-QAccessibleInterface* factory(const QString& className, QObject* object)
+PaintedAccessibility::Parts partsOf(CanvasView* canvas)
 {
-    if (className != QLatin1String("CanvasView") || !object || !object->isWidgetType())
-        return nullptr;
-    auto* canvas = static_cast<CanvasView*>(object);
     PaintedAccessibility::Parts parts;
     parts.list = [canvas] {
         QList<PaintedAccessibility::Part> all;
@@ -40,16 +33,16 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     parts.at = [canvas](QPoint point) {
         return CanvasLayout::handleAt(canvas->handles(), QPointF(point) - canvas->canvasRect().topLeft());
     };
-    return PaintedAccessibility::container(canvas, QAccessible::Pane, std::move(parts));
+    return parts;
 }
+
+} // namespace
+
+namespace CanvasAccessibility {
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(&factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    PaintedAccessibility::installFor<CanvasView, &partsOf>();
 }
 
 } // namespace CanvasAccessibility

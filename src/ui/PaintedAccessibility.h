@@ -35,4 +35,27 @@ struct Parts {
 // The container element of `widget` (for its class's accessibility factory).
 QAccessibleInterface* container(QWidget* widget, QAccessible::Role role, Parts parts);
 
+// The accessibility factory for widgets of class `Widget`: a pane whose
+// parts `partsOf` gives; null for any other object.
+template <typename Widget, Parts (*partsOf)(Widget*)>
+QAccessibleInterface* factoryFor(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(Widget::staticMetaObject.className()) || !object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<Widget*>(object);
+    return container(widget, QAccessible::Pane, partsOf(widget));
+}
+
+// Installs that factory, once per process; call before the first such
+// widget is shown.
+template <typename Widget, Parts (*partsOf)(Widget*)>
+void installFor()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&factoryFor<Widget, partsOf>);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace PaintedAccessibility

@@ -38,25 +38,18 @@ QImage mutedPixel()
 
 // The board for assistive technology: one element per cell, then one per
 // divider handle, as they are drawn now.
-QAccessibleInterface* accessibleBoard(const QString& className, QObject* object)
+PaintedAccessibility::Parts boardParts(CollageBoard* board)
 {
-    if (className != QLatin1String("CollageBoard") || !object || !object->isWidgetType())
-        return nullptr;
-    auto* board = static_cast<CollageBoard*>(object);
     PaintedAccessibility::Parts parts;
     parts.list = [board] { return board->accessibleParts(); };
-    return PaintedAccessibility::container(board, QAccessible::Pane, std::move(parts));
+    return parts;
 }
 
 } // namespace
 
 CollageBoard::CollageBoard(CollageStudioState& state, QWidget* parent) : QWidget(parent), state_(state)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(accessibleBoard);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    PaintedAccessibility::installFor<CollageBoard, &boardParts>();
     setObjectName(QStringLiteral("collage-board"));
     key_ = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     setAcceptDrops(true);
