@@ -34,6 +34,7 @@ InkCanvas::InkCanvas(QSizeF referenceSize, QWidget* parent)
 void InkCanvas::setDrawing(const InkDrawing& drawing)
 {
     liveStroke_.reset();
+    liveFountain_ = LiveFountain();
     drawing_ = drawing;
     renderInkLayer();
     update();
@@ -107,14 +108,18 @@ void InkCanvas::renderInkLayer()
     inkLayer_ = drawing_.image(referenceSize_, size.width() / std::max(referenceSize_.width(), 1.0));
 }
 
-void InkCanvas::paintEvent(QPaintEvent*)
+void InkCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(-scroll_.offset);
     painter.scale(scroll_.zoom, scroll_.zoom);
     painter.drawImage(QRectF(QPointF(0, 0), referenceSize_), inkLayer_);
-    if (liveStroke_ && !liveStroke_->erases)
+    if (!liveStroke_ || liveStroke_->erases)
+        return;
+    if (liveStroke_->pen == InkPen::fountain)
+        liveFountain_.paint(painter, *liveStroke_, painter.worldTransform().inverted().mapRect(QRectF(event->rect())));
+    else
         InkDrawing::paintStroke(painter, *liveStroke_);
 }
 
@@ -144,6 +149,7 @@ void InkCanvas::beginStroke(QPointF viewPoint, std::optional<double> pressure)
     lastForce_ = pressure ? *pressure : 1.0;
     stroke.points.append({ReferenceCanvasGeometry::toReference(viewPoint, scroll_), lastForce_});
     liveStroke_ = stroke;
+    liveFountain_ = LiveFountain();
     if (stroke.erases) {
         QPainter painter(&inkLayer_);
         InkDrawing::paintStroke(painter, stroke);
@@ -183,6 +189,7 @@ void InkCanvas::endStroke()
         return;
     const InkStroke stroke = *liveStroke_;
     liveStroke_.reset();
+    liveFountain_ = LiveFountain();
     undoStack_.append(drawing_);
     redoStack_.clear();
     drawing_.strokes.append(stroke);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "signature/InkDrawing.h"
+#include "signature/LiveFountain.h"
 #include "signature/ReferenceCanvasGeometry.h"
 
 #include <QElapsedTimer>
@@ -33,6 +34,8 @@ public:
 
     QSizeF referenceSize() const { return referenceSize_; }
     const InkDrawing& drawing() const { return drawing_; }
+    // The stroke being drawn, until the pen lifts.
+    const std::optional<InkStroke>& liveStroke() const { return liveStroke_; }
     // Replaces the drawing without an undo step (an earlier signature to
     // continue from).
     void setDrawing(const InkDrawing& drawing);
@@ -101,6 +104,9 @@ private:
     // The committed ink at reference resolution, updated stroke by stroke.
     QImage inkLayer_;
     std::optional<InkStroke> liveStroke_;
+    // The live fountain stroke's settled outline, so a repaint rebuilds only
+    // its newest piece.
+    LiveFountain liveFountain_;
     QElapsedTimer strokeClock_;
     QPointF lastViewPoint_;
     double lastForce_ = 1;

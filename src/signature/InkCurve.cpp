@@ -43,40 +43,43 @@ double force(const Piece& piece, double t)
 
 } // namespace
 
-QList<Piece> pieces(const QList<QPointF>& points, const QList<double>& forces)
+void Knots::append(QPointF point, double force)
 {
-    // Repeated points (a pause, or two events at one spot) add nothing but
-    // would make the curve's tangents undefined.
-    QList<QPointF> p;
-    QList<double> f;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        if (!p.isEmpty() && distance(p.last(), points[i]) < 1e-9)
-            continue;
-        p.append(points[i]);
-        f.append(forces.value(i, 1));
-    }
-    QList<Piece> result;
+    if (!points.isEmpty() && distance(points.last(), point) < 1e-9)
+        return;
+    points.append(point);
+    forces.append(std::clamp(force, 0.0, 1.0));
+}
+
+Piece piece(const Knots& knots, qsizetype i)
+{
+    const QList<QPointF>& p = knots.points;
+    const QList<double>& f = knots.forces;
     const qsizetype n = p.size();
+    // Beyond the ends the line carries straight on.
+    const QPointF p0 = i > 0 ? p[i - 1] : p[0] * 2 - p[1];
+    const QPointF p3 = i + 2 < n ? p[i + 2] : p[n - 1] * 2 - p[n - 2];
+    Piece piece;
+    piece.from = p[i];
+    piece.to = p[i + 1];
+    piece.control1 = control(p0, p[i], p[i + 1]);
+    piece.control2 = control(p3, p[i + 1], p[i]);
+    piece.forceFrom = f[i];
+    piece.forceTo = f[i + 1];
+    piece.forceBefore = i > 0 ? f[i - 1] : f[i];
+    piece.forceAfter = i + 2 < n ? f[i + 2] : f[i + 1];
+    return piece;
+}
+
+QList<Piece> pieces(const Knots& knots)
+{
+    QList<Piece> result;
+    const qsizetype n = knots.points.size();
     if (n < 2)
         return result;
     result.reserve(n - 1);
-    // Beyond the ends the line carries straight on.
-    const QPointF before = p[0] * 2 - p[1];
-    const QPointF after = p[n - 1] * 2 - p[n - 2];
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        const QPointF p0 = i > 0 ? p[i - 1] : before;
-        const QPointF p3 = i + 2 < n ? p[i + 2] : after;
-        Piece piece;
-        piece.from = p[i];
-        piece.to = p[i + 1];
-        piece.control1 = control(p0, p[i], p[i + 1]);
-        piece.control2 = control(p3, p[i + 1], p[i]);
-        piece.forceFrom = f[i];
-        piece.forceTo = f[i + 1];
-        piece.forceBefore = i > 0 ? f[i - 1] : f[i];
-        piece.forceAfter = i + 2 < n ? f[i + 2] : f[i + 1];
-        result.append(piece);
-    }
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        result.append(piece(knots, i));
     return result;
 }
 
@@ -96,20 +99,24 @@ QList<Sample> samples(const QList<Piece>& pieces, double spacing)
     QList<Sample> result;
     if (pieces.isEmpty())
         return result;
-    spacing = std::max(spacing, 0.05);
     result.append({pieces.first().from, pieces.first().forceFrom});
-    for (const Piece& piece : pieces) {
-        // The control polygon is never shorter than the curve, the chord never longer.
-        const double polygon = distance(piece.from, piece.control1) + distance(piece.control1, piece.control2)
-                               + distance(piece.control2, piece.to);
-        const double length = (polygon + distance(piece.from, piece.to)) / 2;
-        const int steps = std::clamp(int(std::ceil(length / spacing)), 1, 4096);
-        for (int k = 1; k <= steps; ++k) {
-            const double t = double(k) / steps;
-            result.append({bezier(piece, t), force(piece, t)});
-        }
-    }
+    for (const Piece& piece : pieces)
+        appendSamples(result, piece, spacing);
     return result;
+}
+
+void appendSamples(QList<Sample>& samples, const Piece& piece, double spacing)
+{
+    spacing = std::max(spacing, 0.05);
+    // The control polygon is never shorter than the curve, the chord never longer.
+    const double polygon = distance(piece.from, piece.control1) + distance(piece.control1, piece.control2)
+                           + distance(piece.control2, piece.to);
+    const double length = (polygon + distance(piece.from, piece.to)) / 2;
+    const int steps = std::clamp(int(std::ceil(length / spacing)), 1, 4096);
+    for (int k = 1; k <= steps; ++k) {
+        const double t = double(k) / steps;
+        samples.append({bezier(piece, t), force(piece, t)});
+    }
 }
 
 QRectF bounds(const QList<Piece>& pieces)

@@ -23,9 +23,23 @@ struct Sample {
     double force = 1;
 };
 
-// The pieces through `points` (with their forces), one per pair of
-// consecutive points that differ. Empty for fewer than two distinct points.
-QList<Piece> pieces(const QList<QPointF>& points, const QList<double>& forces);
+// The points a curve passes through, a repeated point (a pause, or two
+// events at one spot) kept once: it adds nothing but would make the curve's
+// tangents undefined.
+struct Knots {
+    QList<QPointF> points;
+    QList<double> forces; // each within 0...1
+    void append(QPointF point, double force);
+};
+
+// Piece `i` of the curve through `knots`, from knot i to knot i + 1. It
+// depends on knots i − 1 to i + 2 only: a knot added at the end bends the
+// last piece again and leaves the others as they were.
+Piece piece(const Knots& knots, qsizetype i);
+
+// The pieces through `knots`, one per pair of consecutive knots. Empty for
+// fewer than two knots.
+QList<Piece> pieces(const Knots& knots);
 
 // The whole curve as one path.
 QPainterPath path(const QList<Piece>& pieces);
@@ -34,6 +48,8 @@ QPainterPath path(const QList<Piece>& pieces);
 // interpolated smoothly between the sampled ones; the first and last are the
 // curve's ends.
 QList<Sample> samples(const QList<Piece>& pieces, double spacing);
+// The samples of one piece after its start, as `samples` has them.
+void appendSamples(QList<Sample>& samples, const Piece& piece, double spacing);
 
 // A rectangle holding the curve (its pieces' control polygons).
 QRectF bounds(const QList<Piece>& pieces);

@@ -1,5 +1,6 @@
 #include "signature/InkDrawing.h"
 
+#include "signature/FountainOutline.h"
 #include "signature/InkCurve.h"
 
 #include <QPainter>
@@ -42,50 +43,7 @@ QBrush pencilBrush(const QColor& color)
 
 QList<InkCurve::Piece> curveOf(const InkStroke& stroke)
 {
-    QList<QPointF> points;
-    QList<double> forces;
-    points.reserve(stroke.points.size());
-    forces.reserve(stroke.points.size());
-    for (const InkPoint& point : stroke.points) {
-        points.append(point.position);
-        forces.append(std::clamp(point.force, 0.0, 1.0));
-    }
-    return InkCurve::pieces(points, forces);
-}
-
-// Device pixels per reference unit under the painter's transform.
-double deviceScale(const QPainter& painter)
-{
-    return std::max(std::sqrt(std::abs(painter.deviceTransform().determinant())), 1e-6);
-}
-
-// Appends `polygon` to a winding-filled path, turned the same way as every
-// other piece so that overlapping pieces add up and never cancel out.
-void addClockwise(QPainterPath& path, QPolygonF polygon)
-{
-    double area = 0;
-    for (qsizetype i = 0; i < polygon.size(); ++i) {
-        const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
-        area += a.x() * b.y() - b.x() * a.y();
-    }
-    if (area > 0)
-        std::reverse(polygon.begin(), polygon.end());
-    path.addPolygon(polygon);
-    path.closeSubpath();
-}
-
-// A disc as a polygon fine enough that its edge strays less than a tenth of
-// a device pixel from the circle.
-void addDisc(QPainterPath& path, QPointF centre, double radius, double scale)
-{
-    const int sides = std::clamp(int(std::ceil(M_PI * std::sqrt(radius * scale / 0.1))), 8, 128);
-    QPolygonF disc;
-    disc.reserve(sides);
-    for (int k = 0; k < sides; ++k) {
-        const double angle = 2 * M_PI * k / sides;
-        disc << centre + QPointF(std::cos(angle), std::sin(angle)) * radius;
-    }
-    addClockwise(path, disc);
+    return InkCurve::pieces(stroke.knots());
 }
 
 // A constant-width stroke along the smooth curve, drawn as one path so a
@@ -106,98 +64,15 @@ void paintPath(QPainter& painter, const InkStroke& stroke, const QBrush& brush, 
     painter.drawPath(InkCurve::path(pieces));
 }
 
-QPointF unit(QPointF v)
-{
-    const double length = std::hypot(v.x(), v.y());
-    return length > 1e-12 ? v / length : QPointF();
-}
-
-QPointF leftNormal(QPointF direction)
-{
-    return {-direction.y(), direction.x()};
-}
-
-// Samples of the curve with the pen's radius at each, none repeated.
-struct Rim {
-    QList<QPointF> points;
-    QList<double> radii;
-};
-
-// The fountain pen: its width follows the force, flowing smoothly along the
-// curve. Its outline is a band along the samples, cut where the line turns
-// so sharply that the band's inner edge would fold back on itself; a disc
-// rounds each such turn and both ends. Bands and discs turn the same way and
-// are filled at once with the winding rule, so they add up and never cancel.
-void paintFountain(QPainter& painter, const InkStroke& stroke)
-{
-    auto radiusAt = [&](double force) { return stroke.width * (0.35 + 0.85 * std::clamp(force, 0.0, 1.0)) / 2; };
-    const double scale = deviceScale(painter);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(stroke.color);
-    Rim rim;
-    for (const InkCurve::Sample& sample : InkCurve::samples(curveOf(stroke), 1.5 / scale)) {
-        if (!rim.points.isEmpty() && std::hypot(sample.position.x() - rim.points.last().x(),
-                                                sample.position.y() - rim.points.last().y()) < 1e-9)
-            continue;
-        rim.points.append(sample.position);
-        rim.radii.append(radiusAt(sample.force));
-    }
-    const qsizetype n = rim.points.size();
-    if (n < 2) {
-        const double r = radiusAt(stroke.points.first().force);
-        painter.drawEllipse(stroke.points.first().position, r, r);
-        return;
-    }
-    QList<QPointF> directions;
-    QList<double> lengths;
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        const QPointF delta = rim.points[i + 1] - rim.points[i];
-        lengths.append(std::hypot(delta.x(), delta.y()));
-        directions.append(delta / lengths.last());
-    }
-    // A turn is sharp when the band's inner edge would move backwards there.
-    auto sharp = [&](qsizetype i) {
-        const QPointF a = directions[i - 1], b = directions[i];
-        const double angle = std::atan2(a.x() * b.y() - a.y() * b.x(), a.x() * b.x() + a.y() * b.y());
-        const double shift = 2 * rim.radii[i] * std::tan(std::min(std::abs(angle) / 2, 1.5));
-        return std::abs(angle) > 0.25 || shift > 0.5 * std::min(lengths[i - 1], lengths[i]);
-    };
-
-    QPainterPath outline;
-    outline.setFillRule(Qt::WindingFill);
-    QPolygonF left, right;
-    auto edge = [&](qsizetype i, QPointF normal) {
-        left.append(rim.points[i] + normal * rim.radii[i]);
-        right.append(rim.points[i] - normal * rim.radii[i]);
-    };
-    auto closeBand = [&] {
-        QPolygonF band = left;
-        std::reverse(right.begin(), right.end());
-        band += right;
-        outline.addPolygon(band);
-        outline.closeSubpath();
-        left.clear();
-        right.clear();
-    };
-    addDisc(outline, rim.points.first(), rim.radii.first(), scale);
-    edge(0, leftNormal(directions.first()));
-    for (qsizetype i = 1; i + 1 < n; ++i) {
-        if (sharp(i)) {
-            edge(i, leftNormal(directions[i - 1]));
-            closeBand();
-            addDisc(outline, rim.points[i], rim.radii[i], scale);
-            edge(i, leftNormal(directions[i]));
-        } else {
-            edge(i, unit(leftNormal(directions[i - 1]) + leftNormal(directions[i])));
-        }
-    }
-    edge(n - 1, leftNormal(directions.last()));
-    closeBand();
-    addDisc(outline, rim.points.last(), rim.radii.last(), scale);
-    painter.drawPath(outline);
-}
-
 } // namespace
+
+InkCurve::Knots InkStroke::knots() const
+{
+    InkCurve::Knots knots;
+    for (const InkPoint& point : points)
+        knots.append(point.position, point.force);
+    return knots;
+}
 
 QRectF InkStroke::bounds() const
 {
@@ -229,7 +104,7 @@ void InkDrawing::paintStroke(QPainter& painter, const InkStroke& stroke)
     } else {
         switch (stroke.pen) {
         case InkPen::fountain:
-            paintFountain(painter, stroke);
+            FountainOutline::paint(painter, stroke);
             break;
         case InkPen::monoline:
             paintPath(painter, stroke, QBrush(stroke.color), stroke.width, Qt::RoundCap);

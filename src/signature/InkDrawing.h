@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signature/InkCurve.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -26,6 +28,8 @@ struct InkStroke {
     double width = 6; // reference-image units
     QList<InkPoint> points;
 
+    // The points its smooth line passes through, each force within 0...1.
+    InkCurve::Knots knots() const;
     // What the stroke can touch, its width included.
     QRectF bounds() const;
     bool operator==(const InkStroke&) const = default;
