@@ -86,23 +86,31 @@ void report(const char* what, int runs, Render render)
                 times.back());
 }
 
-// A hand writing small loops that drift right, line after line, as one
-// stroke: point `i` in reference units.
+// A hand writing words of small loops, five words to a line, as one stroke:
+// point `i` in reference units and its pen pressure. Every word is drawn
+// alike, so the last points before 300, 1000 and 2000 draw the same shape
+// and only the length of the stroke behind them differs.
+constexpr int wordPoints = 100;
+
 QPointF handwriting(int i)
 {
-    const double angle = i * 2 * M_PI / 11;
-    const int line = i / 700, along = i % 700;
-    return {60 + along * 0.75 + 14 * std::cos(angle), 80 + line * 70 + 14 * std::sin(angle)};
+    const int word = i / wordPoints, along = i % wordPoints;
+    const double angle = along * 2 * M_PI / 11;
+    return {60 + (word % 5) * 110 + along * 0.75 + 14 * std::cos(angle), 80 + (word / 5) * 70 + 14 * std::sin(angle)};
 }
 
-// A pen on a tablet: the pressure swells and eases with the loops, the same
-// in every run (a mouse's width follows its timing).
+double pressure(int i)
+{
+    return 0.75 + 0.2 * std::sin((i % wordPoints) * 0.37);
+}
+
+// A pen on a tablet, so the width is the same in every run (a mouse's
+// follows its timing).
 void tablet(QWidget* widget, QEvent::Type type, QPointF at, int i)
 {
-    const double pressure = 0.75 + 0.2 * std::sin(i * 0.37);
     const Qt::MouseButtons held = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
-    QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), at, widget->mapToGlobal(at), pressure, 0, 0,
-                       0, 0, 0, Qt::NoModifier, Qt::LeftButton, held);
+    QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), at, widget->mapToGlobal(at), pressure(i), 0,
+                       0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton, held);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -165,7 +173,8 @@ void reportLiveStroke(const QString& penName, InkPen pen)
     for (double width : {6.0, 12.0}) {
         for (double zoom : {1.0, 2.0}) {
             const QList<double> costs = liveStrokeCosts(pen, width, zoom, lengths);
-            std::printf("live %s stroke of small loops, width %g, zoom %g, ms per added point (move + repaint):",
+            std::printf("live %s stroke of words of small loops, width %g, zoom %g, "
+                        "ms per added point (move + repaint):",
                         qPrintable(penName), width, zoom);
             for (qsizetype i = 0; i < lengths.size(); ++i)
                 std::printf(" %d points %.2f%s", lengths[i], costs[i], i + 1 < lengths.size() ? "," : "\n");
