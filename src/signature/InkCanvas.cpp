@@ -51,7 +51,8 @@ void InkCanvas::setDrawingEnabled(bool enabled)
     drawingEnabled_ = enabled;
     if (!enabled && liveStroke_)
         endStroke();
-    setCursor(enabled ? Qt::CrossCursor : Qt::OpenHandCursor);
+    // One rule for the cursor: a held Space pans in either mode.
+    setPanKeyHeld(spaceHeld_);
 }
 
 void InkCanvas::replaceDrawing(const InkDrawing& drawing)

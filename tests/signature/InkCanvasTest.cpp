@@ -132,3 +132,25 @@ TEST(InkCanvas, LiveStrokeShowsEveryPixelAsTheWholeStrokePaints)
         tablet(canvas, QEvent::TabletRelease, handwriting(points - 1));
     }
 }
+
+namespace {
+
+// The cursor says what a drag will do: a held Space pans in either mode,
+// whichever way the mode changed while it was held.
+TEST(InkCanvas, TheCursorShowsPanningWhileSpaceIsHeldInEitherMode)
+{
+    InkCanvas canvas(QSizeF(600, 400));
+    canvas.setDrawingEnabled(true);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
+    canvas.setPanKeyHeld(true);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor);
+    canvas.setDrawingEnabled(false);
+    canvas.setDrawingEnabled(true);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor);
+    canvas.setPanKeyHeld(false);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
+    canvas.setDrawingEnabled(false);
+    EXPECT_EQ(canvas.cursor().shape(), Qt::OpenHandCursor);
+}
+
+} // namespace
