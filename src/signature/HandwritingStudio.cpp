@@ -91,7 +91,6 @@ HandwritingStudio::HandwritingStudio(const QImage& background, double focusY, co
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
     error_->setContentsMargins(12, 6, 12, 6);
-    error_->setStyleSheet(QStringLiteral("color: #d0312d;"));
     error_->hide();
     column->addWidget(error_);
     content_ = new ContentArea([this](QSize size) { arrange(sideBySide(size)); }, this);
@@ -267,6 +266,8 @@ void HandwritingStudio::finishSaving(std::optional<QString> error)
     saving_ = false;
     done_->setEnabled(true);
     if (error) {
+        // The red of the appearance in use when the failure is told.
+        error_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::destructive().name()));
         error_->setText(*error);
         error_->show();
         return;

@@ -322,6 +322,8 @@ TEST_F(Handwriting, FailedSaveKeepsTheStudioOpenWithTheMessage)
     auto* error = studio->findChild<QLabel*>(QStringLiteral("signing-error"));
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), QStringLiteral("Could not save handwriting."));
+    error->ensurePolished();
+    EXPECT_EQ(error->palette().color(error->foregroundRole()).rgb(), Theme::destructive().rgb());
     EXPECT_EQ(canvasOf(*studio)->drawing().strokes.size(), 1);
 }
 
