@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -22,6 +23,15 @@ void keep(const QStringList& folders)
     Preferences::shared().sync();
 }
 
+// Folders a run of this process began writing into while the start-up
+// clean-up was going: that the clean-up found them clean is out of date, so
+// it must not forget them under the run.
+QSet<QString>& claimedDuringCleanup()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
 } // namespace
 
 namespace ExportCleanup {
@@ -33,6 +43,7 @@ QStringList remembered()
 
 void remember(const QString& folder)
 {
+    claimedDuringCleanup().insert(folder);
     QStringList folders = remembered();
     if (!folders.contains(folder))
         keep(folders << folder);
@@ -50,6 +61,7 @@ QFuture<void> atStartup(std::chrono::seconds settled)
     QStringList folders = remembered();
     folders.prepend(PhotoLibrary::folder());
     folders.removeDuplicates();
+    claimedDuringCleanup().clear();
     QFuture<QStringList> cleaned = QtConcurrent::run([folders, settled] {
         QStringList clean;
         for (const QString& folder : folders) {
@@ -59,8 +71,10 @@ QFuture<void> atStartup(std::chrono::seconds settled)
         return clean;
     });
     return cleaned.then(QCoreApplication::instance(), [](const QStringList& clean) {
-        for (const QString& folder : clean)
-            forget(folder);
+        for (const QString& folder : clean) {
+            if (!claimedDuringCleanup().contains(folder))
+                forget(folder);
+        }
     });
 }
 

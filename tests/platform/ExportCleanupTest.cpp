@@ -49,6 +49,15 @@ TEST(ExportCleanup, AtStartTidiesPicturesAndEveryRememberedFolderAndForgetsTheCl
 
     ExportCleanup::forget(busyRun.path());
     EXPECT_TRUE(ExportCleanup::remembered().isEmpty());
+
+    // An export that starts into a folder while the clean-up is going keeps
+    // it remembered, though the clean-up found it clean.
+    const QFuture<void> again = ExportCleanup::atStartup(std::chrono::seconds(30));
+    ExportCleanup::remember(killedRun.path());
+    ASSERT_TRUE(waitUntil([&] { return again.isFinished(); }, 30000));
+    settle();
+    EXPECT_EQ(ExportCleanup::remembered(), QStringList{killedRun.path()});
+    ExportCleanup::forget(killedRun.path());
     PhotoLibrary::setFolderForTesting(QString());
 }
 
