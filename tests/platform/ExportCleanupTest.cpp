@@ -52,8 +52,9 @@ TEST(ExportCleanup, AtStartTidiesPicturesAndEveryRememberedFolderAndForgetsTheCl
 
     // An export that starts into a folder while the clean-up is going keeps
     // it remembered, though the clean-up found it clean.
+    ExportCleanup::remember(killedRun.path()); // by a run before this start
     const QFuture<void> again = ExportCleanup::atStartup(std::chrono::seconds(30));
-    ExportCleanup::remember(killedRun.path());
+    ExportCleanup::remember(killedRun.path()); // by a run of this one
     ASSERT_TRUE(waitUntil([&] { return again.isFinished(); }, 30000));
     settle();
     EXPECT_EQ(ExportCleanup::remembered(), QStringList{killedRun.path()});
