@@ -12,11 +12,13 @@
 #include "imaging/ImageSize.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QMap>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -82,13 +84,20 @@ int makePhoto(const QStringList& args)
     const int height = option(args, QStringLiteral("--height"), QStringLiteral("4000")).toInt();
     const QString out = option(args, QStringLiteral("--out"));
     const int orientation = option(args, QStringLiteral("--orientation"), QStringLiteral("0")).toInt();
-    if (out.isEmpty() || width <= 0 || height <= 0) {
-        std::fprintf(stderr, "make-photo: --out FILE.jpg required\n");
+    // A camera's or a phone's own colour space, embedded as its ICC profile.
+    const QString profile = option(args, QStringLiteral("--profile"), QStringLiteral("none"));
+    const QMap<QString, QColorSpace> profiles{{QStringLiteral("adobe-rgb"), QColorSpace(QColorSpace::AdobeRgb)},
+                                             {QStringLiteral("display-p3"), QColorSpace(QColorSpace::DisplayP3)},
+                                             {QStringLiteral("none"), QColorSpace()}};
+    if (out.isEmpty() || width <= 0 || height <= 0 || !profiles.contains(profile)) {
+        std::fprintf(stderr, "make-photo: --out FILE.jpg required; --profile adobe-rgb, display-p3 or none\n");
         return 2;
     }
     QImageWriter writer(out, "jpeg");
     writer.setQuality(92);
-    if (!writer.write(detailedScene(width, height, quint32(width * 31 + height)))) {
+    QImage scene = detailedScene(width, height, quint32(width * 31 + height));
+    scene.setColorSpace(profiles.value(profile));
+    if (!writer.write(scene)) {
         std::fprintf(stderr, "make-photo: cannot write %s\n", qPrintable(out));
         return 1;
     }
@@ -208,7 +217,7 @@ int exportBatch(const QStringList& args)
 BenchCommandRegistration exportCommand(
     {"export", "export --template ID [--long-edge N | --full] [--png] [--max-mb X] --out DIR PHOTO...", exportBatch});
 BenchCommandRegistration makePhotoCommand({"make-photo",
-                                           "make-photo --width W --height H [--orientation N] --out FILE.jpg",
+                                           "make-photo --width W --height H [--orientation N] [--profile adobe-rgb|display-p3] --out FILE.jpg",
                                            makePhoto});
 BenchCommandRegistration decodeCommand({"decode", "decode PHOTO --max-pixel N [--repeat R] [--fresh]", decode, true});
 

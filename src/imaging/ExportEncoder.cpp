@@ -1,16 +1,20 @@
 #include "imaging/ExportEncoder.h"
 
+#include "imaging/ColourProfiles.h"
 #include "imaging/PipelineError.h"
 #include "imaging/StripJpegEncoder.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImageWriter>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
+
+#include <zlib.h>
 
 namespace JpegSizeSearch {
 
@@ -65,10 +69,38 @@ int libjpegQuality(double quality)
     return std::clamp(int(std::lround(quality * 100)), 1, 100);
 }
 
+// An sRGB chunk right after the header (IHDR, always first), unless the
+// writer stated colours itself. Browsers and colour-managed viewers then
+// show the file exactly as the canvas does.
+bool statesColours(const QByteArray& png)
+{
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const QByteArray type = png.mid(at + 4, 4);
+        if (type == "IDAT")
+            return false;
+        if (type == "sRGB" || type == "iCCP" || type == "gAMA" || type == "cHRM")
+            return true;
+        at += 12 + qsizetype(qFromBigEndian<quint32>(png.constData() + at));
+    }
+    return false;
+}
+
+QByteArray taggedSrgb(QByteArray png)
+{
+    constexpr qsizetype afterHeader = 8 + 12 + 13;
+    if (png.size() < afterHeader || statesColours(png))
+        return png;
+    QByteArray chunk("\0\0\0\1sRGB\0", 9); // intent 0: perceptual
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), 5));
+    const char crcBytes[] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    chunk.append(crcBytes, 4);
+    return png.insert(afterHeader, chunk);
+}
+
 } // namespace
 
 struct ExportEncoder::Buffers {
-    StripJpegEncoder encoder;
+    StripJpegEncoder encoder{ColourProfiles::srgbForExport()};
     JpegBuffer current;
     JpegBuffer best;
 };
@@ -85,7 +117,7 @@ QByteArray ExportEncoder::png(const QImage& image)
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image) || bytes.isEmpty())
         throw PipelineError(PipelineError::write);
-    return bytes;
+    return taggedSrgb(std::move(bytes));
 }
 
 QByteArrayView ExportEncoder::jpegAt(const QImage& source, double quality)

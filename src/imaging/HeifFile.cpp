@@ -1,6 +1,8 @@
 #include "imaging/HeifFile.h"
 
 #include "core/SourceBounds.h"
+#include "imaging/ColourProfiles.h"
+#include "imaging/EmbeddedProfile.h"
 #include "imaging/HeifItems.h"
 #include "imaging/ImageResampler.h"
 #include "imaging/ImageSize.h"
@@ -129,6 +131,38 @@ private:
     bool deep_ = false;
 };
 
+// The tone curve an nclx transfer code stands for. Video-style codes (BT.709,
+// BT.601, BT.2020) are shown with the sRGB curve, as still images carrying them
+// are meant; PQ and HLG signals are shown as SDR values, without tone mapping.
+ColourProfiles::ToneCurve toneCurve(heif_transfer_characteristics transfer)
+{
+    using Kind = ColourProfiles::ToneCurve::Kind;
+    switch (transfer) {
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+        return {Kind::power, 2.2};
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+        return {Kind::power, 2.8};
+    case heif_transfer_characteristic_linear:
+        return {Kind::power, 1.0};
+    default:
+        return {Kind::srgb, 1.0};
+    }
+}
+
+QByteArray nclxProfile(const heif_image_handle* handle)
+{
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return {};
+    const ColourProfiles::Primaries primaries{
+        nclx->color_primary_white_x, nclx->color_primary_white_y, nclx->color_primary_red_x,
+        nclx->color_primary_red_y,   nclx->color_primary_green_x, nclx->color_primary_green_y,
+        nclx->color_primary_blue_x,  nclx->color_primary_blue_y};
+    const ColourProfiles::ToneCurve curve = toneCurve(nclx->transfer_characteristics);
+    heif_nclx_color_profile_free(nclx);
+    return ColourProfiles::isSrgb(primaries, curve) ? QByteArray() : ColourProfiles::rgb(primaries, curve);
+}
+
 } // namespace
 
 bool HeifFile::isHeif(const RegularFile& file)
@@ -200,6 +234,18 @@ QImage HeifFile::decode(const QRectF& region, const std::function<QSize(QSize de
                         region.height() * size.height());
     ImageResampler::resample(size, row, pixels, out);
     return out;
+}
+
+QByteArray HeifFile::colourProfile() const
+{
+    // An ICC profile ("prof" or "rICC") says more than nclx codes when a file has both.
+    const size_t size = heif_image_handle_get_raw_color_profile_size(handle_.get());
+    if (size > 0 && qint64(size) <= EmbeddedProfile::maxBytes) {
+        QByteArray icc(qsizetype(size), Qt::Uninitialized);
+        if (heif_image_handle_get_raw_color_profile(handle_.get(), icc.data()).code == heif_error_Ok)
+            return icc;
+    }
+    return nclxProfile(handle_.get());
 }
 
 QByteArray HeifFile::exifTiffData() const

@@ -39,6 +39,11 @@ public:
     // pixels is ever made beside libheif's own.
     QImage decode(const QRectF& region, const std::function<QSize(QSize decoded)>& sizeFor) const;
 
+    // The colours the container states for the image, as an ICC profile
+    // (made from nclx codes where it has no ICC profile); empty when it states
+    // none or sRGB. See EmbeddedProfile.
+    QByteArray colourProfile() const;
+
     // The TIFF data of the EXIF block (the block's 4-byte offset skipped), or
     // empty when the file has none.
     QByteArray exifTiffData() const;

@@ -1,11 +1,14 @@
 #include "imaging/ImageDecoder.h"
 
 #include "core/SourceBounds.h"
+#include "imaging/ColourConversion.h"
 #include "imaging/DecodeBuffers.h"
+#include "imaging/EmbeddedProfile.h"
 #include "imaging/HeifFile.h"
 #include "imaging/ImageResampler.h"
 #include "imaging/ImageSize.h"
 #include "imaging/JpegReader.h"
+#include "imaging/PngReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -70,6 +73,8 @@ public:
         reader_.setAutoTransform(true);
     }
     QImageReader& reader() { return reader_; }
+    // The PNG as Qt's reader gets it (text chunks left out); empty for other formats.
+    const QByteArray& png() const { return buffer_.data(); }
 
 private:
     QBuffer buffer_;
@@ -172,15 +177,56 @@ struct Target {
     DecodeBuffers* buffers = nullptr;
 };
 
+// A JPEG through the streaming reader, in stored coordinates, turned upright
+// at the small size; nothing when the reader leaves the file to Qt's.
+std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, const Target& target, QSize size,
+                               const QByteArray& icc)
+{
+    const QSize storedSize = header.turned() ? size.transposed() : size;
+    QImage out = newImage(header.transformation ? nullptr : target.buffers, storedSize, QImage::Format_RGB32);
+    if (out.isNull())
+        return QImage();
+    // CMYK goes through the file's own profile; without a usable one, Qt's
+    // reader converts it as it always has.
+    const auto cmyk = ColourConversion::isUsableCmyk(icc) ? JpegReader::Cmyk::asSamples : JpegReader::Cmyk::refused;
+    const auto outcome = JpegReader::read(file, storedRegion(target.region, header.transformation), out, cmyk);
+    switch (outcome) {
+    case JpegReader::Outcome::unreadable:
+        return QImage();
+    case JpegReader::Outcome::decoded:
+        ColourConversion::toSrgb(out, icc);
+        break;
+    case JpegReader::Outcome::decodedCmyk:
+    case JpegReader::Outcome::decodedCmykInverted:
+        if (!ColourConversion::cmykToSrgb(out, icc, outcome == JpegReader::Outcome::decodedCmykInverted))
+            return QImage();
+        break;
+    case JpegReader::Outcome::notForThisReader:
+        return std::nullopt;
+    }
+    return oriented(std::move(out), header.transformation);
+}
+
+QImage decodeHeif(const RegularFile& file, const Target& target)
+{
+    // The size comes from the decoded image: the container's size box may disagree with it.
+    const auto heif = HeifFile::open(file);
+    if (!heif)
+        return {};
+    QImage image = heif->decode(target.region, target.sizeFor);
+    ColourConversion::toSrgb(image, heif->colourProfile());
+    return image;
+}
+
+// Every photo's pixels leave here in sRGB: each reader's result is
+// converted from the file's own profile once, at the size asked for, the
+// cheapest point (a 1400-px preview converts 2 MP, not the 24-MP source).
 QImage decode(const RegularFile& file, const Target& target)
 {
     if (!QRectF(0, 0, 1, 1).contains(target.region) || target.region.isEmpty())
         return {};
-    if (HeifFile::isHeif(file)) {
-        // The size comes from the decoded image: the container's size box may disagree with it.
-        const auto heif = HeifFile::open(file);
-        return heif ? heif->decode(target.region, target.sizeFor) : QImage();
-    }
+    if (HeifFile::isHeif(file))
+        return decodeHeif(file, target);
     raiseAllocationLimit();
     QtSource source(file);
     const auto header = readHeader(source.reader());
@@ -189,24 +235,19 @@ QImage decode(const RegularFile& file, const Target& target)
     const QSize size = target.sizeFor(header->upright());
     if (size.isEmpty())
         return {};
-    const QSize need = neededWhole(target.region, size, header->upright());
+    const QByteArray icc = EmbeddedProfile::of(file);
     if (header->isJpeg) {
-        // Resampled in stored coordinates while decoding, turned upright at the small size.
-        const QSize storedSize = header->turned() ? size.transposed() : size;
-        QImage out = newImage(header->transformation ? nullptr : target.buffers, storedSize, QImage::Format_RGB32);
-        if (out.isNull())
-            return {};
-        switch (JpegReader::read(file, storedRegion(target.region, header->transformation), out)) {
-        case JpegReader::Outcome::unreadable:
-            return {};
-        case JpegReader::Outcome::decoded:
-            return oriented(std::move(out), header->transformation);
-        case JpegReader::Outcome::notForThisReader:
-            break;
-        }
+        if (auto jpeg = readJpeg(file, *header, target, size, icc))
+            return *jpeg;
     }
-    const QImage whole = readWithQt(source, *header, need);
-    return whole.isNull() ? QImage() : resampledRegion(whole, target.region, size, target.buffers);
+    const QImage whole = PngReader::isNeeded(source.png())
+                             ? PngReader::read(source.png())
+                             : readWithQt(source, *header, neededWhole(target.region, size, header->upright()));
+    if (whole.isNull())
+        return {};
+    QImage out = resampledRegion(whole, target.region, size, target.buffers);
+    ColourConversion::toSrgb(out, icc);
+    return out;
 }
 
 } // namespace

@@ -75,7 +75,7 @@ qint64 coefficientBytes(const jpeg_decompress_struct& info)
 
 namespace JpegReader {
 
-Outcome read(const RegularFile& file, const QRectF& region, QImage& out)
+Outcome read(const RegularFile& file, const QRectF& region, QImage& out, Cmyk cmyk)
 {
     const std::shared_ptr<const RegularFile::Mapping> mapping = file.map();
     if (!mapping)
@@ -104,7 +104,8 @@ Outcome read(const RegularFile& file, const QRectF& region, QImage& out)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(mapping->size()));
     jpeg_read_header(&info, TRUE);
-    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    const bool isCmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    if (isCmyk && cmyk == Cmyk::refused) {
         outcome = Outcome::notForThisReader;
         fail(reinterpret_cast<j_common_ptr>(&info));
     }
@@ -113,7 +114,9 @@ Outcome read(const RegularFile& file, const QRectF& region, QImage& out)
                      int(std::ceil(out.height() / region.height() - 1e-6)));
     info.scale_num = 1;
     info.scale_denom = cleanScale(stored, need);
-    info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    // CMYK samples are 4 bytes a pixel too: they go through the same
+    // resampler and are converted at the small size.
+    info.out_color_space = isCmyk ? JCS_CMYK : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     jpeg_calc_output_dimensions(&info);
     const QSize scaled(int(info.output_width), int(info.output_height));
     const qint64 bandBytes = qint64(scaled.width()) * 4 * bandRows;
@@ -162,9 +165,12 @@ Outcome read(const RegularFile& file, const QRectF& region, QImage& out)
     if (filtering.valid())
         filtering.get();
     // The rows below the last one needed are never decoded.
+    const Outcome decoded = !isCmyk                 ? Outcome::decoded
+                            : info.saw_Adobe_marker ? Outcome::decodedCmykInverted
+                                                    : Outcome::decodedCmyk;
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return Outcome::decoded;
+    return decoded;
 }
 
 } // namespace JpegReader

@@ -16,12 +16,19 @@ namespace JpegReader {
 
 enum class Outcome {
     decoded,
-    notForThisReader, // CMYK and other colour spaces the scanline path does not convert
-    unreadable,       // damaged, or needing more memory than a decode may take
+    decodedCmyk,         // `out` holds CMYK samples (see Cmyk::asSamples)
+    decodedCmykInverted, // the same, stored inverted (0 is full ink), as Adobe's files do
+    notForThisReader,    // CMYK refused, and colour spaces the scanline path does not convert
+    unreadable,          // damaged, or needing more memory than a decode may take
 };
+
+// What to do with a CMYK file: leave it to another reader, or hand its
+// samples over as they are, 4 bytes a pixel in `out`, for a conversion
+// through the file's own profile.
+enum class Cmyk { refused, asSamples };
 
 // Fills `out` (its size and format chosen by the caller, Format_RGB32) with
 // `region` (fractions of the stored image) of the JPEG `file`.
-Outcome read(const RegularFile& file, const QRectF& region, QImage& out);
+Outcome read(const RegularFile& file, const QRectF& region, QImage& out, Cmyk cmyk = Cmyk::refused);
 
 } // namespace JpegReader

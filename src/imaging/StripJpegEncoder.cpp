@@ -93,6 +93,27 @@ std::optional<Layout> layoutOf(const uint8_t* data, size_t size)
     return std::nullopt;
 }
 
+// Where the JFIF header segment (APP0), which must come first, ends.
+size_t afterJfif(const uint8_t* data, size_t size)
+{
+    if (size >= 6 && data[2] == 0xFF && data[3] == 0xE0)
+        return std::min(size, 4 + size_t(be16(data + 4)));
+    return 2;
+}
+
+// One APP2 segment holding the whole profile; empty when it does not fit in one.
+QByteArray profileSegment(const QByteArray& icc)
+{
+    constexpr qsizetype header = 2 + 12 + 2; // length, "ICC_PROFILE\0", chunk 1 of 1
+    if (icc.isEmpty() || icc.size() + header > 65535)
+        return {};
+    const qsizetype length = header + icc.size();
+    QByteArray segment("\xFF\xE2", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xFF));
+    segment.append("ICC_PROFILE", 12).append(char(1)).append(char(1));
+    return segment + icc;
+}
+
 // The strips must share every table: their headers are equal but for the
 // frame's height.
 bool sameHeaders(const uint8_t* a, const Layout& la, const uint8_t* b, const Layout& lb)
@@ -119,7 +140,10 @@ struct StripJpegEncoder::Strips {
     }
 };
 
-StripJpegEncoder::StripJpegEncoder() : d(std::make_unique<Strips>()) {}
+StripJpegEncoder::StripJpegEncoder(QByteArray iccProfile)
+    : profileSegment_(profileSegment(iccProfile)), d(std::make_unique<Strips>())
+{
+}
 
 StripJpegEncoder::~StripJpegEncoder() = default;
 
@@ -145,7 +169,14 @@ bool StripJpegEncoder::encode(const QImage& image, int quality, JpegBuffer& out)
     if (rows < image.height() && encodeStrips(image, quality, rows) && join(image, rows, out))
         return true;
     d->resize(1);
-    return compress(d->strips[0].compressor, image, 0, image.height(), quality, out);
+    d->count = 1;
+    if (!compress(d->strips[0].compressor, image, 0, image.height(), quality, d->strips[0].bytes))
+        return false;
+    // A form the joiner does not take (asked for through TurboJPEG's
+    // environment) goes out as encoded, untagged.
+    if (!join(image, image.height(), out))
+        out.swapWith(d->strips[0].bytes);
+    return true;
 }
 
 bool StripJpegEncoder::compress(tjhandle& compressor, const QImage& image, int top, int height, int quality,
@@ -184,8 +215,10 @@ bool StripJpegEncoder::encodeStrips(const QImage& image, int quality, int rows)
 
 bool StripJpegEncoder::join(const QImage& image, int rows, JpegBuffer& out)
 {
+    const bool restarts = d->count > 1;
+    const size_t profile = size_t(profileSegment_.size());
     std::vector<Layout> layouts;
-    unsigned long total = 6 + 2; // the restart interval's segment, and EOI
+    unsigned long total = (restarts ? 6 : 0) + 2 + profile; // the restart interval's segment, EOI, the profile
     for (int i = 0; i < d->count; ++i) {
         const JpegBuffer& bytes = d->strips[size_t(i)].bytes;
         const auto layout = layoutOf(bytes.data, bytes.size);
@@ -197,21 +230,26 @@ bool StripJpegEncoder::join(const QImage& image, int rows, JpegBuffer& out)
     if (!out.reserve(total))
         return false;
 
-    // The first strip's headers with the whole height and the interval,
-    // then each strip's coded data after a restart marker.
+    // The first strip's headers with the profile, the whole height and the
+    // interval, then each strip's coded data after a restart marker.
     const JpegBuffer& first = d->strips[0].bytes;
     const Layout& head = layouts[0];
+    const size_t jfifEnd = std::min(afterJfif(first.data, first.size), head.height);
     uint8_t* at = out.data;
     const auto put = [&at](const void* from, size_t bytes) {
         std::memcpy(at, from, bytes);
         at += bytes;
     };
-    put(first.data, head.scanHeader);
-    out.data[head.height] = uint8_t(image.height() >> 8);
-    out.data[head.height + 1] = uint8_t(image.height());
-    const int interval = (rows / mcuSide) * ((image.width() + mcuSide - 1) / mcuSide);
-    const uint8_t restartInterval[] = {0xFF, 0xDD, 0x00, 0x04, uint8_t(interval >> 8), uint8_t(interval)};
-    put(restartInterval, sizeof restartInterval);
+    put(first.data, jfifEnd);
+    put(profileSegment_.constData(), profile);
+    put(first.data + jfifEnd, head.scanHeader - jfifEnd);
+    out.data[head.height + profile] = uint8_t(image.height() >> 8);
+    out.data[head.height + profile + 1] = uint8_t(image.height());
+    if (restarts) {
+        const int interval = (rows / mcuSide) * ((image.width() + mcuSide - 1) / mcuSide);
+        const uint8_t restartInterval[] = {0xFF, 0xDD, 0x00, 0x04, uint8_t(interval >> 8), uint8_t(interval)};
+        put(restartInterval, sizeof restartInterval);
+    }
     put(first.data + head.scanHeader, head.entropyEnd - head.scanHeader);
     for (int i = 1; i < d->count; ++i) {
         const uint8_t restart[] = {0xFF, uint8_t(0xD0 + ((i - 1) & 7))};

@@ -27,10 +27,12 @@ struct JpegBuffer {
 // image is cut into strips of whole MCU rows, each strip is encoded on its
 // own, and the strips are joined into one file with restart markers between
 // them. Restart markers are plain baseline JPEG, and the decoded pixels are
-// exactly those of a single encode: only the entropy coding restarts.
+// exactly those of a single encode: only the entropy coding restarts. Every
+// file carries the ICC profile given at construction (if any) right after
+// its JFIF header.
 class StripJpegEncoder {
 public:
-    StripJpegEncoder();
+    explicit StripJpegEncoder(QByteArray iccProfile = {});
     ~StripJpegEncoder();
     StripJpegEncoder(const StripJpegEncoder&) = delete;
     StripJpegEncoder& operator=(const StripJpegEncoder&) = delete;
@@ -52,6 +54,7 @@ private:
     bool encodeStrips(const QImage& image, int quality, int rows);
     bool join(const QImage& image, int rows, JpegBuffer& out);
 
+    QByteArray profileSegment_; // whole APP2 segment, or empty
     struct Strips;
     std::unique_ptr<Strips> d;
 };

@@ -3,6 +3,8 @@
 #include "imaging/PipelineError.h"
 #include "support/TestSupport.h"
 
+#include <QColorSpace>
+
 #include <cmath>
 #include <vector>
 
@@ -155,6 +157,9 @@ TEST(ExportEncoder, PngKeepsEveryPixel)
 {
     const QImage image = ImagingFixtures::noisyImage(64, 48);
     ExportEncoder encoder;
-    const QImage decoded = QImage::fromData(encoder.png(image), "PNG").convertToFormat(QImage::Format_RGB32);
+    QImage decoded = QImage::fromData(encoder.png(image), "PNG").convertToFormat(QImage::Format_RGB32);
+    // The file says sRGB; the pixels are compared apart from that tag.
+    EXPECT_EQ(decoded.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    decoded.setColorSpace(QColorSpace());
     EXPECT_EQ(decoded, image);
 }

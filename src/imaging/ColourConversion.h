@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// The one colour step of the pipeline: a photo's pixels, decoded in the
+// colours its embedded profile describes, converted to sRGB (the space every
+// frame is drawn and exported in). Perceptual intent with black-point
+// compensation: for the matrix profiles of cameras and phones (Display P3,
+// Adobe RGB) it equals relative colorimetric; for table profiles (CMYK print
+// profiles, camera LUTs) it maps out-of-gamut colours and paper black
+// smoothly instead of clipping them.
+//
+// One transform is built per distinct profile and kept while photos use it;
+// a profile that converts sRGB to itself (within one level) is remembered as
+// such and costs nothing. A profile that cannot be read, does not match the
+// pixels (grey or CMYK on RGB data, RGB on CMYK) or cannot be used is
+// ignored: the photo then shows as untagged, that is sRGB.
+namespace ColourConversion {
+
+// Converts `image` (Format_RGB32 or Format_ARGB32_Premultiplied) in place
+// from the colours `icc` describes to sRGB. True when pixels were converted;
+// false when `icc` is empty, sRGB, unusable or the format is another.
+bool toSrgb(QImage& image, const QByteArray& icc);
+
+// CMYK samples, 4 bytes a pixel in memory order C, M, Y, K (as libjpeg gives
+// them; `inverted` when 0 means full ink, as Adobe's files store them), held
+// in a Format_RGB32 image, converted in place through the CMYK profile `icc`
+// to sRGB. False (the image untouched) when `icc` is not a usable CMYK profile.
+bool cmykToSrgb(QImage& image, const QByteArray& icc, bool inverted);
+
+// Whether `icc` is a CMYK profile `cmykToSrgb` can convert through.
+bool isUsableCmyk(const QByteArray& icc);
+
+} // namespace ColourConversion

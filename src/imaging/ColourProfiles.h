@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// ICC profiles made in memory: the compact sRGB profile exports carry, and
+// profiles for photos that state their colours as primaries and a tone curve
+// (PNG cHRM/gAMA, HEIF nclx) instead of an ICC profile, so every photo's
+// colours reach the one conversion step as ICC.
+namespace ColourProfiles {
+
+// The CIE xy chromaticities of a white point and three primaries.
+struct Primaries {
+    double whiteX, whiteY;
+    double redX, redY;
+    double greenX, greenY;
+    double blueX, blueY;
+};
+
+// How stored values map to light: the sRGB curve, or a pure power law
+// (linear light is exponent 1).
+struct ToneCurve {
+    enum class Kind { srgb, power } kind = Kind::srgb;
+    double exponent = 1.0;
+};
+
+inline constexpr Primaries srgbPrimaries{0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+
+// Whether primaries and curve are sRGB's, within what files round them to.
+bool isSrgb(const Primaries& primaries, const ToneCurve& curve);
+
+// An RGB profile of these primaries and curve; empty when they describe no
+// usable space (a white point or primaries off the diagram, a degenerate
+// triangle, a zero or absurd exponent).
+QByteArray rgb(const Primaries& primaries, const ToneCurve& curve);
+
+// A small version 2 sRGB profile (matrix and one shared tone table), which
+// every colour-managed viewer reads, made once.
+const QByteArray& srgbForExport();
+
+} // namespace ColourProfiles

@@ -1,0 +1,313 @@
+#include "imaging/ColourFixtures.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <lcms2.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
+namespace {
+
+using Profile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
+
+QByteArray saved(cmsHPROFILE profile)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    return bytes;
+}
+
+// The print-like response of the fixture CMYK profile: inks multiply, with
+// a dot gain that darkens the midtones well away from a naive conversion.
+void cmykToRgb(const double cmyk[4], double rgb[3])
+{
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = std::pow((1 - cmyk[i]) * (1 - cmyk[3]), 1.6);
+}
+
+cmsHTRANSFORM rgbToLab()
+{
+    static const cmsHTRANSFORM transform = [] {
+        const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+        const Profile lab(cmsCreateLab4Profile(nullptr), cmsCloseProfile);
+        return cmsCreateTransform(srgb.get(), TYPE_RGB_DBL, lab.get(), TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                  cmsFLAGS_NOCACHE);
+    }();
+    return transform;
+}
+
+int cmykToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
+{
+    double cmyk[4], rgb[3];
+    for (int i = 0; i < 4; ++i)
+        cmyk[i] = in[i] / 65535.0;
+    cmykToRgb(cmyk, rgb);
+    cmsCIELab lab;
+    cmsDoTransform(rgbToLab(), rgb, &lab, 1);
+    cmsFloat2LabEncoded(out, &lab);
+    return TRUE;
+}
+
+int labToCmyk(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
+{
+    cmsCIELab lab;
+    cmsLabEncoded2Float(&lab, in);
+    const double grey = std::clamp(1 - lab.L / 100, 0.0, 1.0);
+    out[0] = out[1] = out[2] = 0;
+    out[3] = cmsUInt16Number(grey * 65535);
+    return TRUE;
+}
+
+cmsPipeline* clutPipeline(int inputs, int outputs, cmsSAMPLER16 sampler)
+{
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, cmsUInt32Number(inputs), cmsUInt32Number(outputs));
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(inputs), cmsUInt32Number(outputs), nullptr);
+    cmsStageSampleCLut16bit(clut, sampler, nullptr, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, clut);
+    return pipeline;
+}
+
+QImage transformed(const QImage& image, const QByteArray& icc, cmsUInt32Number input)
+{
+    const Profile source(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())), cmsCloseProfile);
+    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    const cmsHTRANSFORM transform = cmsCreateTransform(source.get(), input, srgb.get(), TYPE_BGRA_8,
+                                                       INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION);
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(Qt::black);
+    for (int y = 0; y < image.height(); ++y)
+        cmsDoTransform(transform, image.constScanLine(y), out.scanLine(y), cmsUInt32Number(image.width()));
+    cmsDeleteTransform(transform);
+    return out;
+}
+
+QByteArray encoded(const QImage& image, const char* format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+namespace ColourFixtures {
+
+QByteArray displayP3()
+{
+    return QColorSpace(QColorSpace::DisplayP3).iccProfile();
+}
+
+QByteArray adobeRgb()
+{
+    return QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+}
+
+QByteArray cmyk()
+{
+    const Profile profile(cmsCreateProfilePlaceholder(nullptr), cmsCloseProfile);
+    cmsSetProfileVersion(profile.get(), 2.1); // version 4 tables would need curves around the grid
+    cmsSetDeviceClass(profile.get(), cmsSigOutputClass);
+    cmsSetColorSpace(profile.get(), cmsSigCmykData);
+    cmsSetPCS(profile.get(), cmsSigLabData);
+    cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    std::unique_ptr<cmsPipeline, decltype(&cmsPipelineFree)> toLab(clutPipeline(4, 3, cmykToLab), cmsPipelineFree);
+    std::unique_ptr<cmsPipeline, decltype(&cmsPipelineFree)> fromLab(clutPipeline(3, 4, labToCmyk), cmsPipelineFree);
+    cmsWriteTag(profile.get(), cmsSigAToB0Tag, toLab.get());
+    cmsWriteTag(profile.get(), cmsSigBToA0Tag, fromLab.get());
+    return saved(profile.get());
+}
+
+QByteArray grey()
+{
+    std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)> curve(cmsBuildGamma(nullptr, 1.8), cmsFreeToneCurve);
+    const Profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve.get()), cmsCloseProfile);
+    return saved(profile.get());
+}
+
+QImage picture(int width, int height)
+{
+    static const QRgb patches[] = {qRgb(230, 20, 20),  qRgb(20, 210, 40),  qRgb(30, 40, 220),  qRgb(240, 200, 20),
+                                   qRgb(20, 200, 210), qRgb(210, 30, 190), qRgb(205, 150, 120), qRgb(120, 80, 40)};
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (y < height / 2) {
+                row[x] = patches[(x * 8 / width) % 8];
+            } else {
+                const int v = x * 255 / std::max(1, width - 1);
+                row[x] = y < height * 3 / 4 ? qRgb(v, v, v) : qRgb(v, 255 - v, (v * 3) % 256);
+            }
+        }
+    }
+    return image;
+}
+
+QImage reference(const QImage& image, const QByteArray& icc)
+{
+    return transformed(image.convertToFormat(QImage::Format_RGB32), icc, TYPE_BGRA_8);
+}
+
+QImage cmykReference(const QImage& samples, const QByteArray& icc)
+{
+    return transformed(samples, icc, TYPE_CMYK_8);
+}
+
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 255;
+    double total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return total / (3.0 * a.width() * a.height());
+}
+
+int maxDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 255;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
+
+QByteArray jpeg(const QImage& image, int quality)
+{
+    return encoded(image, "jpeg", quality);
+}
+
+QByteArray withJpegProfile(QByteArray jpeg, const QByteArray& icc, int chunks)
+{
+    // After the JFIF header, which must stay first.
+    qsizetype at = 2;
+    if (uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0)
+        at = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
+    const qsizetype part = (icc.size() + chunks - 1) / chunks;
+    QByteArray segments;
+    for (int i = 0; i < chunks; ++i) {
+        const QByteArray data = icc.mid(i * part, part);
+        const int length = 2 + 14 + int(data.size());
+        segments += QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 0xFF)
+                    + QByteArray("ICC_PROFILE", 12) + char(i + 1) + char(chunks) + data;
+    }
+    return jpeg.insert(at, segments);
+}
+
+QByteArray png(const QImage& image)
+{
+    return encoded(image, "png", 0);
+}
+
+QByteArray withPngChunk(QByteArray png, const char* type, const QByteArray& data)
+{
+    const QByteArray body = QByteArray(type, 4) + data;
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+    return png.insert(8 + 12 + 13, be32(quint32(data.size())) + body + be32(crc));
+}
+
+QByteArray iccpData(const QByteArray& icc)
+{
+    return QByteArray("profile\0\0", 9) + qCompress(icc).mid(4); // a zlib stream after Qt's length prefix
+}
+
+QByteArray webpWithProfile(const QImage& image, const QByteArray& icc)
+{
+    const QByteArray plain = encoded(image, "webp", 100);
+    if (icc.isEmpty())
+        return plain;
+    QByteArray header(10, '\0');
+    header[0] = char(0x20); // an ICC profile follows
+    const auto put24 = [&](int at, int value) {
+        header[at] = char(value & 0xFF);
+        header[at + 1] = char((value >> 8) & 0xFF);
+        header[at + 2] = char((value >> 16) & 0xFF);
+    };
+    put24(4, image.width() - 1);
+    put24(7, image.height() - 1);
+    QByteArray body = "WEBP" + QByteArray("VP8X") + le32(10) + header + "ICCP" + le32(quint32(icc.size())) + icc;
+    if (icc.size() & 1)
+        body += '\0';
+    body += plain.mid(12); // the image chunk as Qt wrote it
+    return "RIFF" + le32(quint32(body.size())) + body;
+}
+
+QByteArray tiffWithProfile(const QImage& image, const QByteArray& icc)
+{
+    QImage tagged = image;
+    tagged.setColorSpace(QColorSpace::fromIccProfile(icc));
+    return encoded(tagged, "tiff", 0);
+}
+
+QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = JDIMENSION(samples.width());
+    info.image_height = JDIMENSION(samples.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 98, TRUE);
+    info.write_Adobe_marker = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    if (!icc.isEmpty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
+    std::vector<uchar> row(size_t(samples.width()) * 4);
+    while (info.next_scanline < info.image_height) {
+        const uchar* source = samples.constScanLine(int(info.next_scanline));
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = uchar(255 - source[i]); // Adobe's convention: 0 is full ink
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(memory), qsizetype(size));
+    free(memory);
+    return bytes;
+}
+
+} // namespace ColourFixtures

@@ -1,0 +1,396 @@
+#include "imaging/ColourFixtures.h"
+#include "imaging/ColourProfiles.h"
+#include "imaging/EmbeddedProfile.h"
+#include "imaging/ExportEncoder.h"
+#include "imaging/HeifFixtures.h"
+#include "imaging/ImageDecoder.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/ImagingFixtures.h"
+#include "imaging/JpegReader.h"
+#include "RenderTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QColorSpace>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <libheif/heif.h>
+#include <png.h>
+
+#include <functional>
+
+using namespace ColourFixtures;
+
+namespace {
+
+constexpr int side = 96;
+
+struct TempFile {
+    QTemporaryDir dir;
+    QString path;
+    explicit TempFile(const QByteArray& bytes, const QString& name = QStringLiteral("photo"))
+        : path(dir.filePath(name))
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+QImage decoded(const QByteArray& bytes)
+{
+    const TempFile file(bytes);
+    return ImageDecoder::read(file.path, 100000).convertToFormat(QImage::Format_RGB32);
+}
+
+QByteArray heicWith(const QImage& image, const std::function<void(heif_image*)>& tag,
+                    heif_color_profile_nclx* nclx = nullptr)
+{
+    HeifFixtures::Encoder encoder;
+    if (!encoder.ok())
+        return {};
+    // The fixture encoder takes Qt images; the colour statement is added to its result's handle.
+    heif_image* raw = nullptr;
+    heif_image_create(image.width(), image.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &raw);
+    heif_image_add_plane(raw, heif_channel_interleaved, image.width(), image.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            uint8_t* at = plane + y * stride + x * 3;
+            at[0] = uint8_t(qRed(p)), at[1] = uint8_t(qGreen(p)), at[2] = uint8_t(qBlue(p));
+        }
+    tag(raw);
+    std::shared_ptr<heif_context> context(heif_context_alloc(), heif_context_free);
+    heif_encoder* hevc = nullptr;
+    heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &hevc);
+    heif_encoder_set_lossy_quality(hevc, 95);
+    std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
+        heif_encoding_options_alloc(), heif_encoding_options_free);
+    options->output_nclx_profile = nclx; // the codes the file states, and codes its pixels with
+    options->macOS_compatibility_workaround_no_nclx_profile = nclx == nullptr;
+    heif_image_handle* handle = nullptr;
+    heif_context_encode_image(context.get(), raw, hevc, options.get(), &handle);
+    heif_image_handle_release(handle);
+    heif_encoder_release(hevc);
+    heif_image_release(raw);
+    QByteArray out;
+    heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* bytes) {
+                           static_cast<QByteArray*>(bytes)->append(static_cast<const char*>(data), qsizetype(size));
+                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                       }};
+    heif_context_write(context.get(), &writer, &out);
+    return out;
+}
+
+QByteArray heicWithIcc(const QImage& image, const QByteArray& icc)
+{
+    return heicWith(image, [&](heif_image* raw) {
+        if (!icc.isEmpty())
+            heif_image_set_raw_color_profile(raw, "prof", icc.constData(), size_t(icc.size()));
+    });
+}
+
+QByteArray heicWithNclx(const QImage& image, heif_color_primaries primaries)
+{
+    std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> nclx(
+        heif_nclx_color_profile_alloc(), heif_nclx_color_profile_free);
+    heif_nclx_color_profile_set_color_primaries(nclx.get(), uint16_t(primaries));
+    heif_nclx_color_profile_set_transfer_characteristics(nclx.get(), heif_transfer_characteristic_IEC_61966_2_1);
+    heif_nclx_color_profile_set_matrix_coefficients(nclx.get(), heif_matrix_coefficients_ITU_R_BT_601_6);
+    nclx->full_range_flag = 1;
+    return heicWith(image, [&](heif_image* raw) { heif_image_set_nclx_color_profile(raw, nclx.get()); }, nclx.get());
+}
+
+// A form of file: `make` with a profile; an empty profile makes the same
+// file untagged, whose decode is what the reference converts.
+struct TaggedForm {
+    const char* name;
+    std::function<QByteArray(const QImage&, const QByteArray&)> make;
+};
+
+const TaggedForm taggedForms[] = {
+    {"JPEG, one APP2 chunk",
+     [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? jpeg(i) : withJpegProfile(jpeg(i), p); }},
+    {"JPEG, three APP2 chunks",
+     [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? jpeg(i) : withJpegProfile(jpeg(i), p, 3); }},
+    {"PNG iCCP",
+     [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? png(i) : withPngChunk(png(i), "iCCP", iccpData(p)); }},
+    {"WebP ICCP", [](const QImage& i, const QByteArray& p) { return webpWithProfile(i, p); }},
+    {"TIFF ICC tag", [](const QImage& i, const QByteArray& p) { return tiffWithProfile(i, p); }},
+    {"HEIF prof", [](const QImage& i, const QByteArray& p) { return heicWithIcc(i, p); }},
+};
+
+} // namespace
+
+// Each format's own way of carrying a profile reaches the one conversion:
+// the decoded photo is the reference conversion of the same pixels, within
+// a level, and far from the unconverted numbers.
+TEST(ColourManagement, TaggedPhotosComeOutAsTheirSrgbConversion)
+{
+    const QImage source = picture(side, side);
+    const struct {
+        const char* name;
+        QByteArray icc;
+    } profiles[] = {{"Display P3", displayP3()}, {"Adobe RGB", adobeRgb()}};
+    for (const auto& profile : profiles) {
+        for (const TaggedForm& form : taggedForms) {
+            SCOPED_TRACE(std::string(profile.name) + " in " + form.name);
+            const QByteArray file = form.make(source, profile.icc);
+            ASSERT_FALSE(file.isEmpty()) << "fixture not made";
+            const QImage untagged = decoded(form.make(source, {}));
+            const QImage image = decoded(file);
+            ASSERT_EQ(image.size(), source.size());
+            EXPECT_LE(maxDifference(image, reference(untagged, profile.icc)), 1);
+            EXPECT_GT(meanDifference(image, untagged), 3.0);
+        }
+    }
+}
+
+// HEIF stating its colours as nclx codes (Display P3 primaries, sRGB curve),
+// as phones write them; sRGB codes cost nothing.
+TEST(ColourManagement, HeifNclxPrimariesAreConverted)
+{
+    const QImage source = picture(side, side);
+    const QImage untagged = decoded(heicWithIcc(source, {}));
+    const QImage p3 = decoded(heicWithNclx(source, heif_color_primaries_SMPTE_EG_432_1));
+    ASSERT_EQ(p3.size(), source.size());
+    EXPECT_LE(maxDifference(p3, reference(untagged, displayP3())), 1);
+    EXPECT_EQ(decoded(heicWithNclx(source, heif_color_primaries_ITU_R_BT_709_5)), untagged);
+}
+
+// PNG's older statements: cHRM and gAMA describe a space of their own; sRGB,
+// or gAMA 1/2.2 with sRGB's primaries, is sRGB.
+TEST(ColourManagement, PngChromaticitiesAndGamma)
+{
+    const QImage source = picture(side, side);
+    const auto chrm = [](const ColourProfiles::Primaries& p) {
+        QByteArray data;
+        for (double v : {p.whiteX, p.whiteY, p.redX, p.redY, p.greenX, p.greenY, p.blueX, p.blueY}) {
+            QByteArray value(4, '\0');
+            qToBigEndian(quint32(std::lround(v * 100000)), value.data());
+            data += value;
+        }
+        return data;
+    };
+    const auto gama = [](quint32 value) {
+        QByteArray data(4, '\0');
+        qToBigEndian(value, data.data());
+        return data;
+    };
+    const ColourProfiles::Primaries adobe{0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
+    const QByteArray tagged = withPngChunk(withPngChunk(png(source), "gAMA", gama(45455)), "cHRM", chrm(adobe));
+    EXPECT_LT(meanDifference(decoded(tagged), reference(source, adobeRgb())), 1.0);
+
+    const QByteArray srgbChunks =
+        withPngChunk(withPngChunk(png(source), "gAMA", gama(45455)), "cHRM", chrm(ColourProfiles::srgbPrimaries));
+    EXPECT_EQ(decoded(srgbChunks), decoded(png(source)));
+    EXPECT_EQ(decoded(withPngChunk(png(source), "sRGB", QByteArray(1, '\0'))), decoded(png(source)));
+}
+
+// An untagged photo, and one tagged sRGB as most camera JPEGs are, go
+// through untouched: the same pixels as the decoders give without any
+// colour step.
+TEST(ColourManagement, UntaggedAndSrgbPhotosAreUntouched)
+{
+    const QImage source = picture(side, side);
+    const QByteArray plainJpeg = jpeg(source);
+    const TempFile jpegFile(plainJpeg);
+    const auto file = RegularFile::open(jpegFile.path);
+    ASSERT_TRUE(file);
+    QImage direct(source.size(), QImage::Format_RGB32);
+    ASSERT_EQ(JpegReader::read(*file, QRectF(0, 0, 1, 1), direct), JpegReader::Outcome::decoded);
+    EXPECT_EQ(decoded(plainJpeg), direct);
+    EXPECT_EQ(decoded(withJpegProfile(plainJpeg, QColorSpace(QColorSpace::SRgb).iccProfile())), direct);
+    EXPECT_EQ(decoded(png(source)), source);
+}
+
+// A damaged or unfitting profile is ignored: the photo shows as untagged,
+// never refused, nothing crashes.
+TEST(ColourManagement, BrokenProfilesShowAsUntagged)
+{
+    const QImage source = picture(side, side);
+    const QByteArray plainJpeg = jpeg(source);
+    const QImage untagged = decoded(plainJpeg);
+    const QByteArray p3 = displayP3();
+    QByteArray hugeDeclared = p3;
+    qToBigEndian(quint32(0x7FFFFFFF), hugeDeclared.data()); // the header claims 2 GB
+    // Chunk headers: "ICC_PROFILE\0", then the chunk's number and the count.
+    const auto withChunkNumber = [&](int chunk, char number) {
+        QByteArray file = withJpegProfile(plainJpeg, p3, 3);
+        qsizetype at = -1;
+        for (int i = 0; i < chunk; ++i)
+            at = file.indexOf("ICC_PROFILE", at + 1);
+        file[at + 12] = number;
+        return file;
+    };
+
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"garbage", withJpegProfile(plainJpeg, QByteArray(600, 'x'))},
+        {"truncated", withJpegProfile(plainJpeg, p3.left(p3.size() / 2))},
+        {"size beyond the data", withJpegProfile(plainJpeg, hugeDeclared)},
+        {"CMYK profile on RGB data", withJpegProfile(plainJpeg, cmyk())},
+        {"grey profile on RGB data", withJpegProfile(plainJpeg, grey())},
+        {"a chunk missing, another twice", withChunkNumber(2, 3)},
+        {"chunk number 0", withChunkNumber(1, 0)},
+        {"chunk number beyond the count", withChunkNumber(3, 4)},
+        {"empty profile", withJpegProfile(plainJpeg, QByteArray())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decoded(c.file), untagged);
+    }
+
+    // PNG: a profile that does not inflate, and one inflating past any real size.
+    const QByteArray plainPng = png(source);
+    const QByteArray bomb = QByteArray("p\0\0", 3) + qCompress(QByteArray(64 << 20, '\0'), 9).mid(4);
+    EXPECT_EQ(decoded(withPngChunk(plainPng, "iCCP", QByteArray("p\0\0garbage", 10))), source);
+    EXPECT_EQ(decoded(withPngChunk(plainPng, "iCCP", bomb)), source);
+    EXPECT_EQ(decoded(withPngChunk(plainPng, "cHRM", QByteArray(32, '\0'))), source);
+}
+
+// CMYK with its own profile converts through it; without one it keeps the
+// conversion Qt's reader has always made.
+TEST(ColourManagement, CmykJpegConvertsThroughItsProfile)
+{
+    QImage samples(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uchar* at = samples.scanLine(y) + x * 4;
+            at[0] = uchar(x * 255 / side), at[1] = uchar(y * 255 / side), at[2] = uchar((x + y) * 127 / side);
+            at[3] = uchar(x < side / 2 ? 0 : 60);
+        }
+    const QByteArray profile = cmyk();
+    const QImage withProfile = decoded(cmykJpeg(samples, profile));
+    const QImage qtsOwn = QImage::fromData(cmykJpeg(samples, profile)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(withProfile.size(), samples.size());
+    EXPECT_LT(meanDifference(withProfile, cmykReference(samples, profile)), 2.0);
+    EXPECT_GT(meanDifference(withProfile, qtsOwn), 8.0);
+
+    const QByteArray plain = cmykJpeg(samples, {});
+    EXPECT_EQ(decoded(plain), QImage::fromData(plain).convertToFormat(QImage::Format_RGB32));
+}
+
+namespace {
+
+// A 16-bit PNG whose colour `key` is transparent, through libpng itself.
+QByteArray keyedPng16(bool grey, const std::function<quint16(int x, int y, int channel)>& value, png_color_16 key)
+{
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t size) {
+            static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(size));
+        },
+        nullptr);
+    const int channels = grey ? 1 : 3;
+    png_set_IHDR(png, info, side, side, 16, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_tRNS(png, info, nullptr, 0, &key);
+    png_write_info(png, info);
+    std::vector<uchar> row(size_t(side * channels * 2));
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            for (int c = 0; c < channels; ++c)
+                qToBigEndian(value(x, y, c), row.data() + (x * channels + c) * 2);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+} // namespace
+
+// 16-bit grey and RGB with a colour key: the key colour transparent, every
+// other pixel its own colour scaled to 8 bits.
+TEST(ColourManagement, SixteenBitPngWithColourKey)
+{
+    const auto value = [](int x, int y, int c) { return quint16((x * 683 + y * 300 + c * 20000) % 65536); };
+    png_color_16 key{};
+    key.red = value(5, 7, 0), key.green = value(5, 7, 1), key.blue = value(5, 7, 2), key.gray = value(5, 7, 0);
+    for (bool grey : {false, true}) {
+        SCOPED_TRACE(grey ? "grey" : "RGB");
+        const TempFile file(keyedPng16(grey, value, key));
+        const QImage image = ImageDecoder::read(file.path, 1000).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(side, side));
+        int wrong = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool isKey = grey ? value(x, y, 0) == key.gray
+                                        : value(x, y, 0) == key.red && value(x, y, 1) == key.green
+                                              && value(x, y, 2) == key.blue;
+                const QRgb p = image.pixel(x, y);
+                const auto eight = [&](int c) { return (value(x, y, grey ? 0 : c) * 255 + 32767) / 65535; };
+                const bool right = isKey ? qAlpha(p) == 0
+                                         : qAlpha(p) == 255 && std::abs(qRed(p) - eight(0)) <= 1
+                                               && std::abs(qGreen(p) - eight(1)) <= 1
+                                               && std::abs(qBlue(p) - eight(2)) <= 1;
+                wrong += right ? 0 : 1;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Exports say they are sRGB: JPEG with an ICC profile that is sRGB, PNG with
+// an sRGB chunk; the pixels are what they were.
+TEST(ColourManagement, ExportsAreTaggedSrgb)
+{
+    const QImage image = picture(side * 4, side * 3);
+    ExportEncoder encoder;
+    const QByteArray jpegBytes = encoder.jpegAt(image, 0.9).toByteArray();
+    const TempFile jpegFile(jpegBytes);
+    const auto file = RegularFile::open(jpegFile.path);
+    const QByteArray icc = EmbeddedProfile::of(*file);
+    ASSERT_FALSE(icc.isEmpty());
+    EXPECT_LT(icc.size(), 4096);
+    // The profile is sRGB: converting through it changes no colour by more
+    // than a level, and an export brought back in (a saved collage) is not
+    // converted at all.
+    QImage direct(image.size(), QImage::Format_RGB32);
+    ASSERT_EQ(JpegReader::read(*file, QRectF(0, 0, 1, 1), direct), JpegReader::Outcome::decoded);
+    EXPECT_LE(maxDifference(reference(direct, icc), direct), 1);
+    EXPECT_EQ(ImageDecoder::read(jpegFile.path, 10000), direct);
+
+    const QByteArray pngBytes = encoder.png(image);
+    EXPECT_EQ(pngBytes.mid(8 + 12 + 13 + 4, 4), "sRGB");
+    EXPECT_EQ(maxDifference(QImage::fromData(pngBytes), image), 0);
+}
+
+// The canvas preview, the thumbnail and the export show one tagged photo in
+// the same converted colour.
+TEST(ColourManagement, CanvasThumbnailAndExportAgree)
+{
+    ScopedLibrary library;
+    const QColor raw(230, 20, 20);
+    library.write(QStringLiteral("p3.png"),
+                  withPngChunk(png(RenderTest::solid({600, 400}, raw)), "iCCP", iccpData(displayP3())));
+    const QImage expectedImage = reference(RenderTest::solid({1, 1}, raw), displayP3());
+    const QColor expected = expectedImage.pixelColor(0, 0);
+    ASSERT_GT(std::abs(expected.green() - raw.green()) + std::abs(expected.red() - raw.red()), 20);
+
+    ImagePipeline pipeline;
+    const QString path = library.filePath(QStringLiteral("p3.png"));
+    const QImage thumbnail = pipeline.thumbnailNow(QStringLiteral("p3.png"), 240);
+    const QImage preview = pipeline.thumbnailNow(QStringLiteral("p3.png"), 1400);
+    EXPECT_TRUE(RenderTest::near(expected, thumbnail.pixel(thumbnail.rect().center())));
+    EXPECT_TRUE(RenderTest::near(expected, preview.pixel(preview.rect().center())));
+
+    PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+    for (TextLayer& layer : item.settings.layers)
+        layer.visible = false;
+    ExportOptions options;
+    options.longEdge = 1200;
+    options.png = true;
+    const QImage exported(pipeline.exportPhotoNow(item, options));
+    ASSERT_FALSE(exported.isNull());
+    EXPECT_TRUE(RenderTest::near(expected, exported.pixel(exported.rect().center())));
+}
