@@ -65,6 +65,7 @@ CollageStudioState::CollageStudioState(EditorModel& model, const QList<QUuid>& s
     for (const PhotoItem& photo : start)
         cells_.append(newCell(photo));
     source_ = model_.photos().isEmpty() ? 0 : 1;
+    opened_ = work();
 }
 
 CollageStudioState::~CollageStudioState() = default;
@@ -79,6 +80,24 @@ int CollageStudioState::total() const
 double CollageStudioState::aspectValue() const
 {
     return CollageAspects::value(aspect_, preset_);
+}
+
+CollageStudioState::Work CollageStudioState::work() const
+{
+    Work w{picked_, albumItems_, preset_.id, preset_.count, node_, {}, {}, {}, {},
+           gap_, margin_, radius_, aspect_, background_, filmEdge_};
+    for (const CollageCell& cell : cells_) {
+        w.photos.append(cell.photo ? std::optional<QUuid>(cell.photo->id) : std::nullopt);
+        w.offsets.append(cell.offset);
+        w.zooms.append(cell.zoom);
+        w.frames.append(cell.frame);
+    }
+    return w;
+}
+
+bool CollageStudioState::hasChanges() const
+{
+    return !(work() == opened_);
 }
 
 QList<PhotoItem> CollageStudioState::photosOf(const QList<QUuid>& ids) const

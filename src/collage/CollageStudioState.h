@@ -83,6 +83,11 @@ public:
     // Photos once the pending library files are imported.
     int total() const;
     double aspectValue() const;
+    // Whether the collage differs from the one the studio opened with: its
+    // photos, layout and dividers, a cell's pan, zoom or frame, spacing,
+    // corners, ratio, background or film edge. The selection, the open tab
+    // and previews are not work.
+    bool hasChanges() const;
     EditorModel& model() const { return model_; }
 
     // ---- plain settings of the controls ----
@@ -152,6 +157,28 @@ signals:
     void saved();
 
 private:
+    // What the person made so far, in comparable form.
+    struct Work {
+        QList<QUuid> picked;
+        QStringList pending;
+        QString preset;
+        int count = 0;
+        CollageNode node;
+        QList<std::optional<QUuid>> photos;
+        QList<QSizeF> offsets;
+        QList<double> zooms;
+        QList<CellFrame> frames;
+        double gap = 0;
+        double margin = 0;
+        double radius = 0;
+        CollageAspect aspect = CollageAspect::preset;
+        QColor background;
+        FilmEdge filmEdge;
+
+        friend bool operator==(const Work&, const Work&) = default;
+    };
+    Work work() const;
+
     QList<PhotoItem> photosOf(const QList<QUuid>& ids) const;
     void addPicked(const QList<QUuid>& ids);
     void startImport(const QStringList& files, std::function<void()> after);
@@ -169,6 +196,7 @@ private:
 
     EditorModel& model_;
     Importer importer_;
+    Work opened_;
 
     CollagePreset preset_;
     CollageNode node_;

@@ -3,7 +3,6 @@
 #include "document/AppLanguage.h"
 #include "signature/HandwritingController.h"
 #include "signature/HandwritingControls.h"
-#include "ui/AlertDialog.h"
 #include "ui/LanguageObserver.h"
 #include "ui/SheetHeader.h"
 #include "ui/SymbolMenu.h"
@@ -14,7 +13,6 @@
 #include "ui/Typography.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -64,7 +62,7 @@ TaveloButton* headerButton(const QString& objectName, QWidget* parent)
 
 HandwritingStudio::HandwritingStudio(const QImage& background, double focusY, const InkSignature& existing,
                                      SaveHandler save, QWidget* parent)
-    : TaveloDialog(parent), controller_(new HandwritingController(background, focusY, this)),
+    : StudioSheet(QStringLiteral("signing"), parent), controller_(new HandwritingController(background, focusY, this)),
       save_(std::move(save))
 {
     setObjectName(QStringLiteral("handwriting-studio"));
@@ -222,7 +220,7 @@ InkSignature HandwritingStudio::current() const
     return {controller_->workspace()->canvas()->drawing(), controller_->finish(), controller_->color()};
 }
 
-bool HandwritingStudio::hasChanges() const
+bool HandwritingStudio::hasUnsavedWork() const
 {
     return !current().looksLike(initial_);
 }
@@ -231,9 +229,8 @@ void HandwritingStudio::done()
 {
     if (saving_)
         return;
-    if (!hasChanges()) {
+    if (!hasUnsavedWork()) {
         // What the photo has is what the studio shows: nothing to write.
-        closing_ = true;
         accept();
         return;
     }
@@ -272,44 +269,18 @@ void HandwritingStudio::finishSaving(std::optional<QString> error)
         error_->show();
         return;
     }
-    closing_ = true;
     accept();
 }
 
-void HandwritingStudio::cancel()
+QString HandwritingStudio::discardTitle() const
 {
-    if (saving_)
-        return;
-    if (hasChanges()) {
-        confirmDiscard();
-        return;
-    }
-    closing_ = true;
-    QDialog::reject();
+    return AppLanguage::text("放弃这次签名？", "Discard this signature?", "Abandonner cette signature\u00a0?");
 }
 
-void HandwritingStudio::confirmDiscard()
+QString HandwritingStudio::discardMessage() const
 {
-    auto* alert = new AlertDialog(this);
-    alert->setObjectName(QStringLiteral("signing-discard-alert"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setTitle(AppLanguage::text("放弃这次签名？", "Discard this signature?", "Abandonner cette signature\u00a0?"));
-    alert->setMessage(AppLanguage::text("你画的笔迹将不会保存。", "What you drew will not be saved.",
-                                        "Ce que vous avez dessiné ne sera pas enregistré."));
-    alert->addButton(QStringLiteral("signing-keep"), AlertDialog::Role::cancel)
-        ->setText(AppLanguage::text("继续编辑", "Keep Editing", "Continuer"));
-    alert->addButton(QStringLiteral("signing-discard"), AlertDialog::Role::destructive)
-        ->setText(AppLanguage::text("放弃", "Discard", "Abandonner"));
-    connect(alert, &QDialog::accepted, this, [this] {
-        closing_ = true;
-        QDialog::reject();
-    });
-    alert->open();
-}
-
-void HandwritingStudio::reject()
-{
-    cancel();
+    return AppLanguage::text("你画的笔迹将不会保存。", "What you drew will not be saved.",
+                             "Ce que vous avez dessiné ne sera pas enregistré.");
 }
 
 bool HandwritingStudio::eventFilter(QObject* watched, QEvent* event)
@@ -324,7 +295,7 @@ bool HandwritingStudio::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Space && watched == QApplication::focusWidget() && panKey(key))
             return true;
     }
-    return TaveloDialog::eventFilter(watched, event);
+    return StudioSheet::eventFilter(watched, event);
 }
 
 // Space over the drawing pans, whichever control of the studio was clicked
@@ -353,15 +324,4 @@ bool HandwritingStudio::panKey(QKeyEvent* event)
         return false;
     canvas->setPanKeyHeld(true);
     return true;
-}
-
-void HandwritingStudio::closeEvent(QCloseEvent* event)
-{
-    if (closing_ || (!saving_ && !hasChanges())) {
-        closing_ = true;
-        event->accept();
-        return;
-    }
-    event->ignore();
-    cancel();
 }

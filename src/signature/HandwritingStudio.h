@@ -1,7 +1,7 @@
 #pragma once
 
 #include "signature/InkSignature.h"
-#include "ui/TaveloDialog.h"
+#include "ui/StudioSheet.h"
 
 #include <QImage>
 
@@ -27,10 +27,10 @@ struct HandwritingResult {
 // changed it closes and hands nothing over; otherwise it renders the overlay
 // off the GUI thread and hands it to the save handler, and closes only once
 // the handler reports it saved, staying open with the handler's message
-// otherwise. Cancel, Escape or closing with changes ask before discarding
-// them. While the pointer is over the drawing, Space held pans, wherever the
+// otherwise. Cancel, Escape, closing or quitting with changes ask before
+// discarding them; Cancel waits while a save runs. While the pointer is over the drawing, Space held pans, wherever the
 // keyboard focus is in the studio (a text field keeps its Space).
-class HandwritingStudio : public TaveloDialog {
+class HandwritingStudio : public StudioSheet {
     Q_OBJECT
 public:
     // The handler calls `done` with nothing on success, or with the message to show.
@@ -49,25 +49,24 @@ public:
     bool isSideBySide() const { return sideBySide_; }
     bool isSaving() const { return saving_; }
 
-    // Done, Cancel and the discard question, for the toolbar and tests.
+    // Done, for the toolbar and tests (Cancel is the sheet's).
     void done();
-    void cancel();
 
-    void reject() override;
+    bool hasUnsavedWork() const override;
 
     // The signature as the studio shows it now.
     InkSignature current() const;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    QString discardTitle() const override;
+    QString discardMessage() const override;
+    bool holdsCancel() const override { return saving_; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader();
     void arrange(bool sideBySide);
     void retranslate();
-    bool hasChanges() const;
-    void confirmDiscard();
     void finishSaving(std::optional<QString> error);
     void showMoreMenu();
     bool panKey(QKeyEvent* event);
@@ -78,7 +77,6 @@ private:
     bool sideBySide_ = false;
     bool arranged_ = false;
     bool saving_ = false;
-    bool closing_ = false;
     // The control with the keyboard was reached by Tab or a shortcut, not by a click.
     bool focusByKeyboard_ = false;
     QWidget* content_;

@@ -14,7 +14,7 @@
 
 CollageStudio::CollageStudio(EditorModel& model, const QList<QUuid>& seed, CollageStudioState::Importer importer,
                              QWidget* parent)
-    : TaveloDialog(parent), state_(model, seed, std::move(importer)), faces_(new QStackedWidget(this)),
+    : StudioSheet(QStringLiteral("collage"), parent), state_(model, seed, std::move(importer)), faces_(new QStackedWidget(this)),
       chooser_(new CollageChooser(state_, this)), working_(new QWidget(this)),
       board_(new CollageBoard(state_, working_)), panel_(new CollagePanel(state_, working_))
 {
@@ -38,6 +38,8 @@ CollageStudio::CollageStudio(EditorModel& model, const QList<QUuid>& seed, Colla
     connect(panel_, &CollagePanel::cancelRequested, this, &CollageStudio::reject);
     connect(panel_, &CollagePanel::doneRequested, this, &CollageStudio::finish);
     connect(&state_, &CollageStudioState::saved, this, &CollageStudio::accept);
+    // However the studio is left without its collage, a save under way ends with it.
+    connect(this, &QDialog::rejected, &state_, &CollageStudioState::cancelSave);
     connect(&state_, &CollageStudioState::changed, this, &CollageStudio::refresh);
     LanguageObserver::watch(this, [this] { setWindowTitle(AppLanguage::text("拼图", "Collage", "Collage")); });
     refresh();
@@ -62,10 +64,20 @@ void CollageStudio::finish()
         state_.finish();
 }
 
-void CollageStudio::reject()
+bool CollageStudio::hasUnsavedWork() const
 {
-    state_.cancelSave();
-    TaveloDialog::reject();
+    return state_.hasChanges();
+}
+
+QString CollageStudio::discardTitle() const
+{
+    return AppLanguage::text("放弃这个拼图？", "Discard this collage?", "Abandonner ce collage\u00a0?");
+}
+
+QString CollageStudio::discardMessage() const
+{
+    return AppLanguage::text("你编排的拼图将不会保存。", "What you arranged will not be saved.",
+                             "Ce que vous avez composé ne sera pas enregistré.");
 }
 
 void CollageStudio::keyPressEvent(QKeyEvent* event)
@@ -76,12 +88,12 @@ void CollageStudio::keyPressEvent(QKeyEvent* event)
         finish();
         return;
     }
-    TaveloDialog::keyPressEvent(event);
+    StudioSheet::keyPressEvent(event);
 }
 
 void CollageStudio::showEvent(QShowEvent* event)
 {
-    TaveloDialog::showEvent(event);
+    StudioSheet::showEvent(event);
     if (!shown_) {
         shown_ = true;
         state_.loadThumbs();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collage/CollageStudioState.h"
-#include "ui/TaveloDialog.h"
+#include "ui/StudioSheet.h"
 
 class CollageBoard;
 class CollageChooser;
@@ -10,10 +10,11 @@ class EditorModel;
 class QStackedWidget;
 
 // The collage studio over the editor window: the photo chooser while fewer
-// than two photos are picked, then the board and its panel. Esc cancels
-// (a running save too: no file, nothing added); Return is Done when enabled.
+// than two photos are picked, then the board and its panel. Esc and Cancel
+// close it, asking first once the collage was changed; closing stops a
+// running save too (no file, nothing added). Return is Done when enabled.
 // Closes itself once the collage is in the set.
-class CollageStudio : public TaveloDialog {
+class CollageStudio : public StudioSheet {
     Q_OBJECT
 public:
     CollageStudio(EditorModel& model, const QList<QUuid>& seed, CollageStudioState::Importer importer,
@@ -24,9 +25,11 @@ public:
     CollagePanel* panel() const { return panel_; }
     CollageChooser* chooser() const { return chooser_; }
 
-    void reject() override;
+    bool hasUnsavedWork() const override;
 
 protected:
+    QString discardTitle() const override;
+    QString discardMessage() const override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
