@@ -9,9 +9,11 @@
 #include "signature/HandwritingStudio.h"
 #include "ui/FileDrops.h"
 #include "ui/PhotoChooser.h"
+#include "ui/StudioSheet.h"
 #include "workspace/Filmstrip.h"
 #include "workspace/ImportStatus.h"
 #include "workspace/ManagePhotosView.h"
+#include "workspace/QuitKey.h"
 #include "workspace/MessageAlert.h"
 #include "workspace/SettingsSheet.h"
 #include "workspace/StyleNameAlert.h"
@@ -27,7 +29,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -95,11 +96,9 @@ void EditorView::build()
     connect(model_.get(), &EditorModel::busyChanged, this, &EditorView::placeNotices);
     connect(model_.get(), &EditorModel::importProgressChanged, this, &EditorView::placeNotices);
 
-    // Desktop programs here quit with Ctrl+Q: it closes the window, which
-    // saves the session as the window's own close button does.
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    quit->setContext(Qt::ApplicationShortcut);
-    connect(quit, &QShortcut::activated, this, [this] { window()->close(); });
+    // Desktop programs here quit with Ctrl+Q, from whichever sheet is open:
+    // it closes the window as the window's own close button does.
+    QuitKey::install(this);
 }
 
 void EditorView::watchChanges()
@@ -366,9 +365,28 @@ void EditorView::showEvent(QShowEvent* event)
 
 void EditorView::closeEvent(QCloseEvent* event)
 {
+    // A studio holding unsaved work asks first; the window closes once the
+    // person lets that work go, and stays as it is if they keep editing.
+    for (StudioSheet* studio : findChildren<StudioSheet*>(Qt::FindDirectChildrenOnly)) {
+        if (studio->isVisible() && studio->hasUnsavedWork()) {
+            event->ignore();
+            studio->leave([this] { close(); });
+            return;
+        }
+    }
+    closeSheets();
     model_->scheduleSave(false);
     model_->flushPendingSave();
     QWidget::closeEvent(event);
+}
+
+void EditorView::closeSheets()
+{
+    // The innermost first: an alert before the sheet that opened it.
+    const QList<QDialog*> dialogs = findChildren<QDialog*>();
+    for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it)
+        if (QPointer<QDialog> dialog = *it; dialog && dialog->isVisible())
+            dialog->close();
 }
 
 void EditorView::resizeEvent(QResizeEvent* event)

@@ -90,6 +90,8 @@ private:
     void watchChanges();
     void watchPresentations();
     void scheduleSync();
+    // Closes every open sheet, alert and dialog of the window (quitting).
+    void closeSheets();
     // Opens the dialog `make` builds while `wanted` holds and closes it when it
     // no longer does; `closed` runs however the dialog ends.
     void present(QPointer<QDialog>& slot, bool wanted, const std::function<QDialog*()>& make,

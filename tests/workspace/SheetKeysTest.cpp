@@ -1,6 +1,7 @@
-// Escape in every sheet and studio over the editor window. Escape in a text
-// field only leaves the field; Escape asks before a studio's work is thrown
-// away and nowhere else.
+// Escape and Ctrl+Q in every sheet and studio over the editor window. Escape
+// in a text field only leaves the field; Escape and Ctrl+Q ask before a
+// studio's work is thrown away and nowhere else; Ctrl+Q quits from anywhere
+// and writes the session as closing the window does.
 #include "collage/studio/CollageStudio.h"
 #include "document/EditorModel.h"
 #include "platform/Preferences.h"
@@ -154,6 +155,63 @@ AlertDialog* questionOf(QDialog* sheet, const Sheet& row)
 }
 
 } // namespace
+
+TEST(SheetKeys, CtrlQQuitsFromEverySheetUnchangedAndWritesTheSession)
+{
+    for (const Sheet& row : sheets()) {
+        SCOPED_TRACE(row.name);
+        Window window;
+        row.open(window);
+        QPointer<QDialog> sheet = window.shown(QString::fromLatin1(row.name));
+        ASSERT_TRUE(sheet);
+        QTest::keyClick(Window::keyTarget(sheet), Qt::Key_Q, Qt::ControlModifier);
+        // No question: nothing would be lost.
+        EXPECT_FALSE(window.view->isVisible());
+        EXPECT_TRUE(!sheet || !sheet->isVisible());
+        EXPECT_TRUE(QFile::exists(window.session()));
+    }
+}
+
+TEST(SheetKeys, CtrlQAsksFirstWhereStudioWorkWouldBeLost)
+{
+    for (const Sheet& row : sheets()) {
+        if (!row.change)
+            continue;
+        SCOPED_TRACE(row.name);
+        Window window;
+        const qsizetype photos = window.view->model().photos().size();
+        row.open(window);
+        QPointer<QDialog> studio = window.shown(QString::fromLatin1(row.name));
+        ASSERT_TRUE(studio);
+        row.change(studio);
+
+        QTest::keyClick(Window::keyTarget(studio), Qt::Key_Q, Qt::ControlModifier);
+        AlertDialog* question = questionOf(studio, row);
+        ASSERT_NE(nullptr, question);
+        EXPECT_TRUE(window.view->isVisible());
+        EXPECT_TRUE(studio->isVisible());
+        EXPECT_FALSE(QFile::exists(window.session()));
+        // A second Ctrl+Q while the question shows asks nothing more.
+        QTest::keyClick(question, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(question, questionOf(studio, row));
+
+        // Keep Editing: the studio and its work stay, and no quit follows later.
+        question->findChild<TaveloButton*>(QString::fromLatin1(row.keep))->click();
+        EXPECT_TRUE(window.view->isVisible());
+        ASSERT_TRUE(studio && studio->isVisible());
+        EXPECT_TRUE(row.kept(studio));
+
+        QTest::keyClick(Window::keyTarget(studio), Qt::Key_Q, Qt::ControlModifier);
+        question = questionOf(studio, row);
+        ASSERT_NE(nullptr, question);
+        question->findChild<TaveloButton*>(QString::fromLatin1(row.discard))->click();
+        EXPECT_FALSE(window.view->isVisible());
+        EXPECT_TRUE(!studio || !studio->isVisible());
+        EXPECT_TRUE(QFile::exists(window.session()));
+        EXPECT_EQ(photos, window.view->model().photos().size());
+        EXPECT_FALSE(window.view->model().current()->settings.handwritingFile.has_value());
+    }
+}
 
 TEST(SheetKeys, EscapeClosesEverySheetAndAsksOnlyForStudioWork)
 {
