@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -68,6 +69,17 @@ QSize GrowingTextField::sizeHint() const
 QSize GrowingTextField::minimumSizeHint() const
 {
     return {60, heightFor(1)};
+}
+
+void GrowingTextField::insertFromMimeData(const QMimeData* source)
+{
+    // Never through Qt's own insertion: this Qt reads the first format offered
+    // without checking there is one, and a clipboard left empty by a program
+    // that quit offers none (the paste crashed). The field holds plain text.
+    if (!source || !source->hasText())
+        return;
+    if (const QString text = source->text(); !text.isEmpty())
+        insertPlainText(text);
 }
 
 void GrowingTextField::keyPressEvent(QKeyEvent* event)

@@ -5,7 +5,7 @@
 // A plain-text field that starts one line high and grows with its wrapped
 // text up to a number of lines, then scrolls. Return submits; Shift+Return
 // or Alt+Return starts a new line; Tab moves the focus on. Only the user's
-// typing is reported as an edit.
+// typing, pasting and dropping is reported as an edit.
 class GrowingTextField : public QTextEdit {
     Q_OBJECT
 public:
@@ -25,6 +25,8 @@ signals:
     void focusChanged(bool focused);
 
 protected:
+    // A paste or a drop takes the plain text offered, and nothing else.
+    void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
