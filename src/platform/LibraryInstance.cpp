@@ -1,5 +1,8 @@
 #include "platform/LibraryInstance.h"
 
+#include "platform/MessageFilter.h"
+#include "platform/TemporaryFolder.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,7 +10,6 @@
 #include <QLocalSocket>
 #include <QThread>
 
-#include <memory>
 #include <optional>
 
 #include <sys/socket.h>
@@ -24,13 +26,13 @@ const QByteArray answer = "ok\n";
 // Thousands of file addresses; an import takes at most 50 photos anyway.
 constexpr qsizetype maxRequestBytes = 1 << 20;
 
-// One name per user and library folder, short enough for a socket path.
-QString socketNameFor(const QString& folder)
+// One name per library folder; the folders it is put in are this user's own.
+QString channelNameFor(const QString& folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     const QByteArray hash =
         QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? folder : canonical), QCryptographicHash::Sha256);
-    return QStringLiteral("tavelo-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.toHex().left(16)));
+    return QStringLiteral("library-%1").arg(QString::fromLatin1(hash.toHex().left(16)));
 }
 
 // Whether the process at the other end of a local socket runs as this user.
@@ -87,6 +89,19 @@ std::optional<QList<QUrl>> decodeRequest(const QByteArray& request)
     return files;
 }
 
+// This user's private folders a channel can be in: the session's runtime
+// folder first; the private temporary folder serves starts made without one
+// (a script, cron), and sessions that have none.
+QStringList channelFolders()
+{
+    QStringList folders;
+    for (const std::optional<QString>& folder : {TemporaryFolder::runtime(), TemporaryFolder::root()}) {
+        if (folder && !folders.contains(*folder))
+            folders << *folder;
+    }
+    return folders;
+}
+
 void drop(QLocalSocket* socket)
 {
     socket->abort();
@@ -97,18 +112,11 @@ void drop(QLocalSocket* socket)
 
 LibraryInstance::LibraryInstance(const QString& libraryFolder, QObject* parent)
     : QObject(parent)
-    , socketName_(socketNameFor(libraryFolder))
+    , channelName_(channelNameFor(libraryFolder))
     , lock_(QDir(libraryFolder).filePath(lockFileName()))
 {
     // Held for the whole run: never stale by age, only when its process is gone.
     lock_.setStaleLockTime(0);
-    // In the abstract namespace: no socket file to go stale, and the same
-    // name whatever temporary folder each start was given.
-    server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection())
-            accept(socket);
-    });
 }
 
 LibraryInstance::~LibraryInstance() = default;
@@ -118,25 +126,88 @@ QString LibraryInstance::lockFileName()
     return QStringLiteral(".tavelo.lock");
 }
 
+QStringList LibraryInstance::socketPaths() const
+{
+    QStringList paths;
+    for (const QString& folder : channelFolders())
+        paths << QDir(folder).filePath(channelName_ + QStringLiteral(".socket"));
+    return paths;
+}
+
+QStringList LibraryInstance::listeningPaths() const
+{
+    QStringList paths;
+    for (const auto& server : servers_)
+        paths << server->fullServerName();
+    return paths;
+}
+
 LibraryInstance::Claim LibraryInstance::acquire(const QList<QUrl>& files)
 {
-    if (lock_.isLocked())
-        return Claim::owned;
-    if (lock_.tryLock(100)) {
+    const Claim claimed = claim(files);
+    if (claimed == Claim::owned && servers_.empty())
         listen();
+    return claimed;
+}
+
+LibraryInstance::Claim LibraryInstance::claim(const QList<QUrl>& files)
+{
+    if (lock_.isLocked() || standIn_)
         return Claim::owned;
+    if (lock_.tryLock(100))
+        return Claim::owned;
+    if (lock_.error() != QLockFile::LockFailedError) {
+        // The folder cannot hold a lock file (a full disk, a read-only
+        // folder): one beside the channel keeps one owner all the same.
+        // Saving will report its own failure. Where no private folder can
+        // hold one either, nothing tells another owner apart: this one runs.
+        const QStringList folders = channelFolders();
+        if (folders.isEmpty())
+            return Claim::owned;
+        auto standIn = std::make_unique<QLockFile>(QDir(folders.first()).filePath(channelName_ + QStringLiteral(".lock")));
+        standIn->setStaleLockTime(0);
+        if (standIn->tryLock(100)) {
+            standIn_ = std::move(standIn);
+            return Claim::owned;
+        }
+        if (standIn->error() != QLockFile::LockFailedError)
+            return Claim::owned;
     }
-    // When the folder cannot hold a lock file (a full disk, a read-only
-    // folder), the socket name alone keeps one owner: only one process can
-    // listen on it. Saving will report its own failure.
-    if (lock_.error() != QLockFile::LockFailedError && listen())
-        return Claim::owned;
     return handOver(files);
 }
 
 bool LibraryInstance::listen()
 {
-    return server_.listen(socketName_);
+    const QStringList paths = socketPaths();
+    if (paths.isEmpty())
+        qCWarning(taveloLog,
+                  "Later starts cannot hand files to this window: no private folder for its channel "
+                  "($XDG_RUNTIME_DIR is unset or not private, and the temporary folder is not this user's own)");
+    bool listening = false;
+    for (const QString& path : paths)
+        listening = listenAt(path) || listening;
+    return listening;
+}
+
+bool LibraryInstance::listenAt(const QString& path)
+{
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket file left here is a crashed owner's: this process owns the
+    // library now.
+    QLocalServer::removeServer(path);
+    if (!server->listen(path)) {
+        qCWarning(taveloLog, "Later starts cannot hand files to this window through %s: %s", qPrintable(path),
+                  qPrintable(server->errorString()));
+        return false;
+    }
+    QLocalServer* listening = server.get();
+    connect(listening, &QLocalServer::newConnection, this, [this, listening] {
+        while (QLocalSocket* socket = listening->nextPendingConnection())
+            accept(socket);
+    });
+    servers_.push_back(std::move(server));
+    return true;
 }
 
 void LibraryInstance::accept(QLocalSocket* socket)
@@ -175,26 +246,26 @@ void LibraryInstance::accept(QLocalSocket* socket)
 LibraryInstance::Claim LibraryInstance::handOver(const QList<QUrl>& files) const
 {
     const QByteArray request = encodeRequest(files);
+    const QStringList paths = socketPaths();
     // The owner may still be starting up and not listening yet.
     const QDeadlineTimer connecting(3000);
-    while (!connecting.hasExpired()) {
-        QLocalSocket socket;
-        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(socketName_);
-        if (!socket.waitForConnected(500)) {
-            QThread::msleep(100);
-            continue;
+    do {
+        for (const QString& path : paths) {
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            // Another user listening there (only root can put one in these
+            // folders) learns nothing.
+            if (!socket.waitForConnected(500) || !peerIsThisUser(socket.socketDescriptor()))
+                continue;
+            socket.write(request);
+            // The owner answers from its event loop, which a long step can hold up.
+            const QDeadlineTimer answering(10000);
+            while (!socket.canReadLine() && !answering.hasExpired()
+                   && socket.waitForReadyRead(static_cast<int>(answering.remainingTime()))) {
+            }
+            return socket.readLine() == answer ? Claim::handedOver : Claim::unanswered;
         }
-        // Another user listening under this name learns nothing.
-        if (!peerIsThisUser(socket.socketDescriptor()))
-            return Claim::unanswered;
-        socket.write(request);
-        // The owner answers from its event loop, which a long step can hold up.
-        const QDeadlineTimer answering(10000);
-        while (!socket.canReadLine() && !answering.hasExpired()
-               && socket.waitForReadyRead(static_cast<int>(answering.remainingTime()))) {
-        }
-        return socket.readLine() == answer ? Claim::handedOver : Claim::unanswered;
-    }
-    return Claim::unanswered;
+        QThread::msleep(100);
+    } while (!connecting.hasExpired());
+    return Claim::unreachable;
 }

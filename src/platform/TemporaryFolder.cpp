@@ -54,10 +54,15 @@ std::optional<QString> root()
     const QString disk = diskDirectory();
     if (ensurePrivateDirectory(disk))
         return disk;
-    const QString runtime = runtimeDirectory();
-    if (!runtime.isEmpty() && ensurePrivateDirectory(runtime))
-        return runtime;
-    return std::nullopt;
+    return runtime();
+}
+
+std::optional<QString> runtime()
+{
+    const QString folder = runtimeDirectory();
+    if (folder.isEmpty() || !ensurePrivateDirectory(folder))
+        return std::nullopt;
+    return folder;
 }
 
 std::optional<QString> exports()

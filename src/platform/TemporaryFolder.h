@@ -14,6 +14,11 @@ namespace TemporaryFolder {
 // Nothing when no safe folder can be had.
 std::optional<QString> root();
 
+// "tavelo" inside a safe $XDG_RUNTIME_DIR (the session's own folder, kept in
+// memory and gone at log-out), created when missing; nothing when the
+// variable is unset or names a folder that is not this user's alone.
+std::optional<QString> runtime();
+
 // "Exports" inside root(), created when missing; nothing when it cannot be
 // created or is not private.
 std::optional<QString> exports();

@@ -145,6 +145,16 @@ int TaveloApp::main(int argc, char** argv)
                           "Tavelo est déjà ouvert sur cette bibliothèque mais ne répond pas. Les fichiers seront "
                           "peut-être ajoutés quand il répondra."));
         return 1;
+    case LibraryInstance::Claim::unreachable:
+        print(stderr, AppLanguage::text(
+                          "Tavelo 已在使用这个资料库，但它没有接收其他启动的请求（原因见它的日志），文件未被添加。"
+                          "请在它的窗口中添加。",
+                          "Tavelo is already open on this library but is not listening for other starts (its log says "
+                          "why), so the files were not added. Add them from its window.",
+                          "Tavelo est déjà ouvert sur cette bibliothèque mais n’écoute pas les autres lancements (son "
+                          "journal dit pourquoi)\u00a0: les fichiers n’ont pas été ajoutés. Ajoutez-les depuis sa "
+                          "fenêtre."));
+        return 1;
     }
     Symbols::loadResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));

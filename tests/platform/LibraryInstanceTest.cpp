@@ -5,16 +5,21 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QTest>
 #include <QLocalServer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +28,39 @@ using Claim = LibraryInstance::Claim;
 
 const QString libraryVariable = QStringLiteral("TAVELO_TEST_LIBRARY");
 const QString socketVariable = QStringLiteral("TAVELO_TEST_SOCKET");
+const QString folderVariable = QStringLiteral("TAVELO_TEST_FOLDER");
+const QString holdLockVariable = QStringLiteral("TAVELO_TEST_HOLD_LOCK");
 constexpr uid_t nobody = 65534;
+
+const char* claimName(Claim claim)
+{
+    switch (claim) {
+    case Claim::owned:
+        return "owned";
+    case Claim::handedOver:
+        return "handedOver";
+    case Claim::unanswered:
+        return "unanswered";
+    case Claim::unreachable:
+        return "unreachable";
+    }
+    return "?";
+}
+
+// A child process of the tests gets a home and temporary folders of its own;
+// a channel is found in this user's private folders, so each child takes its
+// parent's instead (a runtime folder only where the parent had one).
+const char* const parentTemporary = "TAVELO_TEST_TMPDIR";
+const char* const parentRuntime = "TAVELO_TEST_RUNTIME_DIR";
+
+void useParentFolders()
+{
+    qputenv("TMPDIR", qgetenv(parentTemporary));
+    if (qEnvironmentVariableIsSet(parentRuntime))
+        qputenv("XDG_RUNTIME_DIR", qgetenv(parentRuntime));
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+}
 
 void say(const QByteArray& line)
 {
@@ -36,6 +73,7 @@ void say(const QByteArray& line)
 // and quits. Exit code 2 when another process already owns the library.
 int ownLibrary()
 {
+    useParentFolders();
     LibraryInstance instance(qEnvironmentVariable("TAVELO_TEST_LIBRARY"));
     if (instance.acquire() != Claim::owned)
         return 2;
@@ -50,58 +88,121 @@ int ownLibrary()
     return QCoreApplication::exec();
 }
 
-// The child: as another user, sends a well-formed request to the socket
-// named in TAVELO_TEST_SOCKET and says whether it was answered.
+// The child: a later start of the library in TAVELO_TEST_LIBRARY, handing
+// over one file; prints how its claim ended.
+int startLater()
+{
+    useParentFolders();
+    LibraryInstance instance(qEnvironmentVariable("TAVELO_TEST_LIBRARY"));
+    say(claimName(instance.acquire({QUrl::fromLocalFile(QStringLiteral("/photos/later.jpg"))})));
+    return 0;
+}
+
+// The child: as another user, sends a well-formed request to the socket file
+// TAVELO_TEST_SOCKET and says whether it was answered, refused, or could not
+// even be reached.
 int requestAsAnotherUser()
 {
+    useParentFolders();
     if (::setuid(nobody) != 0)
         return 3;
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(qEnvironmentVariable("TAVELO_TEST_SOCKET"));
-    if (!socket.waitForConnected(5000))
-        return 4;
+    if (!socket.waitForConnected(5000)) {
+        say("unreachable");
+        return 0;
+    }
     socket.write("activate\nopen file:///tmp/secret.jpg\nend\n");
     socket.waitForReadyRead(5000);
     say(socket.readAll().isEmpty() ? "refused" : "answered");
     return 0;
 }
 
-// The child: holds the library's lock, then as another user listens under the
-// owner's socket name and reports whatever reaches it.
+// The abstract socket name earlier versions listened on: predictable by
+// anyone from the user's id and the library's path.
+QString earlierAbstractName(const QString& library)
+{
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(QFileInfo(library).canonicalFilePath()), QCryptographicHash::Sha256);
+    return QStringLiteral("tavelo-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.toHex().left(16)));
+}
+
+// The child: as another user, takes every name of the library's channel it
+// can: the earlier abstract name, each socket file in TAVELO_TEST_SOCKET
+// (one a line) and a socket in the open folder TAVELO_TEST_FOLDER, holding
+// the library's lock first when TAVELO_TEST_HOLD_LOCK is set. Prints
+// "listening N", N being how many of the channel's socket files it bound,
+// then "received" for whatever reaches it.
 int squatAsAnotherUser()
 {
-    QLockFile lock(QDir(qEnvironmentVariable("TAVELO_TEST_LIBRARY")).filePath(LibraryInstance::lockFileName()));
-    if (!lock.tryLock(1000) || ::setuid(nobody) != 0)
+    useParentFolders();
+    const QString library = qEnvironmentVariable("TAVELO_TEST_LIBRARY");
+    QLockFile lock(QDir(library).filePath(LibraryInstance::lockFileName()));
+    if (qEnvironmentVariableIsSet("TAVELO_TEST_HOLD_LOCK") && !lock.tryLock(1000))
         return 3;
-    QLocalServer server;
-    server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!server.listen(qEnvironmentVariable("TAVELO_TEST_SOCKET")))
-        return 4;
-    QObject::connect(&server, &QLocalServer::newConnection, [&server] {
-        QLocalSocket* socket = server.nextPendingConnection();
-        QObject::connect(socket, &QLocalSocket::readyRead, [socket] {
-            if (!socket->readAll().isEmpty())
-                say("received");
-            socket->write("ok\n");
+    const QString abstractName = earlierAbstractName(library);
+    if (::setuid(nobody) != 0)
+        return 3;
+    std::vector<std::unique_ptr<QLocalServer>> servers;
+    const auto listenOn = [&servers](const QString& name, QLocalServer::SocketOptions options) {
+        auto server = std::make_unique<QLocalServer>();
+        server->setSocketOptions(options);
+        if (!server->listen(name))
+            return false;
+        QLocalServer* listening = server.get();
+        QObject::connect(listening, &QLocalServer::newConnection, [listening] {
+            QLocalSocket* socket = listening->nextPendingConnection();
+            QObject::connect(socket, &QLocalSocket::readyRead, [socket] {
+                if (!socket->readAll().isEmpty())
+                    say("received");
+                socket->write("ok\n");
+            });
         });
-    });
-    say("listening");
+        servers.push_back(std::move(server));
+        return true;
+    };
+    listenOn(abstractName, QLocalServer::AbstractNamespaceOption);
+    int bound = 0;
+    for (const QString& path : qEnvironmentVariable("TAVELO_TEST_SOCKET").split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        bound += listenOn(path, QLocalServer::NoOptions) ? 1 : 0;
+    const QString folder = qEnvironmentVariable("TAVELO_TEST_FOLDER");
+    if (!folder.isEmpty() && !listenOn(QDir(folder).filePath(QStringLiteral("socket")), QLocalServer::NoOptions))
+        return 4;
+    say("listening " + QByteArray::number(bound));
     return QCoreApplication::exec();
 }
 
 const ChildModeRegistration ownRegistration("own-library", &ownLibrary);
+const ChildModeRegistration laterRegistration("start-later", &startLater);
 const ChildModeRegistration requestRegistration("request-as-another-user", &requestAsAnotherUser);
 const ChildModeRegistration squatRegistration("squat-as-another-user", &squatAsAnotherUser);
 
-void startChildOn(QProcess& child, const QString& mode, const QString& library, const QString& socket = {})
+void startChildOn(QProcess& child, const QString& mode, const QString& library, const QString& socket = {},
+                  const QProcessEnvironment& more = {})
 {
-    QProcessEnvironment environment;
+    QProcessEnvironment environment = more;
+    environment.insert(QString::fromLatin1(parentTemporary), qEnvironmentVariable("TMPDIR"));
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        environment.insert(QString::fromLatin1(parentRuntime), qEnvironmentVariable("XDG_RUNTIME_DIR"));
     environment.insert(libraryVariable, library);
     environment.insert(socketVariable, socket);
     startChild(child, mode, environment);
     ASSERT_TRUE(child.waitForStarted(10000));
 }
+
+// A folder another user can write in, outside this user's private ones.
+class OpenFolder {
+public:
+    OpenFolder() : dir_(QStringLiteral("/tmp/tavelo-open-XXXXXX"))
+    {
+        ::chmod(QFile::encodeName(dir_.path()).constData(), 01777);
+    }
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
 
 void startOwner(QProcess& child, const QString& library)
 {
@@ -133,8 +234,7 @@ QList<QByteArray> activation(QProcess& owner)
 QByteArray exchange(const LibraryInstance& owner, const QByteArray& request, qsizetype splitAt = -1)
 {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(owner.socketName());
+    socket.connectToServer(owner.listeningPaths().value(0));
     EXPECT_TRUE(socket.waitForConnected(5000));
     if (splitAt >= 0) {
         socket.write(request.left(splitAt));
@@ -269,25 +369,178 @@ TEST(LibraryInstance, APeerOfAnotherUserIsRefusedBothWays)
     ScopedLibrary library;
     LibraryInstance owner(library.path());
     ASSERT_EQ(owner.acquire(), Claim::owned);
+    ASSERT_FALSE(owner.listeningPaths().isEmpty());
     QSignalSpy activations(&owner, &LibraryInstance::activationRequested);
-    QProcess stranger;
-    startChildOn(stranger, QStringLiteral("request-as-another-user"), library.path(), owner.socketName());
-    ASSERT_TRUE(waitUntil([&] { return stranger.state() == QProcess::NotRunning; }, 20000));
-    EXPECT_EQ(stranger.exitCode(), 0);
-    EXPECT_EQ(stranger.readAllStandardOutput().trimmed(), "refused");
+
+    // The channel's own file is out of another user's reach; one that
+    // reaches the socket anyway (here through a link in an open folder, the
+    // socket opened to all) is refused by the owner.
+    OpenFolder open;
+    const QString link = open.filePath(QStringLiteral("link"));
+    ASSERT_EQ(::link(QFile::encodeName(owner.listeningPaths().first()).constData(), QFile::encodeName(link).constData()),
+              0);
+    ASSERT_EQ(::chmod(QFile::encodeName(link).constData(), 0777), 0);
+    const struct {
+        const char* through;
+        QString path;
+        QByteArray outcome;
+    } requests[] = {
+        {"the channel's file", owner.listeningPaths().first(), "unreachable"},
+        {"a link to it in an open folder", link, "refused"},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.through);
+        QProcess stranger;
+        startChildOn(stranger, QStringLiteral("request-as-another-user"), library.path(), r.path);
+        ASSERT_TRUE(waitUntil([&] { return stranger.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(stranger.exitCode(), 0);
+        EXPECT_EQ(stranger.readAllStandardOutput().trimmed(), r.outcome);
+    }
     EXPECT_TRUE(activations.isEmpty());
 
-    // Another user listening under the name of a library whose lock is held
+    // Another user listening at the channel's file of a library whose lock is
+    // held (bound in an open folder and moved there, as only root could)
     // learns nothing of the files.
     ScopedLibrary squatted;
     LibraryInstance later(squatted.path());
     QProcess squatter;
-    startChildOn(squatter, QStringLiteral("squat-as-another-user"), squatted.path(), later.socketName());
-    ASSERT_EQ(nextLine(squatter), "listening");
-    EXPECT_EQ(later.acquire({QUrl::fromLocalFile(QStringLiteral("/photos/private.jpg"))}), Claim::unanswered);
+    QProcessEnvironment holdLock;
+    holdLock.insert(holdLockVariable, QStringLiteral("1"));
+    holdLock.insert(folderVariable, open.path());
+    startChildOn(squatter, QStringLiteral("squat-as-another-user"), squatted.path(), {}, holdLock);
+    ASSERT_EQ(nextLine(squatter), "listening 0");
+    const QString planted = later.socketPaths().first();
+    ASSERT_TRUE(QFile::rename(open.filePath(QStringLiteral("socket")), planted));
+    EXPECT_EQ(later.acquire({QUrl::fromLocalFile(QStringLiteral("/photos/private.jpg"))}), Claim::unreachable);
     EXPECT_FALSE(squatter.waitForReadyRead(500)) << squatter.readAllStandardOutput().toStdString();
     squatter.kill();
     squatter.waitForFinished(10000);
+    QFile::remove(planted);
+}
+
+TEST(LibraryInstance, AnotherUserCannotTakeTheChannelFirst)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    // Where the owner and the later start were given a runtime folder: a
+    // start from a script or an ssh shell may have none.
+    const struct {
+        const char* what;
+        QByteArray ownerRuntime;
+        QByteArray laterRuntime;
+    } cases[] = {
+        {"both in the session", runtime, runtime},
+        {"neither with a runtime folder", QByteArray(), QByteArray()},
+        {"the later start without one", runtime, QByteArray()},
+        {"only the later start with one", QByteArray(), runtime},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedLibrary library;
+        QStringList channel;
+        for (const QByteArray& value : {runtime, QByteArray()}) {
+            const EnvironmentOverride environment("XDG_RUNTIME_DIR", value);
+            for (const QString& path : LibraryInstance(library.path()).socketPaths())
+                channel << path;
+        }
+        ASSERT_FALSE(channel.isEmpty());
+
+        // Before the person starts Tavelo, another user takes every name it can.
+        QProcess squatter;
+        startChildOn(squatter, QStringLiteral("squat-as-another-user"), library.path(), channel.join(QLatin1Char('\n')));
+        ASSERT_EQ(nextLine(squatter), "listening 0");
+
+        std::optional<EnvironmentOverride> ownerEnvironment;
+        ownerEnvironment.emplace("XDG_RUNTIME_DIR", c.ownerRuntime);
+        QProcess first;
+        startOwner(first, library.path());
+        ASSERT_EQ(nextLine(first), "owner");
+        ownerEnvironment.reset();
+        const EnvironmentOverride laterEnvironment("XDG_RUNTIME_DIR", c.laterRuntime);
+        const QList<QUrl> files{QUrl::fromLocalFile(QStringLiteral("/photos/Harbour.jpg"))};
+        LibraryInstance second(library.path());
+        EXPECT_EQ(second.acquire(files), Claim::handedOver);
+        EXPECT_EQ(activation(first), (QList<QByteArray>{"activated", files.first().toEncoded()}));
+        ASSERT_TRUE(first.waitForFinished(10000));
+        EXPECT_FALSE(squatter.waitForReadyRead(200)) << squatter.readAllStandardOutput().toStdString();
+        squatter.kill();
+        squatter.waitForFinished(10000);
+    }
+}
+
+// Collects what the program logs under its own category.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        active = this;
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous_);
+        active = nullptr;
+    }
+    QString text() const { return lines_.join(QLatin1Char('\n')); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (active && context.category && QByteArray(context.category) == "tavelo")
+            active->lines_ << message;
+    }
+    static inline LogCapture* active = nullptr;
+    QtMessageHandler previous_;
+    QStringList lines_;
+};
+
+TEST(LibraryInstance, AChannelThatCannotBeOpenedIsLoggedAndLaterStartsSayWhy)
+{
+    // The owner's first choice is blocked; then no private folder is left.
+    const struct {
+        const char* what;
+        bool blockRuntime;
+        bool noFolder;
+        QByteArray laterClaim;
+    } cases[] = {
+        {"the runtime folder's socket is blocked", true, false, "handedOver"},
+        {"no private folder at all", false, true, "unreachable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedLibrary library;
+        QTemporaryDir temporary;
+        const EnvironmentOverride temporaryFolder("TMPDIR", QFile::encodeName(temporary.path()));
+        std::optional<EnvironmentOverride> noRuntime;
+        if (c.noFolder) {
+            noRuntime.emplace("XDG_RUNTIME_DIR", QByteArray());
+            // Someone else's open folder where the private one would be.
+            const QString planted = temporary.filePath(QStringLiteral("tavelo-%1").arg(::getuid()));
+            ASSERT_TRUE(QDir().mkpath(planted));
+            ::chmod(QFile::encodeName(planted).constData(), 0777);
+        }
+        LibraryInstance owner(library.path());
+        const QStringList channel = owner.socketPaths();
+        if (c.blockRuntime) {
+            ASSERT_EQ(channel.size(), 2);
+            ASSERT_TRUE(QDir().mkpath(channel.first()));
+        }
+        const LogCapture log;
+        ASSERT_EQ(owner.acquire(), Claim::owned);
+        EXPECT_EQ(owner.listeningPaths().isEmpty(), c.noFolder);
+        EXPECT_TRUE(log.text().contains(c.noFolder ? QStringLiteral("no private folder") : channel.first()))
+            << log.text().toStdString();
+
+        QSignalSpy activations(&owner, &LibraryInstance::activationRequested);
+        QProcess later;
+        startChildOn(later, QStringLiteral("start-later"), library.path());
+        ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(later.readAllStandardOutput().trimmed(), c.laterClaim);
+        EXPECT_EQ(activations.size(), c.laterClaim == "handedOver" ? 1 : 0);
+        if (c.blockRuntime)
+            QDir().rmdir(channel.first());
+    }
 }
 
 } // namespace
