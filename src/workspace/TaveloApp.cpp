@@ -57,25 +57,79 @@ void print(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-// The version and the usage are answered before any window system is
-// reached, so they work without a display.
-std::optional<int> answerInformationRequest(int argc, char** argv)
+// What a start answers without a window: the version, the usage, a mistake
+// in its command line, or its files handed to the Tavelo already open on this
+// library. Nothing when this start owns the library and opens the window,
+// with `files` to bring in. No window system is reached on the way, so all of
+// it works without a display (an ssh shell, a script).
+std::optional<int> answerWithoutWindow(int& argc, char** argv, LibraryInstance& instance, QList<QUrl>& files)
 {
-    QStringList raw;
-    for (int i = 0; i < argc; ++i)
-        raw << QString::fromLocal8Bit(argv[i]);
-    const LaunchArguments arguments(raw);
+    // Local sockets need an event dispatcher, not a display. Gone before the
+    // window's application object is made; what it takes out of the
+    // arguments stays out for that one.
+    const QCoreApplication commandLine(argc, argv);
+    const LaunchArguments arguments(QCoreApplication::arguments());
     if (arguments.wantsVersion()) {
         print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
         return 0;
     }
     if (arguments.wantsHelp()) {
-        // The usage line names the program as it was started.
-        const QCoreApplication core(argc, argv);
-        print(stdout, LaunchArguments(QCoreApplication::arguments()).helpText());
+        print(stdout, arguments.helpText());
         return 0;
     }
-    return std::nullopt;
+    if (!arguments.error().isEmpty()) {
+        print(stderr, arguments.error() + QLatin1Char('\n') + arguments.helpText());
+        return 1;
+    }
+    files = arguments.files(QDir::currentPath());
+    // Before the session is read: a second program on the same library hands
+    // its files to the first one, brings its window forward and ends.
+    switch (instance.claim(files)) {
+    case LibraryInstance::Claim::owned:
+        return std::nullopt;
+    case LibraryInstance::Claim::handedOver:
+        return 0;
+    case LibraryInstance::Claim::unanswered:
+        // The request may still be read once the owner responds again, so
+        // this does not invite a second try that could add the files twice.
+        print(stderr, AppLanguage::text(
+                          "Tavelo 已在使用这个资料库，但没有响应。它恢复响应后，文件可能仍会被添加。",
+                          "Tavelo is already open on this library but is not answering. The files may still be added "
+                          "when it responds.",
+                          "Tavelo est déjà ouvert sur cette bibliothèque mais ne répond pas. Les fichiers seront "
+                          "peut-être ajoutés quand il répondra."));
+        return 1;
+    case LibraryInstance::Claim::unreachable:
+        print(stderr, AppLanguage::text(
+                          "Tavelo 已在使用这个资料库，但它没有接收其他启动的请求（原因见它的日志），文件未被添加。"
+                          "请在它的窗口中添加。",
+                          "Tavelo is already open on this library but is not listening for other starts (its log says "
+                          "why), so the files were not added. Add them from its window.",
+                          "Tavelo est déjà ouvert sur cette bibliothèque mais n’écoute pas les autres lancements (son "
+                          "journal dit pourquoi)\u00a0: les fichiers n’ont pas été ajoutés. Ajoutez-les depuis sa "
+                          "fenêtre."));
+        return 1;
+    }
+    return 1;
+}
+
+QtMessageHandler beforeWindowSystem = nullptr;
+
+// Qt ends the process when no window system answers, advising to reinstall
+// the application: the person is told what is really missing instead.
+void explainMissingDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        if (beforeWindowSystem)
+            beforeWindowSystem(type, context, text);
+        return;
+    }
+    print(stderr, AppLanguage::text("Tavelo 无法打开窗口：连接不到任何显示（DISPLAY 或 WAYLAND_DISPLAY）。请在桌面会话中启动它。",
+                                    "Tavelo cannot open its window: no display can be reached (DISPLAY or "
+                                    "WAYLAND_DISPLAY). Start it from a desktop session.",
+                                    "Tavelo ne peut pas ouvrir sa fenêtre\u00a0: aucun affichage n’est joignable "
+                                    "(DISPLAY ou WAYLAND_DISPLAY). Lancez-le depuis une session de bureau."));
+    std::_Exit(1);
 }
 
 } // namespace
@@ -113,49 +167,20 @@ int TaveloApp::main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tavelo"));
     // The review policy asks at most once per version.
     QApplication::setApplicationVersion(QStringLiteral(TAVELO_VERSION));
-    if (const std::optional<int> code = answerInformationRequest(argc, argv))
+    LibraryInstance instance(LibraryPaths::root());
+    QList<QUrl> files;
+    if (const std::optional<int> code = answerWithoutWindow(argc, argv, instance, files))
         return *code;
     // The platform theme is read when the application object is made.
     DesktopFileChooser::selectTheme();
+    beforeWindowSystem = qInstallMessageHandler(explainMissingDisplay);
     QApplication app(argc, argv);
+    qInstallMessageHandler(beforeWindowSystem);
     DesktopFileChooser::releaseTheme();
+    // Later starts can reach this window from now on; they wait for it meanwhile.
+    instance.listen();
     // The desktop groups the window with its entry and shows its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TAVELO_APP_ID));
-    const LaunchArguments arguments(QApplication::arguments());
-    if (!arguments.error().isEmpty()) {
-        print(stderr, arguments.error() + QLatin1Char('\n') + arguments.helpText());
-        return 1;
-    }
-    const QList<QUrl> files = arguments.files(QDir::currentPath());
-    // Before the session is read: a second program on the same library hands
-    // its files to the first one, brings its window forward and ends.
-    LibraryInstance instance(LibraryPaths::root());
-    switch (instance.acquire(files)) {
-    case LibraryInstance::Claim::owned:
-        break;
-    case LibraryInstance::Claim::handedOver:
-        return 0;
-    case LibraryInstance::Claim::unanswered:
-        // The request may still be read once the owner responds again, so
-        // this does not invite a second try that could add the files twice.
-        print(stderr, AppLanguage::text(
-                          "Tavelo 已在使用这个资料库，但没有响应。它恢复响应后，文件可能仍会被添加。",
-                          "Tavelo is already open on this library but is not answering. The files may still be added "
-                          "when it responds.",
-                          "Tavelo est déjà ouvert sur cette bibliothèque mais ne répond pas. Les fichiers seront "
-                          "peut-être ajoutés quand il répondra."));
-        return 1;
-    case LibraryInstance::Claim::unreachable:
-        print(stderr, AppLanguage::text(
-                          "Tavelo 已在使用这个资料库，但它没有接收其他启动的请求（原因见它的日志），文件未被添加。"
-                          "请在它的窗口中添加。",
-                          "Tavelo is already open on this library but is not listening for other starts (its log says "
-                          "why), so the files were not added. Add them from its window.",
-                          "Tavelo est déjà ouvert sur cette bibliothèque mais n’écoute pas les autres lancements (son "
-                          "journal dit pourquoi)\u00a0: les fichiers n’ont pas été ajoutés. Ajoutez-les depuis sa "
-                          "fenêtre."));
-        return 1;
-    }
     Symbols::loadResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     // SIGTERM and SIGINT leave the event loop normally, so aboutToQuit saves.
