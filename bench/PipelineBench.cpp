@@ -5,6 +5,7 @@
 
 #include "document/BuiltInTemplate.h"
 #include "document/LibraryPaths.h"
+#include "imaging/ColourConversion.h"
 #include "imaging/DecodeBuffers.h"
 #include "imaging/ExportEncoder.h"
 #include "imaging/ImageDecoder.h"
@@ -253,3 +254,18 @@ void qtJpeg(benchmark::State& state)
 BENCHMARK(qtJpeg)->Arg(95)->Arg(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ---- the colour step on an export-sized photo: Adobe RGB to sRGB ----
+
+void colourConversion(benchmark::State& state)
+{
+    const QByteArray adobe = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    QImage image = exportSizedImage().copy();
+    for (auto _ : state) {
+        state.PauseTiming();
+        image = exportSizedImage().copy();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ColourConversion::toSrgb(image, adobe));
+    }
+}
+BENCHMARK(colourConversion)->Unit(benchmark::kMillisecond)->UseRealTime();

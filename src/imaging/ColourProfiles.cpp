@@ -67,9 +67,9 @@ void describe(cmsHPROFILE profile, const char* text)
 QByteArray makeSrgbForExport()
 {
     // Version 2 readers know no parametric curves: the curve goes as one
-    // table, shared by the three channels, fine enough to stay within a
-    // level of the exact curve.
-    constexpr int entries = 1024;
+    // table, shared by the three channels, with a node at every 8-bit
+    // value, so the exported codes read back exactly.
+    constexpr int entries = 256;
     const Curve exact(cmsBuildParametricToneCurve(nullptr, 4, srgbCurve), cmsFreeToneCurve);
     std::array<cmsUInt16Number, entries> table{};
     for (int i = 0; i < entries; ++i) {
