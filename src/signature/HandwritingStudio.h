@@ -28,8 +28,9 @@ struct HandwritingResult {
 // off the GUI thread and hands it to the save handler, and closes only once
 // the handler reports it saved, staying open with the handler's message
 // otherwise. Cancel, Escape, closing or quitting with changes ask before
-// discarding them; Cancel waits while a save runs. While the pointer is over the drawing, Space held pans, wherever the
-// keyboard focus is in the studio (a text field keeps its Space).
+// discarding them; Cancel waits while a save runs. While the pointer is over
+// the drawing, Space held pans, wherever the keyboard focus is in the studio
+// (a text field keeps its Space).
 class HandwritingStudio : public StudioSheet {
     Q_OBJECT
 public:

@@ -14,8 +14,8 @@
 
 CollageStudio::CollageStudio(EditorModel& model, const QList<QUuid>& seed, CollageStudioState::Importer importer,
                              QWidget* parent)
-    : StudioSheet(QStringLiteral("collage"), parent), state_(model, seed, std::move(importer)), faces_(new QStackedWidget(this)),
-      chooser_(new CollageChooser(state_, this)), working_(new QWidget(this)),
+    : StudioSheet(QStringLiteral("collage"), parent), state_(model, seed, std::move(importer)),
+      faces_(new QStackedWidget(this)), chooser_(new CollageChooser(state_, this)), working_(new QWidget(this)),
       board_(new CollageBoard(state_, working_)), panel_(new CollagePanel(state_, working_))
 {
     setObjectName(QStringLiteral("collage-studio"));
