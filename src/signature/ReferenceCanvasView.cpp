@@ -1,5 +1,7 @@
 #include "signature/ReferenceCanvasView.h"
 
+#include "ui/FocusRing.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -26,6 +28,36 @@ private:
     ReferenceCanvasView* view_;
 };
 
+// The drawing surface's keyboard focus ring: above the ink and the preview,
+// along the view's edge, over the studio's canvas colour or the photo.
+class ReferenceCanvasView::FocusLayer : public QWidget {
+public:
+    explicit FocusLayer(ReferenceCanvasView* view) : QWidget(view), view_(view)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+        view->canvas()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            setVisible(FocusRing::shown(view_->canvas()));
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        FocusRing::paintOverContent(painter, QRectF(rect()));
+    }
+
+private:
+    ReferenceCanvasView* view_;
+};
+
 ReferenceCanvasView::ReferenceCanvasView(const QImage& background, double focusY, QWidget* parent)
     : QWidget(parent),
       referenceSize_(ReferenceCanvasGeometry::referenceSize(background.size())),
@@ -38,6 +70,7 @@ ReferenceCanvasView::ReferenceCanvasView(const QImage& background, double focusY
                                              Qt::SmoothTransformation);
     canvas_ = new InkCanvas(referenceSize_, this);
     effectLayer_ = new EffectLayer(this);
+    focusLayer_ = new FocusLayer(this);
     connect(canvas_, &InkCanvas::scrolled, this, &ReferenceCanvasView::syncOverlays);
 }
 
@@ -66,6 +99,7 @@ void ReferenceCanvasView::layoutPass()
         return;
     canvas_->setGeometry(rect());
     effectLayer_->setGeometry(rect());
+    focusLayer_->setGeometry(rect());
     if (fittedViewport_ != bounds) {
         const CanvasScroll next = ReferenceCanvasGeometry::fitted(canvas_->scroll(), fittedViewport_, bounds,
                                                                   referenceSize_, focusY_);

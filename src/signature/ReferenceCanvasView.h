@@ -36,6 +36,7 @@ protected:
 
 private:
     class EffectLayer;
+    class FocusLayer;
 
     void layoutPass();
 
@@ -45,5 +46,6 @@ private:
     QSizeF fittedViewport_;
     InkCanvas* canvas_;
     EffectLayer* effectLayer_;
+    FocusLayer* focusLayer_;
     QImage effect_;
 };

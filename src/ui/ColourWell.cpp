@@ -1,5 +1,6 @@
 #include "ui/ColourWell.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Swatch.h"
 #include "ui/Theme.h"
 
@@ -47,11 +48,14 @@ void ColourWell::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(outer, 7, 7);
     painter.fillPath(shape, color_);
-    // The swatches' outline, so a well of the surface's own colour still
-    // shows; the accent while the keyboard is on it.
-    const bool focused = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
-    painter.setPen(focused ? QPen(Theme::color(Theme::accent), 2) : QPen(Swatch::outline(), 1));
+    // The swatches' outline, so a well of the surface's own colour still shows.
+    painter.setPen(QPen(Swatch::outline(), 1));
     painter.drawPath(shape);
+    if (FocusRing::shown(this)) {
+        QColor under = color_;
+        under.setAlpha(255);
+        FocusRing::paint(painter, outer, 7, under);
+    }
 }
 
 void ColourWell::openDialog()

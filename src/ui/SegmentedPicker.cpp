@@ -1,5 +1,6 @@
 #include "ui/SegmentedPicker.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Symbols.h"
 #include "ui/TaveloPressStyle.h"
 #include "ui/Theme.h"
@@ -132,12 +133,8 @@ void SegmentedPicker::paintEvent(QPaintEvent*)
         painter.drawText(QRectF(left + symbolWidth, segment.top(), contentWidth - symbolWidth + 1, segment.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, title);
     }
-    if (hasFocus() && selected >= 0 && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        painter.setPen(QPen(Theme::color(Theme::accent), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(segmentRect(selected)).adjusted(0.75, 0.75, -0.75, -0.75), plateRadius,
-                                plateRadius);
-    }
+    if (FocusRing::shown(this) && selected >= 0)
+        FocusRing::paint(painter, QRectF(segmentRect(selected)), plateRadius, Theme::color(Theme::surface));
 }
 
 int SegmentedPicker::indexAt(const QPoint& pos) const

@@ -1,6 +1,7 @@
 #include "ui/TaveloButton.h"
 
 #include "platform/Accessibility.h"
+#include "ui/FocusRing.h"
 #include "ui/Symbols.h"
 #include "ui/Typography.h"
 
@@ -210,9 +211,7 @@ QColor TaveloButton::targetFill() const
         return TaveloPressStyle::fill(s);
     // The other looks always show their plate; it deepens under the pointer.
     const bool prominent = look_ == Look::prominent;
-    QColor c = !prominent ? Theme::color(Theme::ink)
-               : destructive_ ? Theme::destructive()
-                              : Theme::color(Theme::accent);
+    QColor c = prominent ? plateColor() : Theme::color(Theme::ink);
     if (prominent)
         c.setAlphaF(s.enabled && s.pressed ? 0.8f : s.enabled && s.hovering ? 0.9f : 1.0f);
     else
@@ -334,10 +333,16 @@ void TaveloButton::paintEvent(QPaintEvent*)
     shape.addRoundedRect(bounds, cornerRadius(), cornerRadius());
     painter.fillPath(shape, fill_);
     paintLabel(painter, bounds.adjusted(sidePadding(), verticalPadding, -sidePadding(), -verticalPadding));
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        painter.setPen(QPen(Theme::color(Theme::accent), 2));
-        painter.drawPath(shape);
-    }
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, bounds, cornerRadius(), plateColor());
+}
+
+QColor TaveloButton::plateColor() const
+{
+    // The other looks' plates are faint tints of the surface they sit on.
+    if (look_ != Look::prominent)
+        return Theme::color(Theme::surface);
+    return destructive_ ? Theme::destructive() : Theme::color(Theme::accent);
 }
 
 bool TaveloButton::hitButton(const QPoint& pos) const

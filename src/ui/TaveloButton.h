@@ -67,6 +67,8 @@ protected:
 private:
     TaveloPressStyle::State state() const;
     QColor targetFill() const;
+    // The opaque colour of the plate at rest, which the focus ring must stand out from.
+    QColor plateColor() const;
     double targetScale() const;
     int sidePadding() const;
     void refresh(const Motion& motion);

@@ -1,5 +1,6 @@
 #include "ui/TaveloSlider.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -95,21 +96,17 @@ private:
         rim.setAlphaF(0.45f);
         painter.setPen(dark ? QPen(Qt::NoPen) : QPen(rim, 1));
         painter.drawEllipse(knob.adjusted(0.5, 0.5, -0.5, -0.5));
-        if (focused) {
-            painter.setOpacity(1);
-            painter.setPen(QPen(Theme::color(Theme::accent), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(knob.adjusted(-1.5, -1.5, 1.5, 1.5));
-        }
+        if (focused)
+            FocusRing::paint(painter, knob, side / 2, Theme::color(dark ? Theme::ink : Theme::surface));
     }
 };
 
 QStyle* sliderStyle()
 {
-    // One for the process, on the application's own style; never deleted
-    // (widgets do not own their style).
+    // One for the process, on Fusion as the rest of the interface; never
+    // deleted (widgets do not own their style).
     static QStyle* style = [] {
-        QStyle* base = QStyleFactory::create(QApplication::style()->name());
+        QStyle* base = QStyleFactory::create(QStringLiteral("Fusion"));
         auto* proxy = new SliderStyle(base);
         proxy->setParent(qApp);
         return proxy;

@@ -1,6 +1,7 @@
 #include "ui/TaveloToggle.h"
 
 #include "platform/Accessibility.h"
+#include "ui/FocusRing.h"
 #include "ui/Motion.h"
 #include "ui/Theme.h"
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr QSize trackSize{38, 22};
 constexpr double knobInset = 2;
+// Room around the capsule for the focus ring and a gap that keeps it apart
+// from the capsule, whatever the capsule's colour.
+constexpr int ringRoom = int(FocusRing::width) + 1;
 
 } // namespace
 
@@ -37,7 +41,7 @@ TaveloToggle::TaveloToggle(QWidget* parent)
 
 QSize TaveloToggle::sizeHint() const
 {
-    return trackSize;
+    return trackSize + QSize(2 * ringRoom, 2 * ringRoom);
 }
 
 bool TaveloToggle::hitButton(const QPoint& pos) const
@@ -80,9 +84,9 @@ void TaveloToggle::paintEvent(QPaintEvent*)
     painter.drawEllipse(knobRect.translated(0, 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knobRect);
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Theme::color(Theme::accent), 2));
-        painter.drawPath(capsule);
+    if (FocusRing::shown(this)) {
+        painter.setOpacity(1);
+        FocusRing::paint(painter, track.adjusted(-ringRoom, -ringRoom, ringRoom, ringRoom),
+                         track.height() / 2 + ringRoom, Theme::color(Theme::surface));
     }
 }

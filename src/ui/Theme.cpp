@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -13,7 +16,7 @@ struct Pair {
 };
 
 // Indexed by Theme::Color.
-constexpr std::array<Pair, 8> values{{
+constexpr std::array<Pair, 9> values{{
     {0xF4F3F0, 0x141413}, // canvas
     {0xFFFFFF, 0x1F1F1D}, // surface
     {0xEEEDE9, 0x2A2A27}, // surfaceMuted
@@ -22,6 +25,9 @@ constexpr std::array<Pair, 8> values{{
     {0xE4E2DD, 0x34332F}, // hairline
     {0x1F5E4B, 0x6FB89A}, // accent
     {0xFFFFFF, 0x0F1A15}, // onAccent
+    // Text fields' and pickers' edges: at least 3:1 against the surface, the
+    // muted surface and the canvas, so an empty or filled field reads as one.
+    {0x85837E, 0x7A7873}, // fieldOutline
 }};
 
 bool darkScheme = false;
@@ -57,6 +63,26 @@ QColor Theme::color(Color c)
 QColor Theme::destructive()
 {
     return opaque(darkScheme ? 0xFF453A : 0xFF3B30);
+}
+
+double Theme::contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Theme::focusRing(const QColor& under)
+{
+    const QColor accentColor = color(accent);
+    if (contrast(accentColor, under) >= boundaryContrast)
+        return accentColor;
+    const QColor candidates[] = {color(onAccent), color(ink), color(surface)};
+    return *std::max_element(std::begin(candidates), std::end(candidates),
+                             [&](const QColor& a, const QColor& b) { return contrast(a, under) < contrast(b, under); });
 }
 
 bool Theme::isDark()

@@ -6,20 +6,32 @@
 
 class QWidget;
 
-// The application's palette: eight named colours, each with a light and a
+// The application's palette: nine named colours, each with a light and a
 // dark value. Every read answers for the scheme in force now, so a switch
 // between light and dark needs no rebuilt colour anywhere.
 class Theme : public QObject {
     Q_OBJECT
 public:
-    enum Color { canvas, surface, surfaceMuted, ink, inkSecondary, hairline, accent, onAccent };
+    enum Color { canvas, surface, surfaceMuted, ink, inkSecondary, hairline, accent, onAccent, fieldOutline };
 
     static QColor color(Color c);
     static QColor light(Color c);
     static QColor dark(Color c);
     // The desktop's red for destructive actions (remove, delete): not one of
-    // the eight, but it follows the scheme the same way.
+    // the nine, but it follows the scheme the same way.
     static QColor destructive();
+
+    // The contrast ratio of two opaque colours as accessibility guidelines
+    // measure it: 1 (the same) to 21 (black on white).
+    static double contrast(const QColor& a, const QColor& b);
+    // The least contrast a boundary or focus ring keeps against what is
+    // next to it.
+    static constexpr double boundaryContrast = 3.0;
+    // The colour of a keyboard focus ring drawn over `under`: the accent,
+    // unless `under` is too close to it (the accent plate of a default
+    // button, a switched-on toggle, a red plate); then the colour that
+    // stands out most from `under`.
+    static QColor focusRing(const QColor& under);
 
     static bool isDark();
     // Switches every colour at once, re-applies the application palette and

@@ -2,6 +2,7 @@
 
 #include "platform/Accessibility.h"
 #include "ui/EditedThumbnail.h"
+#include "ui/FocusRing.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -177,18 +178,17 @@ void ThumbnailButton::paintEvent(QPaintEvent*)
         shape.addRoundedRect(cell, radius, radius);
         painter.fillPath(shape, Theme::color(Theme::surface));
     }
-    const bool focusRing = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
-    if (isChecked() || focusRing) {
+    if (isChecked()) {
         // Stroked inside the cell's edge.
         const double w = look_.borderWidth;
-        QColor colour = Theme::color(Theme::accent);
-        if (!isChecked())
-            colour.setAlphaF(0.5);
-        painter.setPen(QPen(colour, w));
+        painter.setPen(QPen(Theme::color(Theme::accent), w));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(cell.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, radius - w / 2),
                                 std::max(0.0, radius - w / 2));
     }
+    // On the chosen cell the ring goes inside its accent border.
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, cell, radius, Theme::color(isChecked() ? Theme::accent : Theme::surface));
 }
 
 void ThumbnailButton::contextMenuEvent(QContextMenuEvent* event)

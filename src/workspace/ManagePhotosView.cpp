@@ -5,6 +5,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Haptics.h"
 #include "ui/AlertDialog.h"
+#include "ui/FocusRing.h"
 #include "ui/Hairline.h"
 #include "ui/LanguageObserver.h"
 #include "ui/Motion.h"
@@ -68,10 +69,8 @@ protected:
         painter.setFont(font());
         painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter,
                          QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width() - 24));
-        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-            painter.setPen(QPen(Theme::color(Theme::accent), 2));
-            painter.drawPath(plate);
-        }
+        if (FocusRing::shown(this))
+            FocusRing::paint(painter, QRectF(rect()), 12, isEnabled() ? tint() : Theme::color(Theme::surface));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "workspace/EditorView.h"
 #include "workspace/LaunchArguments.h"
 #include "ui/Symbols.h"
+#include "ui/TaveloStyle.h"
 #include "ui/Theme.h"
 #include "ui/Typography.h"
 #include "workspace/WindowSizing.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QStyleFactory>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -138,8 +138,7 @@ void TaveloApp::applyInterfaceStyle(QApplication& app)
 {
     // Fusion draws every control from the palette, so Theme's colours reach
     // combo boxes, scroll bars and text fields in both schemes.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+    app.setStyle(new TaveloStyle);
     app.setFont(Typography::font(Typography::TextStyle::body));
     app.setPalette(Theme::palette());
 }

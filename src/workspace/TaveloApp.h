@@ -19,7 +19,7 @@ public:
     static constexpr std::chrono::milliseconds quitGrace{5000};
     static int afterEventLoop(int code, std::chrono::milliseconds grace = quitGrace);
 
-    // Fusion widgets drawn with the Theme palette and the system face.
+    // Fusion widgets (TaveloStyle) drawn with the Theme palette and the system face.
     static void applyInterfaceStyle(QApplication& app);
 
     // Keeps Theme's scheme on the "appearance" setting: "light" and "dark"

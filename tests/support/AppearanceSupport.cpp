@@ -2,7 +2,9 @@
 
 #include "ui/Theme.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -50,4 +52,52 @@ double strongestContrast(const QImage& image, const QRect& area, const QColor& b
         for (int x = inside.left(); x <= inside.right(); ++x)
             strongest = std::max(strongest, contrast(QColor(image.pixel(x, y)), background));
     return strongest;
+}
+
+void focusByKeyboard(QWidget& widget)
+{
+    QWidget* window = widget.window();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    (void)QTest::qWaitForWindowActive(window);
+    widget.setFocus(Qt::TabFocusReason);
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    widget.update();
+}
+
+double DrawnEdge::contrast() const
+{
+    return std::min(::contrast(line, outside), ::contrast(line, inside));
+}
+
+DrawnEdge drawnEdge(const QImage& before, const QImage& after, QPoint start, QPoint step, int reach)
+{
+    const auto differs = [&](QPoint p) {
+        const QRgb a = before.pixel(p), b = after.pixel(p);
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 6;
+    };
+    DrawnEdge edge;
+    QPoint p = start;
+    for (int i = 0; i < reach && after.rect().contains(p) && !differs(p); ++i)
+        p += step;
+    if (!after.rect().contains(p) || !differs(p) || !after.rect().contains(p - step))
+        return edge;
+    edge.found = true;
+    edge.outside = QColor(after.pixel(p - step));
+    // The line's own colour: a first pixel that antialiasing left paler than
+    // the next one of the run is passed over.
+    QPoint strongest = p;
+    const QPoint next = p + step;
+    if (after.rect().contains(next) && differs(next)
+        && ::contrast(QColor(after.pixel(next)), QColor(after.pixel(p))) >= 1.1
+        && ::contrast(QColor(after.pixel(next)), edge.outside) > ::contrast(QColor(after.pixel(p)), edge.outside))
+        strongest = next;
+    edge.line = QColor(after.pixel(strongest));
+    // Past the pixels of the line's colour.
+    QPoint past = strongest + step;
+    while (after.rect().contains(past + step) && ::contrast(QColor(after.pixel(past)), edge.line) < 1.1)
+        past += step;
+    edge.inside = QColor(after.pixel(past));
+    return edge;
 }
