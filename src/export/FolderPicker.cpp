@@ -1,10 +1,10 @@
 #include "export/FolderPicker.h"
 
 #include "document/AppLanguage.h"
+#include "platform/DialogFolders.h"
+#include "platform/widgets/FileDialogFit.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 #include <QTimer>
 
 FolderPicker& FolderPicker::shared()
@@ -33,8 +33,8 @@ void FolderPicker::pick(QWidget* parent, std::function<void(const QString&)> com
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    dialog->setDirectory(QDir(pictures).exists() ? pictures : QDir::homePath());
+    dialog->setDirectory(DialogFolders::start(DialogFolders::Purpose::exporting));
+    FileDialogFit::apply(dialog);
     connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString& folder) {
         if (dialog_ == dialog)
             chosen(folder);
@@ -51,7 +51,10 @@ void FolderPicker::chosen(const QString& folder)
 {
     auto completion = std::move(completion_);
     completion_ = nullptr;
-    if (completion && !folder.isEmpty())
+    if (folder.isEmpty())
+        return;
+    DialogFolders::remember(DialogFolders::Purpose::exporting, folder);
+    if (completion)
         completion(folder);
 }
 

@@ -53,4 +53,8 @@ inline const QString exportMaxMB = QStringLiteral("macExportMaxMB");
 inline const QString successfulExportCount = QStringLiteral("successfulExportCount");
 inline const QString lastExportReviewVersion = QStringLiteral("lastExportReviewVersion");
 inline const QString supportSite = QStringLiteral("supportSite");
+// The folder each file dialog last chose in (DialogFolders).
+inline const QString lastImportFolder = QStringLiteral("lastImportFolder");
+inline const QString lastImageFolder = QStringLiteral("lastImageFolder");
+inline const QString lastExportFolder = QStringLiteral("lastExportFolder");
 } // namespace PreferenceKey

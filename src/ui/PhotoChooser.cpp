@@ -14,7 +14,9 @@ QFileDialog* create(QWidget* parent, bool multiple)
     texts.formatsName = AppLanguage::text("图片 — JPEG、PNG、HEIC/HEIF、WebP、TIFF",
                                           "Images — JPEG, PNG, HEIC/HEIF, WebP, TIFF",
                                           "Images — JPEG, PNG, HEIC/HEIF, WebP, TIFF");
-    return PhotoPicker::create(parent, multiple, texts);
+    // Several photos are an import; one image is a background or a logo.
+    const auto purpose = multiple ? DialogFolders::Purpose::import : DialogFolders::Purpose::image;
+    return PhotoPicker::create(parent, purpose, multiple, texts);
 }
 
 } // namespace PhotoChooser

@@ -7,8 +7,9 @@ class QWidget;
 // and the collage studio ask for image files.
 namespace PhotoChooser {
 
-// A window-modal open dialog on Pictures; several files when `multiple`.
-// The caller opens it and owns it.
+// A window-modal open dialog; several photos to import when `multiple`,
+// else one image (a background or a logo). Each of the two starts where the
+// last one of its kind chose. The caller opens it and owns it.
 QFileDialog* create(QWidget* parent, bool multiple);
 
 } // namespace PhotoChooser

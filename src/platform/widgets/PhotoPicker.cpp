@@ -1,9 +1,9 @@
 #include "platform/widgets/PhotoPicker.h"
 
-#include <QDir>
+#include "platform/widgets/FileDialogFit.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace PhotoPicker {
 
@@ -18,15 +18,7 @@ QString nameFilter(const QString& formatsName)
     return formatsName + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-QString startFolder()
-{
-    // A missing Pictures folder would leave the dialog in the program's
-    // working directory: home is the better place to start then.
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
-}
-
-QFileDialog* create(QWidget* parent, bool multiple, const Texts& texts)
+QFileDialog* create(QWidget* parent, DialogFolders::Purpose purpose, bool multiple, const Texts& texts)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(QStringLiteral("photo-picker"));
@@ -37,7 +29,12 @@ QFileDialog* create(QWidget* parent, bool multiple, const Texts& texts)
     // The name says which formats; the long pattern list stays out of sight.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilter(nameFilter(texts.formatsName));
-    dialog->setDirectory(startFolder());
+    dialog->setDirectory(DialogFolders::start(purpose));
+    FileDialogFit::apply(dialog);
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [purpose](const QStringList& files) {
+        if (!files.isEmpty())
+            DialogFolders::remember(purpose, QFileInfo(files.first()).absolutePath());
+    });
     return dialog;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/DialogFolders.h"
+
 #include <QString>
 
 class QFileDialog;
 class QWidget;
 
 // The stand-in for the system photo picker and file panel: an image file
-// dialog opened on the user's Pictures folder. Its filter lists the formats
+// dialog opened where the last one of its purpose chose (the Pictures folder
+// the first time). Its filter lists the formats
 // the program reads (JPEG, PNG, HEIC/HEIF, WebP, TIFF) under a name the
 // caller gives in the interface language.
 namespace PhotoPicker {
@@ -21,11 +24,9 @@ struct Texts {
 // dialogs match them case-sensitively and cameras write ".JPG".
 QString nameFilter(const QString& formatsName);
 
-// Where picking starts: the Pictures folder, or home when there is none.
-QString startFolder();
-
-// A window-modal open dialog on Pictures, worded with `texts`; several files
+// A window-modal open dialog worded with `texts`, starting in the folder of
+// `purpose` and remembering the folder of the files chosen; several files
 // when `multiple`. The caller opens it and owns it.
-QFileDialog* create(QWidget* parent, bool multiple, const Texts& texts);
+QFileDialog* create(QWidget* parent, DialogFolders::Purpose purpose, bool multiple, const Texts& texts);
 
 } // namespace PhotoPicker
