@@ -375,8 +375,12 @@ struct EditorModel::Private {
     {
         const QString path = QDir(LibraryPaths::root()).filePath(sessionFileName);
         const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
-            return; // first start: nothing to restore
+        if (!info.exists() && !info.isSymLink()) {
+            // Nothing to restore. Library files found now are copies of a
+            // first import that ended before any session named them.
+            removeOrphans();
+            return;
+        }
         std::optional<Session> stored = readSessionFile();
         if (!stored) {
             keepBrokenSession();
@@ -386,6 +390,14 @@ struct EditorModel::Private {
         inspectUnknownSizes();
         cleanupCandidates = LibraryCleanup::candidates(LibraryPaths::root());
         q->scheduleSave(true);
+    }
+
+    // Deletes every library file no session names: only when there is no
+    // session file, and never what a set-aside session may name.
+    void removeOrphans()
+    {
+        const QString root = LibraryPaths::root();
+        LibraryCleanup::removeUnused(LibraryCleanup::candidates(root), {}, root);
     }
 
     // A stored size that is no usable pixel size (zero, negative, fractional,

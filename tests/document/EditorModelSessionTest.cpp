@@ -354,10 +354,8 @@ TEST_F(EditorModelSession, RepairedSessionIsWrittenBackAndLeftoverFilesAreDelete
         EXPECT_TRUE(exists(name)) << name.toStdString();
 }
 
-TEST_F(EditorModelSession, MissingSessionStartsEmptyWithoutSavingOrDeleting)
+TEST_F(EditorModelSession, MissingSessionStartsEmptyWithoutSaving)
 {
-    const QString stray = uuidFile();
-    touch(stray);
     const int before = writes();
     const auto model = open();
     settle();
@@ -366,7 +364,54 @@ TEST_F(EditorModelSession, MissingSessionStartsEmptyWithoutSavingOrDeleting)
     model->flushPendingSave();
     EXPECT_EQ(writes(), before);
     EXPECT_FALSE(exists(QStringLiteral("session.json")));
-    EXPECT_TRUE(exists(stray));
+}
+
+// A first import cut short (the process ended before any session was
+// written) leaves its copies behind with nothing that names them. The next
+// start deletes them, except what a set-aside session names, and nothing at
+// all while a set-aside session cannot be read.
+TEST_F(EditorModelSession, WithoutASessionCopiesNoSessionNamesAreDeletedAtStart)
+{
+    enum class SetAside { none, namingOne, unreadable };
+    const struct {
+        const char* name;
+        SetAside setAside;
+    } cases[] = {
+        {"no set-aside session", SetAside::none},
+        {"a set-aside session naming one copy", SetAside::namingOne},
+        {"a set-aside session that cannot be read", SetAside::unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString setAsideName = QStringLiteral("session.broken-20240501-101500.json");
+        QFile::remove(library.filePath(setAsideName));
+        QStringList copies;
+        for (int i = 0; i < 4; ++i)
+            copies << uuidFile();
+        copies << QStringLiteral("collage-") + uuidFile() << QStringLiteral("handwriting-") + uuidFile(QStringLiteral(".png"));
+        for (const QString& copy : copies)
+            touch(copy);
+        touch(QStringLiteral("notes.txt")); // not a name of ours
+        if (c.setAside == SetAside::namingOne)
+            library.write(setAsideName, ("{\"photos\":[{\"file\":\"" + copies[1] + "\"},{\"fi").toUtf8());
+        if (c.setAside == SetAside::unreadable)
+            ASSERT_TRUE(QFile::link(library.filePath(QStringLiteral("gone.json")), library.filePath(setAsideName)));
+        const int before = writes();
+
+        const auto model = open();
+        settle();
+        EXPECT_TRUE(model->photos().isEmpty());
+        EXPECT_EQ(writes(), before);
+        EXPECT_FALSE(exists(QStringLiteral("session.json")));
+        for (int i = 0; i < copies.size(); ++i) {
+            const bool kept = c.setAside == SetAside::unreadable || (c.setAside == SetAside::namingOne && i == 1);
+            EXPECT_EQ(exists(copies[i]), kept) << copies[i].toStdString();
+        }
+        EXPECT_TRUE(exists(QStringLiteral("notes.txt")));
+        QFile::remove(library.filePath(setAsideName));
+        for (const QString& copy : copies)
+            QFile::remove(library.filePath(copy));
+    }
 }
 
 // ---- a session file that cannot be read ----------------------------------------------
