@@ -4,33 +4,9 @@
 
 #include <QHash>
 
+#include <iterator>
+
 namespace {
-
-const char* const ids[] = {"plain", "full",    "caption", "signature", "sky",  "ground", "side",
-                           "gallery", "gear",  "instant", "film",      "tone", "cinema", "cinemaEN"};
-
-struct Titles {
-    const char* zh;
-    const char* en;
-    const char* fr;
-};
-
-const Titles titles[] = {
-    {"素白", "Pure", "Pur"},
-    {"无边框", "No border", "Sans bord"},
-    {"题记", "Story", "Récit"},
-    {"落款", "Signature", "Signature"},
-    {"天光", "Sky", "Ciel"},
-    {"地白", "Space", "Espace"},
-    {"侧记", "Side note", "Aparté"},
-    {"展签", "Gallery", "Galerie"},
-    {"器物", "Camera", "Appareil"},
-    {"拍立得", "Instant", "Instantané"},
-    {"胶片", "Film", "Film"},
-    {"映色", "Color", "Couleur"},
-    {"电影 · 双语", "Cinema · bilingual", "Cinéma · bilingue"},
-    {"电影 · 英文", "Cinema · English", "Cinéma · anglais"},
-};
 
 const Ink white{1, 1, 1};
 const Ink nearBlack{0.05, 0.05, 0.05};
@@ -108,121 +84,169 @@ void sampleSubtitles(FrameSettings& s)
         caption.text = QStringLiteral("We'll reach that light, eventually.");
 }
 
+struct Titles {
+    const char* zh;
+    const char* en;
+    const char* fr;
+};
+
+// What a template changes on top of its base (see baseFrom).
+using Shape = void (*)(FrameSettings& s, const QList<Ink>& palette);
+
+// Every template, in the order of BuiltInTemplate::Case and of the gallery.
+// Ids are stored in sessions and saved styles: never change one.
+struct Entry {
+    BuiltInTemplate::Case value;
+    const char* id;
+    Titles title;
+    Shape shape;
+};
+
+constexpr Entry templates[] = {
+    {BuiltInTemplate::plain, "plain", {"素白", "Pure", "Pur"}, [](FrameSettings&, const QList<Ink>&) {}},
+    {BuiltInTemplate::full, "full", {"无边框", "No border", "Sans bord"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         s.preset = CanvasPreset::original;
+         s.scale = 1.0;
+         s.border = 0;
+     }},
+    {BuiltInTemplate::caption, "caption", {"题记", "Story", "Récit"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         placement(s, 0.76, 0, -0.065);
+         layer(s, LayerIndex::title).visible = true;
+         layer(s, LayerIndex::caption).visible = true;
+     }},
+    {BuiltInTemplate::signature, "signature", {"落款", "Signature", "Signature"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         placement(s, 0.82, 0, -0.025);
+         show(layer(s, LayerIndex::title), 0.72, 0.93, 0.023);
+     }},
+    {BuiltInTemplate::sky, "sky", {"天光", "Sky", "Ciel"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         placement(s, 0.6, 0, 0.15);
+         TextLayer& title = layer(s, LayerIndex::title);
+         title.visible = true;
+         title.y = 0.18;
+         title.fontStyle = QStringLiteral("serif");
+     }},
+    {BuiltInTemplate::ground, "ground", {"地白", "Space", "Espace"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         placement(s, 0.6, 0, -0.15);
+         TextLayer& title = layer(s, LayerIndex::title);
+         title.visible = true;
+         title.y = 0.8;
+         title.fontStyle = QStringLiteral("serif");
+     }},
+    {BuiltInTemplate::side, "side", {"侧记", "Side note", "Aparté"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         placement(s, 0.7, -0.06, 0);
+         TextLayer& title = layer(s, LayerIndex::title);
+         title.visible = true;
+         title.x = 0.91;
+         title.y = 0.5;
+         title.rotation = 90;
+         title.fontStyle = QStringLiteral("serif");
+     }},
+    {BuiltInTemplate::gallery, "gallery", {"展签", "Gallery", "Galerie"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         placement(s, 0.76, 0, -0.065);
+         show(layer(s, LayerIndex::title), 0.27, 0.89, 0.027);
+         show(layer(s, LayerIndex::caption), 0.72, 0.89, 0.021);
+     }},
+    {BuiltInTemplate::gear, "gear", {"器物", "Camera", "Appareil"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         placement(s, 0.76, 0, -0.06);
+         layer(s, LayerIndex::brand).visible = true;
+         layer(s, LayerIndex::model).visible = true;
+         layer(s, LayerIndex::exif).visible = true;
+     }},
+    {BuiltInTemplate::instant, "instant", {"拍立得", "Instant", "Instantané"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         placement(s, 0.82, 0, -0.05);
+         s.style = FrameStyle::instant;
+         s.border = 0;
+         TextLayer& title = layer(s, LayerIndex::title);
+         title.visible = true;
+         title.y = 0.88;
+         title.size = 0.028;
+     }},
+    {BuiltInTemplate::film, "film", {"胶片", "Film", "Film"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         s.preset = CanvasPreset::original;
+         s.scale = 1.0;
+         s.color = nearBlack;
+         s.style = FrameStyle::film;
+         s.border = 0;
+     }},
+    {BuiltInTemplate::tone, "tone", {"映色", "Color", "Couleur"},
+     [](FrameSettings& s, const QList<Ink>& palette) {
+         s.scale = 0.76;
+         s.color = palette.isEmpty() ? Ink{0.78, 0.8, 0.78} : palette.first();
+         s.border = 0.008;
+         s.borderColor = white;
+     }},
+    {BuiltInTemplate::cinema, "cinema", {"电影 · 双语", "Cinema · bilingual", "Cinéma · bilingue"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         cinemaFrame(s);
+         subtitle(layer(s, LayerIndex::title), true, 0.785, 0.026);
+         subtitle(layer(s, LayerIndex::caption), true, 0.835, 0.019);
+         sampleSubtitles(s);
+     }},
+    {BuiltInTemplate::cinemaEN, "cinemaEN", {"电影 · 英文", "Cinema · English", "Cinéma · anglais"},
+     [](FrameSettings& s, const QList<Ink>&) {
+         cinemaFrame(s);
+         subtitle(layer(s, LayerIndex::title), false, 0.785, 0.026);
+         subtitle(layer(s, LayerIndex::caption), true, 0.81, 0.024);
+         sampleSubtitles(s);
+     }},
+};
+
+// A case added to the enum without its row here, or a row out of order,
+// stops the build.
+constexpr bool rowsFollowTheEnum()
+{
+    for (size_t i = 0; i < std::size(templates); ++i) {
+        if (templates[i].value != static_cast<int>(i))
+            return false;
+    }
+    return true;
+}
+static_assert(std::size(templates) == BuiltInTemplate::caseCount);
+static_assert(rowsFollowTheEnum());
+
+const Entry& entry(BuiltInTemplate::Case value)
+{
+    return templates[value];
+}
+
 } // namespace
 
 QString BuiltInTemplate::id() const
 {
-    return QString::fromLatin1(ids[value_]);
+    return QString::fromLatin1(entry(value_).id);
 }
 
 QString BuiltInTemplate::title() const
 {
-    const Titles& t = titles[value_];
+    const Titles& t = entry(value_).title;
     return AppLanguage::text(t.zh, t.en, t.fr);
 }
 
 FrameSettings BuiltInTemplate::make(const FrameSettings& from, const QList<Ink>& palette) const
 {
     FrameSettings s = baseFrom(from, id());
-    switch (value_) {
-    case plain:
-        break;
-    case full:
-        s.preset = CanvasPreset::original;
-        s.scale = 1.0;
-        s.border = 0;
-        break;
-    case caption:
-        placement(s, 0.76, 0, -0.065);
-        layer(s, LayerIndex::title).visible = true;
-        layer(s, LayerIndex::caption).visible = true;
-        break;
-    case signature: {
-        placement(s, 0.82, 0, -0.025);
-        show(layer(s, LayerIndex::title), 0.72, 0.93, 0.023);
-        break;
-    }
-    case sky: {
-        placement(s, 0.6, 0, 0.15);
-        TextLayer& title = layer(s, LayerIndex::title);
-        title.visible = true;
-        title.y = 0.18;
-        title.fontStyle = QStringLiteral("serif");
-        break;
-    }
-    case ground: {
-        placement(s, 0.6, 0, -0.15);
-        TextLayer& title = layer(s, LayerIndex::title);
-        title.visible = true;
-        title.y = 0.8;
-        title.fontStyle = QStringLiteral("serif");
-        break;
-    }
-    case side: {
-        placement(s, 0.7, -0.06, 0);
-        TextLayer& title = layer(s, LayerIndex::title);
-        title.visible = true;
-        title.x = 0.91;
-        title.y = 0.5;
-        title.rotation = 90;
-        title.fontStyle = QStringLiteral("serif");
-        break;
-    }
-    case gallery:
-        placement(s, 0.76, 0, -0.065);
-        show(layer(s, LayerIndex::title), 0.27, 0.89, 0.027);
-        show(layer(s, LayerIndex::caption), 0.72, 0.89, 0.021);
-        break;
-    case gear:
-        placement(s, 0.76, 0, -0.06);
-        layer(s, LayerIndex::brand).visible = true;
-        layer(s, LayerIndex::model).visible = true;
-        layer(s, LayerIndex::exif).visible = true;
-        break;
-    case instant: {
-        placement(s, 0.82, 0, -0.05);
-        s.style = FrameStyle::instant;
-        s.border = 0;
-        TextLayer& title = layer(s, LayerIndex::title);
-        title.visible = true;
-        title.y = 0.88;
-        title.size = 0.028;
-        break;
-    }
-    case film:
-        s.preset = CanvasPreset::original;
-        s.scale = 1.0;
-        s.color = nearBlack;
-        s.style = FrameStyle::film;
-        s.border = 0;
-        break;
-    case tone:
-        s.scale = 0.76;
-        s.color = palette.isEmpty() ? Ink{0.78, 0.8, 0.78} : palette.first();
-        s.border = 0.008;
-        s.borderColor = white;
-        break;
-    case cinema:
-        cinemaFrame(s);
-        subtitle(layer(s, LayerIndex::title), true, 0.785, 0.026);
-        subtitle(layer(s, LayerIndex::caption), true, 0.835, 0.019);
-        sampleSubtitles(s);
-        break;
-    case cinemaEN:
-        cinemaFrame(s);
-        subtitle(layer(s, LayerIndex::title), false, 0.785, 0.026);
-        subtitle(layer(s, LayerIndex::caption), true, 0.81, 0.024);
-        sampleSubtitles(s);
-        break;
-    }
+    entry(value_).shape(s, palette);
     return s;
 }
 
 const QList<BuiltInTemplate>& BuiltInTemplate::allCases()
 {
-    static const QList<BuiltInTemplate> cases{plain,   full,  caption, signature, sky,
-                                              ground,  side,  gallery, gear,      instant,
-                                              film,    tone,  cinema,  cinemaEN};
+    static const QList<BuiltInTemplate> cases = [] {
+        QList<BuiltInTemplate> all;
+        for (const Entry& e : templates)
+            all << e.value;
+        return all;
+    }();
     return cases;
 }
 

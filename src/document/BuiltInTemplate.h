@@ -13,9 +13,12 @@
 // its id is ever stored (FrameSettings::templateID).
 class BuiltInTemplate {
 public:
+    // A new template is a case here (before caseCount) and its row in the
+    // table of BuiltInTemplate.cpp, which the build checks against this list.
     enum Case {
         plain, full, caption, signature, sky, ground, side,
-        gallery, gear, instant, film, tone, cinema, cinemaEN
+        gallery, gear, instant, film, tone, cinema, cinemaEN,
+        caseCount // not a template: how many there are
     };
 
     constexpr BuiltInTemplate(Case value) : value_(value) {}

@@ -90,11 +90,19 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
 {
     setObjectName(QStringLiteral("inspector-column"));
     tabs_->setObjectName(QStringLiteral("inspector-tabs"));
-    tabs_->setSegments({templatesTab, adjustTab, textTab}, {});
     pages_->setObjectName(QStringLiteral("inspector-pages"));
-    pages_->addWidget(templates_);
-    pages_->addWidget(buildAdjustPage());
-    pages_->addWidget(buildTextPage());
+    // Each tab with its title and the page it shows, in the bar's order.
+    tabPages_ = {
+        {templatesTab, {"模板", "Templates", "Modèles"}, templates_},
+        {adjustTab, {"调整", "Adjust", "Réglages"}, buildAdjustPage()},
+        {textTab, {"文字", "Text", "Texte"}, buildTextPage()},
+    };
+    QStringList tags;
+    for (const TabPage& tab : tabPages_) {
+        tags << tab.tag;
+        pages_->addWidget(tab.page);
+    }
+    tabs_->setSegments(tags, {});
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +131,11 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
     refresh();
 }
 
+QString Inspector::Title::inLanguage() const
+{
+    return AppLanguage::text(zh, en, fr);
+}
+
 QWidget* Inspector::content() const
 {
     return pages_;
@@ -135,20 +148,20 @@ QWidget* Inspector::buildAdjustPage()
     form->setContentsMargins(formPadding, formPadding, formPadding, formPadding);
     form->setSpacing(sectionSpacing);
 
-    const auto section = [&](QVBoxLayout* slot) {
+    const auto section = [&](QVBoxLayout* slot, const Title& title) {
         auto* box = new QVBoxLayout;
         box->setSpacing(8);
         QLabel* header = sectionHeader(content);
-        sectionHeaders_ << header;
+        sectionHeaders_.append({header, title});
         box->addWidget(header);
         box->addWidget(slot->parentWidget());
         form->addLayout(box);
         return box;
     };
     canvasSlot_ = slotLayout(content, QStringLiteral("inspector-canvas-slot"));
-    section(canvasSlot_);
+    section(canvasSlot_, {"画布比例", "Canvas", "Canevas"});
     backgroundSlot_ = slotLayout(content, QStringLiteral("inspector-background-slot"));
-    section(backgroundSlot_);
+    section(backgroundSlot_, {"背景", "Background", "Fond"});
 
     // Frame: the Style picker, then the frame panel's rows.
     auto* styleSection = new FormSection(content);
@@ -163,13 +176,12 @@ QWidget* Inspector::buildAdjustPage()
     frameSlot_ = slotLayout(content, QStringLiteral("inspector-frame-slot"));
     frameSlot_->insertWidget(0, styleSection);
     frameSlot_->setSpacing(8);
-    section(frameSlot_);
+    section(frameSlot_, {"边框", "Frame", "Cadre"});
 
     alignmentSlot_ = slotLayout(content, QStringLiteral("inspector-position-slot"));
-    section(alignmentSlot_);
+    section(alignmentSlot_, {"位置与对齐", "Position", "Position"});
     form->addStretch(1);
-    adjust_ = scrollPage(content, QStringLiteral("inspector-adjust"), this);
-    return adjust_;
+    return scrollPage(content, QStringLiteral("inspector-adjust"), this);
 }
 
 QWidget* Inspector::buildTextPage()
@@ -183,8 +195,7 @@ QWidget* Inspector::buildTextPage()
     textExtrasSlot_ = slotLayout(content, QStringLiteral("inspector-text-extras-slot"));
     form->addWidget(textExtrasSlot_->parentWidget());
     form->addStretch(1);
-    text_ = scrollPage(content, QStringLiteral("inspector-text"), this);
-    return text_;
+    return scrollPage(content, QStringLiteral("inspector-text"), this);
 }
 
 void Inspector::place(QVBoxLayout* slot, QWidget* widget)
@@ -230,14 +241,12 @@ void Inspector::writeStyle(FrameStyle style)
 
 void Inspector::retranslate()
 {
-    tabs_->setTitles({AppLanguage::text("模板", "Templates", "Modèles"), AppLanguage::text("调整", "Adjust", "Réglages"),
-                      AppLanguage::text("文字", "Text", "Texte")});
-    const QStringList headers{AppLanguage::text("画布比例", "Canvas", "Canevas"),
-                              AppLanguage::text("背景", "Background", "Fond"),
-                              AppLanguage::text("边框", "Frame", "Cadre"),
-                              AppLanguage::text("位置与对齐", "Position", "Position")};
-    for (int i = 0; i < sectionHeaders_.size(); ++i)
-        sectionHeaders_[i]->setText(headers.value(i));
+    QStringList titles;
+    for (const TabPage& tab : tabPages_)
+        titles << tab.title.inLanguage();
+    tabs_->setTitles(titles);
+    for (const SectionHeader& header : sectionHeaders_)
+        header.label->setText(header.title.inLanguage());
     styleLabel_->setText(AppLanguage::text("样式", "Style", "Style"));
     for (size_t i = 0; i < allCases<FrameStyle>().size(); ++i)
         stylePicker_->setItemText(static_cast<int>(i), styleTitle(allCases<FrameStyle>()[i]));
@@ -247,7 +256,13 @@ void Inspector::refresh()
 {
     const QString& tab = state_.inspectorTab();
     tabs_->setCurrentTag(tab);
-    pages_->setCurrentWidget(tab == adjustTab ? adjust_ : tab == textTab ? text_ : templates_);
+    // A tag that names no tab shows the first.
+    QWidget* page = tabPages_.first().page;
+    for (const TabPage& candidate : tabPages_) {
+        if (candidate.tag == tab)
+            page = candidate.page;
+    }
+    pages_->setCurrentWidget(page);
 
     const std::optional<PhotoItem> current = model_.current();
     tabs_->setEnabled(current.has_value());

@@ -49,6 +49,23 @@ public:
     QWidget* content() const;
 
 private:
+    // A title in the three interface languages.
+    struct Title {
+        const char* zh;
+        const char* en;
+        const char* fr;
+        QString inLanguage() const;
+    };
+    struct TabPage {
+        QString tag;
+        Title title;
+        QWidget* page;
+    };
+    struct SectionHeader {
+        QLabel* label;
+        Title title;
+    };
+
     QWidget* buildAdjustPage();
     QWidget* buildTextPage();
     void place(QVBoxLayout* slot, QWidget* widget);
@@ -61,9 +78,8 @@ private:
     SegmentedPicker* tabs_;
     QStackedWidget* pages_;
     TemplatesPage* templates_;
-    QWidget* adjust_ = nullptr;
-    QWidget* text_ = nullptr;
-    QList<QLabel*> sectionHeaders_;
+    QList<TabPage> tabPages_;
+    QList<SectionHeader> sectionHeaders_;
     QLabel* styleLabel_ = nullptr;
     QComboBox* stylePicker_ = nullptr;
     QVBoxLayout* canvasSlot_ = nullptr;
