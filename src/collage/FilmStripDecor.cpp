@@ -1,8 +1,8 @@
 #include "collage/FilmStripDecor.h"
 
 #include "core/FilmStockCatalog.h"
+#include "core/Graphemes.h"
 #include "imaging/FontFaces.h"
-#include "imaging/Graphemes.h"
 #include "imaging/TextBlock.h"
 
 #include <QPainter>

@@ -1,5 +1,7 @@
 #include "document/DocumentJson.h"
 
+#include "core/Graphemes.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -49,6 +51,18 @@ QString asString(const QJsonValue& v)
     if (!v.isString())
         throw Invalid{};
     return v.toString();
+}
+
+// What a person writes on a frame: a caption, a film edge label.
+QString asWrittenText(const QJsonValue& v)
+{
+    return writtenText(asString(v));
+}
+
+// A name, an identifier or a file name.
+QString asShortText(const QJsonValue& v)
+{
+    return shortText(asString(v));
 }
 
 double asNumber(const QJsonValue& v)
@@ -109,17 +123,17 @@ TextLayer readLayer(const QJsonValue& value)
 {
     const QJsonObject o = asObject(value);
     TextLayer l;
-    l.id = asString(required(o, "id"));
-    l.text = asString(required(o, "text"));
+    l.id = asShortText(required(o, "id"));
+    l.text = asWrittenText(required(o, "text"));
     l.visible = asBool(required(o, "visible"));
     l.x = asNumber(required(o, "x"));
     l.y = asNumber(required(o, "y"));
-    l.imageFile = optionalOf<QString>(o, "imageFile", asString);
+    l.imageFile = optionalOf<QString>(o, "imageFile", asShortText);
     l.imageAspect = optionalOf<double>(o, "imageAspect", asNumber);
     l.size = asNumber(required(o, "size"));
     l.ink = readInk(required(o, "ink"));
     l.rotation = optionalOf<double>(o, "rotation", asNumber);
-    l.fontStyle = optionalOf<QString>(o, "fontStyle", asString);
+    l.fontStyle = optionalOf<QString>(o, "fontStyle", asShortText);
     return l;
 }
 
@@ -127,14 +141,14 @@ FilmOptions readFilm(const QJsonValue& value)
 {
     const QJsonObject o = asObject(value);
     FilmOptions f;
-    f.stock = asString(required(o, "stock"));
+    f.stock = asShortText(required(o, "stock"));
     f.format = optionalOf<FilmFormat>(o, "format", asEnum<FilmFormat>);
     f.perforations = asBool(required(o, "perforations"));
     f.light = asBool(required(o, "light"));
     f.showsNumber = asBool(required(o, "showsNumber"));
     f.number = asInteger(required(o, "number"));
-    f.topLabel = optionalOf<QString>(o, "topLabel", asString);
-    f.bottomLabel = optionalOf<QString>(o, "bottomLabel", asString);
+    f.topLabel = optionalOf<QString>(o, "topLabel", asWrittenText);
+    f.bottomLabel = optionalOf<QString>(o, "bottomLabel", asWrittenText);
     return f;
 }
 
@@ -153,13 +167,13 @@ FrameSettings readSettings(const QJsonValue& value)
     s.background = asEnum<Backdrop>(required(o, "background"));
     s.color = readInk(required(o, "color"));
     s.secondColor = readInk(required(o, "secondColor"));
-    s.backgroundFile = optionalOf<QString>(o, "backgroundFile", asString);
+    s.backgroundFile = optionalOf<QString>(o, "backgroundFile", asShortText);
     s.style = asEnum<FrameStyle>(required(o, "style"));
     s.border = asNumber(required(o, "border"));
     s.borderColor = readInk(required(o, "borderColor"));
     s.film = optionalOf<FilmOptions>(o, "film", readFilm);
-    s.templateID = optionalOf<QString>(o, "templateID", asString);
-    s.handwritingFile = optionalOf<QString>(o, "handwritingFile", asString);
+    s.templateID = optionalOf<QString>(o, "templateID", asShortText);
+    s.handwritingFile = optionalOf<QString>(o, "handwritingFile", asShortText);
     s.handwritingAspect = optionalOf<double>(o, "handwritingAspect", asNumber);
     s.handwritingX = optionalOf<double>(o, "handwritingX", asNumber);
     s.handwritingY = optionalOf<double>(o, "handwritingY", asNumber);
@@ -175,8 +189,8 @@ PhotoItem readPhoto(const QJsonValue& value)
     const QJsonObject o = asObject(value);
     PhotoItem p;
     p.id = asUuid(required(o, "id"));
-    p.file = asString(required(o, "file"));
-    p.name = asString(required(o, "name"));
+    p.file = asShortText(required(o, "file"));
+    p.name = asShortText(required(o, "name"));
     p.width = asNumber(required(o, "width"));
     p.height = asNumber(required(o, "height"));
     p.settings = readSettings(required(o, "settings"));
@@ -188,7 +202,7 @@ SavedPreset readPreset(const QJsonValue& value)
     const QJsonObject o = asObject(value);
     SavedPreset p;
     p.id = asUuid(required(o, "id"));
-    p.name = asString(required(o, "name"));
+    p.name = asShortText(required(o, "name"));
     p.settings = readSettings(required(o, "settings"));
     p.lastUsed = optionalOf<double>(o, "lastUsed", asNumber);
     return p;
@@ -223,7 +237,8 @@ void putOptional(QJsonObject& o, const char* key, const std::optional<T>& value,
         o.insert(QLatin1String(key), write(*value));
 }
 
-QJsonValue string(const QString& s) { return QJsonValue(s); }
+QJsonValue writtenString(const QString& s) { return QJsonValue(writtenText(s)); }
+QJsonValue shortString(const QString& s) { return QJsonValue(shortText(s)); }
 
 QJsonObject writeInk(const Ink& ink)
 {
@@ -232,26 +247,26 @@ QJsonObject writeInk(const Ink& ink)
 
 QJsonObject writeLayer(const TextLayer& l)
 {
-    QJsonObject o{{"id", l.id},          {"text", l.text},         {"visible", l.visible},
-                  {"x", number(l.x)},    {"y", number(l.y)},       {"size", number(l.size)},
+    QJsonObject o{{"id", shortText(l.id)}, {"text", writtenText(l.text)}, {"visible", l.visible},
+                  {"x", number(l.x)},      {"y", number(l.y)},             {"size", number(l.size)},
                   {"ink", writeInk(l.ink)}};
-    putOptional(o, "imageFile", l.imageFile, string);
+    putOptional(o, "imageFile", l.imageFile, shortString);
     putOptional(o, "imageAspect", l.imageAspect, number);
     putOptional(o, "rotation", l.rotation, number);
-    putOptional(o, "fontStyle", l.fontStyle, string);
+    putOptional(o, "fontStyle", l.fontStyle, shortString);
     return o;
 }
 
 QJsonObject writeFilm(const FilmOptions& f)
 {
-    QJsonObject o{{"stock", f.stock},
+    QJsonObject o{{"stock", shortText(f.stock)},
                   {"perforations", f.perforations},
                   {"light", f.light},
                   {"showsNumber", f.showsNumber},
                   {"number", f.number}};
     putOptional(o, "format", f.format, [](FilmFormat v) { return QJsonValue(rawValue(v)); });
-    putOptional(o, "topLabel", f.topLabel, string);
-    putOptional(o, "bottomLabel", f.bottomLabel, string);
+    putOptional(o, "topLabel", f.topLabel, writtenString);
+    putOptional(o, "bottomLabel", f.bottomLabel, writtenString);
     return o;
 }
 
@@ -275,10 +290,10 @@ QJsonObject writeSettings(const FrameSettings& s)
                   {"border", number(s.border)},
                   {"borderColor", writeInk(s.borderColor)},
                   {"layers", layers}};
-    putOptional(o, "backgroundFile", s.backgroundFile, string);
+    putOptional(o, "backgroundFile", s.backgroundFile, shortString);
     putOptional(o, "film", s.film, writeFilm);
-    putOptional(o, "templateID", s.templateID, string);
-    putOptional(o, "handwritingFile", s.handwritingFile, string);
+    putOptional(o, "templateID", s.templateID, shortString);
+    putOptional(o, "handwritingFile", s.handwritingFile, shortString);
     putOptional(o, "handwritingAspect", s.handwritingAspect, number);
     putOptional(o, "handwritingX", s.handwritingX, number);
     putOptional(o, "handwritingY", s.handwritingY, number);
@@ -288,14 +303,14 @@ QJsonObject writeSettings(const FrameSettings& s)
 
 QJsonObject writePhoto(const PhotoItem& p)
 {
-    return QJsonObject{{"id", uuidString(p.id)},   {"file", p.file},
-                       {"name", p.name},           {"width", number(p.width)},
+    return QJsonObject{{"id", uuidString(p.id)},     {"file", shortText(p.file)},
+                       {"name", shortText(p.name)},  {"width", number(p.width)},
                        {"height", number(p.height)}, {"settings", writeSettings(p.settings)}};
 }
 
 QJsonObject writePreset(const SavedPreset& p)
 {
-    QJsonObject o{{"id", uuidString(p.id)}, {"name", p.name}, {"settings", writeSettings(p.settings)}};
+    QJsonObject o{{"id", uuidString(p.id)}, {"name", shortText(p.name)}, {"settings", writeSettings(p.settings)}};
     putOptional(o, "lastUsed", p.lastUsed, number);
     return o;
 }
@@ -315,6 +330,16 @@ QJsonObject writeSession(const Session& s)
 }
 
 } // namespace
+
+QString writtenText(const QString& text)
+{
+    return Graphemes::clipped(text, maxWrittenText);
+}
+
+QString shortText(const QString& text)
+{
+    return Graphemes::clipped(text, maxShortText);
+}
 
 std::optional<QUuid> parseUuid(const QString& text)
 {

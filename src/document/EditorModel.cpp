@@ -117,11 +117,12 @@ bool photoFileExists(const PhotoItem& photo)
 }
 
 // Read like every library file: a FIFO or link named "session.json" is a
-// session that cannot be read, never a wait.
+// session that cannot be read, never a wait; so is a file too large to be
+// one of ours, which is not read at all.
 std::optional<Session> readSessionFile()
 {
     const std::optional<RegularFile> file = LibraryPaths::open(sessionFileName);
-    if (!file)
+    if (!file || file->size() > DocumentJson::maxSessionBytes)
         return std::nullopt;
     return DocumentJson::decodeSession(file->readAll());
 }

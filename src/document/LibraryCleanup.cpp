@@ -44,8 +44,9 @@ std::optional<QUuid> libraryNameUuid(const QString& name)
 // Such a file is the person's work in a form that cannot be decoded, so the
 // names it holds are found as text: any file built on one of its UUIDs is
 // kept for as long as the file is there. None when a set-aside file cannot
-// be read at all (a link, no permission): what it names is unknown, so
-// nothing may be deleted while it is there.
+// be read at all (a link, no permission) or is larger than any session
+// (reading it would cost the memory and time its size was set aside to
+// spare): what it names is unknown, so nothing may be deleted while it is there.
 std::optional<QSet<QUuid>> uuidsOfSetAsideSessions(const QDir& folder)
 {
     static const QRegularExpression uuid(
@@ -59,7 +60,7 @@ std::optional<QSet<QUuid>> uuidsOfSetAsideSessions(const QDir& folder)
         // elsewhere through a link is set aside as that link, and the
         // photos it names are the person's all the same.
         const std::optional<RegularFile> file = RegularFile::open(folder.filePath(name));
-        if (!file)
+        if (!file || file->size() > DocumentJson::maxSessionBytes)
             return std::nullopt;
         const QString text = QString::fromLatin1(file->readAll());
         for (auto match = uuid.globalMatch(text); match.hasNext();) {

@@ -1,11 +1,11 @@
 #include "export/FolderExportRun.h"
 
 #include "core/FutureCallback.h"
+#include "core/Graphemes.h"
 #include "document/AppLanguage.h"
 #include "platform/ExportCleanup.h"
 #include "platform/ExportFolder.h"
 #include "export/PhotographyQuotes.h"
-#include "imaging/Graphemes.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/PipelineError.h"
 

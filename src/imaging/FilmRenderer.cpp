@@ -2,8 +2,8 @@
 
 #include "imaging/FilmLayout.h"
 #include "core/FilmStockCatalog.h"
+#include "core/Graphemes.h"
 #include "imaging/FontFaces.h"
-#include "imaging/Graphemes.h"
 #include "imaging/ImageDrawing.h"
 #include "imaging/RingFill.h"
 #include "imaging/SoftShadow.h"

@@ -1,8 +1,8 @@
 #include "workspace/WorkspaceToolbar.h"
 
+#include "core/Graphemes.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
-#include "imaging/Graphemes.h"
 #include "ui/Hairline.h"
 #include "ui/LanguageObserver.h"
 #include "ui/TaveloButton.h"

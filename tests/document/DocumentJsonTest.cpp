@@ -253,3 +253,56 @@ TEST(DocumentJson, NonFiniteNumbersCannotBeWritten)
         EXPECT_FALSE(DocumentJson::encodeSession(t));
     }
 }
+
+// A stored text holds a bounded number of characters, whatever wrote the
+// file: longer ones are cut when read and when written, between characters
+// (never inside an accented letter), ending in "…"; one of exactly the
+// limit stays whole.
+TEST(DocumentJson, StoredTextsAreCutBetweenCharactersWhenReadAndWritten)
+{
+    using Text = std::function<QString&(Session&)>;
+    const struct {
+        const char* field;
+        int limit;
+        Text text;
+    } fields[] = {
+        {"caption", DocumentJson::maxWrittenText,
+         [](Session& s) -> QString& { return s.photos[0].settings.layers[LayerIndex::title].text; }},
+        {"film edge label", DocumentJson::maxWrittenText,
+         [](Session& s) -> QString& { return *s.photos[0].settings.film->topLabel; }},
+        {"photo name", DocumentJson::maxShortText, [](Session& s) -> QString& { return s.photos[0].name; }},
+        {"photo file", DocumentJson::maxShortText, [](Session& s) -> QString& { return s.photos[0].file; }},
+        {"saved style name", DocumentJson::maxShortText, [](Session& s) -> QString& { return s.presets[0].name; }},
+        {"font style", DocumentJson::maxShortText,
+         [](Session& s) -> QString& { return *s.presets[0].settings.layers[LayerIndex::caption].fontStyle; }},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        Session session{{samplePhoto()}, std::nullopt, {SavedPreset{QUuid::createUuid(), QStringLiteral("p"), {}, {}}}, {}};
+        session.photos[0].settings.film = FilmOptions{};
+        session.photos[0].settings.film->topLabel = QString();
+        session.presets[0].settings.layers[LayerIndex::caption].fontStyle = QString();
+        // The last character kept is an "e" with its accent as a second code point.
+        const QString whole = QString(f.limit - 1, QLatin1Char('a')) + QStringLiteral("e\u0301") + QString(5000, QLatin1Char('b'));
+        const QString cut = QString(f.limit - 1, QLatin1Char('a')) + QStringLiteral("e\u0301…");
+
+        f.text(session) = whole;
+        std::optional<Session> written = DocumentJson::decodeSession(*DocumentJson::encodeSession(session));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(f.text(*written), cut) << "when written";
+
+        // A file that holds the whole text, as another program may write it.
+        f.text(session) = QStringLiteral("@@whole@@");
+        QByteArray file = *DocumentJson::encodeSession(session);
+        file.replace("@@whole@@", whole.toUtf8());
+        std::optional<Session> read = DocumentJson::decodeSession(file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(f.text(*read), cut) << "when read";
+
+        const QString atTheLimit(f.limit, QLatin1Char('c'));
+        f.text(session) = atTheLimit;
+        std::optional<Session> kept = DocumentJson::decodeSession(*DocumentJson::encodeSession(session));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(f.text(*kept), atTheLimit);
+    }
+}

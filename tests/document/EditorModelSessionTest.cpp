@@ -460,6 +460,47 @@ TEST_F(EditorModelSession, UnreadableSessionIsKeptAsideAndNothingIsDeleted)
     }
 }
 
+// A session file larger than any Tavelo writes is set aside unread, as an
+// unreadable one is, even when it would decode: reading it would hold the
+// start and the memory. What it names stays while it is there.
+TEST_F(EditorModelSession, ASessionFileLargerThanAnySessionIsSetAsideUnread)
+{
+    for (const qint64 size : {DocumentJson::maxSessionBytes, DocumentJson::maxSessionBytes + 1}) {
+        SCOPED_TRACE(size);
+        for (const QString& old : brokenCopies(library.path()))
+            QFile::remove(library.filePath(old));
+        const PhotoItem a = storedPhoto(QStringLiteral("A"));
+        const QString leftover = uuidFile(); // would go after a readable session's save
+        touch(leftover);
+        QByteArray bytes = *DocumentJson::encodeSession(Session{{a}, a.id, {}, std::nullopt});
+        bytes.append(QByteArray(size - bytes.size(), ' ')); // blanks: still a valid document
+        writeSessionBytes(bytes);
+        const ScopedLanguage english(QStringLiteral("en"));
+        const auto model = open();
+        const QStringList kept = brokenCopies(library.path());
+
+        if (size <= DocumentJson::maxSessionBytes) {
+            EXPECT_EQ(names(model->photos()), QStringList{"A"});
+            EXPECT_TRUE(kept.isEmpty());
+            waitForSave(*model);
+            EXPECT_FALSE(exists(leftover));
+            continue;
+        }
+        EXPECT_TRUE(model->photos().isEmpty());
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(QFileInfo(library.filePath(kept.first())).size(), size);
+        EXPECT_EQ(model->message(),
+                  QStringLiteral("Could not open your last session. It was kept as “%1” in the library folder.").arg(kept.first()));
+        model->append({storedPhoto(QStringLiteral("new"))});
+        waitForSave(*model);
+        const auto next = open(); // a later run lists the library afresh
+        waitForSave(*next);
+        EXPECT_EQ(names(next->photos()), QStringList{"new"});
+        EXPECT_TRUE(exists(a.file));
+        EXPECT_TRUE(exists(leftover));
+    }
+}
+
 // The session set aside is the only record of its photos: later runs, which
 // list the library afresh, must not clean them up.
 TEST_F(EditorModelSession, FilesOfASetAsideSessionOutliveLaterRuns)

@@ -133,14 +133,21 @@ TEST_F(LibraryCleanupFolder, FilesNamedByASetAsideSessionAreNeverCandidates)
 }
 
 // A set-aside session that cannot be read names files no one can tell: while
-// it is there, nothing is deleted, and reading it never waits.
+// it is there, nothing is deleted, and reading it never waits. One larger
+// than any session is not read either (it was set aside for its size).
 TEST_F(LibraryCleanupFolder, ASetAsideSessionThatCannotBeReadKeepsEverything)
 {
     const QString dangling = QStringLiteral("session.broken-1-2.json");
     const QString fifo = QStringLiteral("session.broken-3.json");
+    const QString huge = QStringLiteral("session.broken-4.json");
     const std::function<void()> makeUnreadable[] = {
         [&] { ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("gone.json")), folder.filePath(dangling))); },
         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(fifo)).constData(), 0600), 0); },
+        [&] {
+            QFile file(folder.filePath(huge));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(DocumentJson::maxSessionBytes + 1)); // sparse: costs no disk
+        },
     };
     for (const auto& make : makeUnreadable) {
         make();
@@ -148,8 +155,8 @@ TEST_F(LibraryCleanupFolder, ASetAsideSessionThatCannotBeReadKeepsEverything)
         EXPECT_TRUE(LibraryCleanup::removeUnused({photo, signature, collage}, {}, folder.path()).isEmpty());
         for (const QString& kept : {photo, signature, collage})
             EXPECT_TRUE(exists(kept)) << kept.toStdString();
-        QFile::remove(folder.filePath(dangling));
-        QFile::remove(folder.filePath(fifo));
+        for (const QString& name : {dangling, fifo, huge})
+            QFile::remove(folder.filePath(name));
     }
     EXPECT_EQ(LibraryCleanup::candidates(folder.path()), (QSet<QString>{photo, signature, collage}));
 }

@@ -1,4 +1,4 @@
-#include "imaging/Graphemes.h"
+#include "core/Graphemes.h"
 
 #include <QTextBoundaryFinder>
 
@@ -20,6 +20,8 @@ QString first(const QString& text, int count)
 
 QString clipped(const QString& text, int count)
 {
+    if (text.size() <= count)
+        return text; // no more characters than code units
     // A character takes a few code units at most, bar rare long sequences.
     QString kept = first(text.left(qsizetype(count) * 4), count);
     if (kept.size() < text.size())
