@@ -4,20 +4,12 @@
 #include "document/AppLanguage.h"
 #include "document/BuiltInTemplate.h"
 #include "document/DocumentJson.h"
-#include "document/LibraryCleanup.h"
-#include "document/LibraryPaths.h"
 #include "document/PreviewSource.h"
 #include "document/ReferenceDate.h"
 #include "document/Session.h"
-#include "document/SessionWriter.h"
+#include "document/SessionStore.h"
+#include "document/UniqueIds.h"
 #include "platform/Preferences.h"
-
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -25,7 +17,6 @@
 namespace {
 
 constexpr int maxUndoSteps = 40;
-const QString sessionFileName = QStringLiteral("session.json");
 
 // Positions of the camera captions, which styling never takes from another photo.
 constexpr int captionPositions[] = {LayerIndex::brand, LayerIndex::model, LayerIndex::exif, LayerIndex::date};
@@ -34,31 +25,6 @@ const char* const captionIds[] = {"brand", "model", "exif", "date"};
 QString readFailureText()
 {
     return AppLanguage::text("无法读取照片。", "Could not read this photo.", "Impossible de lire cette photo.");
-}
-
-QString saveFailureText()
-{
-    return AppLanguage::text("无法保存本次编辑，请检查设备剩余空间。",
-                             "Could not save your edits. Check available device storage.",
-                             "Impossible d’enregistrer vos modifications. Vérifiez l’espace de stockage.");
-}
-
-QString brokenSessionKeptText(const QString& keptName)
-{
-    return AppLanguage::text(QStringLiteral("无法打开上次的编辑，已将其保留为资料库文件夹中的“%1”。"),
-                             QStringLiteral("Could not open your last session. It was kept as “%1” in the library folder."),
-                             QStringLiteral("Impossible d’ouvrir votre dernière session. Elle a été conservée sous « %1 » "
-                                            "dans le dossier de la bibliothèque."))
-        .arg(keptName);
-}
-
-QString brokenSessionUntouchedText()
-{
-    return AppLanguage::text("无法打开上次的编辑。它保持原样，在能将其移到一旁之前，本次编辑无法保存。",
-                             "Could not open your last session. It was left untouched, and your edits cannot be saved "
-                             "until it can be set aside.",
-                             "Impossible d’ouvrir votre dernière session. Elle a été laissée intacte et vos "
-                             "modifications ne pourront pas être enregistrées tant qu’elle ne pourra pas être mise de côté.");
 }
 
 QString missingImagesText(const PreviewImages& images)
@@ -77,73 +43,6 @@ QString missingImagesText(const PreviewImages& images)
                              QStringLiteral("Some images of this photo could not be read and are left out: %1."),
                              QStringLiteral("Certaines images de cette photo sont illisibles et ont été omises : %1."))
         .arg(names.join(separator));
-}
-
-// A file name that is not one plain component inside the library folder
-// counts as missing: it is dropped rather than ever resolved.
-void dropForeignFileName(std::optional<QString>& name)
-{
-    if (name && !LibraryPaths::isPlainFileName(*name))
-        name.reset();
-}
-
-void repairLoadedSettings(FrameSettings& settings)
-{
-    dropForeignFileName(settings.backgroundFile);
-    dropForeignFileName(settings.handwritingFile);
-    settings.dropUndefinedLayers();
-    for (TextLayer& layer : settings.layers)
-        dropForeignFileName(layer.imageFile);
-    settings.normalize();
-}
-
-// Ids are unique within a list: a repeat (a damaged or hand-edited session)
-// gets a new id, so that removing, restoring or deleting one entry never
-// reaches another. The first of each id keeps it; so do ids not in `taken`.
-template <typename Item>
-void renewRepeatedIds(QList<Item>& items, QSet<QUuid> taken = {})
-{
-    for (Item& item : items) {
-        while (taken.contains(item.id))
-            item.id = QUuid::createUuid();
-        taken.insert(item.id);
-    }
-}
-
-bool photoFileExists(const PhotoItem& photo)
-{
-    const std::optional<QString> path = LibraryPaths::resolve(photo.file);
-    return path && QFileInfo::exists(*path);
-}
-
-// Read like every library file: a FIFO or link named "session.json" is a
-// session that cannot be read, never a wait; so is a file too large to be
-// one of ours, which is not read at all.
-std::optional<Session> readSessionFile()
-{
-    const std::optional<RegularFile> file = LibraryPaths::open(sessionFileName);
-    if (!file || file->size() > DocumentJson::maxSessionBytes)
-        return std::nullopt;
-    return DocumentJson::decodeSession(file->readAll());
-}
-
-// Moves an unreadable session file to "session.broken-<timestamp>.json" so
-// that no later save replaces it. Returns the new name.
-std::optional<QString> setBrokenSessionAside()
-{
-    QDir folder(LibraryPaths::root());
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1; n < 100; ++n) {
-        const QString suffix = n == 1 ? QString() : QStringLiteral("-%1").arg(n);
-        const QString name = QStringLiteral("session.broken-%1%2.json").arg(stamp, suffix);
-        const QFileInfo target(folder.filePath(name));
-        if (target.exists() || target.isSymLink())
-            continue;
-        if (folder.rename(sessionFileName, name))
-            return name;
-        return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 // The caption texts of `from`, by position, replace those of `to`.
@@ -170,15 +69,17 @@ void advanceFilmNumber(FrameSettings& settings, long long offset)
     settings.film = film;
 }
 
-struct PendingSave {
-    Session session;
-    int revision = 0;
-};
-
 } // namespace
 
 struct EditorModel::Private {
-    Private(EditorModel* q, EditorModelOptions o) : q(q), options(std::move(o)) {}
+    Private(EditorModel* q, EditorModelOptions o, bool persistent)
+        : q(q)
+        , options(std::move(o))
+        , store(persistent, options.saveDelay,
+                SessionStoreHooks{[this] { return session(); }, [q] { return q->retainedFiles(); },
+                                  [this](const QString& text) { setMessage(text); }})
+    {
+    }
 
     EditorModel* q;
     EditorModelOptions options;
@@ -199,23 +100,12 @@ struct EditorModel::Private {
     QList<EditSnapshot> undoStack;
     QList<EditSnapshot> redoStack;
 
-    bool persistenceEnabled = false;
-    int saveRevision = 0;
-    QSet<QString> cleanupCandidates;
-    // False after an unreadable session: files it named must not be deleted.
-    bool cleanupAllowed = true;
-    // An unreadable session file is still where a save would write.
-    bool brokenSessionInPlace = false;
-    std::optional<PendingSave> pendingSave;
-    QTimer saveTimer;
-    // The latest save handed to the writer, and whether its outcome was handled.
-    QFuture<bool> saveInFlight;
-    int saveInFlightRevision = 0;
-    bool saveInFlightHandled = true;
-
     std::optional<QString> loadedFile;
     QImage loadedImage;
     CancelToken loadCancel;
+
+    // Last, so it goes first: its final save still reads the fields above.
+    SessionStore store;
 
     // ---- field writes with their signals ----
     void photosWereChanged() { emit q->photosChanged(); }
@@ -374,44 +264,27 @@ struct EditorModel::Private {
     // ---- session file ----
     void loadSession()
     {
-        const QString path = QDir(LibraryPaths::root()).filePath(sessionFileName);
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink()) {
-            // Nothing to restore. Library files found now are copies of a
-            // first import that ended before any session named them.
-            removeOrphans();
+        std::optional<Session> restored = store.open();
+        if (!restored)
             return;
-        }
-        std::optional<Session> stored = readSessionFile();
-        if (!stored) {
-            keepBrokenSession();
-            return;
-        }
-        restoreSession(std::move(*stored));
-        inspectUnknownSizes();
-        cleanupCandidates = LibraryCleanup::candidates(LibraryPaths::root());
+        photos = std::move(restored->photos);
+        selected = restored->selected;
+        presets = std::move(restored->presets);
+        lastStyle = std::move(restored->lastStyle);
+        readUnknownSizes();
         q->scheduleSave(true);
     }
 
-    // Deletes every library file no session names: only when there is no
-    // session file, and never what a set-aside session may name.
-    void removeOrphans()
-    {
-        const QString root = LibraryPaths::root();
-        LibraryCleanup::removeUnused(LibraryCleanup::candidates(root), {}, root);
-    }
-
     // A stored size that is no usable pixel size (zero, negative, fractional,
-    // absurd) is read again from the photo's file, off the GUI thread. Until
-    // then, and for good when the file cannot be read, the size is unknown
-    // (0 x 0): the photo shows no picture and its export fails as unreadable.
-    void inspectUnknownSizes()
+    // absurd) was set to 0 x 0 and is read again from the photo's file, off
+    // the GUI thread. Until then, and for good when the file cannot be read,
+    // the size is unknown: the photo shows no picture and its export fails as
+    // unreadable.
+    void readUnknownSizes()
     {
-        for (PhotoItem& photo : photos) {
+        for (const PhotoItem& photo : std::as_const(photos)) {
             if (PreviewSource::isUsableSize(photo.width, photo.height))
                 continue;
-            photo.width = 0;
-            photo.height = 0;
             onFinished(q, options.previewSource->photoSize(photo.file),
                        [this, id = photo.id, file = photo.file](QFuture<QSize> done) { sizeRead(done, id, file); });
         }
@@ -434,100 +307,6 @@ struct EditorModel::Private {
         photos[i].height = size.height();
         photosWereChanged();
         q->scheduleSave(true);
-    }
-
-    void restoreSession(Session stored)
-    {
-        for (const PhotoItem& photo : stored.photos) {
-            if (photoFileExists(photo))
-                photos.append(photo);
-        }
-        renewRepeatedIds(photos);
-        presets = stored.presets;
-        renewRepeatedIds(presets);
-        lastStyle = stored.lastStyle;
-        if (!lastStyle && stored.selected) {
-            const int i = indexOf(*stored.selected);
-            if (i >= 0)
-                lastStyle = photos[i].settings;
-        }
-        if (lastStyle)
-            repairLoadedSettings(*lastStyle);
-        for (PhotoItem& photo : photos)
-            repairLoadedSettings(photo.settings);
-        for (SavedPreset& preset : presets)
-            repairLoadedSettings(preset.settings);
-        if (stored.selected && indexOf(*stored.selected) >= 0)
-            selected = stored.selected;
-        else if (!photos.isEmpty())
-            selected = photos.first().id;
-    }
-
-    // A session file that exists but cannot be read is the user's work in a
-    // form we do not understand: it is kept, never overwritten, and no file it
-    // may name is deleted in this run.
-    void keepBrokenSession()
-    {
-        cleanupAllowed = false;
-        brokenSessionInPlace = true;
-        if (const std::optional<QString> kept = setBrokenSessionAside()) {
-            brokenSessionInPlace = false;
-            setMessage(brokenSessionKeptText(*kept));
-        } else {
-            setMessage(brokenSessionUntouchedText());
-        }
-    }
-
-    // ---- saving ----
-    void dispatchSave(const PendingSave& save)
-    {
-        if (brokenSessionInPlace) {
-            const std::optional<QString> kept = setBrokenSessionAside();
-            if (!kept) {
-                finishSave(false, save.revision);
-                return;
-            }
-            brokenSessionInPlace = false;
-            setMessage(brokenSessionKeptText(*kept));
-        }
-        const int revision = save.revision;
-        saveInFlight = SessionWriter::shared().save(save.session, revision);
-        saveInFlightRevision = revision;
-        saveInFlightHandled = false;
-        onFinished(q, saveInFlight, [this, revision](const QFuture<bool>& done) { completeSave(done, revision); });
-    }
-
-    // Handles a finished save once, whether the writer's notification or a
-    // flush gets there first.
-    void completeSave(const QFuture<bool>& done, int revision)
-    {
-        if (revision == saveInFlightRevision) {
-            if (saveInFlightHandled)
-                return;
-            saveInFlightHandled = true;
-        }
-        finishSave(done.resultCount() > 0 && done.result(), revision);
-    }
-
-    void finishSave(bool written, int revision)
-    {
-        if (saveRevision != revision)
-            return; // overtaken by a newer save
-        if (!written) {
-            setMessage(saveFailureText());
-            return;
-        }
-        if (!cleanupAllowed)
-            return;
-        const QSet<QString> removed =
-            LibraryCleanup::removeUnused(cleanupCandidates, q->retainedFiles(), LibraryPaths::root());
-        cleanupCandidates.subtract(removed);
-    }
-
-    void firePendingSave()
-    {
-        if (std::optional<PendingSave> save = std::exchange(pendingSave, std::nullopt))
-            dispatchSave(*save);
     }
 
     // ---- previews ----
@@ -564,18 +343,11 @@ struct EditorModel::Private {
 
 EditorModel::EditorModel(bool loadSession, EditorModelOptions options, QObject* parent)
     : QObject(parent)
-    , d(new Private(this, std::move(options)))
+    , d(new Private(this, std::move(options), loadSession))
 {
     Q_ASSERT_X(d->options.previewSource, "EditorModel", "built without a preview source");
-    d->saveTimer.setSingleShot(true);
-    d->saveTimer.setTimerType(Qt::PreciseTimer);
-    connect(&d->saveTimer, &QTimer::timeout, this, [this] { d->firePendingSave(); });
-
-    d->persistenceEnabled = loadSession;
     if (!loadSession)
         return;
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &EditorModel::flushPendingSave);
     d->loadSession();
     loadPreview();
 }
@@ -908,21 +680,7 @@ std::optional<QString> EditorModel::activeTemplateID() const
 
 void EditorModel::scheduleSave(bool debounce)
 {
-    if (!d->persistenceEnabled)
-        return;
-    d->saveTimer.stop();
-    d->pendingSave.reset();
-    // Numbers come from the writer, so they keep growing across models.
-    const int revision = d->saveRevision = SessionWriter::shared().issueRevision();
-    // Whatever is referenced now may be deleted later, once nothing refers to it.
-    d->cleanupCandidates.unite(retainedFiles());
-    PendingSave save{d->session(), revision};
-    if (debounce) {
-        d->pendingSave = std::move(save);
-        d->saveTimer.start(d->options.saveDelay);
-    } else {
-        d->dispatchSave(save);
-    }
+    d->store.scheduleSave(debounce);
 }
 
 QSet<QString> EditorModel::retainedFiles() const
@@ -939,8 +697,5 @@ QSet<QString> EditorModel::retainedFiles() const
 
 void EditorModel::flushPendingSave()
 {
-    d->saveTimer.stop();
-    d->firePendingSave();
-    d->saveInFlight.waitForFinished();
-    d->completeSave(d->saveInFlight, d->saveInFlightRevision);
+    d->store.flush();
 }

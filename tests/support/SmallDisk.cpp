@@ -15,8 +15,8 @@ SmallDisk::SmallDisk(qint64 bytes)
         failure_ = QStringLiteral("not running as root");
         return;
     }
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-    mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+    options_ = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options_.constData()) == 0;
     if (!mounted_)
         failure_ = QString::fromLocal8Bit(std::strerror(errno));
 }
@@ -39,4 +39,11 @@ void SmallDisk::fill() const
         }
     }
     ::close(fd);
+}
+
+bool SmallDisk::setReadOnly(bool readOnly) const
+{
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    return mounted_ &&
+           ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", flags, options_.constData()) == 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,9 +21,13 @@ public:
 
     // Writes a filler file until the disk is full.
     void fill() const;
+    // Remounts the disk read-only or writable again: nothing on it can then
+    // be created, renamed or removed. True when the remount took.
+    bool setReadOnly(bool readOnly) const;
 
 private:
     QTemporaryDir dir_;
+    QByteArray options_;
     bool mounted_ = false;
     QString failure_;
 };
