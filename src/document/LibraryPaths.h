@@ -10,7 +10,9 @@
 // refers to, each by a plain file name.
 namespace LibraryPaths {
 
-// <generic data location>/TaveloMac, created on first use.
+// <generic data location>/TaveloMac, created on first use. "TaveloMac" is
+// the stored name of the library folder that earlier versions wrote, kept on
+// purpose so that their sessions keep opening: never rename it.
 QString root();
 
 // The absolute path of a library file, or nothing when `name` is not one

@@ -40,7 +40,9 @@ private:
 };
 
 // Keys of the user defaults. A stored key never changes, whatever its
-// constant is called: the files of earlier versions must keep reading.
+// constant is called: the files of earlier versions must keep reading. The
+// "mac" prefix of some keys is part of that stored format, kept on purpose
+// (the constants drop it), not a leftover to clean up.
 namespace PreferenceKey {
 inline const QString language = QStringLiteral("language");
 inline const QString appearance = QStringLiteral("appearance");
