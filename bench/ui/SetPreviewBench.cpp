@@ -42,7 +42,7 @@ public:
     }
 };
 
-bool visibleTilesShown(SetPreviewView& view, QScrollArea& scroll)
+bool visibleTilesShown(SetPreviewSheet& view, QScrollArea& scroll)
 {
     const QRect shown = scroll.viewport()->rect();
     for (SetPreviewTile* tile : view.tiles()) {
@@ -65,7 +65,7 @@ Measure run(EditorModel& model)
     watch.clock = &clock;
     watch.firstPaint = &m.firstPaintMs;
     clock.start();
-    SetPreviewView view(model, nullptr);
+    SetPreviewSheet view(model, nullptr);
     view.installEventFilter(&watch);
     view.show();
     auto* scroll = view.findChild<QScrollArea*>();

@@ -51,12 +51,12 @@ QWidget* box(QWidget* parent, QVBoxLayout*& layout)
 
 } // namespace
 
-ExportView::ExportView(EditorModel& model, QWidget* parent)
-    : ExportView(model, ImagePipeline::shared(), parent)
+ExportSheet::ExportSheet(EditorModel& model, QWidget* parent)
+    : ExportSheet(model, ImagePipeline::shared(), parent)
 {
 }
 
-ExportView::ExportView(EditorModel& model, ImagePipeline& pipeline, QWidget* parent)
+ExportSheet::ExportSheet(EditorModel& model, ImagePipeline& pipeline, QWidget* parent)
     : TaveloDialog(parent)
     , model_(model)
     , run_(pipeline)
@@ -68,20 +68,20 @@ ExportView::ExportView(EditorModel& model, ImagePipeline& pipeline, QWidget* par
     form_ = buildForm();
     pages_->addWidget(form_);
 
-    connect(&run_, &LibraryExportRun::changed, this, &ExportView::refresh);
-    connect(&run_, &LibraryExportRun::succeeded, this, &ExportView::showSuccess);
-    connect(&model_, &EditorModel::photosChanged, this, &ExportView::refresh);
-    connect(&model_, &EditorModel::selectedChanged, this, &ExportView::refresh);
+    connect(&run_, &LibraryExportRun::changed, this, &ExportSheet::refresh);
+    connect(&run_, &LibraryExportRun::succeeded, this, &ExportSheet::showSuccess);
+    connect(&model_, &EditorModel::photosChanged, this, &ExportSheet::refresh);
+    connect(&model_, &EditorModel::selectedChanged, this, &ExportSheet::refresh);
     LanguageObserver::watch(this, [this] { retranslate(); });
     fitToContent();
 }
 
-ExportView::~ExportView()
+ExportSheet::~ExportSheet()
 {
     run_.cancel();
 }
 
-QWidget* ExportView::buildForm()
+QWidget* ExportSheet::buildForm()
 {
     auto* page = new QWidget(pages_);
     auto* column = new QVBoxLayout(page);
@@ -160,7 +160,7 @@ QWidget* ExportView::buildForm()
     return page;
 }
 
-QWidget* ExportView::buildSettings()
+QWidget* ExportSheet::buildSettings()
 {
     settingsSection_ = new QWidget(this);
     auto* column = new QVBoxLayout(settingsSection_);
@@ -171,7 +171,7 @@ QWidget* ExportView::buildSettings()
     preview_->setSymbol(QStringLiteral("square.grid.3x3"));
     preview_->setLabelAlignment(Qt::AlignLeft);
     connect(preview_, &QAbstractButton::clicked, this, [this] {
-        auto* preview = new SetPreviewView(model_, this);
+        auto* preview = new SetPreviewSheet(model_, this);
         preview->setAttribute(Qt::WA_DeleteOnClose);
         preview->open();
     });
@@ -230,7 +230,7 @@ QWidget* ExportView::buildSettings()
     return settingsSection_;
 }
 
-QList<PhotoItem> ExportView::batchItems(bool all) const
+QList<PhotoItem> ExportSheet::batchItems(bool all) const
 {
     const std::optional<PhotoItem> current = model_.current();
     if (!current)
@@ -240,7 +240,7 @@ QList<PhotoItem> ExportView::batchItems(bool all) const
     return {*current};
 }
 
-ExportOptions ExportView::options() const
+ExportOptions ExportSheet::options() const
 {
     ExportOptions o;
     o.fullResolution = resolution_ == 0;
@@ -250,14 +250,14 @@ ExportOptions ExportView::options() const
     return o;
 }
 
-void ExportView::exportToPhotos(bool all)
+void ExportSheet::exportToPhotos(bool all)
 {
     if (run_.working())
         return;
     run_.start(batchItems(all), options());
 }
 
-QString ExportView::resolutionTitle(int resolution)
+QString ExportSheet::resolutionTitle(int resolution)
 {
     if (resolution == 0)
         return AppLanguage::text("原图长边", "Source long edge", "Côté long d’origine");
@@ -266,12 +266,12 @@ QString ExportView::resolutionTitle(int resolution)
     return QStringLiteral("%1 px").arg(resolution);
 }
 
-QString ExportView::startingSettingsText()
+QString ExportSheet::startingSettingsText()
 {
     return resolutionTitle(startingResolution) + QStringLiteral(" · JPEG");
 }
 
-void ExportView::retranslate()
+void ExportSheet::retranslate()
 {
     title_->setText(AppLanguage::text("导出", "Export", "Exporter"));
     done_->setText(AppLanguage::text("完成", "Done", "OK"));
@@ -294,7 +294,7 @@ void ExportView::retranslate()
     refresh();
 }
 
-void ExportView::refresh()
+void ExportSheet::refresh()
 {
     const int photos = int(model_.photos().size());
     const bool hasCurrent = model_.current().has_value();
@@ -329,14 +329,14 @@ void ExportView::refresh()
     scheduleFit();
 }
 
-int ExportView::availableHeight() const
+int ExportSheet::availableHeight() const
 {
     const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
     const int room = over ? over->height() : screen()->availableGeometry().height();
     return std::max(room - 2 * windowMargin, 0);
 }
 
-void ExportView::scheduleFit()
+void ExportSheet::scheduleFit()
 {
     if (!fitPending_) {
         fitPending_ = true;
@@ -344,7 +344,7 @@ void ExportView::scheduleFit()
     }
 }
 
-void ExportView::fitToContent()
+void ExportSheet::fitToContent()
 {
     fitPending_ = false;
     const int available = availableHeight();
@@ -367,25 +367,25 @@ void ExportView::fitToContent()
     }
 }
 
-void ExportView::showSuccess()
+void ExportSheet::showSuccess()
 {
-    success_ = new ExportSuccessView(int(run_.urls().size()), run_.thumbnails(), run_.quote(), pages_);
-    connect(success_, &ExportSuccessView::shareRequested, this, &ExportView::share);
+    success_ = new ExportSuccessView(int(run_.files().size()), run_.thumbnails(), run_.quote(), pages_);
+    connect(success_, &ExportSuccessView::shareRequested, this, &ExportSheet::share);
     connect(success_, &ExportSuccessView::doneRequested, this, &QDialog::accept);
     pages_->addWidget(success_);
     pages_->setCurrentWidget(success_);
     fitToContent();
 }
 
-void ExportView::share()
+void ExportSheet::share()
 {
     // The library's own files: nothing to keep alive for them.
-    auto* sheet = new ShareSheet(run_.urls(), this);
+    auto* sheet = new ShareSheet(run_.files(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
 
-void ExportView::closeEvent(QCloseEvent* event)
+void ExportSheet::closeEvent(QCloseEvent* event)
 {
     // Not closed by the user while a run is going.
     if (run_.working()) {
@@ -395,7 +395,7 @@ void ExportView::closeEvent(QCloseEvent* event)
     TaveloDialog::closeEvent(event);
 }
 
-void ExportView::reject()
+void ExportSheet::reject()
 {
     if (!run_.working())
         TaveloDialog::reject();

@@ -19,12 +19,12 @@ class TextLine;
 // photo or the whole set, with progress, Cancel, the export settings (1080,
 // JPEG, no limit each time it opens) and the last error; after a success it
 // turns into its success screen. Closing it during a run cancels the run.
-class ExportView : public TaveloDialog {
+class ExportSheet : public TaveloDialog {
     Q_OBJECT
 public:
-    explicit ExportView(EditorModel& model, QWidget* parent);
-    ExportView(EditorModel& model, ImagePipeline& pipeline, QWidget* parent);
-    ~ExportView() override;
+    explicit ExportSheet(EditorModel& model, QWidget* parent);
+    ExportSheet(EditorModel& model, ImagePipeline& pipeline, QWidget* parent);
+    ~ExportSheet() override;
 
     // The photos of a save: none without a current photo; the set in order
     // for `all` with two or more photos; else the current photo.

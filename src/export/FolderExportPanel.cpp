@@ -258,7 +258,7 @@ void FolderExportPanel::exportTo(const QString& folder)
 
 void FolderExportPanel::openExportSheet()
 {
-    auto* sheet = new ExportView(model_, window());
+    auto* sheet = new ExportSheet(model_, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
@@ -338,7 +338,7 @@ void FolderExportPanel::refresh()
                                                 QStringLiteral("Exporter %1 photos…").arg(n))
                             : AppLanguage::text("导出到文件夹…", "Export to folder…", "Exporter vers un dossier…"));
     savePictures_->setText(AppLanguage::text("保存到图片文件夹…", "Save to Pictures…", "Enregistrer dans Images…"));
-    savePicturesNote_->setText(ExportView::startingSettingsText());
+    savePicturesNote_->setText(ExportSheet::startingSettingsText());
     savePictures_->setEnabled(model_.current().has_value() && !model_.busy() && !working);
     export_->setEnabled(model_.current().has_value() && !model_.busy());
     error_->setVisible(!working && run_.error().has_value());

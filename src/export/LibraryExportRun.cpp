@@ -94,7 +94,7 @@ bool LibraryExportRun::start(const QList<PhotoItem>& batch, const ExportOptions&
     progress_ = 0;
     total_ = int(batch.size());
     error_.reset();
-    urls_.clear();
+    files_.clear();
     thumbnails_.clear();
     quote_.reset();
     emit changed();
@@ -119,11 +119,11 @@ void LibraryExportRun::renderNext()
 {
     if (cancel_.isCancelled())
         return fail(cancelledText());
-    if (urls_.size() == batch_.size())
+    if (files_.size() == batch_.size())
         return addToLibrary();
     ImagePipeline* pipeline = &pipeline_;
     const QFuture<void> future = pipeline_.run(
-        [pipeline, photo = batch_[urls_.size()], options = options_, cancel = cancel_, handoff = handoff_] {
+        [pipeline, photo = batch_[files_.size()], options = options_, cancel = cancel_, handoff = handoff_] {
             if (cancel.isCancelled())
                 throw PipelineCancelled();
             handoff->deliver(pipeline->exportPhotoNow(photo, options, cancel));
@@ -132,7 +132,7 @@ void LibraryExportRun::renderNext()
         // The file is ours whatever happens next: a failure clears it with the rest.
         if (const std::optional<QString> path = handoff_->take()) {
             exportFiles_->files.append(*path);
-            urls_.append(*path);
+            files_.append(*path);
             ++progress_;
             emit changed();
             return renderNext();
@@ -151,7 +151,7 @@ void LibraryExportRun::addToLibrary()
     for (const PhotoItem& photo : batch_)
         names << photo.name;
     const bool png = options_.png;
-    const QStringList files = urls_;
+    const QStringList files = files_;
     const QFuture<QStringList> added = pipeline_.run([files, names, png] { return PhotoLibrary::add(files, names, png); });
     onFinished(this, added, [this](const QFuture<QStringList>& done) {
         const std::optional<QString> problem = failure(done);
@@ -159,9 +159,9 @@ void LibraryExportRun::addToLibrary()
             // From here on the run's files are the library's: they outlive
             // the sheet, so whatever is shared from them stays. The rendered
             // copies are no longer needed.
-            urls_ = done.result();
+            files_ = done.result();
             exportFiles_->clear();
-            const QStringList files = urls_;
+            const QStringList files = files_;
             onFinished(this, pipeline_.run([files] { return ExportThumbnails::read(files, thumbnailPixel); }),
                        [this](const QFuture<QList<ExportThumbnails::Thumbnail>>& read) { finishSaved(read.result()); });
             return;
@@ -187,7 +187,7 @@ void LibraryExportRun::fail(const QString& message)
 {
     error_ = message;
     exportFiles_->clear();
-    urls_.clear();
+    files_.clear();
     stop();
 }
 

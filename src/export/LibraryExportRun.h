@@ -18,7 +18,7 @@ class ImagePipeline;
 // One save of framed photos into the photo library (the Pictures folder
 // here): every photo is rendered on the pipeline into a temporary file, then
 // the whole batch goes into the library in one step, all or nothing. After a
-// success `urls()` names the library's files, which outlive the run and are
+// success `files()` names the library's files, which outlive the run and are
 // what the success screen shares; the temporary files are gone by then.
 // Destroying the run cancels it; a render that finishes afterwards leaves no
 // file behind.
@@ -42,7 +42,7 @@ public:
     int total() const { return total_; }
     // While rendering, the temporary files rendered so far; after a success,
     // the files the run put into the library, in batch order.
-    const QStringList& urls() const { return urls_; }
+    const QStringList& files() const { return files_; }
     // Owner of the run's temporary files.
     const std::shared_ptr<ExportFileLifetime>& exportFiles() const { return exportFiles_; }
     // What the run was asked for, as it started.
@@ -83,7 +83,7 @@ private:
     bool permissionDenied_ = false;
     int progress_ = 0;
     int total_ = 0;
-    QStringList urls_;
+    QStringList files_;
     std::optional<QString> error_;
     bool saved_ = false;
     QList<ExportThumbnails::Thumbnail> thumbnails_;

@@ -44,15 +44,15 @@ LayoutLook look(int layout)
 
 std::optional<QUuid> droppedId(const QMimeData& data)
 {
-    if (!SetPreviewView::accepts(data))
+    if (!SetPreviewSheet::accepts(data))
         return std::nullopt;
-    const QUuid id(QString::fromUtf8(data.data(SetPreviewView::mimeType)).trimmed());
+    const QUuid id(QString::fromUtf8(data.data(SetPreviewSheet::mimeType)).trimmed());
     return id.isNull() ? std::nullopt : std::optional<QUuid>(id);
 }
 
 } // namespace
 
-SetPreviewView::SetPreviewView(EditorModel& model, QWidget* parent)
+SetPreviewSheet::SetPreviewSheet(EditorModel& model, QWidget* parent)
     : TaveloDialog(parent)
     , model_(model)
     , title_(new QLabel(this))
@@ -104,12 +104,12 @@ SetPreviewView::SetPreviewView(EditorModel& model, QWidget* parent)
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
-    connect(&model_, &EditorModel::photosChanged, this, &SetPreviewView::rebuild);
+    connect(&model_, &EditorModel::photosChanged, this, &SetPreviewSheet::rebuild);
     LanguageObserver::watch(this, [this] { retranslate(); });
     rebuild();
 }
 
-void SetPreviewView::retranslate()
+void SetPreviewSheet::retranslate()
 {
     title_->setText(AppLanguage::text("预览整组", "Preview the set", "Aperçu de la série"));
     setWindowTitle(title_->text());
@@ -119,14 +119,14 @@ void SetPreviewView::retranslate()
     hint_->setText(AppLanguage::text("拖动照片调整顺序", "Drag photos to reorder", "Faites glisser pour réordonner"));
 }
 
-void SetPreviewView::setLayoutChoice(int layout)
+void SetPreviewSheet::setLayoutChoice(int layout)
 {
     layout_ = layout == 0 ? 0 : 1;
     picker_->setCurrentTag(QString::number(layout_));
     rebuild();
 }
 
-void SetPreviewView::rebuild()
+void SetPreviewSheet::rebuild()
 {
     for (SetPreviewTile* tile : tiles_)
         tile->deleteLater();
@@ -147,14 +147,14 @@ void SetPreviewView::rebuild()
     sizeTiles();
 }
 
-bool SetPreviewView::eventFilter(QObject* watched, QEvent* event)
+bool SetPreviewSheet::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == gridHost_ && event->type() == QEvent::Resize)
         sizeTiles();
     return TaveloDialog::eventFilter(watched, event);
 }
 
-void SetPreviewView::sizeTiles()
+void SetPreviewSheet::sizeTiles()
 {
     const LayoutLook l = look(layout_);
     const int width = (gridHost_->width() - 2 * l.sidePadding - l.spacing * (l.columns - 1)) / l.columns;
@@ -162,30 +162,30 @@ void SetPreviewView::sizeTiles()
         tile->setFixedHeight(std::max(1, tile->heightForWidth(width)));
 }
 
-void SetPreviewView::refreshTiles()
+void SetPreviewSheet::refreshTiles()
 {
     for (SetPreviewTile* tile : tiles_)
         tile->updateDimmed();
 }
 
-void SetPreviewView::dragStarted(const QUuid& id)
+void SetPreviewSheet::dragStarted(const QUuid& id)
 {
     dragging_ = id;
     refreshTiles();
 }
 
-void SetPreviewView::dragEnded()
+void SetPreviewSheet::dragEnded()
 {
     dragging_.reset();
     refreshTiles();
 }
 
-bool SetPreviewView::accepts(const QMimeData& data)
+bool SetPreviewSheet::accepts(const QMimeData& data)
 {
     return data.hasFormat(mimeType);
 }
 
-bool SetPreviewView::drop(const QMimeData& data, const QUuid& target)
+bool SetPreviewSheet::drop(const QMimeData& data, const QUuid& target)
 {
     const std::optional<QUuid> moved = droppedId(data);
     bool taken = false;
@@ -202,7 +202,7 @@ bool SetPreviewView::drop(const QMimeData& data, const QUuid& target)
     return taken;
 }
 
-SetPreviewTile::SetPreviewTile(const PhotoItem& item, SetPreviewView& view, QWidget* parent)
+SetPreviewTile::SetPreviewTile(const PhotoItem& item, SetPreviewSheet& view, QWidget* parent)
     : QWidget(parent)
     , id_(item.id)
     , view_(view)
@@ -269,7 +269,7 @@ void SetPreviewTile::mouseMoveEvent(QMouseEvent* event)
         || (event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
         return;
     auto* data = new QMimeData;
-    data->setData(SetPreviewView::mimeType, id_.toString(QUuid::WithoutBraces).toUtf8());
+    data->setData(SetPreviewSheet::mimeType, id_.toString(QUuid::WithoutBraces).toUtf8());
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     drag->setPixmap(thumbnail_->grab().scaled(90, 90, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -281,14 +281,14 @@ void SetPreviewTile::mouseMoveEvent(QMouseEvent* event)
 
 void SetPreviewTile::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData() && SetPreviewView::accepts(*event->mimeData()))
+    if (event->mimeData() && SetPreviewSheet::accepts(*event->mimeData()))
         event->acceptProposedAction();
 }
 
 void SetPreviewTile::dropEvent(QDropEvent* event)
 {
     const QUuid target = id_;
-    SetPreviewView& view = view_;
+    SetPreviewSheet& view = view_;
     // The drop rebuilds the tiles, this one included: accept first.
     event->acceptProposedAction();
     if (!view.drop(*event->mimeData(), target))

@@ -19,13 +19,13 @@ class TaveloButton;
 // a two-column layout of 3:4 tiles, every photo drawn with its own frame.
 // Dropping one tile onto another moves that photo there (before or after, as
 // the set's move rule says) and the order is saved.
-class SetPreviewView : public TaveloDialog {
+class SetPreviewSheet : public TaveloDialog {
     Q_OBJECT
 public:
     // The drag type of a tile: the photo's id as text. Nothing else is taken.
     static inline const QString mimeType = QStringLiteral("application/x-tavelo-photo-id");
 
-    SetPreviewView(EditorModel& model, QWidget* parent);
+    SetPreviewSheet(EditorModel& model, QWidget* parent);
 
     int layoutChoice() const { return layout_; }
     void setLayoutChoice(int layout);
@@ -66,7 +66,7 @@ private:
 class SetPreviewTile : public QWidget {
     Q_OBJECT
 public:
-    SetPreviewTile(const class PhotoItem& item, SetPreviewView& view, QWidget* parent);
+    SetPreviewTile(const class PhotoItem& item, SetPreviewSheet& view, QWidget* parent);
 
     QUuid id() const { return id_; }
     void setShape(double ratio, int padding, int radius);
@@ -85,7 +85,7 @@ protected:
 
 private:
     QUuid id_;
-    SetPreviewView& view_;
+    SetPreviewSheet& view_;
     class EditedThumbnail* thumbnail_;
     double ratio_ = 1;
     int padding_ = 0;

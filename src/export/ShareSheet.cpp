@@ -29,9 +29,9 @@ TaveloButton* action(const QString& objectName, const QString& symbol, const QSt
 
 } // namespace
 
-ShareSheet::ShareSheet(const QStringList& urls, QWidget* parent)
+ShareSheet::ShareSheet(const QStringList& files, QWidget* parent)
     : TaveloDialog(parent)
-    , urls_(urls)
+    , files_(files)
 {
     setObjectName(QStringLiteral("share-sheet"));
     setBackgroundRole(QPalette::Base);
@@ -48,18 +48,18 @@ ShareSheet::ShareSheet(const QStringList& urls, QWidget* parent)
     auto* reveal = action(QStringLiteral("share-reveal"), QStringLiteral("folder"),
                           AppLanguage::text("在文件夹中显示", "Show in folder", "Afficher dans le dossier"), this);
     connect(reveal, &QAbstractButton::clicked, this, [this] {
-        if (!urls_.isEmpty())
-            FileRevealer::reveal(QFileInfo(urls_.first()).absolutePath(), urls_);
+        if (!files_.isEmpty())
+            FileRevealer::reveal(QFileInfo(files_.first()).absolutePath(), files_);
     });
     auto* copy = action(QStringLiteral("share-copy"), QStringLiteral("square.and.arrow.up"),
                         AppLanguage::text("拷贝照片", "Copy photos", "Copier les photos"), this);
     connect(copy, &QAbstractButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setMimeData(clipboardData(urls_)); });
+            [this] { QGuiApplication::clipboard()->setMimeData(clipboardData(files_)); });
     auto* open = action(QStringLiteral("share-open"), QStringLiteral("photo.badge.plus"),
                         AppLanguage::text("用默认应用打开", "Open with default app", "Ouvrir avec l’app par défaut"),
                         this);
     connect(open, &QAbstractButton::clicked, this, [this] {
-        for (const QString& file : urls_)
+        for (const QString& file : files_)
             QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     });
     auto* done = new TaveloButton(this);

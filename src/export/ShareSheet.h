@@ -12,13 +12,13 @@ class QMimeData;
 class ShareSheet : public TaveloDialog {
     Q_OBJECT
 public:
-    ShareSheet(const QStringList& urls, QWidget* parent);
+    ShareSheet(const QStringList& files, QWidget* parent);
 
-    const QStringList& urls() const { return urls_; }
+    const QStringList& files() const { return files_; }
 
     // The clipboard form of `files`: file URLs, as file managers paste them.
     static QMimeData* clipboardData(const QStringList& files);
 
 private:
-    QStringList urls_;
+    QStringList files_;
 };

@@ -255,7 +255,7 @@ void EditorView::present(QPointer<QDialog>& slot, bool wanted, const std::functi
 void EditorView::presentSetPreview()
 {
     present(
-        setPreview_, state_.setPreview(), [this] { return new SetPreviewView(*model_, this); },
+        setPreview_, state_.setPreview(), [this] { return new SetPreviewSheet(*model_, this); },
         [this] { state_.setSetPreview(false); });
 }
 
@@ -269,7 +269,7 @@ void EditorView::presentSettings()
 void EditorView::presentManagePhotos()
 {
     present(
-        manageSheet_, state_.managePhotos(), [this] { return new ManagePhotosView(*model_, this); },
+        manageSheet_, state_.managePhotos(), [this] { return new ManagePhotosSheet(*model_, this); },
         [this] { state_.setManagePhotos(false); });
 }
 

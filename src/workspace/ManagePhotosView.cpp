@@ -86,7 +86,7 @@ QString count(qsizetype n)
 
 } // namespace
 
-ManagePhotosView::ManagePhotosView(EditorModel& model, QWidget* parent)
+ManagePhotosSheet::ManagePhotosSheet(EditorModel& model, QWidget* parent)
     : TaveloDialog(parent)
     , model_(model)
 {
@@ -130,7 +130,7 @@ ManagePhotosView::ManagePhotosView(EditorModel& model, QWidget* parent)
     syncPicks();
 }
 
-QWidget* ManagePhotosView::buildHeader()
+QWidget* ManagePhotosSheet::buildHeader()
 {
     auto* bar = new SheetHeader(headerSide, this);
     bar->setObjectName(QStringLiteral("manage-photos-header"));
@@ -146,12 +146,12 @@ QWidget* ManagePhotosView::buildHeader()
     bar->addLeading(selectAll_);
     bar->addTrailing(done_);
 
-    connect(selectAll_, &QAbstractButton::clicked, this, &ManagePhotosView::toggleAll);
+    connect(selectAll_, &QAbstractButton::clicked, this, &ManagePhotosSheet::toggleAll);
     connect(done_, &QAbstractButton::clicked, this, &QDialog::accept);
     return bar;
 }
 
-QWidget* ManagePhotosView::buildFooter()
+QWidget* ManagePhotosSheet::buildFooter()
 {
     auto* bar = new TaveloSurface(this);
     bar->setObjectName(QStringLiteral("manage-photos-footer"));
@@ -160,11 +160,11 @@ QWidget* ManagePhotosView::buildFooter()
     remove_ = new RemoveButton(bar);
     remove_->setObjectName(QStringLiteral("remove-picked"));
     row->addWidget(remove_);
-    connect(remove_, &QAbstractButton::clicked, this, &ManagePhotosView::confirmRemoval);
+    connect(remove_, &QAbstractButton::clicked, this, &ManagePhotosSheet::confirmRemoval);
     return bar;
 }
 
-void ManagePhotosView::retranslate()
+void ManagePhotosSheet::retranslate()
 {
     const QString title = AppLanguage::text("管理照片", "Manage photos", "Gérer les photos");
     title_->setText(title);
@@ -173,12 +173,12 @@ void ManagePhotosView::retranslate()
     syncPicks();
 }
 
-bool ManagePhotosView::allPicked() const
+bool ManagePhotosSheet::allPicked() const
 {
     return !model_.photos().isEmpty() && picked_.size() == model_.photos().size();
 }
 
-void ManagePhotosView::syncCells()
+void ManagePhotosSheet::syncCells()
 {
     QHash<QUuid, ThumbnailButton*> kept;
     QList<QUuid> order;
@@ -210,7 +210,7 @@ void ManagePhotosView::syncCells()
     sizeCells();
 }
 
-ThumbnailButton* ManagePhotosView::makeCell(const PhotoItem& photo)
+ThumbnailButton* ManagePhotosSheet::makeCell(const PhotoItem& photo)
 {
     ThumbnailButton::Look look;
     look.cornerRadius = 10;
@@ -226,7 +226,7 @@ ThumbnailButton* ManagePhotosView::makeCell(const PhotoItem& photo)
     return cell;
 }
 
-void ManagePhotosView::sizeCells()
+void ManagePhotosSheet::sizeCells()
 {
     // Three flexible square columns filling the width.
     const int width = scroller_->viewport()->width() - 2 * gridPadding - (columns - 1) * gridSpacing;
@@ -235,7 +235,7 @@ void ManagePhotosView::sizeCells()
         cell->setFixedSize(side, side);
 }
 
-void ManagePhotosView::syncPicks()
+void ManagePhotosSheet::syncPicks()
 {
     const Motion motion = Motion::stateFlip(reduceMotion());
     for (auto it = cells_.cbegin(); it != cells_.cend(); ++it)
@@ -252,7 +252,7 @@ void ManagePhotosView::syncPicks()
     remove_->update();
 }
 
-void ManagePhotosView::togglePick(const QUuid& id)
+void ManagePhotosSheet::togglePick(const QUuid& id)
 {
     if (!cells_.contains(id))
         return;
@@ -261,7 +261,7 @@ void ManagePhotosView::togglePick(const QUuid& id)
     syncPicks();
 }
 
-void ManagePhotosView::toggleAll()
+void ManagePhotosSheet::toggleAll()
 {
     if (allPicked())
         picked_.clear();
@@ -270,7 +270,7 @@ void ManagePhotosView::toggleAll()
     syncPicks();
 }
 
-void ManagePhotosView::confirmRemoval()
+void ManagePhotosSheet::confirmRemoval()
 {
     const qsizetype n = picked_.size();
     if (n == 0 || confirmation_)
@@ -289,12 +289,12 @@ void ManagePhotosView::confirmRemoval()
     cancel->setText(AppLanguage::text("取消", "Cancel", "Annuler"));
     TaveloButton* confirm = alert->addButton(QStringLiteral("remove-confirm"), AlertDialog::Role::destructive);
     confirm->setText(AppLanguage::text("移除", "Remove", "Retirer"));
-    connect(alert, &QDialog::accepted, this, &ManagePhotosView::removePicked);
+    connect(alert, &QDialog::accepted, this, &ManagePhotosSheet::removePicked);
     confirmation_ = alert;
     alert->open();
 }
 
-void ManagePhotosView::removePicked()
+void ManagePhotosSheet::removePicked()
 {
     if (picked_.isEmpty())
         return;
@@ -308,7 +308,7 @@ void ManagePhotosView::removePicked()
         accept();
 }
 
-bool ManagePhotosView::eventFilter(QObject* watched, QEvent* event)
+bool ManagePhotosSheet::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == scroller_->viewport() && event->type() == QEvent::Resize)
         sizeCells();

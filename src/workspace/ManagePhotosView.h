@@ -23,12 +23,12 @@ class ThumbnailButton;
 // after a confirmation. The originals on disk are never touched. Each
 // opening starts with nothing picked; the sheet closes itself when the set
 // is left empty.
-class ManagePhotosView : public TaveloDialog {
+class ManagePhotosSheet : public TaveloDialog {
     Q_OBJECT
 public:
     static constexpr int columns = 3;
 
-    ManagePhotosView(EditorModel& model, QWidget* parent);
+    ManagePhotosSheet(EditorModel& model, QWidget* parent);
 
     const QSet<QUuid>& picked() const { return picked_; }
     // True when the set is not empty and every photo is picked.

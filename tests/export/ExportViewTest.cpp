@@ -26,10 +26,10 @@
 
 namespace {
 
-class ExportSheet : public testing::Test {
+class ExportSheetTest : public testing::Test {
 protected:
-    ExportSheet() { PhotoLibrary::setFolderForTesting(pictures.filePath(QStringLiteral("Tavelo"))); }
-    ~ExportSheet() override
+    ExportSheetTest() { PhotoLibrary::setFolderForTesting(pictures.filePath(QStringLiteral("Tavelo"))); }
+    ~ExportSheetTest() override
     {
         sheet.reset();
         pipeline.waitForIdle();
@@ -40,7 +40,7 @@ protected:
     {
         const QList<PhotoItem> items = ExportFixtures::photos(pipeline, library, n);
         model.append(items);
-        sheet = std::make_unique<ExportView>(model, pipeline, over);
+        sheet = std::make_unique<ExportSheet>(model, pipeline, over);
         sheet->show();
     }
     void clearSet()
@@ -75,10 +75,10 @@ protected:
     std::shared_ptr<FakePreviewSource> previews = std::make_shared<FakePreviewSource>();
     EditorModel model{false, testOptions(previews)};
     ImagePipeline pipeline;
-    std::unique_ptr<ExportView> sheet;
+    std::unique_ptr<ExportSheet> sheet;
 };
 
-TEST_F(ExportSheet, ButtonsFollowTheSetAndTheSelection)
+TEST_F(ExportSheetTest, ButtonsFollowTheSetAndTheSelection)
 {
     open(1);
     EXPECT_EQ(find<TaveloButton>("export-to-photos")->text(), QStringLiteral("Save to Pictures"));
@@ -106,7 +106,7 @@ TEST_F(ExportSheet, ButtonsFollowTheSetAndTheSelection)
     EXPECT_FALSE(find("export-max-size")->isHidden());
 }
 
-TEST_F(ExportSheet, SuccessScreenCountsAndLabelsEverySavedPhoto)
+TEST_F(ExportSheetTest, SuccessScreenCountsAndLabelsEverySavedPhoto)
 {
     const struct {
         int n;
@@ -136,7 +136,7 @@ TEST_F(ExportSheet, SuccessScreenCountsAndLabelsEverySavedPhoto)
     }
 }
 
-TEST_F(ExportSheet, ShareHandsOnTheSavedFilesWhichOutliveTheSheet)
+TEST_F(ExportSheetTest, ShareHandsOnTheSavedFilesWhichOutliveTheSheet)
 {
     open(2);
     sheet->exportToPhotos(true);
@@ -147,9 +147,9 @@ TEST_F(ExportSheet, ShareHandsOnTheSavedFilesWhichOutliveTheSheet)
     const QDir saved(PhotoLibrary::folder());
     const QStringList files{saved.filePath(QStringLiteral("photo 1-framed.jpg")),
                             saved.filePath(QStringLiteral("photo 2-framed.jpg"))};
-    EXPECT_EQ(share->urls(), files);
+    EXPECT_EQ(share->files(), files);
 
-    std::unique_ptr<QMimeData> data(ShareSheet::clipboardData(share->urls()));
+    std::unique_ptr<QMimeData> data(ShareSheet::clipboardData(share->files()));
     ASSERT_EQ(data->urls().size(), 2);
     EXPECT_EQ(data->urls().first().toLocalFile(), files.first());
     EXPECT_TRUE(data->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("copy\nfile://"));
@@ -164,7 +164,7 @@ TEST_F(ExportSheet, ShareHandsOnTheSavedFilesWhichOutliveTheSheet)
         EXPECT_TRUE(QImage(file).width() > 0) << file.toStdString();
 }
 
-TEST_F(ExportSheet, TheSuccessScreenFitsTheSmallestWindowAndItsQuoteFadesIn)
+TEST_F(ExportSheetTest, TheSuccessScreenFitsTheSmallestWindowAndItsQuoteFadesIn)
 {
     QWidget window;
     window.resize(1100, 720);
@@ -219,7 +219,7 @@ TEST_F(ExportSheet, TheSuccessScreenFitsTheSmallestWindowAndItsQuoteFadesIn)
     }
 }
 
-TEST_F(ExportSheet, TheChosenSettingsReachTheRun)
+TEST_F(ExportSheetTest, TheChosenSettingsReachTheRun)
 {
     const struct {
         int resolution; // index in the picker; -1: untouched
@@ -234,7 +234,7 @@ TEST_F(ExportSheet, TheChosenSettingsReachTheRun)
     };
     open(1);
     for (const auto& c : cases) {
-        sheet = std::make_unique<ExportView>(model, pipeline, nullptr);
+        sheet = std::make_unique<ExportSheet>(model, pipeline, nullptr);
         sheet->show();
         if (c.resolution >= 0)
             emit find<QComboBox>("export-resolution")->activated(c.resolution);
@@ -253,7 +253,7 @@ TEST_F(ExportSheet, TheChosenSettingsReachTheRun)
     }
 }
 
-TEST_F(ExportSheet, CannotBeClosedWhileARunIsGoing)
+TEST_F(ExportSheetTest, CannotBeClosedWhileARunIsGoing)
 {
     QSemaphore gate;
     pipeline.setExportCheckpointHookForTesting([&](ImagePipeline::ExportCheckpoint point) {

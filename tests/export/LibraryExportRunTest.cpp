@@ -70,7 +70,7 @@ TEST_F(LibraryExport, SavesTheWholeBatchAndSharesTheLibrarysFiles)
         QStringList expected;
         for (int i = 1; i <= n; ++i)
             expected << QDir(PhotoLibrary::folder()).filePath(QStringLiteral("photo %1-framed.jpg").arg(i));
-        EXPECT_EQ(run.urls(), expected);
+        EXPECT_EQ(run.files(), expected);
         EXPECT_TRUE(run.exportFiles()->files.isEmpty());
         EXPECT_TRUE(temporaryFiles().isEmpty());
         for (QString& file : expected)
@@ -100,7 +100,7 @@ TEST_F(LibraryExport, AFailureOnThePhotoThreeOfFiveLeavesNoFile)
     EXPECT_EQ(run.error(),
               LibraryExportRun::processingFailedText(PipelineError(PipelineError::unreadable).errorDescription()));
     EXPECT_FALSE(run.saved());
-    EXPECT_TRUE(run.urls().isEmpty());
+    EXPECT_TRUE(run.files().isEmpty());
     EXPECT_TRUE(libraryFiles().isEmpty());
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
@@ -110,8 +110,8 @@ TEST_F(LibraryExport, ALibraryStepThatFailsHalfwayTakesBackWhatItWrote)
     LibraryExportRun run(pipeline);
     QObject::connect(&run, &LibraryExportRun::changed, [&] {
         // The third rendered file goes missing just before the library step.
-        if (run.savingToLibrary() && run.urls().size() == 5)
-            QFile::remove(run.urls()[2]);
+        if (run.savingToLibrary() && run.files().size() == 5)
+            QFile::remove(run.files()[2]);
     });
     ASSERT_TRUE(run.start(photos(5), options));
     ASSERT_TRUE(finish(run));

@@ -19,7 +19,7 @@ QString order(const EditorModel& model)
 std::unique_ptr<QMimeData> tileDrag(const QUuid& id)
 {
     auto data = std::make_unique<QMimeData>();
-    data->setData(SetPreviewView::mimeType, id.toString(QUuid::WithoutBraces).toUtf8());
+    data->setData(SetPreviewSheet::mimeType, id.toString(QUuid::WithoutBraces).toUtf8());
     return data;
 }
 
@@ -61,7 +61,7 @@ TEST_F(SetPreview, DropsMoveThePhotoAndTheOrderIsSaved)
         {
             EditorModel model(true, testOptions(previews));
             fill(model, &library);
-            SetPreviewView view(model, nullptr);
+            SetPreviewSheet view(model, nullptr);
             const int feedback = Haptics::selectionCount();
             view.dragStarted(id(model, c.moved));
             EXPECT_TRUE(view.drop(*tileDrag(id(model, c.moved)), id(model, c.target)));
@@ -82,17 +82,17 @@ TEST_F(SetPreview, ForeignAndUnknownDropsAreRefusedWithoutFeedback)
 {
     EditorModel model(false, testOptions(previews));
     fill(model);
-    SetPreviewView view(model, nullptr);
+    SetPreviewSheet view(model, nullptr);
     const QUuid target = id(model, "B");
     const int feedback = Haptics::selectionCount();
 
     QMimeData text;
     text.setText(id(model, "A").toString()); // plain text, not a tile's drag
-    EXPECT_FALSE(SetPreviewView::accepts(text));
+    EXPECT_FALSE(SetPreviewSheet::accepts(text));
     EXPECT_FALSE(view.drop(text, target));
     EXPECT_FALSE(view.drop(*tileDrag(QUuid::createUuid()), target)) << "an id of no photo";
     QMimeData garbage;
-    garbage.setData(SetPreviewView::mimeType, "not-a-uuid");
+    garbage.setData(SetPreviewSheet::mimeType, "not-a-uuid");
     EXPECT_FALSE(view.drop(garbage, target));
     EXPECT_EQ(order(model), QStringLiteral("ABCDE"));
     EXPECT_EQ(Haptics::selectionCount(), feedback);
@@ -102,7 +102,7 @@ TEST_F(SetPreview, ADragEndingOffATileLeavesNoTileDimmed)
 {
     EditorModel model(false, testOptions(previews));
     fill(model);
-    SetPreviewView view(model, nullptr);
+    SetPreviewSheet view(model, nullptr);
     view.dragStarted(id(model, "C"));
     int dimmed = 0;
     for (SetPreviewTile* tile : view.tiles())

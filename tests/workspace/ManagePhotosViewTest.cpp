@@ -25,9 +25,9 @@
 
 namespace {
 
-class ManagePhotosViewTest : public ::testing::Test {
+class ManagePhotosSheetTest : public ::testing::Test {
 protected:
-    ManagePhotosViewTest()
+    ManagePhotosSheetTest()
     {
         window.resize(900, 700);
         window.show();
@@ -43,9 +43,9 @@ protected:
         model.append(items);
         return items;
     }
-    ManagePhotosView& open()
+    ManagePhotosSheet& open()
     {
-        sheet = new ManagePhotosView(model, &window);
+        sheet = new ManagePhotosSheet(model, &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -74,12 +74,12 @@ protected:
     std::shared_ptr<FakePreviewSource> previews = std::make_shared<FakePreviewSource>();
     EditorModel model{false, testOptions(previews)};
     QWidget window;
-    QPointer<ManagePhotosView> sheet;
+    QPointer<ManagePhotosSheet> sheet;
 };
 
 } // namespace
 
-TEST_F(ManagePhotosViewTest, PickingDrivesTheRemoveButton)
+TEST_F(ManagePhotosSheetTest, PickingDrivesTheRemoveButton)
 {
     const QList<PhotoItem> photos = add({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     open();
@@ -99,7 +99,7 @@ TEST_F(ManagePhotosViewTest, PickingDrivesTheRemoveButton)
     EXPECT_FALSE(removeButton()->isEnabled());
 }
 
-TEST_F(ManagePhotosViewTest, SelectAllPicksEveryPhotoAndThenNone)
+TEST_F(ManagePhotosSheetTest, SelectAllPicksEveryPhotoAndThenNone)
 {
     const QList<PhotoItem> photos = add({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     open();
@@ -118,7 +118,7 @@ TEST_F(ManagePhotosViewTest, SelectAllPicksEveryPhotoAndThenNone)
     EXPECT_EQ(selectAll->text(), QStringLiteral("Select all"));
 }
 
-TEST_F(ManagePhotosViewTest, SelectAllInAnEmptySetPicksNothing)
+TEST_F(ManagePhotosSheetTest, SelectAllInAnEmptySetPicksNothing)
 {
     open();
     QTest::mouseClick(inSheet<TaveloButton>("select-all"), Qt::LeftButton);
@@ -127,7 +127,7 @@ TEST_F(ManagePhotosViewTest, SelectAllInAnEmptySetPicksNothing)
     EXPECT_EQ(inSheet<TaveloButton>("select-all")->text(), QStringLiteral("Select all"));
 }
 
-TEST_F(ManagePhotosViewTest, RemovalAsksFirstAndCancelKeepsThePicks)
+TEST_F(ManagePhotosSheetTest, RemovalAsksFirstAndCancelKeepsThePicks)
 {
     const QList<PhotoItem> photos = add({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     model.select(photos[0].id);
@@ -158,7 +158,7 @@ TEST_F(ManagePhotosViewTest, RemovalAsksFirstAndCancelKeepsThePicks)
     EXPECT_EQ(sheet->removeFeedback(), 1);
 }
 
-TEST_F(ManagePhotosViewTest, SheetClosesWhenTheSetEmpties)
+TEST_F(ManagePhotosSheetTest, SheetClosesWhenTheSetEmpties)
 {
     add({QStringLiteral("A"), QStringLiteral("B")});
     open();
@@ -171,7 +171,7 @@ TEST_F(ManagePhotosViewTest, SheetClosesWhenTheSetEmpties)
     EXPECT_TRUE(sheet.isNull());
 }
 
-TEST_F(ManagePhotosViewTest, DoneClosesWithoutRemoving)
+TEST_F(ManagePhotosSheetTest, DoneClosesWithoutRemoving)
 {
     const QList<PhotoItem> photos = add({QStringLiteral("A"), QStringLiteral("B")});
     open();
@@ -182,7 +182,7 @@ TEST_F(ManagePhotosViewTest, DoneClosesWithoutRemoving)
     EXPECT_EQ(model.photos().size(), 2);
 }
 
-TEST_F(ManagePhotosViewTest, TextsInEachLanguage)
+TEST_F(ManagePhotosSheetTest, TextsInEachLanguage)
 {
     const QList<PhotoItem> photos = add({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     struct Case {
@@ -221,7 +221,7 @@ TEST_F(ManagePhotosPresentationTest, FlagOpensTheSheetAndClosingClearsIt)
     addPhotos({QStringLiteral("A"), QStringLiteral("B")});
     QTest::mouseClick(find<TaveloButton>("manage-photos"), Qt::LeftButton);
     ASSERT_TRUE(state->managePhotos());
-    auto* sheet = find<ManagePhotosView>("manage-photos-sheet");
+    auto* sheet = find<ManagePhotosSheet>("manage-photos-sheet");
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     // A new opening starts with nothing picked.
@@ -229,18 +229,18 @@ TEST_F(ManagePhotosPresentationTest, FlagOpensTheSheetAndClosingClearsIt)
     QTest::mouseClick(sheet->findChild<TaveloButton*>(QStringLiteral("manage-photos-done")), Qt::LeftButton);
     flushDeletes();
     EXPECT_FALSE(state->managePhotos());
-    EXPECT_EQ(find<ManagePhotosView>("manage-photos-sheet"), nullptr);
+    EXPECT_EQ(find<ManagePhotosSheet>("manage-photos-sheet"), nullptr);
 
     state->setManagePhotos(true);
-    sheet = find<ManagePhotosView>("manage-photos-sheet");
+    sheet = find<ManagePhotosSheet>("manage-photos-sheet");
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->picked().isEmpty());
     state->setManagePhotos(false);
     flushDeletes();
-    EXPECT_EQ(find<ManagePhotosView>("manage-photos-sheet"), nullptr);
+    EXPECT_EQ(find<ManagePhotosSheet>("manage-photos-sheet"), nullptr);
 }
 
-TEST_F(ManagePhotosViewTest, GridReusesTheStripsDecodes)
+TEST_F(ManagePhotosSheetTest, GridReusesTheStripsDecodes)
 {
     ScopedLibrary library;
     QList<PhotoItem> photos;
@@ -277,7 +277,7 @@ TEST_F(ManagePhotosViewTest, GridReusesTheStripsDecodes)
     delete strip;
 }
 
-TEST_F(ManagePhotosViewTest, OnDarkTheEmptyBadgeShowsAndRemoveLooksDestructive)
+TEST_F(ManagePhotosSheetTest, OnDarkTheEmptyBadgeShowsAndRemoveLooksDestructive)
 {
     ScopedAppearance dark(true);
     const QList<PhotoItem> photos = add({QStringLiteral("A"), QStringLiteral("B")});
