@@ -107,7 +107,7 @@ Round importOnce(const QList<QUrl>& files)
         StallMeter meter;
         QElapsedTimer clock;
         clock.start();
-        view.importFiles(files, QStringLiteral("photos"));
+        view.importFiles(files, ImportMode::photos);
         loop.exec();
         round.seconds = clock.nsecsElapsed() / 1e9;
         round.importStall = meter.takeLongest();

@@ -54,7 +54,7 @@ BackgroundControls::BackgroundControls(EditBindings& bindings, QWidget* parent)
             bindings_.setBackground(*kind);
     });
     connect(chooseImage_, &QAbstractButton::clicked, this, [this] {
-        bindings_.state().setImportMode(QStringLiteral("background"));
+        bindings_.state().setImportMode(ImportMode::background);
         bindings_.state().setFilePicker(true);
     });
 

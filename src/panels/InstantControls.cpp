@@ -20,8 +20,6 @@
 namespace {
 
 constexpr int bottomText = LayerIndex::title;
-// The text and logo tool of the editor's tool table.
-constexpr int textAndLogoTool = 4;
 
 } // namespace
 
@@ -71,9 +69,9 @@ InstantControls::InstantControls(EditBindings& bindings, QWidget* parent)
     // The desktop shows no tool panels: the watermark is edited in the Text tab.
     connect(watermark_, &QAbstractButton::clicked, this, [this] {
         WorkspaceState& state = bindings_.state();
-        state.setTool(textAndLogoTool);
+        state.setTool(EditorTool::textAndLogo);
         state.setSelectedLayerID(QStringLiteral("watermark"));
-        state.setInspectorTab(QStringLiteral("text"));
+        state.setInspectorTab(InspectorTab::text);
     });
 
     LanguageObserver::watch(this, [this] { retranslate(); });

@@ -107,7 +107,7 @@ TextLayerSection::TextLayerSection(EditBindings& bindings, int layer, QWidget* p
         logoNote_ = PanelForm::note(QStringLiteral("layer-logo-note"));
         section_->addRow(PanelForm::row(logoNote_));
         connect(importLogo_, &QAbstractButton::clicked, this, [this] {
-            bindings_.state().setImportMode(QStringLiteral("logo"));
+            bindings_.state().setImportMode(ImportMode::logo);
             bindings_.state().setFilePicker(true);
         });
     }

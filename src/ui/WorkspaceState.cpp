@@ -9,12 +9,12 @@ WorkspaceState::WorkspaceState(QObject* parent)
 {
 }
 
-void WorkspaceState::assign(std::optional<int>& field, const std::optional<int>& value,
-                            void (WorkspaceState::*signal)(const std::optional<int>&))
+void WorkspaceState::assign(std::optional<EditorTool>& field, const std::optional<EditorTool>& value,
+                            void (WorkspaceState::*signal)(const std::optional<EditorTool>&))
 {
     if (field == value)
         return;
-    const std::optional<int> old = field;
+    const std::optional<EditorTool> old = field;
     field = value;
     emit(this->*signal)(old);
 }

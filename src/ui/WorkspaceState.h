@@ -13,6 +13,17 @@
 
 class EditorModel;
 
+// What the file dialog brings in: photos for the set, or one image as the
+// current photo's background or logo.
+enum class ImportMode { photos, background, logo };
+
+// The inspector's tabs, in the order the tab bar shows them.
+enum class InspectorTab { templates, adjust, text };
+
+// The editor's tools; no view shows which one is open, but opening one
+// remembers the undo state it opened on.
+enum class EditorTool { canvas, background, whitespace, position, textAndLogo, signingPen };
+
 // The editor window's view state: which presentation is up, which inspector
 // tab shows, the derived placement controls, the feedback counters. Every
 // screen of the window reads and writes it by name; each field has its own
@@ -83,9 +94,8 @@ public:
     // Imports.
     bool editing() const { return editing_; }
     void setEditing(bool v) { assign(editing_, v, &WorkspaceState::editingChanged); }
-    // "photos", "background" or "logo".
-    const QString& importMode() const { return importMode_; }
-    void setImportMode(const QString& v) { assign(importMode_, v, &WorkspaceState::importModeChanged); }
+    ImportMode importMode() const { return importMode_; }
+    void setImportMode(ImportMode v) { assign(importMode_, v, &WorkspaceState::importModeChanged); }
     bool useMyStyle() const { return useMyStyle_; }
     void setUseMyStyle(bool v) { assign(useMyStyle_, v, &WorkspaceState::useMyStyleChanged); }
     bool dropTargeted() const { return dropTargeted_; }
@@ -94,8 +104,8 @@ public:
     // Panels and tools.
     const std::optional<QString>& panel() const { return panel_; }
     void setPanel(const std::optional<QString>& v) { assign(panel_, v, &WorkspaceState::panelChanged); }
-    const std::optional<int>& tool() const { return tool_; }
-    void setTool(const std::optional<int>& v) { assign(tool_, v, &WorkspaceState::toolChanged); }
+    const std::optional<EditorTool>& tool() const { return tool_; }
+    void setTool(const std::optional<EditorTool>& v) { assign(tool_, v, &WorkspaceState::toolChanged); }
     int whitespace() const { return whitespace_; }
     void setWhitespace(int v) { assign(whitespace_, v, &WorkspaceState::whitespaceChanged); }
     int quickPosition() const { return quickPosition_; }
@@ -118,9 +128,8 @@ public:
     // filmstrip already offers the photo choice and "Apply all".
     bool regularWidth() const { return regularWidth_; }
     void setRegularWidth(bool v) { assign(regularWidth_, v, &WorkspaceState::regularWidthChanged); }
-    // "templates", "adjust" or "text".
-    const QString& inspectorTab() const { return inspectorTab_; }
-    void setInspectorTab(const QString& v) { assign(inspectorTab_, v, &WorkspaceState::inspectorTabChanged); }
+    InspectorTab inspectorTab() const { return inspectorTab_; }
+    void setInspectorTab(InspectorTab v) { assign(inspectorTab_, v, &WorkspaceState::inspectorTabChanged); }
 
     // The placement controls that `settings` shows: whitespace 0, 1 or 2 for
     // the three stock layouts (else 3), and the quick-alignment cell
@@ -150,7 +159,7 @@ signals:
     void dropTargetedChanged();
     void panelChanged();
     // Carries the old value: the tool-change handler needs both.
-    void toolChanged(const std::optional<int>& from);
+    void toolChanged(const std::optional<EditorTool>& from);
     void whitespaceChanged();
     void quickPositionChanged();
     void selectedLayerIDChanged();
@@ -169,8 +178,8 @@ private:
         field = value;
         emit(this->*signal)();
     }
-    void assign(std::optional<int>& field, const std::optional<int>& value,
-                void (WorkspaceState::*signal)(const std::optional<int>&));
+    void assign(std::optional<EditorTool>& field, const std::optional<EditorTool>& value,
+                void (WorkspaceState::*signal)(const std::optional<EditorTool>&));
 
     int templateFeedback_ = 0;
     int applyFeedback_ = 0;
@@ -187,17 +196,17 @@ private:
     bool setPreview_ = false;
     QString presetName_;
     bool editing_ = false;
-    QString importMode_ = QStringLiteral("photos");
+    ImportMode importMode_ = ImportMode::photos;
     bool useMyStyle_ = false;
     bool dropTargeted_ = false;
     std::optional<QString> panel_;
-    std::optional<int> tool_;
+    std::optional<EditorTool> tool_;
     int whitespace_ = 0;
     int quickPosition_ = 4;
     std::optional<QString> selectedLayerID_;
     std::optional<QString> focusedLayer_;
     std::optional<Checkpoint> lastCheckpoint_;
     std::optional<ToolEntry> toolEntry_;
-    QString inspectorTab_ = QStringLiteral("templates");
+    InspectorTab inspectorTab_ = InspectorTab::templates;
     bool regularWidth_ = true;
 };

@@ -116,7 +116,7 @@ void EditorView::watchChanges()
     connect(model_.get(), &EditorModel::undoStackChanged, this, &EditorView::scheduleSync);
     connect(model_.get(), &EditorModel::redoStackChanged, this, &EditorView::scheduleSync);
     connect(&state_, &WorkspaceState::toolChanged, this,
-            [this](const std::optional<int>& from) { toolChanged(from, state_.tool()); });
+            [this](const std::optional<EditorTool>& from) { toolChanged(from, state_.tool()); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &EditorView::applicationStateChanged);
 
     connect(&state_, &WorkspaceState::templateFeedbackChanged, this, [] { Haptics::selection(); });
@@ -177,7 +177,7 @@ void EditorView::scheduleSync()
         Qt::QueuedConnection);
 }
 
-void EditorView::toolChanged(const std::optional<int>& from, const std::optional<int>& to)
+void EditorView::toolChanged(const std::optional<EditorTool>& from, const std::optional<EditorTool>& to)
 {
     syncPlacementControls();
     if (!from && to)
@@ -187,7 +187,7 @@ void EditorView::toolChanged(const std::optional<int>& from, const std::optional
         state_.setToolEntry(std::nullopt);
 }
 
-void EditorView::importFiles(const QList<QUrl>& urls, const QString& mode)
+void EditorView::importFiles(const QList<QUrl>& urls, ImportMode mode)
 {
     imports_->importFiles(urls, mode);
 }
@@ -335,12 +335,12 @@ void EditorView::presentMessage()
 
 void EditorView::presentFilePicker()
 {
-    const QString mode = state_.importMode();
+    const ImportMode mode = state_.importMode();
     present(
         filePicker_, state_.filePicker(),
         [this, mode] {
             // Several photos at once; one background or logo.
-            QFileDialog* dialog = PhotoChooser::create(this, mode == QLatin1String("photos"));
+            QFileDialog* dialog = PhotoChooser::create(this, mode == ImportMode::photos);
             connect(dialog, &QDialog::accepted, this,
                     [this, dialog, mode] { importFiles(dialog->selectedUrls(), mode); });
             // "Use my style" holds for the files of this dialog only.
@@ -424,5 +424,5 @@ void EditorView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    importFiles(event->mimeData()->urls(), QStringLiteral("photos"));
+    importFiles(event->mimeData()->urls(), ImportMode::photos);
 }

@@ -45,11 +45,11 @@ public:
     void syncPlacementControls();
     // The tool-change handler: re-derives the placement controls; remembers
     // undo and redo when a tool opens and forgets them when it closes.
-    void toolChanged(const std::optional<int>& from, const std::optional<int>& to);
+    void toolChanged(const std::optional<EditorTool>& from, const std::optional<EditorTool>& to);
 
     // Brings chosen or dropped files in as photos, a background or a logo;
     // does nothing while an import runs.
-    void importFiles(const QList<QUrl>& urls, const QString& mode);
+    void importFiles(const QList<QUrl>& urls, ImportMode mode);
     // Brings picked photos (image files) in, cancelling a running import;
     // `then` gets the ids imported, unless the import is cancelled. The
     // collage studio's importer.

@@ -151,7 +151,7 @@ Filmstrip::Filmstrip(EditorModel& model, WorkspaceState& state, QWidget* parent)
     row->addWidget(apply_, 0, Qt::AlignVCenter);
 
     connect(add_, &QAbstractButton::clicked, this, [this] {
-        state_.setImportMode(QStringLiteral("photos"));
+        state_.setImportMode(ImportMode::photos);
         state_.setFilePicker(true);
     });
     connect(apply_, &QAbstractButton::clicked, this, &Filmstrip::applyToSetRequested);

@@ -26,10 +26,6 @@ constexpr int tabBarVerticalPadding = 12;
 constexpr int formPadding = 16;
 constexpr int sectionSpacing = 18;
 
-const QString templatesTab = QStringLiteral("templates");
-const QString adjustTab = QStringLiteral("adjust");
-const QString textTab = QStringLiteral("text");
-
 // A vertical scroll page whose content lies on the column's surface.
 QScrollArea* scrollPage(QWidget* content, const QString& name, QWidget* parent)
 {
@@ -93,9 +89,9 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
     pages_->setObjectName(QStringLiteral("inspector-pages"));
     // Each tab with its title and the page it shows, in the bar's order.
     tabPages_ = {
-        {templatesTab, {"模板", "Templates", "Modèles"}, templates_},
-        {adjustTab, {"调整", "Adjust", "Réglages"}, buildAdjustPage()},
-        {textTab, {"文字", "Text", "Texte"}, buildTextPage()},
+        {InspectorTab::templates, QStringLiteral("templates"), {"模板", "Templates", "Modèles"}, templates_},
+        {InspectorTab::adjust, QStringLiteral("adjust"), {"调整", "Adjust", "Réglages"}, buildAdjustPage()},
+        {InspectorTab::text, QStringLiteral("text"), {"文字", "Text", "Texte"}, buildTextPage()},
     };
     QStringList tags;
     for (const TabPage& tab : tabPages_) {
@@ -120,7 +116,12 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
     // Ctrl+Z in a panel's field steps through the editor's history, as the toolbar does.
     TextEntry::useWindowHistory(pages_);
 
-    connect(tabs_, &SegmentedPicker::activated, &state_, &WorkspaceState::setInspectorTab);
+    connect(tabs_, &SegmentedPicker::activated, this, [this](const QString& tag) {
+        for (const TabPage& tab : tabPages_) {
+            if (tab.tag == tag)
+                state_.setInspectorTab(tab.tab);
+        }
+    });
     connect(&state_, &WorkspaceState::inspectorTabChanged, this, &Inspector::refresh);
     connect(&model_, &EditorModel::selectedChanged, this, &Inspector::refresh);
     connect(&model_, &EditorModel::photosChanged, this, &Inspector::refresh);
@@ -254,15 +255,12 @@ void Inspector::retranslate()
 
 void Inspector::refresh()
 {
-    const QString& tab = state_.inspectorTab();
-    tabs_->setCurrentTag(tab);
-    // A tag that names no tab shows the first.
-    QWidget* page = tabPages_.first().page;
-    for (const TabPage& candidate : tabPages_) {
-        if (candidate.tag == tab)
-            page = candidate.page;
+    for (const TabPage& tab : tabPages_) {
+        if (tab.tab == state_.inspectorTab()) {
+            tabs_->setCurrentTag(tab.tag);
+            pages_->setCurrentWidget(tab.page);
+        }
     }
-    pages_->setCurrentWidget(page);
 
     const std::optional<PhotoItem> current = model_.current();
     tabs_->setEnabled(current.has_value());

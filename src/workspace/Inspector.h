@@ -2,6 +2,7 @@
 
 #include "document/FrameStyle.h"
 #include "ui/TaveloSurface.h"
+#include "ui/WorkspaceState.h"
 
 #include <functional>
 
@@ -12,7 +13,6 @@ class QStackedWidget;
 class QVBoxLayout;
 class SegmentedPicker;
 class TemplatesPage;
-class WorkspaceState;
 
 // The inspector column: the Templates / Adjust / Text tab bar, the selected
 // tab's content and, under a rule, the export panel. The Templates tab is
@@ -57,7 +57,8 @@ private:
         QString inLanguage() const;
     };
     struct TabPage {
-        QString tag;
+        InspectorTab tab;
+        QString tag; // the tab bar's name for it
         Title title;
         QWidget* page;
     };

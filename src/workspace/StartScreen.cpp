@@ -79,7 +79,7 @@ StartScreen::StartScreen(EditorModel& model, WorkspaceState& state, QWidget* par
     column->addStretch(1);
 
     connect(choosePhotos_, &QAbstractButton::clicked, this, [this] {
-        state_.setImportMode(QStringLiteral("photos"));
+        state_.setImportMode(ImportMode::photos);
         state_.setFilePicker(true);
     });
     connect(collage_, &QAbstractButton::clicked, this, [this] {
@@ -88,7 +88,7 @@ StartScreen::StartScreen(EditorModel& model, WorkspaceState& state, QWidget* par
     });
     connect(useMyStyle_, &QAbstractButton::clicked, this, [this] {
         state_.setUseMyStyle(true);
-        state_.setImportMode(QStringLiteral("photos"));
+        state_.setImportMode(ImportMode::photos);
         state_.setFilePicker(true);
     });
 

@@ -108,7 +108,7 @@ void Workbench::setFilmstrip(QWidget* filmstrip)
 void Workbench::editText(const QString& layerID)
 {
     state_.setSelectedLayerID(layerID);
-    state_.setInspectorTab(QStringLiteral("text"));
+    state_.setInspectorTab(InspectorTab::text);
 }
 
 void Workbench::refreshStage()

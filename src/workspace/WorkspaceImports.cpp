@@ -17,9 +17,6 @@ namespace {
 
 constexpr int maxPhotos = 50;
 
-const QString photosMode = QStringLiteral("photos");
-const QString backgroundMode = QStringLiteral("background");
-const QString logoMode = QStringLiteral("logo");
 
 void removeLibraryFile(const QString& name)
 {
@@ -32,7 +29,7 @@ void removeLibraryFile(const QString& name)
 struct WorkspaceImports::Task {
     quint64 generation = 0;
     bool picker = false;
-    QString mode = photosMode;
+    ImportMode mode = ImportMode::photos;
     QStringList sources;
     qsizetype given = 0;
     FrameSettings style;
@@ -79,7 +76,7 @@ void WorkspaceImports::importPhotos(const QStringList& files, const std::optiona
     start(task);
 }
 
-void WorkspaceImports::importFiles(const QList<QUrl>& urls, const QString& mode)
+void WorkspaceImports::importFiles(const QList<QUrl>& urls, ImportMode mode)
 {
     // A file import never joins or replaces a running import.
     if (urls.isEmpty() || model_.busy())
@@ -96,11 +93,11 @@ void WorkspaceImports::importFiles(const QList<QUrl>& urls, const QString& mode)
     state_.setUseMyStyle(false);
 
     auto* task = new Task;
-    task->mode = mode == photosMode || mode == backgroundMode ? mode : logoMode;
+    task->mode = mode;
     task->style = model_.styleForImport(explicitStyle, model_.photos().isEmpty());
     const qsizetype free = std::max<qsizetype>(0, maxPhotos - model_.photos().size());
     task->given = urls.size();
-    for (const QUrl& url : urls.mid(0, task->mode == photosMode ? free : 1))
+    for (const QUrl& url : urls.mid(0, task->mode == ImportMode::photos ? free : 1))
         task->sources << (url.isLocalFile() ? url.toLocalFile() : QString());
     start(task);
 }
@@ -115,7 +112,7 @@ void WorkspaceImports::openWaitingFiles()
 {
     if (waitingFiles_.isEmpty() || model_.busy() || state_.filePicker())
         return;
-    importFiles(std::exchange(waitingFiles_, {}), photosMode);
+    importFiles(std::exchange(waitingFiles_, {}), ImportMode::photos);
 }
 
 void WorkspaceImports::cancel()
@@ -190,10 +187,10 @@ void WorkspaceImports::handle(const Received& received)
     Task& task = *task_;
     if (!received.photo)
         ++task.failed;
-    else if (task.mode == photosMode)
+    else if (task.mode == ImportMode::photos)
         task.added << *received.photo;
     else
-        applyImage(*received.photo, task.mode == logoMode);
+        applyImage(*received.photo, task.mode == ImportMode::logo);
 
     const quint64 generation = task.generation;
     emit itemHandled(task.index);
@@ -226,7 +223,7 @@ void WorkspaceImports::finish()
 {
     Task* task = task_;
     task_ = nullptr;
-    const bool photos = task->mode == photosMode;
+    const bool photos = task->mode == ImportMode::photos;
     if (task->picker || !task->added.isEmpty())
         model_.importPhotos(task->added, task->style, false);
     QList<QUuid> imported;

@@ -3,6 +3,7 @@
 #include "core/CancelToken.h"
 #include "document/FrameSettings.h"
 #include "document/PhotoItem.h"
+#include "ui/WorkspaceState.h"
 
 #include <QList>
 #include <QObject>
@@ -15,7 +16,6 @@
 #include <optional>
 
 class EditorModel;
-class WorkspaceState;
 
 // The editor's one import task: photos picked in the photo picker, and files
 // chosen in the file dialog or dropped on the window (as photos, as the
@@ -40,9 +40,8 @@ public:
     // import is cancelled.
     void importPhotos(const QStringList& files, const std::optional<FrameSettings>& style,
                       std::function<void(const QList<QUuid>&)> then = {});
-    // Chosen or dropped files; "photos", "background" or anything else for
-    // the logo. Does nothing while an import runs.
-    void importFiles(const QList<QUrl>& urls, const QString& mode);
+    // Chosen or dropped files. Does nothing while an import runs.
+    void importFiles(const QList<QUrl>& urls, ImportMode mode);
     // Files handed to the program (its command line, or a later start's),
     // brought in as dropped photos. While an import runs or the file dialog
     // is open they wait, and go in once both are over: never refused, and

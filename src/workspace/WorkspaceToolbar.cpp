@@ -77,7 +77,7 @@ WorkspaceToolbar::WorkspaceToolbar(EditorModel& model, WorkspaceState& state, QW
         row->addWidget(w);
 
     connect(add_, &QAbstractButton::clicked, this, [this] {
-        state_.setImportMode(QStringLiteral("photos"));
+        state_.setImportMode(ImportMode::photos);
         state_.setFilePicker(true);
     });
     connect(collage_, &QAbstractButton::clicked, this, [this] {

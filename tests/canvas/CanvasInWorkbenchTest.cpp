@@ -19,7 +19,7 @@ TEST_F(CanvasInWorkbench, DoubleClickOnACaptionOpensItInTheTextTab)
         images.photo = QImage(300, 200, QImage::Format_RGB32);
         images.photo.fill(Qt::darkGreen);
     });
-    state->setInspectorTab(QStringLiteral("adjust"));
+    state->setInspectorTab(InspectorTab::adjust);
 
     auto* canvas = find<CanvasView>(QStringLiteral("editor-canvas"));
     ASSERT_NE(canvas, nullptr);
@@ -28,7 +28,7 @@ TEST_F(CanvasInWorkbench, DoubleClickOnACaptionOpensItInTheTextTab)
     ASSERT_EQ(handles.last().id, QStringLiteral("caption"));
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, (canvas->canvasRect().topLeft() + handles.last().centre).toPoint());
 
-    EXPECT_EQ(state->inspectorTab(), QStringLiteral("text"));
+    EXPECT_EQ(state->inspectorTab(), InspectorTab::text);
     EXPECT_EQ(state->selectedLayerID(), std::optional<QString>(QStringLiteral("caption")));
 }
 

@@ -52,7 +52,7 @@ TEST_F(BackgroundControlsTest, ImageButtonAsksTheWorkspaceForABackgroundFile)
     choose(find<QComboBox>("background-kind"), rawValue(Backdrop::image));
     ASSERT_TRUE(shown("background-choose-image"));
     find<TaveloButton>("background-choose-image")->click();
-    EXPECT_EQ(state.importMode(), QStringLiteral("background"));
+    EXPECT_EQ(state.importMode(), ImportMode::background);
     EXPECT_TRUE(state.filePicker());
 }
 

@@ -132,7 +132,7 @@ TEST_F(InformationControlsTest, HiddenLayersShowOnlyTheirSwitchAndTheLogoImport)
     EXPECT_FALSE(shown("layer-remove-image"));
     EXPECT_TRUE(shown("layers-closing-note"));
     find<TaveloButton>("import-personal-logo")->click();
-    EXPECT_EQ(state.importMode(), QStringLiteral("logo"));
+    EXPECT_EQ(state.importMode(), ImportMode::logo);
     EXPECT_TRUE(state.filePicker());
     EXPECT_EQ(steps(), 0);
 }

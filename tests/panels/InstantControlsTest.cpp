@@ -96,9 +96,9 @@ TEST_F(InstantControlsTest, PaperKindFromAnotherStyleMatchesNoRowAndGradientShow
 TEST_F(InstantControlsTest, PersonalWatermarkOpensTheTextTabOnTheWatermarkLayer)
 {
     find<TaveloButton>("instant-personal-watermark")->click();
-    EXPECT_EQ(state.tool(), 4);
+    EXPECT_EQ(state.tool(), EditorTool::textAndLogo);
     EXPECT_EQ(state.selectedLayerID(), QStringLiteral("watermark"));
-    EXPECT_EQ(state.inspectorTab(), QStringLiteral("text"));
+    EXPECT_EQ(state.inspectorTab(), InspectorTab::text);
     EXPECT_EQ(steps(), 0);
 }
 

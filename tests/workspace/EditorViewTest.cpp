@@ -47,9 +47,9 @@ protected:
 
 TEST_F(EditorViewTest, FirstLaunchStartsOnTheTemplatesWithCentredPlacement)
 {
-    EXPECT_EQ(state->inspectorTab(), QStringLiteral("templates"));
+    EXPECT_EQ(state->inspectorTab(), InspectorTab::templates);
     EXPECT_EQ(state->quickPosition(), 4);
-    EXPECT_EQ(state->importMode(), QStringLiteral("photos"));
+    EXPECT_EQ(state->importMode(), ImportMode::photos);
     EXPECT_FALSE(state->styleSaved());
     EXPECT_FALSE(find<StyleSavedNotice>("style-saved-notice")->isPresented());
     EXPECT_EQ(find("inspector-column")->width(), 380);
@@ -221,7 +221,7 @@ TEST_F(EditorViewTest, AtTheHistoryCapResetPlacementStillRederives)
         edit([i](FrameSettings& s) { s.scale = 0.3 + i / 100.0; });
     settle();
     ASSERT_EQ(model->undoStack().size(), 40);
-    state->setInspectorTab(QStringLiteral("adjust"));
+    state->setInspectorTab(InspectorTab::adjust);
     QTest::mouseClick(find<TaveloButton>(QStringLiteral("quick-position-8")), Qt::LeftButton);
     settle();
     ASSERT_EQ(state->quickPosition(), 8);
@@ -261,13 +261,13 @@ TEST_F(EditorViewTest, OpeningAToolRemembersHistoryUntilItCloses)
     edit([](FrameSettings& s) { s.scale = 0.5; });
     edit([](FrameSettings& s) { s.scale = 0.6; });
     model->undo();
-    state->setTool(2);
+    state->setTool(EditorTool::whitespace);
     ASSERT_TRUE(state->toolEntry().has_value());
     EXPECT_EQ(state->toolEntry()->undo, 1);
     EXPECT_EQ(state->toolEntry()->redo.size(), 1);
 
     edit([](FrameSettings& s) { s.scale = 0.7; });
-    state->setTool(3); // another tool keeps the entry
+    state->setTool(EditorTool::position); // another tool keeps the entry
     EXPECT_EQ(state->toolEntry()->undo, 1);
     state->setTool(std::nullopt);
     EXPECT_FALSE(state->toolEntry().has_value());

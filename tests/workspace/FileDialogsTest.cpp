@@ -120,9 +120,9 @@ TEST_F(FileDialogs, PhotoLogoAndBackgroundDialogsAreNativeWindowModalWithOneFilt
     addPhotos({QStringLiteral("A")});
     for (const char* language : {"zh", "en", "fr"}) {
         ScopedLanguage scoped{QString::fromLatin1(language)};
-        for (const char* mode : {"photos", "background", "logo"}) {
-            SCOPED_TRACE(std::string(language) + " " + mode);
-            state->setImportMode(QString::fromLatin1(mode));
+        for (ImportMode mode : {ImportMode::photos, ImportMode::background, ImportMode::logo}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(static_cast<int>(mode)));
+            state->setImportMode(mode);
             state->setFilePicker(true);
             QFileDialog* dialog = openDialog();
             ASSERT_NE(dialog, nullptr);

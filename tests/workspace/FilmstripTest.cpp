@@ -218,9 +218,9 @@ TEST_F(FilmstripTest, ActionsFollowTheSetAndTheImport)
     EXPECT_EQ(button("apply-to-all")->accessibleName(), QStringLiteral("Apply to all"));
     EXPECT_EQ(button("apply-to-all")->text(), QStringLiteral("Apply all"));
 
-    state.setImportMode(QStringLiteral("logo"));
+    state.setImportMode(ImportMode::logo);
     QTest::mouseClick(button("strip-add"), Qt::LeftButton);
-    EXPECT_EQ(state.importMode(), QStringLiteral("photos"));
+    EXPECT_EQ(state.importMode(), ImportMode::photos);
     EXPECT_TRUE(state.filePicker());
 
     // During an import the add button is off; the strip still selects.

@@ -67,7 +67,7 @@ TEST_F(InspectorPanelsTest, ChoosingAPhotoInThePlacementPanelDerivesItsControlsA
 TEST_F(InspectorPanelsTest, TheDesktopWindowShowsNoPhotoChooserInThePlacementPanel)
 {
     addPhotos({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
-    state->setInspectorTab(QStringLiteral("adjust"));
+    state->setInspectorTab(InspectorTab::adjust);
     settle();
     EXPECT_GE(view->width(), 1100);
     EXPECT_TRUE(state->regularWidth());
@@ -87,7 +87,7 @@ QString shownText(const QWidget* field)
 }
 
 struct FieldCase {
-    const char* tab;
+    InspectorTab tab;
     const char* field;
     std::function<void(FrameSettings&)> prepare;
     std::function<QString(const FrameSettings&)> read;
@@ -98,22 +98,22 @@ struct FieldCase {
 TEST_F(InspectorPanelsTest, UndoAndRedoKeysInAPanelFieldStepTheEditorsHistory)
 {
     const FieldCase cases[] = {
-        {"text", "layer-text-4",
+        {InspectorTab::text, "layer-text-4",
          [](FrameSettings& s) {
              s.layers[4].visible = true;
              s.layers[4].text = QStringLiteral("Dawn");
          },
          [](const FrameSettings& s) { return s.layers[4].text; }},
-        {"adjust", "film-top-label", [](FrameSettings& s) { s.style = FrameStyle::film; },
+        {InspectorTab::adjust, "film-top-label", [](FrameSettings& s) { s.style = FrameStyle::film; },
          [](const FrameSettings& s) { return s.film ? s.film->topLabel.value_or(QString()) : QString(); }},
-        {"adjust", "film-number", [](FrameSettings& s) { s.style = FrameStyle::film; },
+        {InspectorTab::adjust, "film-number", [](FrameSettings& s) { s.style = FrameStyle::film; },
          [](const FrameSettings& s) { return QString::number(s.film ? s.film->number : 1); }},
     };
     addPhotos({QStringLiteral("one")});
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.field);
         edit(c.prepare);
-        state->setInspectorTab(QString::fromLatin1(c.tab));
+        state->setInspectorTab(c.tab);
         QWidget* field = find(QString::fromLatin1(c.field));
         ASSERT_TRUE(waitUntil([&] { return field && field->isVisible(); }));
         field->setFocus();
@@ -175,11 +175,11 @@ TEST_F(InspectorPanelsTest, APanelFieldsMenuLeavesUndoToTheEditor)
 {
     addPhotos({QStringLiteral("one")});
     edit([](FrameSettings& s) { s.layers[4].visible = true; });
-    state->setInspectorTab(QStringLiteral("text"));
+    state->setInspectorTab(InspectorTab::text);
     auto* layerField = find<GrowingTextField>(QStringLiteral("layer-text-4"));
     ASSERT_TRUE(waitUntil([&] { return layerField && layerField->isVisible(); }));
     edit([](FrameSettings& s) { s.style = FrameStyle::film; });
-    state->setInspectorTab(QStringLiteral("adjust"));
+    state->setInspectorTab(InspectorTab::adjust);
     auto* labelField = find<QLineEdit>(QStringLiteral("film-top-label"));
     auto* numberField = find<QSpinBox>(QStringLiteral("film-number"));
     ASSERT_TRUE(waitUntil([&] { return labelField && labelField->isVisible() && numberField->isVisible(); }));
@@ -197,7 +197,7 @@ TEST_F(InspectorPanelsTest, APanelFieldsMenuLeavesUndoToTheEditor)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field->objectName().toStdString());
-        state->setInspectorTab(c.field == layerField ? QStringLiteral("text") : QStringLiteral("adjust"));
+        state->setInspectorTab(c.field == layerField ? InspectorTab::text : InspectorTab::adjust);
         ASSERT_TRUE(waitUntil([&] { return c.field->isVisible(); }));
         c.field->setFocus();
         ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == c.field; }));
@@ -222,14 +222,14 @@ TEST_F(InspectorPanelsTest, ALanguageSwitchRemeasuresThePickers)
             layer.visible = true;
     });
     // Every picker is laid out and measured in English first.
-    for (const char* tab : {"text", "adjust"}) {
-        state->setInspectorTab(QString::fromLatin1(tab));
+    for (InspectorTab tab : {InspectorTab::text, InspectorTab::adjust}) {
+        state->setInspectorTab(tab);
         settle();
     }
     Preferences::shared().setValue(PreferenceKey::language, QStringLiteral("fr"));
-    for (const char* tab : {"text", "adjust"}) {
-        SCOPED_TRACE(tab);
-        state->setInspectorTab(QString::fromLatin1(tab));
+    for (InspectorTab tab : {InspectorTab::text, InspectorTab::adjust}) {
+        SCOPED_TRACE(tab == InspectorTab::text ? "text" : "adjust");
+        state->setInspectorTab(tab);
         settle();
         const QList<QComboBox*> pickers = find(QStringLiteral("inspector-column"))->findChildren<QComboBox*>();
         ASSERT_FALSE(pickers.isEmpty());
@@ -243,7 +243,7 @@ TEST_F(InspectorPanelsTest, TypingInALayerFieldMarksItsLayerFocused)
 {
     addPhotos({QStringLiteral("one")});
     edit([](FrameSettings& s) { s.layers[1].visible = true; });
-    state->setInspectorTab(QStringLiteral("text"));
+    state->setInspectorTab(InspectorTab::text);
     auto* field = find<GrowingTextField>(QStringLiteral("layer-text-1"));
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(field->isVisible());

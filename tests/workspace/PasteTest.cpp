@@ -175,17 +175,17 @@ protected:
         const auto film = [](Paste& p) { return p.settings().filmOrDefault(); };
         return {
             {"the Text tab",
-             [](Paste& p) { p.state->setInspectorTab(QStringLiteral("text")); },
+             [](Paste& p) { p.state->setInspectorTab(InspectorTab::text); },
              [](Paste& p) { p.emptyLayers(FrameStyle::simple); },
              [](Paste& p) { return p.find(QStringLiteral("inspector-text")); }, layers},
             {"the Adjust tab of an instant frame",
-             [](Paste& p) { p.state->setInspectorTab(QStringLiteral("adjust")); },
+             [](Paste& p) { p.state->setInspectorTab(InspectorTab::adjust); },
              [](Paste& p) { p.emptyLayers(FrameStyle::instant); },
              [](Paste& p) { return p.find(QStringLiteral("inspector-adjust")); },
              {{QStringLiteral("instant-bottom-text"),
                [](Paste& p) { return p.settings().layers[LayerIndex::title].text; }}}},
             {"the Adjust tab of a film frame on a custom canvas",
-             [](Paste& p) { p.state->setInspectorTab(QStringLiteral("adjust")); },
+             [](Paste& p) { p.state->setInspectorTab(InspectorTab::adjust); },
              [](Paste& p) { p.emptyLayers(FrameStyle::film, CanvasPreset::custom); },
              [](Paste& p) { return p.find(QStringLiteral("inspector-adjust")); },
              {{QStringLiteral("film-stock-name"), [film](Paste& p) { return film(p).stock; }},
@@ -297,7 +297,7 @@ TEST_F(Paste, AnEmptyClipboardLeavesTheTitleAsItWas)
         s.layers[LayerIndex::title].visible = true;
         s.layers[LayerIndex::title].text = QStringLiteral("Arles");
     });
-    state->setInspectorTab(QStringLiteral("text"));
+    state->setInspectorTab(InspectorTab::text);
     auto* title = find<QTextEdit>(QStringLiteral("layer-text-4"));
     ASSERT_TRUE(waitUntil([&] { return title->isVisible(); }));
     for (const Clip& clip : clips()) {

@@ -22,7 +22,7 @@ TEST_F(TextFocusTest, EditingALayerFromTheCanvasFocusesItsOwnFieldAndAClickOnThe
         s.layers[0].visible = true;
         s.layers[4].visible = true;
     });
-    state->setInspectorTab(QStringLiteral("text"));
+    state->setInspectorTab(InspectorTab::text);
     ASSERT_TRUE(waitUntil([&] { return field(4) && field(4)->isVisible(); }));
     field(4)->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field(4); }));

@@ -82,9 +82,9 @@ TEST_F(WorkbenchTest, StartCardsFollowSavedStylesAndTheBusyFlag)
 
 TEST_F(WorkbenchTest, StartCardsOpenTheImporterOrTheStudio)
 {
-    state->setImportMode(QStringLiteral("logo"));
+    state->setImportMode(ImportMode::logo);
     QTest::mouseClick(card("choose-photos"), Qt::LeftButton);
-    EXPECT_EQ(state->importMode(), QStringLiteral("photos"));
+    EXPECT_EQ(state->importMode(), ImportMode::photos);
     ASSERT_NE(picker(), nullptr);
     EXPECT_EQ(picker()->fileMode(), QFileDialog::ExistingFiles);
     picker()->reject();
@@ -102,14 +102,15 @@ TEST_F(WorkbenchTest, StartCardsOpenTheImporterOrTheStudio)
 TEST_F(WorkbenchTest, FileImporterTakesSeveralFilesOnlyForPhotos)
 {
     const struct {
-        const char* mode;
+        const char* name;
+        ImportMode mode;
         QFileDialog::FileMode fileMode;
-    } cases[] = {{"photos", QFileDialog::ExistingFiles},
-                 {"background", QFileDialog::ExistingFile},
-                 {"logo", QFileDialog::ExistingFile}};
+    } cases[] = {{"photos", ImportMode::photos, QFileDialog::ExistingFiles},
+                 {"background", ImportMode::background, QFileDialog::ExistingFile},
+                 {"logo", ImportMode::logo, QFileDialog::ExistingFile}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
-        state->setImportMode(QString::fromLatin1(c.mode));
+        SCOPED_TRACE(c.name);
+        state->setImportMode(c.mode);
         state->setFilePicker(true);
         ASSERT_NE(picker(), nullptr);
         EXPECT_EQ(picker()->fileMode(), c.fileMode);
@@ -149,9 +150,9 @@ TEST_F(WorkbenchTest, StageShowsTheCanvasOnlyWhileAPhotoIsCurrent)
     EXPECT_TRUE(workbench().canvas()->isVisible());
     EXPECT_FALSE(shows("start-screen"));
     EXPECT_EQ(workbench().canvas()->geometry().topLeft(), QPoint(Workbench::canvasPadding, Workbench::canvasPadding));
-    state->setInspectorTab(QStringLiteral("adjust"));
+    state->setInspectorTab(InspectorTab::adjust);
     editText(QStringLiteral("caption"));
-    EXPECT_EQ(state->inspectorTab(), QStringLiteral("text"));
+    EXPECT_EQ(state->inspectorTab(), InspectorTab::text);
     EXPECT_EQ(state->selectedLayerID(), QStringLiteral("caption"));
 
     // Another photo keeps the same canvas; no current photo brings the start screen back above the filmstrip.
@@ -220,20 +221,20 @@ TEST_F(WorkbenchTest, InspectorTabsAndContentFollowTheCurrentPhotoAndBusy)
     EXPECT_TRUE(tabs->isEnabled());
     EXPECT_TRUE(content->isEnabled());
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(1).center());
-    EXPECT_EQ(state->inspectorTab(), QStringLiteral("adjust"));
+    EXPECT_EQ(state->inspectorTab(), InspectorTab::adjust);
     EXPECT_TRUE(shows("inspector-adjust"));
 
     model->setBusy(true);
     EXPECT_TRUE(tabs->isEnabled());
     EXPECT_FALSE(content->isEnabled());
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->segmentRect(2).center());
-    EXPECT_EQ(state->inspectorTab(), QStringLiteral("text"));
+    EXPECT_EQ(state->inspectorTab(), InspectorTab::text);
 }
 
 TEST_F(WorkbenchTest, StylePickerWritesTheStyleAsOneStep)
 {
     addPhotos({QStringLiteral("A")});
-    state->setInspectorTab(QStringLiteral("adjust"));
+    state->setInspectorTab(InspectorTab::adjust);
     auto* picker = find<QComboBox>(QStringLiteral("inspector-style"));
     ASSERT_NE(picker, nullptr);
     const auto undo = model->undoStack().size();
@@ -383,8 +384,8 @@ TEST_F(WorkbenchTest, TemplateTilesDrawThePhotoAndRedrawOnlyWhatChanged)
     ASSERT_TRUE(waitUntil(allCurrent));
     EXPECT_EQ(TemplateTileCache::shared().renderCount(), afterEdit);
     // Switching tabs and back draws nothing either.
-    state->setInspectorTab(QStringLiteral("adjust"));
-    state->setInspectorTab(QStringLiteral("templates"));
+    state->setInspectorTab(InspectorTab::adjust);
+    state->setInspectorTab(InspectorTab::templates);
     ASSERT_TRUE(waitUntil(allCurrent));
     EXPECT_EQ(TemplateTileCache::shared().renderCount(), afterEdit);
 

@@ -79,7 +79,7 @@ TEST_F(WorkspaceImportsTest, ChosenFilesBecomePhotosWithTheirCaptionsAndHostileO
     const QStringList given{real, garbage(QStringLiteral("Broken.jpg")), link, fifo,
                             sources.filePath(QStringLiteral("Folder.jpg")), sources.filePath(QStringLiteral("gone.jpg"))};
 
-    imports().importFiles(urls(given), QStringLiteral("photos"));
+    imports().importFiles(urls(given), ImportMode::photos);
     EXPECT_TRUE(model->busy());
     ASSERT_TRUE(finished());
 
@@ -100,7 +100,7 @@ TEST_F(WorkspaceImportsTest, ChosenFilesBecomePhotosWithTheirCaptionsAndHostileO
 TEST_F(WorkspaceImportsTest, FilesChosenInTheDialogAreImported)
 {
     const QStringList files{photo(QStringLiteral("First.jpg")), photo(QStringLiteral("Second.JPG"))};
-    state->setImportMode(QStringLiteral("photos"));
+    state->setImportMode(ImportMode::photos);
     state->setFilePicker(true);
     auto* dialog = find<QFileDialog>(QStringLiteral("photo-picker"));
     ASSERT_NE(dialog, nullptr);
@@ -141,7 +141,7 @@ TEST_F(WorkspaceImportsTest, FailureMessagesSayWhenNothingWasRead)
                 EXPECT_TRUE(ids.isEmpty());
             });
         else
-            imports().importFiles(urls(paths), QStringLiteral("photos"));
+            imports().importFiles(urls(paths), ImportMode::photos);
         ASSERT_TRUE(finished());
         EXPECT_EQ(model->message(), c.message);
         EXPECT_EQ(called, c.picker) << "an import where everything failed still reports back";
@@ -163,7 +163,7 @@ TEST_F(WorkspaceImportsTest, CancelMidImportKeepsTheSetAsItWasAndNothingLateLand
         if (index == 1)
             QTest::mouseClick(find<TaveloButton>(QStringLiteral("import-cancel")), Qt::LeftButton);
     });
-    imports().importFiles(urls(files), QStringLiteral("photos"));
+    imports().importFiles(urls(files), ImportMode::photos);
     EXPECT_TRUE(find<ImportStatus>(QStringLiteral("import-status"))->isPresented());
     ASSERT_TRUE(waitUntil([&] { return handled == 2; }));
     EXPECT_FALSE(model->busy()) << "Cancel ends busy at once";
@@ -176,7 +176,7 @@ TEST_F(WorkspaceImportsTest, CancelMidImportKeepsTheSetAsItWasAndNothingLateLand
     EXPECT_FALSE(model->message().has_value());
 
     // The next import runs as if nothing had happened.
-    imports().importFiles(urls({files[2]}), QStringLiteral("photos"));
+    imports().importFiles(urls({files[2]}), ImportMode::photos);
     ASSERT_TRUE(finished());
     EXPECT_EQ(names(), (QStringList{QStringLiteral("3"), QStringLiteral("Old")}));
 }
@@ -192,7 +192,7 @@ TEST_F(WorkspaceImportsTest, ANewPickReplacesTheRunningImport)
     imports().importPhotos(second, std::nullopt, [&](const QList<QUuid>& ids) { secondIds = ids; });
     EXPECT_GT(imports().generation(), generation);
     // A file import does not start while the pick runs.
-    imports().importFiles(urls(first), QStringLiteral("photos"));
+    imports().importFiles(urls(first), ImportMode::photos);
     ASSERT_TRUE(finished());
     ImagePipeline::shared().waitForIdle();
     settle();
@@ -210,14 +210,14 @@ TEST_F(WorkspaceImportsTest, AFullSetTakesOnlyItsFreePlaces)
         many << QStringLiteral("P%1").arg(i);
     addPhotos(many);
     const QStringList files{photo(QStringLiteral("x.jpg")), photo(QStringLiteral("y.jpg")), photo(QStringLiteral("z.jpg"))};
-    imports().importFiles(urls(files), QStringLiteral("photos"));
+    imports().importFiles(urls(files), ImportMode::photos);
     ASSERT_TRUE(finished());
     EXPECT_EQ(model->photos().size(), 50);
     EXPECT_EQ(model->message(), QStringLiteral("Up to 50 photos per session. Added the first 2."));
     model->setMessage(std::nullopt);
     flushDeletes();
 
-    imports().importFiles(urls(files), QStringLiteral("photos"));
+    imports().importFiles(urls(files), ImportMode::photos);
     ASSERT_TRUE(finished());
     EXPECT_EQ(model->message(), QStringLiteral("Up to 50 photos per session. No photo was added."));
 }
@@ -229,7 +229,7 @@ TEST_F(WorkspaceImportsTest, BackgroundAndLogoTakeTheFirstFileAsOneStep)
     const auto undo = model->undoStack().size();
 
     imports().importFiles(urls({photo(QStringLiteral("bg.jpg")), photo(QStringLiteral("other.jpg"))}),
-                             QStringLiteral("background"));
+                             ImportMode::background);
     ASSERT_TRUE(finished());
     FrameSettings settings = model->current()->settings;
     EXPECT_EQ(settings.background, Backdrop::image);
@@ -239,7 +239,7 @@ TEST_F(WorkspaceImportsTest, BackgroundAndLogoTakeTheFirstFileAsOneStep)
     EXPECT_EQ(model->photos().size(), 1);
     EXPECT_EQ(libraryFiles().size(), 1) << "only the first file is copied";
 
-    imports().importFiles(urls({photo(QStringLiteral("logo.png"), 400, 200)}), QStringLiteral("anything else"));
+    imports().importFiles(urls({photo(QStringLiteral("logo.png"), 400, 200)}), ImportMode::logo);
     ASSERT_TRUE(finished());
     const TextLayer logo = model->current()->settings.layers[LayerIndex::watermark];
     EXPECT_TRUE(logo.visible);
@@ -252,7 +252,7 @@ TEST_F(WorkspaceImportsTest, BackgroundAndLogoTakeTheFirstFileAsOneStep)
 
     // A logo that cannot be read leaves the settings and the history alone.
     const auto steps = model->undoStack().size();
-    imports().importFiles(urls({garbage(QStringLiteral("logo.jpg"))}), QStringLiteral("logo"));
+    imports().importFiles(urls({garbage(QStringLiteral("logo.jpg"))}), ImportMode::logo);
     ASSERT_TRUE(finished());
     EXPECT_EQ(model->undoStack().size(), steps);
     EXPECT_EQ(model->message(), QStringLiteral("The file could not be read."));
@@ -271,7 +271,7 @@ TEST_F(WorkspaceImportsTest, UseMyStyleAppliesThePreferredStyleToOneImport)
 
     state->setUseMyStyle(true);
     QTest::qWait(5); // a later use, on a millisecond clock
-    imports().importFiles(urls({photo(QStringLiteral("new.jpg"))}), QStringLiteral("photos"));
+    imports().importFiles(urls({photo(QStringLiteral("new.jpg"))}), ImportMode::photos);
     EXPECT_FALSE(state->useMyStyle());
     ASSERT_TRUE(finished());
     const PhotoItem imported = model->photos().first();
@@ -282,7 +282,7 @@ TEST_F(WorkspaceImportsTest, UseMyStyleAppliesThePreferredStyleToOneImport)
 
     // The next import from the start screen takes the plain template again.
     model->removePhotos({imported.id});
-    imports().importFiles(urls({photo(QStringLiteral("next.jpg"))}), QStringLiteral("photos"));
+    imports().importFiles(urls({photo(QStringLiteral("next.jpg"))}), ImportMode::photos);
     ASSERT_TRUE(finished());
     EXPECT_EQ(model->photos().first().settings.style, FrameStyle::simple);
 }
@@ -290,7 +290,7 @@ TEST_F(WorkspaceImportsTest, UseMyStyleAppliesThePreferredStyleToOneImport)
 TEST_F(WorkspaceImportsTest, OpenedFilesWaitForARunningImportAndTheFileDialog)
 {
     imports().importFiles(urls({photo(QStringLiteral("A1.jpg")), photo(QStringLiteral("A2.jpg"))}),
-                             QStringLiteral("photos"));
+                             ImportMode::photos);
     ASSERT_TRUE(model->busy());
     // Handed over while the import runs: a drop now would be refused, these wait.
     const QString original = photo(QStringLiteral("B.jpg"));
@@ -305,7 +305,7 @@ TEST_F(WorkspaceImportsTest, OpenedFilesWaitForARunningImportAndTheFileDialog)
     flushDeletes();
 
     // While the file dialog is open the files wait for it, and take none of its choices.
-    state->setImportMode(QStringLiteral("background"));
+    state->setImportMode(ImportMode::background);
     state->setFilePicker(true);
     auto* dialog = find<QFileDialog>(QStringLiteral("photo-picker"));
     ASSERT_NE(dialog, nullptr);
@@ -377,7 +377,7 @@ int quitDuringImport()
     WorkspaceState state;
     WorkspaceImports imports(model, state);
     QObject::connect(&imports, &WorkspaceImports::itemHandled, [] { QCoreApplication::quit(); });
-    imports.importFiles(files, QStringLiteral("photos"));
+    imports.importFiles(files, ImportMode::photos);
     return QCoreApplication::exec();
 }
 

@@ -127,10 +127,10 @@ TEST_F(WorkspaceToolbarTest, ShortcutsActOnlyWhileTheirButtonIsEnabled)
     EXPECT_DOUBLE_EQ(model->current()->settings.scale, 0.5);
 
     // Ctrl+O always opens the importer for photos.
-    state->setImportMode(QStringLiteral("logo"));
+    state->setImportMode(ImportMode::logo);
     press(Qt::CTRL | Qt::Key_O);
     EXPECT_TRUE(state->filePicker());
-    EXPECT_EQ(state->importMode(), QStringLiteral("photos"));
+    EXPECT_EQ(state->importMode(), ImportMode::photos);
     state->setFilePicker(false);
 }
 
