@@ -17,23 +17,19 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int freeLayout = 3;
-
-} // namespace
-
-FrameSettings FrameControls::withWhitespace(FrameSettings s, int choice)
+FrameSettings FrameControls::withWhitespace(FrameSettings s, WhitespaceLayout choice)
 {
     struct Layout {
         double scale;
         double y;
     };
+    // Balanced, more above, more below.
     static constexpr Layout layouts[] = {{0.82, 0}, {0.6, 0.15}, {0.6, -0.15}};
-    if (choice < 0 || choice >= freeLayout)
+    if (choice == WhitespaceLayout::free)
         return s;
-    s.scale = layouts[choice].scale;
-    s.y = layouts[choice].y;
+    const Layout& layout = layouts[static_cast<int>(choice)];
+    s.scale = layout.scale;
+    s.y = layout.y;
     s.x = 0;
     s.lockX = false;
     s.lockY = false;
@@ -46,7 +42,9 @@ FrameControls::FrameControls(EditBindings& bindings, QWidget* parent)
     , film_(new FilmControls(bindings, this))
     , instant_(new InstantControls(bindings, this))
     , layoutSection_(new FormSection(this))
-    , whitespace_(PanelForm::picker(QStringLiteral("frame-whitespace"), {0, 1, 2, 3}))
+    , whitespace_(PanelForm::picker(QStringLiteral("frame-whitespace"),
+                                    {int(WhitespaceLayout::balanced), int(WhitespaceLayout::moreAbove),
+                                     int(WhitespaceLayout::moreBelow), int(WhitespaceLayout::free)}))
     , paletteSection_(new FormSection(this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -73,20 +71,20 @@ FrameControls::FrameControls(EditBindings& bindings, QWidget* parent)
     paletteSection_->addRow(palette_);
 
     connect(whitespace_, &QComboBox::activated, this, [this](int index) {
-        const int choice = whitespace_->itemData(index).toInt();
+        const auto choice = static_cast<WhitespaceLayout>(whitespace_->itemData(index).toInt());
         bindings_.state().setWhitespace(choice);
         applyWhitespace(choice);
     });
     connect(&bindings_.state(), &WorkspaceState::whitespaceChanged, this,
-            [this] { PanelForm::show(whitespace_, bindings_.state().whitespace()); });
+            [this] { PanelForm::show(whitespace_, int(bindings_.state().whitespace())); });
 
     LanguageObserver::watch(this, [this] { retranslate(); });
     PanelForm::watch(this, bindings_.model(), [this] { refresh(); });
 }
 
-void FrameControls::applyWhitespace(int choice)
+void FrameControls::applyWhitespace(WhitespaceLayout choice)
 {
-    if (choice == freeLayout)
+    if (choice == WhitespaceLayout::free)
         return;
     bindings_.edit([choice](FrameSettings& s) { s = withWhitespace(s, choice); });
 }
@@ -109,7 +107,7 @@ void FrameControls::refresh()
     const FrameSettings s = bindings_.settings();
     film_->setVisible(s.style == FrameStyle::film);
     instant_->setVisible(s.style == FrameStyle::instant);
-    PanelForm::show(whitespace_, bindings_.state().whitespace());
+    PanelForm::show(whitespace_, int(bindings_.state().whitespace()));
     scale_->setValue(s.scale);
     border_->setValue(s.border);
     ColourRows::refresh(borderColor_, bindings_, EditBindings::ink(Fields::borderColor));

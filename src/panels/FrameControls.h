@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/EditBindings.h"
+#include "ui/WorkspaceState.h"
 
 #include <QWidget>
 
@@ -21,14 +22,13 @@ class FrameControls : public QWidget {
 public:
     explicit FrameControls(EditBindings& bindings, QWidget* parent = nullptr);
 
-    // The whitespace layouts: 0 balanced, 1 more above, 2 more below, 3 free
-    // (leaves the settings as they are).
-    static FrameSettings withWhitespace(FrameSettings settings, int choice);
+    // The settings with a stock whitespace layout; free leaves them as they are.
+    static FrameSettings withWhitespace(FrameSettings settings, WhitespaceLayout choice);
 
 private:
     void retranslate();
     void refresh();
-    void applyWhitespace(int choice);
+    void applyWhitespace(WhitespaceLayout choice);
 
     EditBindings& bindings_;
     FilmControls* film_;

@@ -30,13 +30,13 @@ WorkspaceState::Placement WorkspaceState::placement(const FrameSettings& setting
 {
     Placement p;
     if (settings.y == 0 && settings.scale == 0.82)
-        p.whitespace = 0;
+        p.whitespace = WhitespaceLayout::balanced;
     else if (settings.y == 0.15 && settings.scale == 0.6)
-        p.whitespace = 1;
+        p.whitespace = WhitespaceLayout::moreAbove;
     else if (settings.y == -0.15 && settings.scale == 0.6)
-        p.whitespace = 2;
+        p.whitespace = WhitespaceLayout::moreBelow;
     else
-        p.whitespace = 3;
+        p.whitespace = WhitespaceLayout::free;
 
     constexpr std::array<double, 3> cells{-1, 0, 1};
     const auto index = [&](double v) {

@@ -20,6 +20,10 @@ enum class ImportMode { photos, background, logo };
 // The inspector's tabs, in the order the tab bar shows them.
 enum class InspectorTab { templates, adjust, text };
 
+// The whitespace layouts of the frame panel: three stock placements of the
+// photo, and free for any other.
+enum class WhitespaceLayout { balanced, moreAbove, moreBelow, free };
+
 // The editor's tools; no view shows which one is open, but opening one
 // remembers the undo state it opened on.
 enum class EditorTool { canvas, background, whitespace, position, textAndLogo, signingPen };
@@ -46,7 +50,7 @@ public:
     };
     // The whitespace layout and quick-alignment cell that a frame shows.
     struct Placement {
-        int whitespace = 3;
+        WhitespaceLayout whitespace = WhitespaceLayout::free;
         int quickPosition = -1;
         friend bool operator==(const Placement&, const Placement&) = default;
     };
@@ -106,8 +110,8 @@ public:
     void setPanel(const std::optional<QString>& v) { assign(panel_, v, &WorkspaceState::panelChanged); }
     const std::optional<EditorTool>& tool() const { return tool_; }
     void setTool(const std::optional<EditorTool>& v) { assign(tool_, v, &WorkspaceState::toolChanged); }
-    int whitespace() const { return whitespace_; }
-    void setWhitespace(int v) { assign(whitespace_, v, &WorkspaceState::whitespaceChanged); }
+    WhitespaceLayout whitespace() const { return whitespace_; }
+    void setWhitespace(WhitespaceLayout v) { assign(whitespace_, v, &WorkspaceState::whitespaceChanged); }
     int quickPosition() const { return quickPosition_; }
     void setQuickPosition(int v) { assign(quickPosition_, v, &WorkspaceState::quickPositionChanged); }
     const std::optional<QString>& selectedLayerID() const { return selectedLayerID_; }
@@ -131,8 +135,8 @@ public:
     InspectorTab inspectorTab() const { return inspectorTab_; }
     void setInspectorTab(InspectorTab v) { assign(inspectorTab_, v, &WorkspaceState::inspectorTabChanged); }
 
-    // The placement controls that `settings` shows: whitespace 0, 1 or 2 for
-    // the three stock layouts (else 3), and the quick-alignment cell
+    // The placement controls that `settings` shows: the stock whitespace
+    // layout it matches (else free), and the quick-alignment cell
     // 3 * row + column when x and y are each exactly -1, 0 or 1 (else -1).
     static Placement placement(const FrameSettings& settings);
     void setPlacement(const Placement& p);
@@ -201,7 +205,7 @@ private:
     bool dropTargeted_ = false;
     std::optional<QString> panel_;
     std::optional<EditorTool> tool_;
-    int whitespace_ = 0;
+    WhitespaceLayout whitespace_ = WhitespaceLayout::balanced;
     int quickPosition_ = 4;
     std::optional<QString> selectedLayerID_;
     std::optional<QString> focusedLayer_;

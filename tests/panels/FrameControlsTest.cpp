@@ -18,7 +18,7 @@ protected:
 };
 
 struct WhitespaceCase {
-    int choice;
+    WhitespaceLayout choice;
     double scale;
     double y;
     qsizetype steps;
@@ -38,7 +38,7 @@ TEST_P(WhitespaceLayouts, SetScaleAndPositionAndUnlockInOneStep)
         s.border = 0.02;
     });
     const FrameSettings before = current();
-    choose(find<QComboBox>("frame-whitespace"), c.choice);
+    choose(find<QComboBox>("frame-whitespace"), int(c.choice));
     EXPECT_EQ(state.whitespace(), c.choice);
     EXPECT_EQ(steps(), c.steps);
     FrameSettings expected = before;
@@ -56,8 +56,10 @@ TEST_P(WhitespaceLayouts, SetScaleAndPositionAndUnlockInOneStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WhitespaceLayouts,
-                         ::testing::Values(WhitespaceCase{0, 0.82, 0, 1}, WhitespaceCase{1, 0.6, 0.15, 1},
-                                           WhitespaceCase{2, 0.6, -0.15, 1}, WhitespaceCase{3, 0, 0, 0}));
+                         ::testing::Values(WhitespaceCase{WhitespaceLayout::balanced, 0.82, 0, 1},
+                                           WhitespaceCase{WhitespaceLayout::moreAbove, 0.6, 0.15, 1},
+                                           WhitespaceCase{WhitespaceLayout::moreBelow, 0.6, -0.15, 1},
+                                           WhitespaceCase{WhitespaceLayout::free, 0, 0, 0}));
 
 struct StyleCase {
     FrameStyle style;
@@ -147,7 +149,7 @@ TEST_F(FrameControlsTest, WheelPassesUnfocusedControlsOnAndEditsAFocusedOne)
     EXPECT_FALSE(turnWheel(size));
     EXPECT_FALSE(turnWheel(layout));
     EXPECT_EQ(current().scale, FrameSettings{}.scale);
-    EXPECT_EQ(state.whitespace(), 0);
+    EXPECT_EQ(state.whitespace(), WhitespaceLayout::balanced);
     EXPECT_FALSE(size->hasFocus()); // a turn does not take the focus either
     EXPECT_EQ(steps(), 0);
 
@@ -169,8 +171,8 @@ TEST_F(FrameControlsTest, PhotoColourBecomesTheInnerBorderColour)
 TEST_F(FrameControlsTest, WhitespacePickerFollowsTheViewState)
 {
     const FrameSettings before = current();
-    state.setWhitespace(2);
-    EXPECT_EQ(find<QComboBox>("frame-whitespace")->currentData().toInt(), 2);
+    state.setWhitespace(WhitespaceLayout::moreBelow);
+    EXPECT_EQ(find<QComboBox>("frame-whitespace")->currentData().toInt(), int(WhitespaceLayout::moreBelow));
     EXPECT_EQ(steps(), 0);
     EXPECT_EQ(current(), before);
 }

@@ -185,7 +185,7 @@ TEST_F(EditorViewTest, SelectionAndHistoryChangesRederiveThePlacementControls)
     });
     settle();
     EXPECT_EQ(state->quickPosition(), 0);
-    EXPECT_EQ(state->whitespace(), 3);
+    EXPECT_EQ(state->whitespace(), WhitespaceLayout::free);
 
     model->select(model->photos()[1].id);
     edit([](FrameSettings& s) {
@@ -193,7 +193,7 @@ TEST_F(EditorViewTest, SelectionAndHistoryChangesRederiveThePlacementControls)
         s.scale = 0.6;
     });
     settle();
-    EXPECT_EQ(state->whitespace(), 1);
+    EXPECT_EQ(state->whitespace(), WhitespaceLayout::moreAbove);
     EXPECT_EQ(state->quickPosition(), -1); // y 0.15 is no alignment cell
 
     model->select(model->photos()[0].id);
@@ -225,24 +225,27 @@ TEST_F(EditorViewTest, AtTheHistoryCapResetPlacementStillRederives)
     QTest::mouseClick(find<TaveloButton>(QStringLiteral("quick-position-8")), Qt::LeftButton);
     settle();
     ASSERT_EQ(state->quickPosition(), 8);
-    ASSERT_EQ(state->whitespace(), 3);
+    ASSERT_EQ(state->whitespace(), WhitespaceLayout::free);
 
     QTest::mouseClick(find<TaveloButton>(QStringLiteral("placement-reset")), Qt::LeftButton);
     settle();
     EXPECT_EQ(model->undoStack().size(), 40);
     EXPECT_EQ(state->quickPosition(), 4);
-    EXPECT_EQ(state->whitespace(), 0);
+    EXPECT_EQ(state->whitespace(), WhitespaceLayout::balanced);
 }
 
 TEST(WorkspaceState, PlacementOfTheStockLayouts)
 {
     struct Case {
         double x, y, scale;
-        int whitespace, quickPosition;
+        WhitespaceLayout whitespace;
+        int quickPosition;
     };
+    using enum WhitespaceLayout;
     const Case cases[] = {
-        {0, 0, 0.82, 0, 4},    {0, 0.15, 0.6, 1, -1}, {0, -0.15, 0.6, 2, -1}, {0, 0, 0.88, 3, 4},
-        {1, 1, 0.5, 3, 8},     {-1, 0, 0.82, 0, 3},   {0.5, 0, 0.82, 0, -1},  {1, -1, 0.6, 3, 2},
+        {0, 0, 0.82, balanced, 4}, {0, 0.15, 0.6, moreAbove, -1}, {0, -0.15, 0.6, moreBelow, -1},
+        {0, 0, 0.88, free, 4},     {1, 1, 0.5, free, 8},          {-1, 0, 0.82, balanced, 3},
+        {0.5, 0, 0.82, balanced, -1}, {1, -1, 0.6, free, 2},
     };
     for (const Case& c : cases) {
         FrameSettings s;

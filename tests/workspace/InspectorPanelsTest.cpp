@@ -18,17 +18,18 @@ class InspectorPanelsTest : public WorkspaceFixture {};
 
 struct SyncCase {
     double scale, x, y;
-    int whitespace, quickPosition;
+    WhitespaceLayout whitespace;
+    int quickPosition;
 };
 
 TEST_F(InspectorPanelsTest, ChoosingAPhotoInThePlacementPanelDerivesItsControlsAndWritesNothing)
 {
     const SyncCase cases[] = {
-        {0.82, 1, 0, 0, 5},
-        {0.6, 0, 0.15, 1, -1},
-        {0.6, 0.3, -0.15, 2, -1},
-        {0.7, -1, 1, 3, 6},
-        {0.6, 0, std::nextafter(0.15, 1.0), 3, -1},
+        {0.82, 1, 0, WhitespaceLayout::balanced, 5},
+        {0.6, 0, 0.15, WhitespaceLayout::moreAbove, -1},
+        {0.6, 0.3, -0.15, WhitespaceLayout::moreBelow, -1},
+        {0.7, -1, 1, WhitespaceLayout::free, 6},
+        {0.6, 0, std::nextafter(0.15, 1.0), WhitespaceLayout::free, -1},
     };
     QStringList names;
     for (int i = 0; i <= int(std::size(cases)); ++i)
@@ -55,7 +56,7 @@ TEST_F(InspectorPanelsTest, ChoosingAPhotoInThePlacementPanelDerivesItsControlsA
         settle();
         EXPECT_EQ(state->whitespace(), cases[i].whitespace) << i;
         EXPECT_EQ(state->quickPosition(), cases[i].quickPosition) << i;
-        EXPECT_EQ(find<QComboBox>(QStringLiteral("frame-whitespace"))->currentData().toInt(), cases[i].whitespace);
+        EXPECT_EQ(find<QComboBox>(QStringLiteral("frame-whitespace"))->currentData().toInt(), int(cases[i].whitespace));
     }
     for (int i = 0; i < before.size(); ++i)
         EXPECT_EQ(model->photos()[i].settings, before[i].settings) << i;
