@@ -2,12 +2,14 @@
 // tavelo-bench runs a folder export (or a save to Pictures) and is killed
 // with SIGKILL the instant its first visible file appears in the folder.
 // Afterwards every visible file must be a whole image; then the clean-up a
-// next start runs (ExportFolder::cleanUp) must leave a Pictures batch there
-// whole or not at all, and none of our hidden staged files.
+// next start runs (ExportFolder::cleanUp, TemporaryRenders::cleanUp) must
+// leave a Pictures batch there whole or not at all, none of our hidden
+// staged files, and no render in the child's temporary folder.
 #include "BenchArgs.h"
 #include "BenchCommand.h"
 
 #include "platform/ExportFolder.h"
+#include "platform/TemporaryRenders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,7 +73,22 @@ struct Outcome {
     int visible = 0;
     int partial = 0; // visible files that are not whole images
     int hidden = 0;  // names starting with "." (staged files of a run)
+    int renders = 0; // left in the child's temporary folder
 };
+
+// The child's temporary "Exports" folder when its TMPDIR is `temporary`.
+QString exportsUnder(const QString& temporary)
+{
+    return QDir(temporary).filePath(QStringLiteral("tavelo-%1/Exports").arg(::getuid()));
+}
+
+int rendersIn(const QString& folder)
+{
+    int n = 0;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        n += TemporaryRenders::isRenderName(name);
+    return n;
+}
 
 struct Run {
     Outcome killed;       // right after the kill
@@ -94,9 +111,10 @@ Outcome inspect(const QString& folder)
     return outcome;
 }
 
-Run killOnce(const QString& folder, const QStringList& exportArgs)
+Run killOnce(const QString& folder, const QString& temporary, const QStringList& exportArgs)
 {
     QDir().mkpath(folder);
+    QDir().mkpath(temporary);
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     Outcome outcome;
     if (watch < 0 || ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) < 0) {
@@ -104,6 +122,9 @@ Run killOnce(const QString& folder, const QStringList& exportArgs)
         return {};
     }
     QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    child.setProcessEnvironment(environment);
     child.setStandardOutputFile(QProcess::nullDevice());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), exportArgs);
@@ -116,9 +137,13 @@ Run killOnce(const QString& folder, const QStringList& exportArgs)
     outcome.visible = seen.visible;
     outcome.partial = seen.partial;
     outcome.hidden = seen.hidden;
+    outcome.renders = rendersIn(exportsUnder(temporary));
     // The killed process is gone: nothing of ours there is anyone's any more.
     ExportFolder::cleanUp(folder, std::chrono::seconds(0));
-    return {outcome, inspect(folder)};
+    TemporaryRenders::cleanUp(exportsUnder(temporary), std::chrono::seconds(0));
+    Outcome after = inspect(folder);
+    after.renders = rendersIn(exportsUnder(temporary));
+    return {outcome, after};
 }
 
 int killExport(const QStringList& args)
@@ -140,15 +165,19 @@ int killExport(const QStringList& args)
     int splitAfterCleanUp = 0;
     int partialAfterCleanUp = 0;
     int hiddenAfterCleanUp = 0;
+    int renders = 0;
+    int rendersAfterCleanUp = 0;
     for (int run = 1; run <= runs; ++run) {
         const QString folder = QDir(out).filePath(QStringLiteral("run-%1").arg(run));
+        const QString temporary = QDir(out).filePath(QStringLiteral("tmp-%1").arg(run));
         QDir(folder).removeRecursively();
+        QDir(temporary).removeRecursively();
         QStringList exportArgs{pictures ? QStringLiteral("pictures-export") : QStringLiteral("folder-export"),
                                QStringLiteral("--out"), folder, QStringLiteral("--copies"), QString::number(copies),
                                QStringLiteral("--long-edge"), longEdge};
         if (args.contains(QStringLiteral("--png")))
             exportArgs << QStringLiteral("--png");
-        const Run result = killOnce(folder, exportArgs + photos);
+        const Run result = killOnce(folder, temporary, exportArgs + photos);
         const Outcome& atKill = result.killed;
         const Outcome& after = result.afterCleanUp;
         // A Pictures batch is whole or absent; a folder export keeps what it finished.
@@ -160,23 +189,27 @@ int killExport(const QStringList& args)
         splitAfterCleanUp += split(after);
         partialAfterCleanUp += after.partial;
         hiddenAfterCleanUp += after.hidden;
-        std::printf("run %2d: %s, %d visible, %d partial, %d hidden%s; after clean-up %d visible, %d partial, "
-                    "%d hidden%s\n",
+        renders += atKill.renders;
+        rendersAfterCleanUp += after.renders;
+        std::printf("run %2d: %s, %d visible, %d partial, %d hidden, %d temporary renders%s; after clean-up %d "
+                    "visible, %d partial, %d hidden, %d temporary renders%s\n",
                     run, atKill.killed ? "killed at the first file" : "NOT killed (export ended first)",
-                    atKill.visible, atKill.partial, atKill.hidden, split(atKill) ? ", batch split" : "",
-                    after.visible, after.partial, after.hidden, split(after) ? ", batch split" : "");
+                    atKill.visible, atKill.partial, atKill.hidden, atKill.renders, split(atKill) ? ", batch split" : "",
+                    after.visible, after.partial, after.hidden, after.renders, split(after) ? ", batch split" : "");
         std::fflush(stdout);
     }
     std::printf("%s: %d runs, %d killed; at the kill: partial files %d (in %d runs)", pictures ? "pictures" : "folder",
                 runs, killed, partialFiles, runsWithPartialFiles);
     if (pictures)
         std::printf(", split batches %d", splitBatches);
-    std::printf("; after the clean-up: partial files %d, hidden files %d", partialAfterCleanUp, hiddenAfterCleanUp);
+    std::printf(", temporary renders %d", renders);
+    std::printf("; after the clean-up: partial files %d, hidden files %d, temporary renders %d", partialAfterCleanUp,
+                hiddenAfterCleanUp, rendersAfterCleanUp);
     if (pictures)
         std::printf(", split batches %d", splitAfterCleanUp);
     std::printf("\n");
     const bool sound = killed == runs && partialFiles == 0 && partialAfterCleanUp == 0 && hiddenAfterCleanUp == 0
-                       && splitAfterCleanUp == 0;
+                       && splitAfterCleanUp == 0 && rendersAfterCleanUp == 0;
     return sound ? 0 : 1;
 }
 

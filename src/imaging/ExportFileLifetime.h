@@ -22,8 +22,8 @@ public:
     // Deletes every file of `files` (failures ignored), then empties it.
     void clear();
 
-    // Removes from `folder` the regular files named "Tavelo-*.jpg" or
-    // "Tavelo-*.png" modified strictly before `now` - 86,400 s. Best effort.
+    // Removes from `folder` the renders (TemporaryRenders::isRenderName)
+    // modified strictly before `now` - 86,400 s. Best effort.
     static void sweep(const QString& folder, const QDateTime& now);
 
     // Lets the next creation in this process sweep again.

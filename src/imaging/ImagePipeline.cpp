@@ -13,7 +13,7 @@
 #include "imaging/PhotoPalette.h"
 #include "imaging/PoolLifetime.h"
 #include "platform/DurableFile.h"
-#include "platform/TemporaryFolder.h"
+#include "platform/TemporaryRenders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -147,20 +147,14 @@ std::optional<QString> logoFile(const FrameSettings& settings)
     return logo.visible ? logo.imageFile : std::nullopt;
 }
 
-QString newExportName(bool png)
-{
-    return QStringLiteral("Tavelo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8)
-           + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
-}
-
 // Writes `bytes` into the temporary "Exports" folder under a new name: to a
 // temporary file first, renamed into place only when complete.
 QString writeExport(QByteArrayView bytes, bool png)
 {
-    const auto folder = TemporaryFolder::exports();
+    const auto folder = TemporaryRenders::folder();
     if (!folder)
         throw FileSystemError(QDir::tempPath(), QStringLiteral("no private temporary folder"));
-    const QString path = QDir(*folder).filePath(newExportName(png));
+    const QString path = QDir(*folder).filePath(TemporaryRenders::newName(png));
     QString error;
     if (!DurableFile::replace(path, bytes, &error))
         throw FileSystemError(path, error);

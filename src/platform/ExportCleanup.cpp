@@ -3,6 +3,7 @@
 #include "platform/ExportFolder.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/Preferences.h"
+#include "platform/TemporaryRenders.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -63,6 +64,7 @@ QFuture<void> atStartup(std::chrono::seconds settled)
     folders.removeDuplicates();
     claimedDuringCleanup().clear();
     QFuture<QStringList> cleaned = QtConcurrent::run([folders, settled] {
+        TemporaryRenders::cleanUp(settled);
         QStringList clean;
         for (const QString& folder : folders) {
             if (ExportFolder::cleanUp(folder, settled))

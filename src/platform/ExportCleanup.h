@@ -18,7 +18,8 @@ QStringList remembered();
 
 // The start-up clean-up (ExportFolder::cleanUp) of the Pictures folder and
 // of every remembered folder, in the background; a folder is forgotten once
-// nothing of ours is left there. Call on the GUI thread.
+// nothing of ours is left there. Renders killed exports left in the
+// temporary folder go too (TemporaryRenders::cleanUp). Call on the GUI thread.
 QFuture<void> atStartup(std::chrono::seconds settled = std::chrono::seconds(30));
 
 } // namespace ExportCleanup

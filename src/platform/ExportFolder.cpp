@@ -2,6 +2,7 @@
 
 #include "platform/ExportTarget.h"
 #include "platform/FileSystemError.h"
+#include "platform/FolderLock.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +18,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +31,6 @@ const QByteArray ourPrefix = ".tavelo-export-";
 const QByteArray stagedSuffix = ".part";
 const QByteArray recordSuffix = ".batch";
 constexpr qint64 maxRecordBytes = 1 << 20;
-
-// A clean-up where the file system keeps no locks goes by age alone: no
-// staged file of a running export lives this long.
-constexpr std::chrono::hours unlockedAge{1};
 
 QString reason(int error)
 {
@@ -92,18 +87,6 @@ int moveWithoutReplacing(int folder, const char* from, const char* to)
     return errno == ENOENT ? ::renameat(folder, from, folder, to) : -1;
 }
 
-// The folder marked as in use by a running export for as long as the
-// descriptor is open; a clean-up waiting for it gives way at once, so the
-// wait is short. Without lock support the export goes ahead all the same.
-void holdShared(int folder)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (::flock(folder, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-            return;
-        QThread::msleep(50);
-    }
-}
-
 QList<QByteArray> entries(int folder)
 {
     QList<QByteArray> names;
@@ -139,7 +122,7 @@ ExportFolder::ExportFolder(const QString& path)
 {
     if (!folder_.valid())
         throw FileSystemError(path, reason(errno));
-    holdShared(folder_.get());
+    FolderLock::holdShared(folder_.get());
 }
 
 QString ExportFolder::path() const
@@ -286,11 +269,15 @@ bool ExportFolder::cleanUp(const QString& path, std::chrono::seconds settled)
     // A batch whose record is there was staged whole by a run that is gone
     // (it would hold the lock): it goes in at once, as the person asked.
     std::chrono::seconds recordAge{0};
-    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return false; // an export is writing there now
-        settled = std::max<std::chrono::seconds>(settled, unlockedAge);
+    switch (FolderLock::tryExclusive(folder.get())) {
+    case FolderLock::Exclusive::taken:
+        break;
+    case FolderLock::Exclusive::busy:
+        return false; // an export is writing there now
+    case FolderLock::Exclusive::unsupported:
+        settled = std::max<std::chrono::seconds>(settled, FolderLock::unlockedAge);
         recordAge = settled;
+        break;
     }
     ExportFolder tidy(std::move(folder), path);
     const int fd = tidy.folder_.get();
