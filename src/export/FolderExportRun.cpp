@@ -1,27 +1,36 @@
 #include "export/FolderExportRun.h"
 
 #include "core/FutureCallback.h"
-#include "core/Graphemes.h"
 #include "document/AppLanguage.h"
 #include "platform/ExportCleanup.h"
 #include "platform/ExportFolder.h"
+#include "export/PhotoInMessage.h"
 #include "export/PhotographyQuotes.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/PipelineError.h"
 
 #include <QDir>
+#include <QException>
 #include <QFile>
 #include <QFileInfo>
 #include <QUnhandledException>
 
 namespace {
 
-constexpr int longestNamedLength = 80;
-
 // The pipeline's temporary file lives only as long as the step that copies it.
 struct RemovedOnExit {
     QString path;
     ~RemovedOnExit() { QFile::remove(path); }
+};
+
+// The chosen folder refused the file: the folder is the cause, not the photo.
+class FolderWriteFailed : public QException {
+public:
+    explicit FolderWriteFailed(FileSystemError error) : error(std::move(error)) {}
+    void raise() const override { throw *this; }
+    FolderWriteFailed* clone() const override { return new FolderWriteFailed(*this); }
+
+    FileSystemError error;
 };
 
 // Renders one photo and writes it into the folder; runs on the pipeline.
@@ -34,7 +43,13 @@ QString exportOne(ImagePipeline& pipeline, const PhotoItem& photo, const ExportO
     // A photo that passes this check is written and counted.
     if (cancel.isCancelled())
         throw PipelineCancelled();
-    return folder.write(temporary.path, photo.name, options.png);
+    try {
+        return folder.write(temporary.path, photo.name, options.png);
+    } catch (const FileSystemError& error) {
+        if (error.path() == temporary.path)
+            throw; // the render could not be read back
+        throw FolderWriteFailed(error);
+    }
 }
 
 } // namespace
@@ -106,6 +121,8 @@ void FolderExportRun::exportNext()
             photoDone(done.result());
         } catch (const PipelineCancelled&) {
             endCancelled();
+        } catch (const FolderWriteFailed& failed) {
+            endFailed(folderFailure(failed.error));
         } catch (const PipelineError& error) {
             endFailed(failedText(batch_[files_.size()], int(files_.size()), error.errorDescription()));
         } catch (const FileSystemError& error) {
@@ -141,10 +158,20 @@ void FolderExportRun::endFailed(const QString& message)
 
 void FolderExportRun::publish(std::optional<QString> failure)
 {
-    // Every file is where the folder is now, also if it moved during the run.
+    // Every file is where the folder is now, also if it moved during the
+    // run; only those still there count.
     const QDir folder(folder_->path());
-    for (QString& file : files_)
-        file = folder.filePath(QFileInfo(file).fileName());
+    QStringList there;
+    for (const QString& file : std::as_const(files_)) {
+        const QString name = QFileInfo(file).fileName();
+        if (folder_->holds(name))
+            there << folder.filePath(name);
+    }
+    files_ = there;
+    if (files_.isEmpty() && (failure || folder_->isGone())) {
+        setError(failure.value_or(folderRemovedText(folder_->path())));
+        return stop();
+    }
     const QStringList files = files_;
     onFinished(this, pipeline_.run([files] { return ExportThumbnails::read(files, thumbnailPixel); }),
                [this, failure, folder](const QFuture<QList<Thumbnail>>& done) {
@@ -200,17 +227,45 @@ QString FolderExportRun::folderFailedText(const QString& reason)
 
 QString FolderExportRun::failedText(const PhotoItem& photo, int index, const QString& description)
 {
-    if (photo.name.isEmpty()) {
-        const QString n = QString::number(index + 1);
-        return AppLanguage::text(QStringLiteral("导出第 %1 张照片失败：").arg(n),
-                                 QStringLiteral("Export of photo %1 failed: ").arg(n),
-                                 QStringLiteral("Échec de l’export de la photo %1 : ").arg(n))
-               + description;
-    }
-    // Enough to recognise the photo; a name of any length must not flood the line.
-    const QString name = Graphemes::clipped(photo.name, longestNamedLength);
-    return AppLanguage::text(QStringLiteral("导出“%1”失败：").arg(name),
-                             QStringLiteral("Export of “%1” failed: ").arg(name),
-                             QStringLiteral("Échec de l’export de « %1 » : ").arg(name))
+    const QString named = PhotoInMessage::phrase(photo, index);
+    return AppLanguage::text(QStringLiteral("导出%1失败：").arg(named), QStringLiteral("Export of %1 failed: ").arg(named),
+                             QStringLiteral("Échec de l’export de %1 : ").arg(named))
            + description;
+}
+
+QString FolderExportRun::folderNotWritableText(const QString& folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    return AppLanguage::text(
+        QStringLiteral("Tavelo 无法写入文件夹“%1”。请检查文件夹权限，然后重新导出。").arg(shown),
+        QStringLiteral("Tavelo cannot write into the folder “%1”. Check the folder’s permissions, then export again.")
+            .arg(shown),
+        QStringLiteral("Tavelo ne peut pas écrire dans le dossier « %1 ». Vérifiez les droits du dossier, puis "
+                       "exportez de nouveau.")
+            .arg(shown));
+}
+
+QString FolderExportRun::folderRemovedText(const QString& folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    return AppLanguage::text(QStringLiteral("导出期间，文件夹“%1”已被删除。").arg(shown),
+                             QStringLiteral("The folder “%1” was removed during the export.").arg(shown),
+                             QStringLiteral("Le dossier « %1 » a été supprimé pendant l’export.").arg(shown));
+}
+
+QString FolderExportRun::folderWriteFailedText(const QString& folder, const QString& reason)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    return AppLanguage::text(QStringLiteral("无法写入文件夹“%1”（%2）。").arg(shown, reason),
+                             QStringLiteral("Could not write into the folder “%1” (%2).").arg(shown, reason),
+                             QStringLiteral("Impossible d’écrire dans le dossier « %1 » (%2).").arg(shown, reason));
+}
+
+QString FolderExportRun::folderFailure(const FileSystemError& error) const
+{
+    if (folder_->isGone())
+        return folderRemovedText(folder_->path());
+    if (error.isWriteRefused())
+        return folderNotWritableText(folder_->path());
+    return folderWriteFailedText(folder_->path(), error.reason());
 }

@@ -17,6 +17,7 @@
 #include <optional>
 
 class ExportFolder;
+class FileSystemError;
 class ImagePipeline;
 
 // One export of framed photos into a folder: each photo is rendered on the
@@ -66,6 +67,11 @@ public:
     static QString failedText(const PhotoItem& photo, int index, const QString& description);
     // The chosen folder could not be opened (gone, not a folder, no access).
     static QString folderFailedText(const QString& reason);
+    // The folder refused a file: no permission or a read-only disk; it was
+    // removed during the run; any other failure, with the system's reason.
+    static QString folderNotWritableText(const QString& folder);
+    static QString folderRemovedText(const QString& folder);
+    static QString folderWriteFailedText(const QString& folder, const QString& reason);
 
 signals:
     void workingChanged();
@@ -80,6 +86,7 @@ private:
     void endCancelled();
     void endFailed(const QString& message);
     void publish(std::optional<QString> failure);
+    QString folderFailure(const FileSystemError& error) const;
     void stop();
     void setError(std::optional<QString> error);
 

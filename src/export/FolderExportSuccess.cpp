@@ -1,12 +1,12 @@
 #include "export/FolderExportSuccess.h"
 
 #include "document/AppLanguage.h"
+#include "export/FolderReveal.h"
 #include "export/QuoteBlock.h"
 #include "export/RewardThumbnail.h"
 #include "export/SuccessBadge.h"
 #include "export/SuccessCelebration.h"
 #include "platform/Accessibility.h"
-#include "platform/FileRevealer.h"
 #include "ui/LanguageObserver.h"
 #include "ui/TaveloButton.h"
 #include "ui/Theme.h"
@@ -93,7 +93,7 @@ QLayout* FolderExportSuccess::buildButtons()
     reveal_->setSymbol(QStringLiteral("folder"));
     reveal_->setMinimumHeight(34);
     connect(reveal_, &QAbstractButton::clicked, this,
-            [this] { FileRevealer::reveal(result_.folder, result_.files); });
+            [this] { FolderReveal::show(this, result_.folder, result_.files); });
     done_ = new TaveloButton(this);
     done_->setObjectName(QStringLiteral("folder-export-done"));
     done_->setLook(TaveloButton::Look::prominent);

@@ -3,6 +3,7 @@
 #include "core/FutureCallback.h"
 #include "document/AppLanguage.h"
 #include "export/ExportReviewPolicy.h"
+#include "export/PhotoInMessage.h"
 #include "export/PhotographyQuotes.h"
 #include "imaging/ExportFileLifetime.h"
 #include "imaging/ImagePipeline.h"
@@ -139,7 +140,8 @@ void LibraryExportRun::renderNext()
         }
         if (cancel_.isCancelled())
             return fail(cancelledText());
-        fail(processingFailedText(failure(done).value_or(QString())));
+        const int index = int(files_.size());
+        fail(processingFailedText(batch_[index], index, failure(done).value_or(QString())));
     });
 }
 
@@ -206,11 +208,13 @@ QString LibraryExportRun::cancelledText()
                              "Export annulé. Aucune photo n’a été ajoutée.");
 }
 
-QString LibraryExportRun::processingFailedText(const QString& description)
+QString LibraryExportRun::processingFailedText(const PhotoItem& photo, int index, const QString& description)
 {
-    return AppLanguage::text("处理照片失败，本组尚未保存到图片文件夹：",
-                             "Could not process this batch. It has not been saved to Pictures: ",
-                             "Traitement de la série impossible. Rien n’a été enregistré dans Images : ")
+    const QString named = PhotoInMessage::phrase(photo, index);
+    return AppLanguage::text(
+               QStringLiteral("无法处理%1，本组尚未保存到图片文件夹：").arg(named),
+               QStringLiteral("Could not process %1. The batch has not been saved to Pictures: ").arg(named),
+               QStringLiteral("Traitement de %1 impossible. Rien n’a été enregistré dans Images : ").arg(named))
            + description;
 }
 

@@ -53,7 +53,9 @@ public:
     const std::optional<PhotographyQuote>& quote() const { return quote_; }
 
     static QString cancelledText();
-    static QString processingFailedText(const QString& description);
+    // A photo could not be rendered: it is named (PhotoInMessage), with the
+    // pipeline's `description`; 0-based `index` in the batch.
+    static QString processingFailedText(const PhotoItem& photo, int index, const QString& description);
     static QString libraryFailedText(const QString& description);
     static QString notAllowedText(const QString& folder);
 

@@ -1,7 +1,7 @@
 #include "export/ShareSheet.h"
 
 #include "document/AppLanguage.h"
-#include "platform/FileRevealer.h"
+#include "export/FolderReveal.h"
 #include "ui/TaveloButton.h"
 #include "ui/Typography.h"
 
@@ -49,7 +49,7 @@ ShareSheet::ShareSheet(const QStringList& files, QWidget* parent)
                           AppLanguage::text("在文件夹中显示", "Show in folder", "Afficher dans le dossier"), this);
     connect(reveal, &QAbstractButton::clicked, this, [this] {
         if (!files_.isEmpty())
-            FileRevealer::reveal(QFileInfo(files_.first()).absolutePath(), files_);
+            FolderReveal::show(this, QFileInfo(files_.first()).absolutePath(), files_);
     });
     auto* copy = action(QStringLiteral("share-copy"), QStringLiteral("square.and.arrow.up"),
                         AppLanguage::text("拷贝照片", "Copy photos", "Copier les photos"), this);

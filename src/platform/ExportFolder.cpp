@@ -37,6 +37,11 @@ QString reason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+FileSystemError failure(const QString& path, int error)
+{
+    return FileSystemError(path, reason(error), error);
+}
+
 QByteArray newName(const QByteArray& suffix)
 {
     QRandomGenerator* random = QRandomGenerator::system();
@@ -121,19 +126,33 @@ ExportFolder::ExportFolder(const QString& path)
     , openedPath_(path)
 {
     if (!folder_.valid())
-        throw FileSystemError(path, reason(errno));
+        throw failure(path, errno);
     FolderLock::holdShared(folder_.get());
 }
 
 QString ExportFolder::path() const
 {
-    // The descriptor follows the folder wherever it was moved.
+    // The descriptor follows the folder wherever it was moved; a folder
+    // that was removed is named where it was opened.
     char target[4096];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder_.get());
     const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
-    if (n <= 0 || target[0] != '/')
+    if (n <= 0 || target[0] != '/' || isGone())
         return openedPath_;
     return QFile::decodeName(QByteArray(target, n));
+}
+
+bool ExportFolder::isGone() const
+{
+    struct stat info {};
+    return ::fstat(folder_.get(), &info) == 0 && info.st_nlink == 0;
+}
+
+bool ExportFolder::holds(const QString& name) const
+{
+    struct stat info {};
+    return ::fstatat(folder_.get(), QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+           && S_ISREG(info.st_mode);
 }
 
 QString ExportFolder::pathOf(const QByteArray& name) const
@@ -152,7 +171,7 @@ QByteArray ExportFolder::stage(const QString& source) const
     int openError = 0;
     const std::optional<RegularFile> input = RegularFile::open(source, &openError);
     if (!input)
-        throw FileSystemError(source, reason(openError != 0 ? openError : EINVAL));
+        throw failure(source, openError != 0 ? openError : EINVAL);
     QByteArray name;
     FileDescriptor output;
     for (int attempt = 0; attempt < 16 && !output.valid(); ++attempt) {
@@ -162,14 +181,16 @@ QByteArray ExportFolder::stage(const QString& source) const
         if (!output.valid() && errno != EEXIST)
             break;
     }
-    if (!output.valid())
-        throw FileSystemError(path(), reason(errno));
+    if (!output.valid()) {
+        const int error = errno;
+        throw failure(path(), error);
+    }
     int error = copyAll(*input, output.get());
     if (!output.close() && error == 0)
         error = errno;
     if (error != 0) {
         remove(name);
-        throw FileSystemError(pathOf(name), reason(error));
+        throw failure(pathOf(name), error);
     }
     return name;
 }
@@ -181,11 +202,12 @@ QByteArray ExportFolder::publish(const QByteArray& staged, const QString& photoN
         const QByteArray name = QFile::encodeName(ExportTarget::candidate(photoName, png, n));
         if (moveWithoutReplacing(folder_.get(), staged.constData(), name.constData()) == 0)
             return name;
-        if (errno != EEXIST)
-            throw FileSystemError(pathOf(name), reason(errno));
+        if (errno != EEXIST) {
+            const int error = errno;
+            throw failure(pathOf(name), error);
+        }
     }
-    throw FileSystemError(pathOf(QFile::encodeName(ExportTarget::candidate(photoName, png, lastNumber))),
-                          reason(EEXIST));
+    throw failure(pathOf(QFile::encodeName(ExportTarget::candidate(photoName, png, lastNumber))), EEXIST);
 }
 
 QString ExportFolder::write(const QString& source, const QString& photoName, bool png) const
@@ -223,7 +245,7 @@ QByteArray ExportFolder::writeRecord(const QList<QByteArray>& staged, const QStr
     if (!written) {
         const int error = errno;
         remove(aside);
-        throw FileSystemError(pathOf(name), reason(error));
+        throw failure(pathOf(name), error);
     }
     ::fsync(folder_.get());
     return name;

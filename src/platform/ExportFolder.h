@@ -20,11 +20,17 @@
 // staged files alone.
 class ExportFolder {
 public:
-    // Throws FileSystemError when the folder cannot be opened.
+    // Throws FileSystemError when the folder cannot be opened. Every
+    // FileSystemError it throws carries the errno of the failure.
     explicit ExportFolder(const QString& path);
 
-    // Where the folder is now (it may have moved since it was opened).
+    // Where the folder is now (it may have moved since it was opened); where
+    // it was opened once it was removed.
     QString path() const;
+    // The folder was removed since it was opened: nothing can go in any more.
+    bool isGone() const;
+    // Whether the folder holds a regular file `name` (one plain name) now.
+    bool holds(const QString& name) const;
 
     // Writes `source` (a rendered export) into the folder under the first
     // free name for `photoName`, keeping the numbering of ExportTarget.

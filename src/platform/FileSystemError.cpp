@@ -1,7 +1,14 @@
 #include "platform/FileSystemError.h"
 
+#include <cerrno>
+
 const char* FileSystemError::what() const noexcept
 {
     what_ = (path_ + QStringLiteral(": ") + reason_).toUtf8();
     return what_.constData();
+}
+
+bool FileSystemError::isWriteRefused() const
+{
+    return code_ == EACCES || code_ == EPERM || code_ == EROFS;
 }

@@ -5,14 +5,22 @@
 #include <QString>
 
 // A folder or file could not be opened, created, copied or written. Carries
-// the path and the system's own reason; the message a person reads is put
-// in words by the layer that shows it (fileSystemErrorDescription).
+// the path, the system's own reason and, where known, its errno; the message
+// a person reads is put in words by the layer that shows it
+// (fileSystemErrorDescription).
 class FileSystemError : public QException {
 public:
-    FileSystemError(QString path, QString reason) : path_(std::move(path)), reason_(std::move(reason)) {}
+    FileSystemError(QString path, QString reason, int code = 0)
+        : path_(std::move(path)), reason_(std::move(reason)), code_(code)
+    {
+    }
 
     const QString& path() const { return path_; }
     const QString& reason() const { return reason_; }
+    // The errno of the failure; 0 when unknown.
+    int code() const { return code_; }
+    // Writing was refused: no permission, or a read-only file system.
+    bool isWriteRefused() const;
 
     // "path: reason", for logs.
     const char* what() const noexcept override;
@@ -22,5 +30,6 @@ public:
 private:
     QString path_;
     QString reason_;
+    int code_;
     mutable QByteArray what_;
 };

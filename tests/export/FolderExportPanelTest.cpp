@@ -18,6 +18,7 @@
 #include "export/PhotographyQuotes.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QSemaphore>
@@ -198,6 +199,7 @@ TEST_F(ExportPanel, ASuccessfulRunEndsOnTheCelebratingSheet)
     FileRevealer::setHandlerForTesting([&](const QString& folder, const QStringList& files) {
         revealedFolder = folder;
         revealedFiles = files;
+        return true;
     });
     const int successes = Haptics::successCount();
     QTemporaryDir target;
@@ -243,7 +245,7 @@ TEST_F(ExportPanel, APartialFailureShowsWhatWasWrittenWithoutCelebrating)
     restricted.waitForIdle();
     ::chmod(QFile::encodeName(target.path()).constData(), 0755);
 
-    EXPECT_TRUE(errorLine().startsWith(QStringLiteral("Export of “photo 3” failed: "))) << errorLine().toStdString();
+    EXPECT_EQ(errorLine(), FolderExportRun::folderNotWritableText(target.path()));
     FolderExportSuccess* sheet = panel->successSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("folder-export-count"))->text(),
@@ -252,6 +254,33 @@ TEST_F(ExportPanel, APartialFailureShowsWhatWasWrittenWithoutCelebrating)
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("folder-export-quote")), nullptr);
     EXPECT_FALSE(sheet->celebrate());
     EXPECT_EQ(Haptics::successCount(), successes) << "no success feedback";
+    sheet->close();
+}
+
+// "Show in folder" with no file manager answering tells where the files
+// are, and can copy that place.
+TEST_F(ExportPanel, ShowInFolderWithoutAFileManagerTellsWhereTheFilesAre)
+{
+    open(2, pipeline);
+    FileRevealer::setHandlerForTesting([](const QString&, const QStringList&) { return false; });
+    QTemporaryDir target;
+    ASSERT_TRUE(exportTo(target));
+    FolderExportSuccess* sheet = panel->successSheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->findChild<TaveloButton*>(QStringLiteral("folder-export-reveal")), Qt::LeftButton);
+
+    auto* alert = sheet->findChild<QDialog*>(QStringLiteral("reveal-unanswered"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return alert->isVisible(); }));
+    QStringList texts;
+    for (const QLabel* label : alert->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("No file manager answered")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Your photos are in the folder “%1”.").arg(target.path())));
+    QTest::mouseClick(alert->findChild<TaveloButton*>(QStringLiteral("reveal-copy-location")), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), target.path());
+    EXPECT_TRUE(waitUntil([&] { return !sheet->findChild<QDialog*>(QStringLiteral("reveal-unanswered")); }));
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays open";
     sheet->close();
 }
 

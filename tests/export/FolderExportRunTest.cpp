@@ -237,8 +237,10 @@ TEST_F(FolderExport, AFolderThatTurnsReadOnlyAfterTwoPhotosEndsThePartialRun)
     restricted.waitForIdle();
     ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
 
-    ASSERT_TRUE(run.error());
-    EXPECT_TRUE(run.error()->startsWith(QStringLiteral("Export of “photo 3” failed: "))) << run.error()->toStdString();
+    // The folder is the cause, not the photo in hand.
+    EXPECT_EQ(run.error(), QStringLiteral("Tavelo cannot write into the folder “%1”. Check the folder’s permissions, "
+                                          "then export again.")
+                               .arg(folder.path()));
     EXPECT_EQ(folderFiles(folder), (QStringList{"photo 1-framed.jpg", "photo 2-framed.jpg"}));
     ASSERT_EQ(finished.count(), 1);
     const auto result = finished.at(0).at(0).value<FolderExportRun::Result>();
@@ -246,6 +248,48 @@ TEST_F(FolderExport, AFolderThatTurnsReadOnlyAfterTwoPhotosEndsThePartialRun)
     EXPECT_EQ(result.total, 5);
     EXPECT_EQ(result.failure, run.error());
     EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+// A folder removed during the run takes the files written so far with it:
+// the folder is named as the cause and no file is counted.
+TEST_F(FolderExport, AFolderRemovedDuringTheRunIsNamedAndCountsNothing)
+{
+    QTemporaryDir parent;
+    const QString chosen = parent.filePath(QStringLiteral("chosen"));
+    ASSERT_TRUE(QDir().mkdir(chosen));
+    FolderExportRun run(pipeline);
+    QSignalSpy finished(&run, &FolderExportRun::finished);
+    QObject::connect(&run, &FolderExportRun::progressChanged, [&] {
+        if (run.progress() == 2)
+            ASSERT_TRUE(QDir(chosen).removeRecursively());
+    });
+    ASSERT_TRUE(run.start(chosen, photos(5), smallJpeg()));
+    ASSERT_TRUE(finish(run));
+    pipeline.waitForIdle();
+
+    EXPECT_EQ(run.error(), QStringLiteral("The folder “%1” was removed during the export.").arg(chosen));
+    EXPECT_EQ(finished.count(), 0) << "no sheet counting files that are gone";
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+    EXPECT_FALSE(ExportCleanup::remembered().contains(chosen));
+}
+
+// Files taken away during the run are not counted either.
+TEST_F(FolderExport, OnlyTheFilesStillInTheFolderAreCounted)
+{
+    FolderExportRun run(pipeline);
+    QSignalSpy finished(&run, &FolderExportRun::finished);
+    QObject::connect(&run, &FolderExportRun::progressChanged, [&] {
+        if (run.progress() == 2)
+            ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("photo 1-framed.jpg"))));
+    });
+    ASSERT_TRUE(run.start(folder.path(), photos(3), smallJpeg()));
+    ASSERT_TRUE(finish(run));
+    ASSERT_EQ(finished.count(), 1);
+    const auto result = finished.at(0).at(0).value<FolderExportRun::Result>();
+    EXPECT_EQ(result.files, (QStringList{folder.filePath(QStringLiteral("photo 2-framed.jpg")),
+                                         folder.filePath(QStringLiteral("photo 3-framed.jpg"))}));
+    EXPECT_EQ(result.total, 3);
 }
 
 // No photo is to blame when the folder itself cannot be opened.

@@ -97,8 +97,9 @@ TEST_F(LibraryExport, AFailureOnThePhotoThreeOfFiveLeavesNoFile)
     ASSERT_TRUE(run.start(batch, options));
     ASSERT_TRUE(finish(run));
 
-    EXPECT_EQ(run.error(),
-              LibraryExportRun::processingFailedText(PipelineError(PipelineError::unreadable).errorDescription()));
+    // The message names the photo that stopped the batch.
+    EXPECT_EQ(run.error(), QStringLiteral("Could not process “photo 3”. The batch has not been saved to Pictures: ")
+                               + PipelineError(PipelineError::unreadable).errorDescription());
     EXPECT_FALSE(run.saved());
     EXPECT_TRUE(run.files().isEmpty());
     EXPECT_TRUE(libraryFiles().isEmpty());
