@@ -5,10 +5,11 @@
 // process (the session is written on the way out, as on every quit), the
 // peak memory of that process, and what became of the session.
 //
-//   hostile-session PHOTO [--mb 56] [--photos 50] [--one-text] [--runs 3]
+//   hostile-session PHOTO [--mb 56] [--photos 50] [--one-text] [--styles N] [--runs 3]
 //
 // The texts are spread over every caption of every photo, or with
-// --one-text all go into the first photo's title.
+// --one-text all go into the first photo's title. --styles adds N saved
+// styles (a session that stays under the size limit by count, not length).
 #include "BenchArgs.h"
 #include "BenchCommand.h"
 
@@ -54,8 +55,10 @@ QByteArray filler(qint64 bytes)
 }
 
 // Writes the session: `photos` copies of `photo` whose caption texts (or,
-// with `oneText`, the first title alone) hold `totalBytes` in all.
-bool writeLibrary(const QString& library, const QString& photo, int photos, qint64 totalBytes, bool oneText)
+// with `oneText`, the first title alone) hold `totalBytes` in all, and
+// `styles` saved styles.
+bool writeLibrary(const QString& library, const QString& photo, int photos, qint64 totalBytes, bool oneText,
+                  int styles)
 {
     Session session;
     for (int i = 0; i < photos; ++i) {
@@ -76,6 +79,9 @@ bool writeLibrary(const QString& library, const QString& photo, int photos, qint
         session.photos.append(item);
     }
     session.selected = session.photos.value(0).id;
+    for (int i = 0; i < styles; ++i)
+        session.presets.append(SavedPreset{QUuid::createUuid(), QStringLiteral("style %1").arg(i + 1),
+                                           FrameSettings{}, std::nullopt});
     const std::optional<QByteArray> form = DocumentJson::encodeSession(session);
     if (!form)
         return false;
@@ -209,8 +215,10 @@ int hostileSession(const QStringList& args)
     const int count = BenchArgs::option(args, QStringLiteral("--photos"), QStringLiteral("50")).toInt();
     const int runs = BenchArgs::option(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt();
     const bool oneText = args.contains(QStringLiteral("--one-text"));
-    if (photos.size() != 1 || mb <= 0 || count < 1 || count > EditorModel::maxPhotos || runs < 1) {
-        std::fprintf(stderr, "hostile-session: one PHOTO, --mb > 0, 1 <= --photos <= 50, --runs >= 1\n");
+    const int styles = BenchArgs::option(args, QStringLiteral("--styles"), QStringLiteral("0")).toInt();
+    if (photos.size() != 1 || mb <= 0 || count < 1 || count > EditorModel::maxPhotos || runs < 1 || styles < 0) {
+        std::fprintf(stderr,
+                     "hostile-session: one PHOTO, --mb > 0, 1 <= --photos <= 50, --styles >= 0, --runs >= 1\n");
         return 2;
     }
     QList<double> untilShown, inWindow, untilEnd, peak;
@@ -220,7 +228,7 @@ int hostileSession(const QStringList& args)
         const QString data = home.filePath(QStringLiteral("data"));
         const QString library = QDir(data).filePath(QStringLiteral("TaveloMac"));
         QDir().mkpath(library);
-        if (!writeLibrary(library, photos.first(), count, qint64(mb * 1024 * 1024), oneText)) {
+        if (!writeLibrary(library, photos.first(), count, qint64(mb * 1024 * 1024), oneText, styles)) {
             std::fprintf(stderr, "hostile-session: cannot write the library\n");
             return 1;
         }
@@ -253,7 +261,8 @@ int hostileSession(const QStringList& args)
 }
 
 BenchCommandRegistration hostileSessionCommand(
-    {"hostile-session", "hostile-session PHOTO [--mb 56] [--photos 50] [--one-text] [--runs 3]", hostileSession});
+    {"hostile-session", "hostile-session PHOTO [--mb 56] [--photos 50] [--one-text] [--styles N] [--runs 3]",
+     hostileSession});
 BenchCommandRegistration openSessionCommand(
     {"hostile-session-open", "hostile-session-open (the window hostile-session measures; XDG_DATA_HOME set)",
      openSession});
