@@ -56,7 +56,10 @@ TEST(FileRevealer, TellsTheCallerWhenNothingOpensTheFolder)
         if (c.opener) {
             QFile script(bin.filePath(QStringLiteral("xdg-open")));
             ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\necho \"$@\" > '" + QFile::encodeName(asked) + "'\n" + c.opener + "\n");
+            // Written aside and moved into place, so the test never reads it half written.
+            const QByteArray target = QFile::encodeName(asked);
+            script.write("#!/bin/sh\necho \"$@\" > '" + target + ".part' && /bin/mv '" + target + ".part' '" + target
+                         + "'\n" + c.opener + "\n");
             script.close();
             ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
