@@ -110,7 +110,7 @@ int folderExport(const QStringList& args)
     }
     ExportOptions options;
     options.longEdge = parser.value(QStringLiteral("long-edge")).toInt();
-    options.png = parser.isSet(QStringLiteral("png"));
+    options.format = parser.isSet(QStringLiteral("png")) ? ExportFormat::png : ExportFormat::jpeg;
 
     const BenchBatch batch(photos, copies);
     const QList<PhotoItem>& items = batch.items();

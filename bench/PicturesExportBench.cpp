@@ -35,7 +35,7 @@ int picturesExport(const QStringList& args)
     }
     ExportOptions options;
     options.longEdge = parser.value(QStringLiteral("long-edge")).toInt();
-    options.png = parser.isSet(QStringLiteral("png"));
+    options.format = parser.isSet(QStringLiteral("png")) ? ExportFormat::png : ExportFormat::jpeg;
 
     const BenchBatch batch(photos, copies);
     PhotoLibrary::setFolderForTesting(parser.value(QStringLiteral("out")));

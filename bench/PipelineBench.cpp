@@ -172,7 +172,7 @@ int exportBatch(const QStringList& args)
     ExportOptions options;
     options.fullResolution = args.contains(QStringLiteral("--full"));
     options.longEdge = option(args, QStringLiteral("--long-edge"), QStringLiteral("4096")).toInt();
-    options.png = args.contains(QStringLiteral("--png"));
+    options.format = args.contains(QStringLiteral("--png")) ? ExportFormat::png : ExportFormat::jpeg;
     options.maxMB = option(args, QStringLiteral("--max-mb"), QStringLiteral("0")).toDouble();
     QDir().mkpath(out);
 

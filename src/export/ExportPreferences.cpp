@@ -9,7 +9,7 @@ ExportPreferences ExportPreferences::load()
     const Preferences& prefs = Preferences::shared();
     ExportPreferences s;
     s.resolution = validResolution(prefs.integer(PreferenceKey::exportResolution, 4096));
-    s.png = prefs.boolean(PreferenceKey::exportPNG, false);
+    s.format = ExportFormats::fromStoredPngFlag(prefs.boolean(PreferenceKey::exportPNG, false));
     s.maxMB = validMaxMB(prefs.real(PreferenceKey::exportMaxMB, 0));
     return s;
 }
@@ -29,9 +29,9 @@ void ExportPreferences::storeResolution(int resolution)
     Preferences::shared().setValue(PreferenceKey::exportResolution, resolution);
 }
 
-void ExportPreferences::storePNG(bool png)
+void ExportPreferences::storeFormat(ExportFormat format)
 {
-    Preferences::shared().setValue(PreferenceKey::exportPNG, png);
+    Preferences::shared().setValue(PreferenceKey::exportPNG, ExportFormats::storedPngFlag(format));
 }
 
 void ExportPreferences::storeMaxMB(double maxMB)
@@ -44,7 +44,7 @@ ExportOptions ExportPreferences::options() const
     ExportOptions o;
     o.fullResolution = resolution == 0;
     o.longEdge = resolution == 0 ? 1080 : resolution;
-    o.png = png;
-    o.maxMB = png ? 0 : maxMB;
+    o.format = format;
+    o.maxMB = ExportFormats::spec(format).takesSizeLimit ? maxMB : 0;
     return o;
 }

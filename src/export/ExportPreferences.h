@@ -13,7 +13,7 @@ struct ExportPreferences {
     static constexpr double largestLimit = 1000; // MB; above it a limit means nothing
 
     int resolution = 4096; // 1080 short edge, 4096 long edge, 0 original size
-    bool png = false;
+    ExportFormat format = ExportFormat::jpeg;
     double maxMB = 0; // JPEG limit; 0 = none
 
     // The stored values: an unknown size reads as 4096; a limit that is
@@ -23,7 +23,7 @@ struct ExportPreferences {
     static double validMaxMB(double stored);
 
     static void storeResolution(int resolution);
-    static void storePNG(bool png);
+    static void storeFormat(ExportFormat format);
     static void storeMaxMB(double maxMB);
 
     // The one request of a run: 0 renders at the photo's own size; PNG has no

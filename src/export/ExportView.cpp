@@ -203,10 +203,10 @@ QWidget* ExportSheet::buildSettings()
     formatLabel_ = text(Typography::TextStyle::subheadline, Theme::inkSecondary, settingsBody_);
     format_ = new SegmentedPicker(settingsBody_);
     format_->setObjectName(QStringLiteral("export-format"));
-    format_->setSegments({QStringLiteral("jpeg"), QStringLiteral("png")}, {QStringLiteral("JPEG"), QStringLiteral("PNG")});
-    format_->setCurrentTag(QStringLiteral("jpeg"));
+    format_->setSegments(ExportFormats::tags(), ExportFormats::titles());
+    format_->setCurrentTag(ExportFormats::tag(exportFormat_));
     connect(format_, &SegmentedPicker::activated, this, [this](const QString& tag) {
-        png_ = tag == u"png";
+        exportFormat_ = ExportFormats::fromTag(tag).value_or(ExportFormat::jpeg);
         refresh();
     });
     limitLabel_ = text(Typography::TextStyle::subheadline, Theme::inkSecondary, settingsBody_);
@@ -245,8 +245,8 @@ ExportOptions ExportSheet::options() const
     ExportOptions o;
     o.fullResolution = resolution_ == 0;
     o.longEdge = resolution_;
-    o.png = png_;
-    o.maxMB = png_ ? 0 : maxMB_;
+    o.format = exportFormat_;
+    o.maxMB = ExportFormats::spec(exportFormat_).takesSizeLimit ? maxMB_ : 0;
     return o;
 }
 
@@ -322,8 +322,8 @@ void ExportSheet::refresh()
                                .arg(run_.total()));
     done_->setEnabled(!working);
     settingsSection_->setEnabled(!working);
-    limitLabel_->setVisible(!png_);
-    limit_->setVisible(!png_);
+    limitLabel_->setVisible(ExportFormats::spec(exportFormat_).takesSizeLimit);
+    limit_->setVisible(ExportFormats::spec(exportFormat_).takesSizeLimit);
     error_->setVisible(run_.error().has_value());
     error_->setText(run_.error().value_or(QString()));
     scheduleFit();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ExportFormat.h"
 #include "export/LibraryExportRun.h"
 #include "ui/TaveloDialog.h"
 
@@ -61,7 +62,7 @@ private:
     EditorModel& model_;
     LibraryExportRun run_;
     int resolution_ = startingResolution;
-    bool png_ = false;
+    ExportFormat exportFormat_ = ExportFormat::jpeg;
     double maxMB_ = 0;
 
     QStackedWidget* pages_;

@@ -1,5 +1,6 @@
 #include "export/FolderExportPanel.h"
 
+#include "core/ExportFormat.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "export/ExportView.h"
@@ -170,9 +171,10 @@ QWidget* FolderExportPanel::buildOptions()
     format_ = new SegmentedPicker(grid);
     format_->setObjectName(QStringLiteral("export-format"));
     format_->setFont(Typography::font(Typography::TextStyle::subheadline));
-    format_->setSegments({QStringLiteral("jpeg"), QStringLiteral("png")}, {QStringLiteral("JPEG"), QStringLiteral("PNG")});
-    connect(format_, &SegmentedPicker::activated, this,
-            [](const QString& tag) { ExportPreferences::storePNG(tag == u"png"); });
+    format_->setSegments(ExportFormats::tags(), ExportFormats::titles());
+    connect(format_, &SegmentedPicker::activated, this, [](const QString& tag) {
+        ExportPreferences::storeFormat(ExportFormats::fromTag(tag).value_or(ExportFormat::jpeg));
+    });
 
     limit_ = picker(QStringLiteral("export-limit"), grid);
     connect(limit_, &QComboBox::activated, this,
@@ -298,9 +300,9 @@ void FolderExportPanel::refreshSettings()
         const QSignalBlocker blocker(size_);
         size_->setCurrentIndex(size_->findData(settings.resolution));
     }
-    format_->setCurrentTag(settings.png ? QStringLiteral("png") : QStringLiteral("jpeg"));
-    limitLabel_->setVisible(!settings.png);
-    limit_->setVisible(!settings.png);
+    format_->setCurrentTag(ExportFormats::tag(settings.format));
+    limitLabel_->setVisible(ExportFormats::spec(settings.format).takesSizeLimit);
+    limit_->setVisible(ExportFormats::spec(settings.format).takesSizeLimit);
     {
         // A limit stored outside the choices shows as its own row.
         const QSignalBlocker blocker(limit_);

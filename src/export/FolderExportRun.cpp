@@ -44,7 +44,7 @@ QString exportOne(ImagePipeline& pipeline, const PhotoItem& photo, const ExportO
     if (cancel.isCancelled())
         throw PipelineCancelled();
     try {
-        return folder.write(temporary.path, photo.name, options.png);
+        return folder.write(temporary.path, photo.name, options.format);
     } catch (const FileSystemError& error) {
         if (error.path() == temporary.path)
             throw; // the render could not be read back

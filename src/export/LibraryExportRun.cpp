@@ -152,9 +152,10 @@ void LibraryExportRun::addToLibrary()
     QStringList names;
     for (const PhotoItem& photo : batch_)
         names << photo.name;
-    const bool png = options_.png;
+    const ExportFormat format = options_.format;
     const QStringList files = files_;
-    const QFuture<QStringList> added = pipeline_.run([files, names, png] { return PhotoLibrary::add(files, names, png); });
+    const QFuture<QStringList> added =
+        pipeline_.run([files, names, format] { return PhotoLibrary::add(files, names, format); });
     onFinished(this, added, [this](const QFuture<QStringList>& done) {
         const std::optional<QString> problem = failure(done);
         if (!problem) {

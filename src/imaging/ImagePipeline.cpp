@@ -149,12 +149,12 @@ std::optional<QString> logoFile(const FrameSettings& settings)
 
 // Writes `bytes` into the temporary "Exports" folder under a new name: to a
 // temporary file first, renamed into place only when complete.
-QString writeExport(QByteArrayView bytes, bool png)
+QString writeExport(QByteArrayView bytes, ExportFormat format)
 {
     const auto folder = TemporaryRenders::folder();
     if (!folder)
         throw FileSystemError(QDir::tempPath(), QStringLiteral("no private temporary folder"));
-    const QString path = QDir(*folder).filePath(TemporaryRenders::newName(png));
+    const QString path = QDir(*folder).filePath(TemporaryRenders::newName(format));
     QString error;
     if (!DurableFile::replace(path, bytes, &error))
         throw FileSystemError(path, error);
@@ -561,9 +561,9 @@ QString ImagePipeline::exportPhotoNow(const PhotoItem& stored, const ExportOptio
     }
     state_->checkpoint(ExportCheckpoint::rendered, cancel);
 
-    if (options.png)
-        return writeExport(state_->encoder.png(image), true);
+    if (options.format == ExportFormat::png)
+        return writeExport(state_->encoder.png(image), options.format);
     const QByteArrayView jpeg = state_->encoder.jpeg(
         image, options.maxMB, [&] { state_->checkpoint(ExportCheckpoint::searchRound, cancel); });
-    return writeExport(jpeg, false);
+    return writeExport(jpeg, options.format);
 }

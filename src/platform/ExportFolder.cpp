@@ -31,6 +31,8 @@ const QByteArray ourPrefix = ".tavelo-export-";
 const QByteArray stagedSuffix = ".part";
 const QByteArray recordSuffix = ".batch";
 constexpr qint64 maxRecordBytes = 1 << 20;
+// A batch record's format field (ExportFormats::storedPngFlag).
+const QString recordFormatKey = QStringLiteral("png");
 
 QString reason(int error)
 {
@@ -196,10 +198,10 @@ QByteArray ExportFolder::stage(const QString& source) const
 }
 
 // Gives the staged file the first free name for the photo; that name.
-QByteArray ExportFolder::publish(const QByteArray& staged, const QString& photoName, bool png) const
+QByteArray ExportFolder::publish(const QByteArray& staged, const QString& photoName, ExportFormat format) const
 {
     for (int n = 1; n <= lastNumber; ++n) {
-        const QByteArray name = QFile::encodeName(ExportTarget::candidate(photoName, png, n));
+        const QByteArray name = QFile::encodeName(ExportTarget::candidate(photoName, format, n));
         if (moveWithoutReplacing(folder_.get(), staged.constData(), name.constData()) == 0)
             return name;
         if (errno != EEXIST) {
@@ -207,17 +209,17 @@ QByteArray ExportFolder::publish(const QByteArray& staged, const QString& photoN
             throw failure(pathOf(name), error);
         }
     }
-    throw failure(pathOf(QFile::encodeName(ExportTarget::candidate(photoName, png, lastNumber))), EEXIST);
+    throw failure(pathOf(QFile::encodeName(ExportTarget::candidate(photoName, format, lastNumber))), EEXIST);
 }
 
-QString ExportFolder::write(const QString& source, const QString& photoName, bool png) const
+QString ExportFolder::write(const QString& source, const QString& photoName, ExportFormat format) const
 {
     const QByteArray staged = stage(source);
     if (stagedHook_)
         stagedHook_();
     QByteArray name;
     try {
-        name = publish(staged, photoName, png);
+        name = publish(staged, photoName, format);
     } catch (...) {
         remove(staged);
         throw;
@@ -230,12 +232,13 @@ QString ExportFolder::write(const QString& source, const QString& photoName, boo
 // The batch's record: which staged file becomes which photo's file. It
 // appears whole (written aside, then renamed), and once it is there the
 // batch goes in even if this process dies. Its name.
-QByteArray ExportFolder::writeRecord(const QList<QByteArray>& staged, const QStringList& photoNames, bool png) const
+QByteArray ExportFolder::writeRecord(const QList<QByteArray>& staged, const QStringList& photoNames,
+                                     ExportFormat format) const
 {
     QJsonArray files;
     for (qsizetype i = 0; i < staged.size(); ++i)
         files.append(QJsonObject{{"staged", QString::fromLatin1(staged[i])}, {"name", photoNames.value(i)}});
-    const QByteArray bytes = QJsonDocument(QJsonObject{{"png", png}, {"files", files}}).toJson();
+    const QByteArray bytes = QJsonDocument(QJsonObject{{recordFormatKey, ExportFormats::storedPngFlag(format)}, {"files", files}}).toJson();
     const QByteArray name = newName(recordSuffix);
     const QByteArray aside = name + stagedSuffix;
     FileDescriptor output(
@@ -251,7 +254,8 @@ QByteArray ExportFolder::writeRecord(const QList<QByteArray>& staged, const QStr
     return name;
 }
 
-QStringList ExportFolder::writeBatch(const QStringList& sources, const QStringList& photoNames, bool png) const
+QStringList ExportFolder::writeBatch(const QStringList& sources, const QStringList& photoNames,
+                                     ExportFormat format) const
 {
     QList<QByteArray> staged;
     QStringList written;
@@ -259,11 +263,11 @@ QStringList ExportFolder::writeBatch(const QStringList& sources, const QStringLi
     try {
         for (const QString& source : sources)
             staged << stage(source);
-        record = writeRecord(staged, photoNames, png);
+        record = writeRecord(staged, photoNames, format);
         if (stagedHook_)
             stagedHook_();
         for (qsizetype i = 0; i < staged.size(); ++i)
-            written << QFile::decodeName(publish(staged[i], photoNames.value(i), png));
+            written << QFile::decodeName(publish(staged[i], photoNames.value(i), format));
     } catch (...) {
         // Nothing of the batch stays: what went in goes, then the record.
         for (const QString& name : written)
@@ -311,13 +315,13 @@ bool ExportFolder::cleanUp(const QString& path, std::chrono::seconds settled)
         const QJsonObject record = file && file->size() <= maxRecordBytes
                                        ? QJsonDocument::fromJson(file->readAll()).object()
                                        : QJsonObject();
-        const bool png = record.value(QStringLiteral("png")).toBool();
+        const ExportFormat format = ExportFormats::fromStoredPngFlag(record.value(recordFormatKey).toBool());
         for (const QJsonValue& entry : record.value(QStringLiteral("files")).toArray()) {
             const QByteArray staged = entry.toObject().value(QStringLiteral("staged")).toString().toLatin1();
             if (!isOurs(staged) || !staged.endsWith(stagedSuffix) || !isTakeable(fd, staged, std::chrono::seconds(0)))
                 continue;
             try {
-                tidy.publish(staged, entry.toObject().value(QStringLiteral("name")).toString(), png);
+                tidy.publish(staged, entry.toObject().value(QStringLiteral("name")).toString(), format);
             } catch (const FileSystemError&) {
                 // Left staged: removed below with the rest.
             }

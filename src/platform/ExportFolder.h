@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ExportFormat.h"
 #include "platform/FileDescriptor.h"
 
 #include <QString>
@@ -35,14 +36,14 @@ public:
     // Writes `source` (a rendered export) into the folder under the first
     // free name for `photoName`, keeping the numbering of ExportTarget.
     // Returns the new file's path; throws FileSystemError, leaving nothing.
-    QString write(const QString& source, const QString& photoName, bool png) const;
+    QString write(const QString& source, const QString& photoName, ExportFormat format) const;
 
     // Writes the whole batch, all or nothing: every file is staged first and
     // a record of the batch is written before any is moved in, so a process
     // that dies while moving them in leaves a batch that the next clean-up
     // finishes. Returns the new files' paths in order; throws
     // FileSystemError, leaving nothing.
-    QStringList writeBatch(const QStringList& sources, const QStringList& photoNames, bool png) const;
+    QStringList writeBatch(const QStringList& sources, const QStringList& photoNames, ExportFormat format) const;
 
     // What killed exports left in the folder at `path`: a batch that was
     // being moved in is finished, every other staged file of ours is
@@ -58,8 +59,9 @@ public:
 private:
     ExportFolder(FileDescriptor folder, QString path) : folder_(std::move(folder)), openedPath_(std::move(path)) {}
     QByteArray stage(const QString& source) const;
-    QByteArray publish(const QByteArray& staged, const QString& photoName, bool png) const;
-    QByteArray writeRecord(const QList<QByteArray>& staged, const QStringList& photoNames, bool png) const;
+    QByteArray publish(const QByteArray& staged, const QString& photoName, ExportFormat format) const;
+    QByteArray writeRecord(const QList<QByteArray>& staged, const QStringList& photoNames,
+                           ExportFormat format) const;
     void remove(const QByteArray& name) const;
     QString pathOf(const QByteArray& name) const;
 

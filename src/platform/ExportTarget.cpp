@@ -59,12 +59,12 @@ QString baseName(const QString& photoName)
     return name;
 }
 
-QString candidate(const QString& photoName, bool png, int n)
+QString candidate(const QString& photoName, ExportFormat format, int n)
 {
     QString name = baseName(photoName) + QStringLiteral("-framed");
     if (n >= 2)
         name += u'-' + QString::number(n);
-    return name + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+    return name + ExportFormats::suffix(format);
 }
 
 } // namespace ExportTarget

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ExportFormat.h"
+
 #include <QString>
 
 // The name of one framed photo in the folder the user chose, made from the
@@ -15,7 +17,7 @@ inline constexpr int maxStemBytes = 200;  // UTF-8 bytes before "-framed…", in
 // leading "." (a hidden file) gets "_" in front.
 QString baseName(const QString& photoName);
 
-// baseName + "-framed", then "-n" from n = 2, then ".jpg" or ".png".
-QString candidate(const QString& photoName, bool png, int n);
+// baseName + "-framed", then "-n" from n = 2, then the format's suffix.
+QString candidate(const QString& photoName, ExportFormat format, int n);
 
 } // namespace ExportTarget

@@ -41,9 +41,9 @@ Authorization requestAuthorization()
     return writable ? Authorization::authorized : Authorization::denied;
 }
 
-QStringList add(const QStringList& files, const QStringList& names, bool png)
+QStringList add(const QStringList& files, const QStringList& names, ExportFormat format)
 {
-    return ExportFolder(folder()).writeBatch(files, names, png);
+    return ExportFolder(folder()).writeBatch(files, names, format);
 }
 
 void setFolderForTesting(const QString& path)

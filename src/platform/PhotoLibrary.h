@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ExportFormat.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +23,7 @@ Authorization requestAuthorization();
 // nothing, also when the process dies meanwhile (ExportFolder::writeBatch):
 // on a failure nothing of the batch is left and FileSystemError is thrown.
 // Returns the new files' paths, in order.
-QStringList add(const QStringList& files, const QStringList& names, bool png);
+QStringList add(const QStringList& files, const QStringList& names, ExportFormat format);
 
 // Tests point the library at a folder of their own; empty restores Pictures.
 void setFolderForTesting(const QString& path);

@@ -1,5 +1,6 @@
 #include "platform/TemporaryRenders.h"
 
+#include "core/ExportFormat.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FolderLock.h"
 #include "platform/TemporaryFolder.h"
@@ -25,8 +26,9 @@ FileDescriptor openFolder(const QString& path)
 
 bool isFinishedRenderName(const QString& name)
 {
-    return name.startsWith(prefix) && name.size() > prefix.size()
-           && (name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".png")));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return name.startsWith(prefix) && dot >= prefix.size()
+           && ExportFormats::fromExtension(QStringView(name).mid(dot + 1)).has_value();
 }
 
 // Whether `held` is the folder now at `path` (not one removed since).
@@ -58,10 +60,10 @@ std::optional<QString> folder()
     return path;
 }
 
-QString newName(bool png)
+QString newName(ExportFormat format)
 {
     return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8)
-           + (png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+           + ExportFormats::suffix(format);
 }
 
 bool isRenderName(const QString& name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ExportFormat.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -22,7 +24,7 @@ inline constexpr std::chrono::hours abandonedAfter{24};
 std::optional<QString> folder();
 
 // A new render's name: "Tavelo-", 8 hexadecimal digits, ".jpg" or ".png".
-QString newName(bool png);
+QString newName(ExportFormat format);
 
 // A render's name, or that of the temporary file a render is written
 // through (DurableFile's "." + name + "." + random part + ".tmp").

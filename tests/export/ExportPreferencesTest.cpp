@@ -20,7 +20,7 @@ TEST_F(ExportPreferencesTest, FirstLaunchIs4096JpegWithoutLimit)
 {
     const ExportPreferences s = ExportPreferences::load();
     EXPECT_EQ(s.resolution, 4096);
-    EXPECT_FALSE(s.png);
+    EXPECT_EQ(s.format, ExportFormat::jpeg);
     EXPECT_EQ(s.maxMB, 0);
 }
 
@@ -51,6 +51,32 @@ TEST_F(ExportPreferencesTest, StoredValuesAreCheckedWhenRead)
     }
 }
 
+// The format is kept under its earlier key as a Boolean that is true for
+// PNG: a file an earlier version wrote keeps loading (as text when read back
+// from disk), and an earlier version reads what this one writes.
+TEST_F(ExportPreferencesTest, TheFormatIsStoredAsEarlierVersionsStoreIt)
+{
+    const QString key = QStringLiteral("macExportPNG");
+    const struct {
+        QVariant stored;
+        ExportFormat format;
+    } earlier[] = {
+        {QStringLiteral("true"), ExportFormat::png},
+        {QStringLiteral("false"), ExportFormat::jpeg},
+        {true, ExportFormat::png},
+        {false, ExportFormat::jpeg},
+        {QStringLiteral("PNG"), ExportFormat::jpeg}, // not a Boolean: the default
+    };
+    for (const auto& c : earlier) {
+        Preferences::shared().setValue(key, c.stored);
+        EXPECT_EQ(ExportPreferences::load().format, c.format) << c.stored.toString().toStdString();
+    }
+    for (const ExportFormat format : {ExportFormat::png, ExportFormat::jpeg}) {
+        ExportPreferences::storeFormat(format);
+        EXPECT_EQ(Preferences::shared().value(key), QVariant(format == ExportFormat::png));
+    }
+}
+
 TEST_F(ExportPreferencesTest, OptionsFollowTheChoices)
 {
     const struct {
@@ -59,16 +85,16 @@ TEST_F(ExportPreferencesTest, OptionsFollowTheChoices)
         int longEdge;
         double maxMB;
     } cases[] = {
-        {{0, false, 2}, true, 1080, 2},
-        {{4096, false, 1}, false, 4096, 1},
-        {{1080, false, 0}, false, 1080, 0},
-        {{4096, true, 5}, false, 4096, 0}, // PNG has no size limit
+        {{0, ExportFormat::jpeg, 2}, true, 1080, 2},
+        {{4096, ExportFormat::jpeg, 1}, false, 4096, 1},
+        {{1080, ExportFormat::jpeg, 0}, false, 1080, 0},
+        {{4096, ExportFormat::png, 5}, false, 4096, 0}, // PNG has no size limit
     };
     for (const auto& c : cases) {
         const ExportOptions o = c.settings.options();
         EXPECT_EQ(o.fullResolution, c.fullResolution);
         EXPECT_EQ(o.longEdge, c.longEdge);
-        EXPECT_EQ(o.png, c.settings.png);
+        EXPECT_EQ(o.format, c.settings.format);
         EXPECT_EQ(o.maxMB, c.maxMB);
     }
 }

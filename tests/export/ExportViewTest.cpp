@@ -227,10 +227,10 @@ TEST_F(ExportSheetTest, TheChosenSettingsReachTheRun)
         int limit;      // index in the picker; -1: untouched
         ExportOptions expected;
     } cases[] = {
-        {-1, nullptr, -1, {false, 1080, false, 0}}, // the sheet's own defaults
-        {1, nullptr, 2, {false, 4096, false, 2}},
-        {2, nullptr, 3, {true, 0, false, 5}},        // "Source long edge": the photo's own size
-        {1, "png", 3, {false, 4096, true, 0}},       // PNG has no size limit
+        {-1, nullptr, -1, {false, 1080, ExportFormat::jpeg, 0}}, // the sheet's own defaults
+        {1, nullptr, 2, {false, 4096, ExportFormat::jpeg, 2}},
+        {2, nullptr, 3, {true, 0, ExportFormat::jpeg, 5}},        // "Source long edge": the photo's own size
+        {1, "png", 3, {false, 4096, ExportFormat::png, 0}},       // PNG has no size limit
     };
     open(1);
     for (const auto& c : cases) {
@@ -246,7 +246,7 @@ TEST_F(ExportSheetTest, TheChosenSettingsReachTheRun)
         const ExportOptions got = sheet->run().options();
         EXPECT_EQ(got.fullResolution, c.expected.fullResolution) << c.resolution;
         EXPECT_EQ(got.longEdge, c.expected.longEdge) << c.resolution;
-        EXPECT_EQ(got.png, c.expected.png) << c.resolution;
+        EXPECT_EQ(got.format, c.expected.format) << c.resolution;
         EXPECT_EQ(got.maxMB, c.expected.maxMB) << c.resolution;
         sheet->run().cancel();
         ASSERT_TRUE(waitUntil([&] { return !sheet->run().working(); }, 30000));

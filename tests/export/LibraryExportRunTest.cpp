@@ -48,7 +48,7 @@ protected:
     ScopedLibrary library;
     QTemporaryDir pictures;
     ImagePipeline pipeline;
-    ExportOptions options{false, 720, false, 0};
+    ExportOptions options{false, 720, ExportFormat::jpeg, 0};
 };
 
 TEST_F(LibraryExport, SavesTheWholeBatchAndSharesTheLibrarysFiles)

@@ -389,7 +389,7 @@ TEST(ColourManagement, CanvasThumbnailAndExportAgree)
         layer.visible = false;
     ExportOptions options;
     options.longEdge = 1200;
-    options.png = true;
+    options.format = ExportFormat::png;
     const QImage exported(pipeline.exportPhotoNow(item, options));
     ASSERT_FALSE(exported.isNull());
     EXPECT_TRUE(RenderTest::near(expected, exported.pixel(exported.rect().center())));

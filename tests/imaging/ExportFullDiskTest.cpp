@@ -45,7 +45,7 @@ TEST(ExportOnAFullDisk, FailsAndLeavesNoCutShortFile)
 
     ExportOptions options;
     options.longEdge = 1600;
-    options.png = true; // noise: far more than the disk has left
+    options.format = ExportFormat::png; // noise: far more than the disk has left
     EXPECT_THROW(pipeline.exportPhotoNow(item, options), FileSystemError);
     EXPECT_EQ(QDir(*TemporaryFolder::exports()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

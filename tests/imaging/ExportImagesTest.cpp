@@ -55,7 +55,7 @@ TEST(ExportImages, BackgroundLogoAndSignatureAreInTheFile)
     const Framed framed(library);
     ExportOptions options;
     options.longEdge = 1200;
-    options.png = true;
+    options.format = ExportFormat::png;
     ImagePipeline pipeline;
     const QString path = pipeline.exportPhotoNow(framed.item, options);
     const QImage exported(path);

@@ -200,7 +200,7 @@ TEST_F(Export, SizeLimitAppliesToJpegOnly)
     EXPECT_EQ(exportFailure(pipeline, item, options), PipelineError::fileSize);
     EXPECT_EQ(exportedFiles().size(), before);
 
-    options.png = true;
+    options.format = ExportFormat::png;
     const QString png = pipeline.exportPhotoNow(item, options);
     EXPECT_TRUE(png.endsWith(QLatin1String(".png")));
     EXPECT_EQ(QImageReader(png).format(), QByteArray("png"));

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -98,7 +100,7 @@ TEST_F(ExportFolderTest, AFileAppearsUnderItsNameOnlyWholeAndOnlyOnceSynced)
         ASSERT_EQ(ours.size(), 1);
         EXPECT_EQ(read(folder.filePath(ours.first())), payload('a'));
     });
-    const QString written = target.write(source[0], QStringLiteral("Photo"), false);
+    const QString written = target.write(source[0], QStringLiteral("Photo"), ExportFormat::jpeg);
     EXPECT_EQ(staged, 1);
     EXPECT_EQ(written, folder.filePath(QStringLiteral("Photo-framed.jpg")));
     EXPECT_EQ(read(written), payload('a'));
@@ -110,7 +112,7 @@ TEST_F(ExportFolderTest, AWriteThatFailsHalfWayLeavesNothing)
     ExportFolder target(folder.path());
     {
         const FileSizeLimit limit(100000); // a third of the file
-        EXPECT_THROW(target.write(source[0], QStringLiteral("Photo"), false), FileSystemError);
+        EXPECT_THROW(target.write(source[0], QStringLiteral("Photo"), ExportFormat::jpeg), FileSystemError);
     }
     EXPECT_TRUE(visible(folder.path()).isEmpty());
     EXPECT_TRUE(hidden(folder.path()).isEmpty());
@@ -118,7 +120,7 @@ TEST_F(ExportFolderTest, AWriteThatFailsHalfWayLeavesNothing)
     {
         const FileSizeLimit limit(100000);
         put(source[1], "small enough");
-        EXPECT_THROW(target.writeBatch({source[1], source[0]}, {QStringLiteral("a"), QStringLiteral("b")}, false),
+        EXPECT_THROW(target.writeBatch({source[1], source[0]}, {QStringLiteral("a"), QStringLiteral("b")}, ExportFormat::jpeg),
                      FileSystemError);
     }
     EXPECT_TRUE(visible(folder.path()).isEmpty());
@@ -131,7 +133,7 @@ TEST_F(ExportFolderTest, ANameTakenWhileTheFileWasWrittenIsNeverReplaced)
     ExportFolder target(folder.path());
     // Another program takes the next free name while ours is being written.
     target.setStagedHookForTesting([&] { put(folder.filePath(QStringLiteral("Photo-framed-2.jpg")), "keep 2"); });
-    EXPECT_EQ(target.write(source[0], QString(), false), folder.filePath(QStringLiteral("Photo-framed-3.jpg")));
+    EXPECT_EQ(target.write(source[0], QString(), ExportFormat::jpeg), folder.filePath(QStringLiteral("Photo-framed-3.jpg")));
     EXPECT_EQ(read(folder.filePath(QStringLiteral("Photo-framed.jpg"))), "keep 1");
     EXPECT_EQ(read(folder.filePath(QStringLiteral("Photo-framed-2.jpg"))), "keep 2");
     EXPECT_EQ(read(folder.filePath(QStringLiteral("Photo-framed-3.jpg"))), payload('a'));
@@ -145,12 +147,12 @@ TEST_F(ExportFolderTest, AFolderSwappedForALinkMidRunKeepsTheRestOfTheRun)
     const QString moved = parent.filePath(QStringLiteral("moved"));
     ASSERT_TRUE(QDir().mkdir(chosen));
     ExportFolder target(chosen);
-    target.write(source[0], QStringLiteral("one"), false);
+    target.write(source[0], QStringLiteral("one"), ExportFormat::jpeg);
 
     // The folder goes, and a link to another folder takes its name.
     ASSERT_TRUE(QDir().rename(chosen, moved));
     ASSERT_TRUE(QFile::link(elsewhere.path(), chosen));
-    const QString second = target.write(source[1], QStringLiteral("two"), false);
+    const QString second = target.write(source[1], QStringLiteral("two"), ExportFormat::jpeg);
 
     EXPECT_TRUE(visible(elsewhere.path()).isEmpty());
     EXPECT_EQ(visible(moved), (QStringList{QStringLiteral("one-framed.jpg"), QStringLiteral("two-framed.jpg")}));
@@ -168,7 +170,7 @@ TEST_F(ExportFolderTest, ABatchIsStagedWholeBeforeAnyFileTakesItsName)
         EXPECT_EQ(hidden(folder.path()).size(), 4); // three files and the batch's record
     });
     const QStringList written =
-        target.writeBatch(source, {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b")}, true);
+        target.writeBatch(source, {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b")}, ExportFormat::png);
     EXPECT_EQ(written, (QStringList{folder.filePath(QStringLiteral("a-framed-2.png")),
                                     folder.filePath(QStringLiteral("a-framed-3.png")),
                                     folder.filePath(QStringLiteral("b-framed.png"))}));
@@ -189,7 +191,7 @@ int dieWhileMovingABatchIn()
     QStringList files;
     for (const QString& name : sources.entryList(QDir::Files, QDir::Name))
         files << sources.filePath(name);
-    target.writeBatch(files, {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, false);
+    target.writeBatch(files, {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, ExportFormat::jpeg);
     return 0;
 }
 
@@ -214,6 +216,43 @@ TEST_F(ExportFolderTest, TheCleanUpFinishesABatchWhoseProcessDiedMovingItIn)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(read(folder.filePath(visible(folder.path())[i])), payload(char('a' + i)));
     EXPECT_TRUE(hidden(folder.path()).isEmpty());
+}
+
+// A batch record is read by whichever version starts next, earlier ones
+// included: the format stays a "png" flag, read and written as before.
+TEST_F(ExportFolderTest, BatchRecordsKeepTheFormatAsEarlierVersionsStoreIt)
+{
+    const struct {
+        const char* record;
+        const char* published;
+    } earlier[] = {
+        {R"({"png": true, "files": [{"staged": ".tavelo-export-s.part", "name": "shot"}]})", "shot-framed.png"},
+        {R"({"png": false, "files": [{"staged": ".tavelo-export-s.part", "name": "shot"}]})", "shot-framed.jpg"},
+        {R"({"files": [{"staged": ".tavelo-export-s.part", "name": "shot"}]})", "shot-framed.jpg"},
+    };
+    for (const auto& c : earlier) {
+        SCOPED_TRACE(c.record);
+        QTemporaryDir into;
+        put(into.filePath(QStringLiteral(".tavelo-export-s.part")), payload('s'));
+        put(into.filePath(QStringLiteral(".tavelo-export-r.batch")), c.record);
+        EXPECT_TRUE(ExportFolder::cleanUp(into.path(), std::chrono::seconds(30)));
+        EXPECT_EQ(visible(into.path()), QStringList{QString::fromLatin1(c.published)});
+        EXPECT_EQ(read(into.filePath(QString::fromLatin1(c.published))), payload('s'));
+    }
+
+    for (const ExportFormat format : {ExportFormat::png, ExportFormat::jpeg}) {
+        ExportFolder target(folder.path());
+        std::optional<QJsonValue> stored;
+        target.setStagedHookForTesting([&] {
+            for (const QString& name : hidden(folder.path())) {
+                if (name.endsWith(QLatin1String(".batch")))
+                    stored = QJsonDocument::fromJson(read(folder.filePath(name))).object().value(QStringLiteral("png"));
+            }
+        });
+        target.writeBatch({source[0]}, {QStringLiteral("shot")}, format);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(*stored, QJsonValue(format == ExportFormat::png));
+    }
 }
 
 TEST_F(ExportFolderTest, TheCleanUpRemovesOnlyStaleStagedFilesOfOurs)
@@ -262,7 +301,7 @@ TEST_F(ExportFolderTest, AFolderThatCannotBeOpenedOrASourceThatCannotBeReadIsAnE
 {
     EXPECT_THROW(ExportFolder(folder.filePath(QStringLiteral("missing"))), FileSystemError);
     ExportFolder target(folder.path());
-    EXPECT_THROW(target.write(sources.filePath(QStringLiteral("gone.jpg")), QStringLiteral("a"), false),
+    EXPECT_THROW(target.write(sources.filePath(QStringLiteral("gone.jpg")), QStringLiteral("a"), ExportFormat::jpeg),
                  FileSystemError);
     EXPECT_TRUE(visible(folder.path()).isEmpty());
     EXPECT_TRUE(hidden(folder.path()).isEmpty());

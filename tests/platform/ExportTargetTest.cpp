@@ -62,7 +62,7 @@ TEST_P(BaseName, IsSafeAndCutOnCharacterBoundaries)
         EXPECT_NE(ch.category(), QChar::Other_Control);
     }
     // The whole file name stays inside Linux's 255 bytes even with a number.
-    EXPECT_LE(ExportTarget::candidate(c.name, true, 99999).toUtf8().size(), 255);
+    EXPECT_LE(ExportTarget::candidate(c.name, ExportFormat::png, 99999).toUtf8().size(), 255);
 }
 
 const QString ascii130 = repeat(QStringLiteral("abcdefghij"), 13);
@@ -101,9 +101,9 @@ TEST(ExportTargetName, CutsAfter120CharactersThenAt200Bytes)
 
 TEST(ExportTargetName, NumbersFromTwoWithTheFormatsExtension)
 {
-    EXPECT_EQ(ExportTarget::candidate(QStringLiteral("Photo"), false, 1), QStringLiteral("Photo-framed.jpg"));
-    EXPECT_EQ(ExportTarget::candidate(QString(), false, 3), QStringLiteral("Photo-framed-3.jpg"));
-    EXPECT_EQ(ExportTarget::candidate(QStringLiteral("a:b"), true, 2), QStringLiteral("a_b-framed-2.png"));
+    EXPECT_EQ(ExportTarget::candidate(QStringLiteral("Photo"), ExportFormat::jpeg, 1), QStringLiteral("Photo-framed.jpg"));
+    EXPECT_EQ(ExportTarget::candidate(QString(), ExportFormat::jpeg, 3), QStringLiteral("Photo-framed-3.jpg"));
+    EXPECT_EQ(ExportTarget::candidate(QStringLiteral("a:b"), ExportFormat::png, 2), QStringLiteral("a_b-framed-2.png"));
 }
 
 class ExportTargetWrite : public testing::Test {
@@ -117,9 +117,9 @@ protected:
         file.write(payload);
     }
 
-    QString write(const QString& name, bool png = false)
+    QString write(const QString& name, ExportFormat format = ExportFormat::jpeg)
     {
-        return ExportFolder(folder.path()).write(source, name, png);
+        return ExportFolder(folder.path()).write(source, name, format);
     }
     QByteArray read(const QString& path) const
     {
@@ -155,7 +155,7 @@ TEST_F(ExportTargetWrite, TakesTheNextFreeNumberAndNeverOverwrites)
 TEST_F(ExportTargetWrite, AFolderOfTheSameNameIsSkipped)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("東京-framed.png")));
-    EXPECT_EQ(write(QStringLiteral("東京"), true), folder.filePath(QStringLiteral("東京-framed-2.png")));
+    EXPECT_EQ(write(QStringLiteral("東京"), ExportFormat::png), folder.filePath(QStringLiteral("東京-framed-2.png")));
     EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("東京-framed.png"))).isDir());
 }
 

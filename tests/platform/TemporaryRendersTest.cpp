@@ -41,8 +41,8 @@ TEST(TemporaryRenders, RenderNamesAndTheFilesTheyAreWrittenThrough)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TemporaryRenders::isRenderName(QString::fromLatin1(c.name)), c.ours) << c.name;
-    EXPECT_TRUE(TemporaryRenders::isRenderName(TemporaryRenders::newName(false)));
-    EXPECT_TRUE(TemporaryRenders::newName(true).endsWith(QLatin1String(".png")));
+    EXPECT_TRUE(TemporaryRenders::isRenderName(TemporaryRenders::newName(ExportFormat::jpeg)));
+    EXPECT_TRUE(TemporaryRenders::newName(ExportFormat::png).endsWith(QLatin1String(".png")));
 }
 
 // Points the temporary folder (TMPDIR) at a folder of the test's own.

@@ -462,7 +462,7 @@ TEST_F(Handwriting, ExportShowsTheInkWhereItWasDrawn)
 
     ExportOptions options;
     options.longEdge = 1200;
-    options.png = true;
+    options.format = ExportFormat::png;
     const QString exported = ImagePipeline().exportPhotoNow(item, options);
     const QImage out(exported);
     QFile::remove(exported);

@@ -38,7 +38,7 @@ int readEarlierConfiguration()
 
     const ExportPreferences choices = ExportPreferences::load();
     std::printf("sized=%d resolution=%d png=%d maxMB=%g\n", window.geometry() == frame, choices.resolution,
-                choices.png, choices.maxMB);
+                choices.format == ExportFormat::png, choices.maxMB);
     return 0;
 }
 
