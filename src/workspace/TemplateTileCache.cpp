@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -115,9 +116,13 @@ QByteArray TemplateTileCache::key(const Request& request)
 {
     // What a hidden layer holds draws nothing: it is left out of the key.
     FrameSettings drawn = request.settings;
-    for (TextLayer& layer : drawn.layers)
-        if (!layer.visible)
-            layer = TextLayer{.id = layer.id};
+    for (TextLayer& layer : drawn.layers) {
+        if (layer.visible)
+            continue;
+        TextLayer blank;
+        blank.id = layer.id;
+        layer = std::move(blank);
+    }
     QByteArray key;
     if (const auto json = DocumentJson::encodeSettings(drawn))
         key = QJsonDocument(*json).toJson(QJsonDocument::Compact);

@@ -179,8 +179,9 @@ TEST(LibraryCleanup, OnlyASignatureImageHasAStrokesFileBesideIt)
     for (const Case& c : cases) {
         const std::optional<QString> strokes = FrameSettings::handwritingStrokesFile(c.image);
         EXPECT_EQ(strokes, c.strokes) << c.image.toStdString();
-        if (strokes)
+        if (strokes) {
             EXPECT_TRUE(LibraryCleanup::isLibraryName(*strokes)) << strokes->toStdString();
+        }
     }
 }
 

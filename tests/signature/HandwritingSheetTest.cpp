@@ -225,8 +225,9 @@ TEST_F(HandwritingSheet, ReopeningGivesThePhotoWhatTheStudioShows)
         const QString strokesFile = *FrameSettings::handwritingStrokesFile(before);
         const std::optional<InkStrokeFile::Content> kept = InkStrokeFile::read(strokesFile);
         ASSERT_TRUE(kept);
-        if (!c.strokesKept)
+        if (!c.strokesKept) {
             ASSERT_TRUE(QFile::remove(library.filePath(strokesFile)));
+        }
         const QStringList files = libraryFiles();
         const qsizetype steps = model->undoStack().size();
 
@@ -259,17 +260,20 @@ TEST_F(HandwritingSheet, ReopeningGivesThePhotoWhatTheStudioShows)
             EXPECT_EQ(model->undoStack().size(), steps + 1);
             const QImage earlier = libraryImage(before), now = libraryImage(*after);
             ASSERT_EQ(now.size(), earlier.size());
-            if (marks.inked)
+            if (marks.inked) {
                 EXPECT_GT(now.pixelColor(marks.inked->toPoint()).alpha(), 100);
-            if (marks.cleared)
+            }
+            if (marks.cleared) {
                 EXPECT_LT(now.pixelColor(marks.cleared->toPoint()).alpha(), 8);
+            }
             if (c.picture == Picture::strokesFinishedAnew) {
                 const QImage expected = InkFinishRenderer::rendered(kept->signature.drawing, HandwritingFinish::rainbow,
                                                                     kept->signature.ink, kept->referenceSize);
                 EXPECT_LE(largestDifference(now, expected, now.rect()), 2);
             }
-            if (c.picture == Picture::earlierPixelsKept)
+            if (c.picture == Picture::earlierPixelsKept) {
                 EXPECT_LE(largestDifference(earlier, now, InkImages::opaqueBounds(earlier)), 2);
+            }
             break;
         }
         }

@@ -115,8 +115,9 @@ TEST_F(Handwriting, NewControllerAndPenNames)
     for (const Case& c : cases) {
         const InkTool tool = HandwritingController::toolFor(QString::fromLatin1(c.pen), Qt::red, 18);
         EXPECT_EQ(tool.eraser, c.eraser) << c.pen;
-        if (!c.eraser)
+        if (!c.eraser) {
             EXPECT_EQ(tool.pen, c.ink) << c.pen;
+        }
     }
 }
 

@@ -1,12 +1,9 @@
 #include "signature/ReferenceCanvasGeometry.h"
-
-#include <gtest/gtest.h>
+#include "support/TestSupport.h"
 
 using namespace ReferenceCanvasGeometry;
 
 namespace {
-
-void PrintTo(const QSizeF& s, std::ostream* os) { *os << s.width() << "x" << s.height(); }
 
 CanvasScroll firstFit(QSizeF bounds, QSizeF reference, double focus = 0.9)
 {

@@ -2,6 +2,7 @@
 
 #include "document/Session.h"
 
+#include <QSizeF>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -15,6 +16,7 @@
 // Readable failure messages for Qt values.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QUuid& id, std::ostream* os) { *os << id.toString().toStdString(); }
+inline void PrintTo(const QSizeF& s, std::ostream* os) { *os << s.width() << "x" << s.height(); }
 
 // Sets the "language" preference for the life of the object.
 class ScopedLanguage {
