@@ -58,4 +58,35 @@ TEST(CameraCaptions, NumbersOutOfRangeLeaveTheirPartOut)
     }
 }
 
+TEST(CameraCaptions, TheDateComesOnlyFromAStampThatParsesWhole)
+{
+    struct Case {
+        const char* stored;
+        std::optional<QString> date;
+    };
+    const Case cases[] = {
+        {"2024:05:01 18:30:00", QStringLiteral("2024.05.01")},
+        {"2023:12:31 23:59:59", QStringLiteral("2023.12.31")},
+        // A valid date with a time that is not one.
+        {"2024:05:01 24:00:00", std::nullopt},
+        {"2024:05:01 18:60:00", std::nullopt},
+        {"2024:05:01 18:30:60", std::nullopt},
+        {"2024:05:01 18-30-00", std::nullopt},
+        {"2024:05:01 1:30:000", std::nullopt},
+        // A time with a date that is not one, or the two not as stored.
+        {"2024:02:30 18:30:00", std::nullopt},
+        {"2024-05-01 18:30:00", std::nullopt},
+        {"2024:05:01T18:30:00", std::nullopt},
+        {"2024:05:01 18:30", std::nullopt},
+        {"2024:05:01 18:30:00Z", std::nullopt},
+        {"    :  :     :  :  ", std::nullopt}, // a camera's blank stamp
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(CameraCaptions::fromTiffData(typedExif({{"Exif.Photo.DateTimeOriginal", Exiv2::asciiString, c.stored}}))
+                      .date,
+                  c.date);
+    }
+}
+
 } // namespace

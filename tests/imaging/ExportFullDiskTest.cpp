@@ -1,33 +1,16 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
 #include "platform/TemporaryFolder.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace ImagingFixtures;
 
 namespace {
-
-// Points the temporary folder at another place for the life of the object.
-class ScopedTemporaryFolder {
-public:
-    explicit ScopedTemporaryFolder(const QString& path) : previous_(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(path));
-    }
-    ~ScopedTemporaryFolder()
-    {
-        if (previous_.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", previous_);
-    }
-
-private:
-    QByteArray previous_;
-};
 
 TEST(ExportOnAFullDisk, FailsAndLeavesNoCutShortFile)
 {
@@ -38,7 +21,7 @@ TEST(ExportOnAFullDisk, FailsAndLeavesNoCutShortFile)
     ImagePipeline pipeline;
     const PhotoItem item = pipeline.inspectNow(ImportedFile{source});
 
-    const ScopedTemporaryFolder temporary(disk.path());
+    const ScopedEnvironment temporary("TMPDIR", QFile::encodeName(disk.path()));
     ASSERT_TRUE(TemporaryFolder::exports().has_value());
     ASSERT_EQ(QFileInfo(*TemporaryFolder::exports()).absolutePath(), disk.filePath(QStringLiteral("tavelo-0")));
     disk.fill();

@@ -1,6 +1,7 @@
 #include "imaging/CameraCaptions.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -141,9 +142,8 @@ TEST(Inspection, NoMetadataKeepsDefaults)
 
 TEST(Inspection, CaptureDateIgnoresTheMachineTimeZone)
 {
-    const QByteArray previous = qgetenv("TZ");
     for (const char* zone : {"Pacific/Kiritimati", "America/Adak", "Europe/Paris"}) {
-        qputenv("TZ", zone);
+        const ScopedEnvironment timeZone("TZ", QByteArray(zone));
         tzset();
         ScopedLibrary library;
         const PhotoItem late = inspectJpeg(library, {{"Exif.Photo.DateTimeOriginal", "2023:12:31 23:59:59"}});
@@ -151,14 +151,13 @@ TEST(Inspection, CaptureDateIgnoresTheMachineTimeZone)
         // A wall-clock time inside a DST gap of Paris is still a date.
         const PhotoItem gap = inspectJpeg(library, {{"Exif.Photo.DateTimeOriginal", "2024:03:31 02:30:00"}});
         EXPECT_EQ(text(gap, LayerIndex::date), QStringLiteral("2024.03.31")) << zone;
-        const PhotoItem bad = inspectJpeg(library, {{"Exif.Photo.DateTimeOriginal", "2024-05-01 18:30"}});
-        EXPECT_EQ(text(bad, LayerIndex::date), FrameSettings{}.layers[LayerIndex::date].text) << zone;
+        // A stamp that does not parse whole leaves the layer's own text.
+        for (const char* stamp : {"2024-05-01 18:30", "2024:05:01 25:00:00"}) {
+            const PhotoItem bad = inspectJpeg(library, {{"Exif.Photo.DateTimeOriginal", stamp}});
+            EXPECT_EQ(text(bad, LayerIndex::date), FrameSettings{}.layers[LayerIndex::date].text) << zone << " " << stamp;
+        }
     }
-    if (previous.isEmpty())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", previous);
-    tzset();
+    tzset(); // the machine's own zone again
 }
 
 TEST(Inspection, SwapsTheSizeForTurnedOrientations)

@@ -1,12 +1,11 @@
 #include "imaging/ImagingFixtures.h"
 #include "imaging/StripJpegEncoder.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QByteArray>
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -34,12 +33,6 @@ QImage decoded(const QByteArray& jpeg)
 {
     return QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
 }
-
-struct ScopedVariable {
-    const char* name;
-    ScopedVariable(const char* variable, const char* value) : name(variable) { setenv(name, value, 1); }
-    ~ScopedVariable() { unsetenv(name); }
-};
 
 } // namespace
 
@@ -74,7 +67,7 @@ TEST(StripJpegEncoder, StripsThatCannotBeJoinedAreEncodedWhole)
     ASSERT_EQ(expected.size(), image.size());
     for (const char* variable : {"TJ_OPTIMIZE", "TJ_PROGRESSIVE", "TJ_RESTART"}) {
         SCOPED_TRACE(variable);
-        const ScopedVariable set(variable, "1");
+        const ScopedEnvironment set(variable, QByteArray("1"));
         StripJpegEncoder encoder;
         JpegBuffer out;
         ASSERT_TRUE(encoder.encode(image, 90, out));

@@ -1,4 +1,5 @@
 #include "platform/DesktopFileChooser.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -9,32 +10,6 @@
 namespace {
 
 const QString portal = QStringLiteral("xdgdesktopportal");
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<QByteArray>& value)
-        : name_(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            previous_ = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (previous_)
-            qputenv(name_, *previous_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<QByteArray> previous_;
-};
 
 } // namespace
 
@@ -67,16 +42,16 @@ TEST(DesktopFileChooser, ThePortalAnswersWhereNoThemeOfTheDesktopGivesAChooser)
 TEST(DesktopFileChooser, ReadsTheSessionBusFromTheAddressOrTheRuntimeFolder)
 {
     QTemporaryDir runtime;
-    const ScopedVariable theme("QT_QPA_PLATFORMTHEME", std::nullopt);
-    const ScopedVariable desktop("XDG_CURRENT_DESKTOP", QByteArray("KDE"));
-    const ScopedVariable folder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const ScopedEnvironment theme("QT_QPA_PLATFORMTHEME", std::nullopt);
+    const ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", QByteArray("KDE"));
+    const ScopedEnvironment folder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     {
-        const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        const ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         EXPECT_FALSE(DesktopFileChooser::current().sessionBus);
         EXPECT_EQ(DesktopFileChooser::themeFor(DesktopFileChooser::current()), QString());
     }
     {
-        const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/run/user/1000/bus"));
+        const ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/run/user/1000/bus"));
         const DesktopFileChooser::Desktop found = DesktopFileChooser::current();
         EXPECT_TRUE(found.sessionBus);
         EXPECT_EQ(found.currentDesktop, QStringLiteral("KDE"));
@@ -84,7 +59,7 @@ TEST(DesktopFileChooser, ReadsTheSessionBusFromTheAddressOrTheRuntimeFolder)
     }
     {
         // A systemd user session's bus, without the variable.
-        const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        const ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         QFile bus(runtime.filePath(QStringLiteral("bus")));
         ASSERT_TRUE(bus.open(QIODevice::WriteOnly));
         EXPECT_TRUE(DesktopFileChooser::current().sessionBus);
@@ -95,17 +70,17 @@ TEST(DesktopFileChooser, ReadsTheSessionBusFromTheAddressOrTheRuntimeFolder)
 // its desktop's theme, and a theme the user chose stays as it was.
 TEST(DesktopFileChooser, TheChosenThemeLeavesTheEnvironmentOnceTheApplicationExists)
 {
-    const ScopedVariable desktop("XDG_CURRENT_DESKTOP", QByteArray("KDE"));
-    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/run/user/1000/bus"));
+    const ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", QByteArray("KDE"));
+    const ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/run/user/1000/bus"));
     {
-        const ScopedVariable theme("QT_QPA_PLATFORMTHEME", std::nullopt);
+        const ScopedEnvironment theme("QT_QPA_PLATFORMTHEME", std::nullopt);
         DesktopFileChooser::selectTheme();
         EXPECT_EQ(qgetenv("QT_QPA_PLATFORMTHEME"), QByteArray("xdgdesktopportal"));
         DesktopFileChooser::releaseTheme();
         EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_PLATFORMTHEME"));
     }
     {
-        const ScopedVariable theme("QT_QPA_PLATFORMTHEME", QByteArray("kde"));
+        const ScopedEnvironment theme("QT_QPA_PLATFORMTHEME", QByteArray("kde"));
         DesktopFileChooser::selectTheme();
         DesktopFileChooser::releaseTheme();
         EXPECT_EQ(qgetenv("QT_QPA_PLATFORMTHEME"), QByteArray("kde"));

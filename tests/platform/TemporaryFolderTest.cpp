@@ -1,4 +1,5 @@
 #include "platform/TemporaryFolder.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -8,31 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value)
-        : name_(name), previous_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (wasSet_)
-            qputenv(name_, previous_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray previous_;
-    bool wasSet_;
-};
 
 mode_t modeOf(const QString& path)
 {
@@ -80,8 +56,9 @@ TEST(TemporaryFolder, FallsBackToTheRuntimeFolderOnlyWhenItIsPrivate)
     }
     QTemporaryDir open;
     ::chmod(QFile::encodeName(open.path()).constData(), 0777);
-    for (const QByteArray& unsafe : {QByteArray(), QByteArray("relative/dir"), open.path().toUtf8()}) {
-        SCOPED_TRACE(unsafe.toStdString());
+    for (const std::optional<QByteArray>& unsafe :
+         {std::optional<QByteArray>(), std::optional(QByteArray("relative/dir")), std::optional(open.path().toUtf8())}) {
+        SCOPED_TRACE(unsafe.value_or("unset").toStdString());
         ScopedEnvironment env("XDG_RUNTIME_DIR", unsafe);
         EXPECT_EQ(TemporaryFolder::root(), std::nullopt);
         EXPECT_EQ(TemporaryFolder::exports(), std::nullopt);
@@ -92,7 +69,7 @@ TEST(TemporaryFolder, FallsBackToTheRuntimeFolderOnlyWhenItIsPrivate)
 
 TEST(TemporaryFolder, RefusesALinkPlantedInItsPlace)
 {
-    ScopedEnvironment env("XDG_RUNTIME_DIR", QByteArray());
+    ScopedEnvironment env("XDG_RUNTIME_DIR", std::nullopt);
     QDir(diskFolder()).removeRecursively();
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.path(), diskFolder()));
