@@ -4,6 +4,7 @@
 #include "imaging/ParallelStrips.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -126,6 +127,33 @@ inline uint8_t clamp8(int32_t v)
 {
     v = (v + half) >> precisionBits;
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// One source row filtered horizontally into `out` (4 bytes a pixel).
+void filterRowScalar(const uint8_t* in, uint8_t* out, const Taps& taps, int outWidth, int)
+{
+    for (int x = 0; x < outWidth; ++x) {
+        const uint8_t* p = in + size_t(taps.first[size_t(x)]) * 4;
+        const int32_t* w = &taps.weights[size_t(x) * size_t(taps.width)];
+        const int n = taps.count[size_t(x)];
+        int32_t acc[4] = {0, 0, 0, 0};
+        for (int k = 0; k < n; ++k, p += 4)
+            for (int c = 0; c < 4; ++c)
+                acc[c] += int32_t(p[c]) * w[k];
+        for (int c = 0; c < 4; ++c)
+            out[x * 4 + c] = clamp8(acc[c]);
+    }
+}
+
+// Output row = weighted sum of `n` rows, one byte at a time.
+void filterColumnsScalar(const uint8_t* const* rows, const int32_t* w, int n, uint8_t* out, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; ++i) {
+        int32_t acc = 0;
+        for (int k = 0; k < n; ++k)
+            acc += int32_t(rows[k][i]) * w[k];
+        out[i] = clamp8(acc);
+    }
 }
 
 #ifdef __SSE2__
@@ -253,9 +281,13 @@ __attribute__((target("avx2"))) void filterRowAvx2(const uint8_t* in, uint8_t* o
     }
 }
 
+// A pair of weights per register for up to 64 rows; a longer filter (a
+// reduction beyond about ten times) takes the SSE2 loop.
 __attribute__((target("avx2"))) void filterColumnsAvx2(const uint8_t* const* rows, const int32_t* w, int n,
                                                        uint8_t* out, size_t bytes)
 {
+    if (n > 64)
+        return filterColumnsSse2(rows, w, n, out, bytes);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i rounding = _mm256_set1_epi32(half);
     __m256i weights[32];
@@ -292,6 +324,8 @@ __attribute__((target("avx2"))) void filterColumnsAvx2(const uint8_t* const* row
 }
 #endif
 
+#endif
+
 const bool hasAvx2 = [] {
 #ifdef TAVELO_AVX2
     __builtin_cpu_init(); // this runs before main
@@ -301,53 +335,54 @@ const bool hasAvx2 = [] {
 #endif
 }();
 
-void filterRow(const uint8_t* in, uint8_t* out, const Taps& taps, int outWidth, int sourceWidth)
-{
-#ifdef TAVELO_AVX2
-    if (hasAvx2)
-        return filterRowAvx2(in, out, taps, outWidth, sourceWidth);
-#endif
-    filterRowSse2(in, out, taps, outWidth, sourceWidth);
-}
+using ImageResampler::Kernel;
 
-void filterColumns(const uint8_t* const* rows, const int32_t* w, int n, uint8_t* out, size_t bytes)
+bool runs(Kernel kernel)
 {
-#ifdef TAVELO_AVX2
-    if (hasAvx2 && n <= 64)
-        return filterColumnsAvx2(rows, w, n, out, bytes);
-#endif
-    filterColumnsSse2(rows, w, n, out, bytes);
-}
-
+    switch (kernel) {
+    case Kernel::widest:
+    case Kernel::scalar:
+        return true;
+    case Kernel::sse2:
+#ifdef __SSE2__
+        return true;
 #else
-
-// One source row filtered horizontally into `out` (4 bytes a pixel).
-void filterRow(const uint8_t* in, uint8_t* out, const Taps& taps, int outWidth, int)
-{
-    for (int x = 0; x < outWidth; ++x) {
-        const uint8_t* p = in + size_t(taps.first[size_t(x)]) * 4;
-        const int32_t* w = &taps.weights[size_t(x) * size_t(taps.width)];
-        const int n = taps.count[size_t(x)];
-        int32_t acc[4] = {0, 0, 0, 0};
-        for (int k = 0; k < n; ++k, p += 4)
-            for (int c = 0; c < 4; ++c)
-                acc[c] += int32_t(p[c]) * w[k];
-        for (int c = 0; c < 4; ++c)
-            out[x * 4 + c] = clamp8(acc[c]);
-    }
-}
-
-void filterColumns(const uint8_t* const* rows, const int32_t* w, int n, uint8_t* out, size_t bytes)
-{
-    for (size_t i = 0; i < bytes; ++i) {
-        int32_t acc = 0;
-        for (int k = 0; k < n; ++k)
-            acc += int32_t(rows[k][i]) * w[k];
-        out[i] = clamp8(acc);
-    }
-}
-
+        return false;
 #endif
+    case Kernel::avx2:
+        return hasAvx2;
+    }
+    return false;
+}
+
+// The row and the column filter of one kernel, chosen once per resample:
+// each row then costs one call through a pointer, whichever kernel it is.
+struct Filters {
+    void (*row)(const uint8_t* in, uint8_t* out, const Taps& taps, int outWidth, int sourceWidth);
+    void (*columns)(const uint8_t* const* rows, const int32_t* w, int n, uint8_t* out, size_t bytes);
+};
+
+std::atomic<Kernel> forcedKernel{Kernel::widest};
+
+Filters filters()
+{
+    Kernel kernel = forcedKernel.load(std::memory_order_relaxed);
+    if (kernel == Kernel::widest || !runs(kernel))
+        kernel = runs(Kernel::avx2) ? Kernel::avx2 : runs(Kernel::sse2) ? Kernel::sse2 : Kernel::scalar;
+    switch (kernel) {
+#ifdef TAVELO_AVX2
+    case Kernel::avx2:
+        return {filterRowAvx2, filterColumnsAvx2};
+#endif
+#ifdef __SSE2__
+    case Kernel::sse2:
+        return {filterRowSse2, filterColumnsSse2};
+#endif
+    default:
+        break;
+    }
+    return {filterRowScalar, filterColumnsScalar};
+}
 
 // Premultiplied colour never exceeds its alpha, which the filter's negative
 // lobes could otherwise produce. Alpha is the last byte in memory in both
@@ -383,6 +418,7 @@ void resample(QSize sourceSize, const RowSource& rows, const QRectF& region, QIm
     const bool premultiplied = out.format() == QImage::Format_ARGB32_Premultiplied
                                || out.format() == QImage::Format_RGBA8888_Premultiplied;
     const size_t rowBytes = size_t(outWidth) * 4;
+    const Filters filter = filters();
 
     // Each strip of output rows filters the source rows it needs across into
     // a buffer of its own, then down into the output: no image-sized
@@ -397,7 +433,7 @@ void resample(QSize sourceSize, const RowSource& rows, const QRectF& region, QIm
         buffers.pointers.resize(size_t(down.width));
         buffers.scratch.resize(size_t(sourceSize.width()) * 4);
         for (int r = firstRow; r < endRow; ++r)
-            filterRow(rows(r, buffers.scratch.data()), &buffers.rows[size_t(r - firstRow) * rowBytes], across,
+            filter.row(rows(r, buffers.scratch.data()), &buffers.rows[size_t(r - firstRow) * rowBytes], across,
                       outWidth, sourceSize.width());
         for (int y = top; y < bottom; ++y) {
             const int start = down.first[size_t(y)] - firstRow;
@@ -405,7 +441,7 @@ void resample(QSize sourceSize, const RowSource& rows, const QRectF& region, QIm
             for (int k = 0; k < n; ++k)
                 buffers.pointers[size_t(k)] = &buffers.rows[size_t(start + k) * rowBytes];
             uint8_t* line = out.scanLine(y);
-            filterColumns(buffers.pointers.data(), &down.weights[size_t(y) * size_t(down.width)], n, line, rowBytes);
+            filter.columns(buffers.pointers.data(), &down.weights[size_t(y) * size_t(down.width)], n, line, rowBytes);
             if (premultiplied)
                 clampToAlpha(line, outWidth);
         }
@@ -426,6 +462,7 @@ void resample(const QImage& sourceImage, const QRectF& region, QImage& out)
 struct RowStream::Data {
     Taps across;
     Taps down;
+    Filters filter = filters();
     QImage& out;
     int sourceWidth;
     bool premultiplied;
@@ -481,7 +518,7 @@ void RowStream::push(const uint8_t* rows, qsizetype stride, int first, int count
             n,
             [&](int begin, int end) {
                 for (int r = begin; r < end; ++r)
-                    filterRow(rows + (done + r) * stride, d->slot(top + r), d->across, d->out.width(),
+                    d->filter.row(rows + (done + r) * stride, d->slot(top + r), d->across, d->out.width(),
                               d->sourceWidth);
             },
             d->minimumRows);
@@ -500,7 +537,7 @@ void RowStream::push(const uint8_t* rows, qsizetype stride, int first, int count
                     for (int k = 0; k < n; ++k)
                         pointers[size_t(k)] = d->slot(d->down.first[size_t(y)] + k);
                     uint8_t* line = d->out.scanLine(y);
-                    filterColumns(pointers.data(), &d->down.weights[size_t(y) * size_t(d->down.width)], n, line,
+                    d->filter.columns(pointers.data(), &d->down.weights[size_t(y) * size_t(d->down.width)], n, line,
                                   d->rowBytes);
                     if (d->premultiplied)
                         clampToAlpha(line, d->out.width());
@@ -509,6 +546,20 @@ void RowStream::push(const uint8_t* rows, qsizetype stride, int first, int count
             d->minimumRows);
         d->nextOutput = ready;
     }
+}
+
+QList<Kernel> supportedKernels()
+{
+    QList<Kernel> kernels;
+    for (Kernel kernel : {Kernel::scalar, Kernel::sse2, Kernel::avx2})
+        if (runs(kernel))
+            kernels.append(kernel);
+    return kernels;
+}
+
+void forceKernel(Kernel kernel)
+{
+    forcedKernel.store(kernel, std::memory_order_relaxed);
 }
 
 QImage resampled(const QImage& source, QSize size)

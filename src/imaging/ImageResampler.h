@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QSize>
 
@@ -50,6 +51,18 @@ private:
     struct Data;
     Data* d;
 };
+
+// The filter loops: plain C++ and, on x86, SSE2 and AVX2 forms, all giving
+// the same bytes. A resample takes the widest the processor runs unless one
+// is forced (tests force each in turn to compare them).
+enum class Kernel { widest, scalar, sse2, avx2 };
+
+// The kernels this build can run on this processor, plain first.
+QList<Kernel> supportedKernels();
+
+// Resamples started from now on use `kernel`; one the processor cannot run
+// falls back to the widest.
+void forceKernel(Kernel kernel);
 
 // The whole of `source` at `size`, in the pipeline's formats.
 QImage resampled(const QImage& source, QSize size);

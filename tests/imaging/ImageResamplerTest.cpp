@@ -179,6 +179,126 @@ TEST(ImageResampler, RegionsFollowTheOrientation)
     }
 }
 
+namespace {
+
+// Forces one kernel of the resampler for the life of the object.
+class ForcedKernel {
+public:
+    explicit ForcedKernel(ImageResampler::Kernel kernel) { ImageResampler::forceKernel(kernel); }
+    ~ForcedKernel() { ImageResampler::forceKernel(ImageResampler::Kernel::widest); }
+    ForcedKernel(const ForcedKernel&) = delete;
+    ForcedKernel& operator=(const ForcedKernel&) = delete;
+};
+
+const char* nameOf(ImageResampler::Kernel kernel)
+{
+    switch (kernel) {
+    case ImageResampler::Kernel::widest:
+        return "widest";
+    case ImageResampler::Kernel::scalar:
+        return "scalar";
+    case ImageResampler::Kernel::sse2:
+        return "SSE2";
+    case ImageResampler::Kernel::avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
+// The scene with a premultiplied alpha that falls from opaque to clear
+// across it, and a fully clear band: the filter's lobes cross hard alpha edges.
+QImage translucent(int width, int height)
+{
+    QImage image = scene(width, height).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = (x / 7) % 5 == 0 ? qRgba(0, 0, 0, 0)
+                                       : qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 255 * x / width);
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Where two images first differ, or nothing when every byte is equal.
+std::string firstDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return "different sizes or formats";
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const quint32*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const quint32*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (p[x] != q[x])
+                return (QStringLiteral("pixel %1,%2: %3 against %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(p[x], 8, 16, QLatin1Char('0'))
+                            .arg(q[x], 8, 16, QLatin1Char('0')))
+                    .toStdString();
+    }
+    return {};
+}
+
+// The source streamed to the resampler in bands of 37 rows, as a decoder
+// hands them over.
+QImage streamed(const QImage& source, const QRectF& region, QSize size)
+{
+    QImage out(size, source.format());
+    ImageResampler::RowStream stream(source.size(), region, out);
+    const int end = std::min(stream.endNeededRow(), source.height());
+    for (int row = 0; row < end; row += 37)
+        stream.push(source.constScanLine(row), source.bytesPerLine(), row, std::min(37, end - row));
+    return out;
+}
+
+} // namespace
+
+TEST(ImageResampler, EveryKernelGivesTheBytesOfThePlainOne)
+{
+    // Each form of the filter loops the processor runs, forced in turn,
+    // against the plain C++ one: odd widths leave tails after the wide
+    // steps, an enlargement reads past the row ends, and a 16x reduction
+    // needs more than 64 rows for one output row.
+    const QImage opaque = scene(1603, 1201);
+    const QImage clear = translucent(997, 613);
+    struct Case {
+        const char* name;
+        const QImage* source;
+        QRectF region;
+        QSize size;
+        bool stream;
+    };
+    const Case cases[] = {
+        {"reduced 4.8x to odd sizes", &opaque, QRectF(0, 0, 1603, 1201), {333, 251}, false},
+        {"reduced 16x", &opaque, QRectF(0, 0, 1603, 1201), {100, 75}, false},
+        {"enlarged from a fractional crop", &opaque, QRectF(10.3, 20.6, 61.7, 45.1), {301, 187}, false},
+        {"premultiplied, reduced", &clear, QRectF(0, 0, 997, 613), {203, 131}, false},
+        {"premultiplied, enlarged", &clear, QRectF(100, 50, 90, 70), {277, 211}, false},
+        {"streamed in bands", &opaque, QRectF(31.5, 12.25, 1500, 1100), {419, 307}, true},
+    };
+    const QList<ImageResampler::Kernel> kernels = ImageResampler::supportedKernels();
+    ASSERT_EQ(kernels.first(), ImageResampler::Kernel::scalar);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto resample = [&] {
+            if (c.stream)
+                return streamed(*c.source, c.region, c.size);
+            QImage out(c.size, c.source->format());
+            ImageResampler::resample(*c.source, c.region, out);
+            return out;
+        };
+        QImage plain;
+        {
+            const ForcedKernel forced(ImageResampler::Kernel::scalar);
+            plain = resample();
+        }
+        for (ImageResampler::Kernel kernel : kernels.mid(1)) {
+            const ForcedKernel forced(kernel);
+            EXPECT_EQ(firstDifference(resample(), plain), "") << nameOf(kernel);
+        }
+    }
+}
+
 TEST(ImageDrawing, AnImageAtItsDeviceSizeIsCopiedOnePixelForOne)
 {
     // A one-pixel checkerboard drawn at its own size at fractional places:
