@@ -3,6 +3,8 @@
 #include "imaging/CompositionRenderer.h"
 #include "support/TestSupport.h"
 
+#include <QtMath>
+
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -269,6 +271,52 @@ TEST(CompositionDraw, TextBoxLandsWhereTextRectPutsItAfterClampingAndRotation)
     EXPECT_TRUE(rotatedBox.adjusted(-1, -1, 1, 1).contains(QRectF(ink)));
     EXPECT_NEAR(turned.center().y(), QRectF(ink).center().y(), 4);
     EXPECT_GE(ink.right(), 980);
+}
+
+namespace {
+
+// The centre of the dark ink drawn on white, each pixel weighed by its darkness.
+QPointF inkCentre(const QImage& image)
+{
+    double x = 0, y = 0, total = 0;
+    for (int row = 0; row < image.height(); ++row) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+        for (int column = 0; column < image.width(); ++column) {
+            const double ink = 255 - qGray(line[column]);
+            x += ink * column;
+            y += ink * row;
+            total += ink;
+        }
+    }
+    return total > 0 ? QPointF(x / total, y / total) : QPointF(-1, -1);
+}
+
+} // namespace
+
+TEST(CompositionDraw, RotatedTextTurnsClockwiseByItsAngleAboutItsBoxCentre)
+{
+    // Text heavy at its start and light at its end: its ink's centre lies
+    // well off its box's centre, so a turn in either direction shows. A
+    // positive angle turns it clockwise on screen (y grows downwards).
+    const QSize canvas(1000, 1000);
+    FrameSettings settings = plainSettings();
+    settings.scale = 0.01;
+    TextLayer layer = textLayer(QStringLiteral("title"), QStringLiteral("MMMM......"), 0.5, 0.5, 0.06);
+    settings.layers = {layer};
+    const QPointF centre(500, 500);
+    const QPointF upright = inkCentre(render(settings, canvas, solid({10, 10}, white))) - centre;
+    ASSERT_LT(upright.x(), -20) << "the test needs text whose ink leans to its start";
+    for (double angle : {90.0, -90.0, 30.0, 135.0}) {
+        SCOPED_TRACE(angle);
+        layer.rotation = angle;
+        settings.layers = {layer};
+        const QPointF turned = inkCentre(render(settings, canvas, solid({10, 10}, white))) - centre;
+        const double a = qDegreesToRadians(angle);
+        const QPointF expected(upright.x() * std::cos(a) - upright.y() * std::sin(a),
+                               upright.x() * std::sin(a) + upright.y() * std::cos(a));
+        EXPECT_NEAR(expected.x(), turned.x(), 2);
+        EXPECT_NEAR(expected.y(), turned.y(), 2);
+    }
 }
 
 TEST(CompositionDraw, WatermarkDrawsItsLogoInsteadOfItsText)
