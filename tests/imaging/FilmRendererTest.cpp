@@ -6,6 +6,8 @@
 #include "imaging/TextBlock.h"
 #include "support/TestSupport.h"
 
+#include <cmath>
+
 namespace {
 
 QStringList texts(const FilmRenderer::EdgePrint& print)
@@ -137,9 +139,10 @@ TEST(FilmGate, OutlineWobblesAtMostEighteenMicrons)
 
 namespace {
 
-// A 35 mm frame on a canvas that the strip fills at 100 px per millimetre
-// (landscape 3840 x 3500, portrait 3500 x 3840).
-QImage filmFrame(bool light, bool perforations, QSize photoSize, std::optional<FilmFormat> format = std::nullopt)
+// A 35 mm frame on a canvas that the strip (38.4 x 35 mm) fills at
+// `pixelsPerMillimetre` (at 100: landscape 3840 x 3500, portrait 3500 x 3840).
+QImage filmFrame(bool light, bool perforations, QSize photoSize, std::optional<FilmFormat> format = std::nullopt,
+                 double pixelsPerMillimetre = 100)
 {
     FrameSettings settings;
     settings.style = FrameStyle::film;
@@ -150,7 +153,8 @@ QImage filmFrame(bool light, bool perforations, QSize photoSize, std::optional<F
     film.format = format;
     settings.film = film;
     const bool portrait = photoSize.height() > photoSize.width();
-    return RenderTest::render(settings, portrait ? QSize(3500, 3840) : QSize(3840, 3500),
+    const QSize strip(int(std::lround(38.4 * pixelsPerMillimetre)), int(std::lround(35 * pixelsPerMillimetre)));
+    return RenderTest::render(settings, portrait ? strip.transposed() : strip,
                               RenderTest::solid(photoSize, QColor(255, 0, 0)));
 }
 
@@ -180,6 +184,25 @@ TEST(FilmDraw, PerforationHolesAndTheRebateBetweenThem)
         EXPECT_TRUE(RenderTest::near(QColor(255, 0, 0), image.pixel(125, 555), 1));
         EXPECT_TRUE(RenderTest::near(base, image.pixel(115, 1500), 10));
         EXPECT_TRUE(RenderTest::near(base, image.pixel(1900, 2956), 10));
+    }
+}
+
+TEST(FilmDraw, EveryPerforationShowsAtEverySize)
+{
+    // Eight holes along each edge, 4.75 mm apart, the row centred on the
+    // 38.4 mm frame; their centres lie 3.247 mm in from either edge. Large
+    // holes are copied from one drawn image, small ones filled as paths:
+    // both ways must draw all sixteen.
+    for (double scale : {100.0, 10.0}) {
+        SCOPED_TRACE(testing::Message() << scale << " px/mm");
+        const QImage image = filmFrame(false, true, {600, 400}, std::nullopt, scale);
+        for (int k = 0; k < 8; ++k) {
+            const double along = ((38.4 - 33.25) / 2 + 4.75 * k) * scale;
+            for (double across : {3.247, 35 - 3.247}) {
+                const QPoint centre(int(along), int(across * scale));
+                EXPECT_TRUE(RenderTest::near(hole, image.pixel(centre), 1)) << "hole " << k << " at " << across;
+            }
+        }
     }
 }
 
