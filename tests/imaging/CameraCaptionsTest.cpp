@@ -82,10 +82,8 @@ TEST(CameraCaptions, TheDateComesOnlyFromAStampThatParsesWhole)
         {"    :  :     :  :  ", std::nullopt}, // a camera's blank stamp
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        EXPECT_EQ(CameraCaptions::fromTiffData(typedExif({{"Exif.Photo.DateTimeOriginal", Exiv2::asciiString, c.stored}}))
-                      .date,
-                  c.date);
+        const QByteArray exif = typedExif({{"Exif.Photo.DateTimeOriginal", Exiv2::asciiString, c.stored}});
+        EXPECT_EQ(CameraCaptions::fromTiffData(exif).date, c.date) << c.stored;
     }
 }
 
