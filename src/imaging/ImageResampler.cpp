@@ -322,9 +322,9 @@ __attribute__((target("avx2"))) void filterColumnsAvx2(const uint8_t* const* row
         filterColumnsSse2(rest, w, n, out + i, bytes - i);
     }
 }
-#endif
+#endif // TAVELO_AVX2
 
-#endif
+#endif // __SSE2__
 
 const bool hasAvx2 = [] {
 #ifdef TAVELO_AVX2
