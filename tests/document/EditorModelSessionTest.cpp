@@ -394,8 +394,9 @@ TEST_F(EditorModelSession, WithoutASessionCopiesNoSessionNamesAreDeletedAtStart)
         touch(QStringLiteral("notes.txt")); // not a name of ours
         if (c.setAside == SetAside::namingOne)
             library.write(setAsideName, ("{\"photos\":[{\"file\":\"" + copies[1] + "\"},{\"fi").toUtf8());
-        if (c.setAside == SetAside::unreadable)
+        if (c.setAside == SetAside::unreadable) {
             ASSERT_TRUE(QFile::link(library.filePath(QStringLiteral("gone.json")), library.filePath(setAsideName)));
+        }
         const int before = writes();
 
         const auto model = open();
