@@ -183,8 +183,9 @@ TEST_P(FieldsAndFocus, FocusedFieldsShowARingThatStandsOut)
         const QImage after = mounted.shown();
         const DrawnEdge ring = leftEdge(before, after);
         EXPECT_TRUE(ring.found) << c.name << ": focus changes nothing at its edge";
-        if (ring.found)
+        if (ring.found) {
             EXPECT_GE(ring.contrast(), required) << c.name << ": " << describe(ring);
+        }
     }
 }
 
@@ -251,8 +252,9 @@ TEST_P(FieldsAndFocus, EveryKindOfControlShowsAFocusRingThatStandsOut)
                                                       after.height() / 2)
                                           : leftEdge(before, after);
         EXPECT_TRUE(ring.found) << c.name << ": focus changes nothing along its middle";
-        if (ring.found)
+        if (ring.found) {
             EXPECT_GE(ring.contrast(), required) << c.name << ": " << describe(ring);
+        }
     }
 }
 
@@ -295,8 +297,9 @@ TEST_P(FieldsAndFocus, TheSigningStudiosDoneButtonAndDrawingSurfaceShowTheirFocu
                                           : drawnEdge(before, after, QPoint(area.left() - 1, area.center().y()),
                                                       QPoint(1, 0), area.width() / 2);
         EXPECT_TRUE(ring.found) << c.name << ": focus changes nothing at its edge";
-        if (ring.found)
+        if (ring.found) {
             EXPECT_GE(ring.contrast(), required) << c.name << ": " << describe(ring);
+        }
     }
 }
 
