@@ -260,8 +260,9 @@ TEST_F(FolderExport, AFolderRemovedDuringTheRunIsNamedAndCountsNothing)
     FolderExportRun run(pipeline);
     QSignalSpy finished(&run, &FolderExportRun::finished);
     QObject::connect(&run, &FolderExportRun::progressChanged, [&] {
-        if (run.progress() == 2)
+        if (run.progress() == 2) {
             ASSERT_TRUE(QDir(chosen).removeRecursively());
+        }
     });
     ASSERT_TRUE(run.start(chosen, photos(5), smallJpeg()));
     ASSERT_TRUE(finish(run));
@@ -280,8 +281,9 @@ TEST_F(FolderExport, OnlyTheFilesStillInTheFolderAreCounted)
     FolderExportRun run(pipeline);
     QSignalSpy finished(&run, &FolderExportRun::finished);
     QObject::connect(&run, &FolderExportRun::progressChanged, [&] {
-        if (run.progress() == 2)
+        if (run.progress() == 2) {
             ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("photo 1-framed.jpg"))));
+        }
     });
     ASSERT_TRUE(run.start(folder.path(), photos(3), smallJpeg()));
     ASSERT_TRUE(finish(run));
