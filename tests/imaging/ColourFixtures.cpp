@@ -1,8 +1,8 @@
 #include "imaging/ColourFixtures.h"
 
-#include <QBuffer>
+#include "imaging/ImagingFixtures.h"
+
 #include <QColorSpace>
-#include <QImageWriter>
 #include <QtEndian>
 
 #include <lcms2.h>
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <jpeglib.h>
@@ -92,17 +93,6 @@ QImage transformed(const QImage& image, const QByteArray& icc, cmsUInt32Number i
     return out;
 }
 
-QByteArray encoded(const QImage& image, const char* format, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
-
 QByteArray be32(quint32 value)
 {
     QByteArray bytes(4, '\0');
@@ -182,36 +172,43 @@ QImage cmykReference(const QImage& samples, const QByteArray& icc)
     return transformed(samples, icc, TYPE_CMYK_8);
 }
 
-double meanDifference(const QImage& a, const QImage& b)
+namespace {
+
+// Calls `channel(difference)` for the R, G and B difference of every pixel;
+// false when the sizes differ.
+bool eachDifference(const QImage& a, const QImage& b, const std::function<void(int)>& channel)
 {
     if (a.size() != b.size())
-        return 255;
-    double total = 0;
+        return false;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            channel(std::abs(qRed(p) - qRed(q)));
+            channel(std::abs(qGreen(p) - qGreen(q)));
+            channel(std::abs(qBlue(p) - qBlue(q)));
         }
+    return true;
+}
+
+} // namespace
+
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double total = 0;
+    if (!eachDifference(a, b, [&](int d) { total += d; }))
+        return 255;
     return total / (3.0 * a.width() * a.height());
 }
 
 int maxDifference(const QImage& a, const QImage& b)
 {
-    if (a.size() != b.size())
-        return 255;
     int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q))});
-        }
-    return most;
+    return eachDifference(a, b, [&](int d) { most = std::max(most, d); }) ? most : 255;
 }
 
 QByteArray jpeg(const QImage& image, int quality)
 {
-    return encoded(image, "jpeg", quality);
+    return ImagingFixtures::encode(image, "jpeg", quality);
 }
 
 QByteArray withJpegProfile(QByteArray jpeg, const QByteArray& icc, int chunks)
@@ -233,7 +230,7 @@ QByteArray withJpegProfile(QByteArray jpeg, const QByteArray& icc, int chunks)
 
 QByteArray png(const QImage& image)
 {
-    return encoded(image, "png", 0);
+    return ImagingFixtures::encode(image, "png", 0);
 }
 
 QByteArray withPngChunk(QByteArray png, const char* type, const QByteArray& data)
@@ -250,7 +247,7 @@ QByteArray iccpData(const QByteArray& icc)
 
 QByteArray webpWithProfile(const QImage& image, const QByteArray& icc)
 {
-    const QByteArray plain = encoded(image, "webp", 100);
+    const QByteArray plain = ImagingFixtures::encode(image, "webp", 100);
     if (icc.isEmpty())
         return plain;
     QByteArray header(10, '\0');
@@ -273,7 +270,7 @@ QByteArray tiffWithProfile(const QImage& image, const QByteArray& icc)
 {
     QImage tagged = image;
     tagged.setColorSpace(QColorSpace::fromIccProfile(icc));
-    return encoded(tagged, "tiff", 0);
+    return ImagingFixtures::encode(tagged, "tiff", 0);
 }
 
 QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc)

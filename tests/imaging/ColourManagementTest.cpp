@@ -7,6 +7,7 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/JpegReader.h"
+#include "imaging/PngFixtures.h"
 #include "RenderTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -277,59 +278,24 @@ TEST(ColourManagement, CmykJpegConvertsThroughItsProfile)
     EXPECT_EQ(decoded(plain), QImage::fromData(plain).convertToFormat(QImage::Format_RGB32));
 }
 
-namespace {
-
-// A 16-bit PNG whose colour `key` is transparent, through libpng itself.
-QByteArray keyedPng16(bool grey, const std::function<quint16(int x, int y, int channel)>& value, png_color_16 key)
-{
-    QByteArray out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, size_t size) {
-            static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(size));
-        },
-        nullptr);
-    const int channels = grey ? 1 : 3;
-    png_set_IHDR(png, info, side, side, 16, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_tRNS(png, info, nullptr, 0, &key);
-    png_write_info(png, info);
-    std::vector<uchar> row(size_t(side * channels * 2));
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x)
-            for (int c = 0; c < channels; ++c)
-                qToBigEndian(value(x, y, c), row.data() + (x * channels + c) * 2);
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-} // namespace
-
 // 16-bit grey and RGB with a colour key: the key colour transparent, every
 // other pixel its own colour scaled to 8 bits.
 TEST(ColourManagement, SixteenBitPngWithColourKey)
 {
-    const auto value = [](int x, int y, int c) { return quint16((x * 683 + y * 300 + c * 20000) % 65536); };
-    png_color_16 key{};
-    key.red = value(5, 7, 0), key.green = value(5, 7, 1), key.blue = value(5, 7, 2), key.gray = value(5, 7, 0);
-    for (bool grey : {false, true}) {
+    using namespace PngFixtures;
+    for (int type : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_GRAY}) {
+        const bool grey = type == PNG_COLOR_TYPE_GRAY;
         SCOPED_TRACE(grey ? "grey" : "RGB");
-        const TempFile file(keyedPng16(grey, value, key));
-        const QImage image = ImageDecoder::read(file.path, 1000).convertToFormat(QImage::Format_ARGB32);
+        const TempFile png(file({"keyed", type, 16, true, false}, side));
+        const QImage image = ImageDecoder::read(png.path, 1000).convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(image.size(), QSize(side, side));
         int wrong = 0;
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
-                const bool isKey = grey ? value(x, y, 0) == key.gray
-                                        : value(x, y, 0) == key.red && value(x, y, 1) == key.green
-                                              && value(x, y, 2) == key.blue;
+                const auto value = [&](int c) { return written(x, y, grey ? 0 : c, 16); };
+                const bool isKey = value(0) == keyed(0, 16) && (grey || (value(1) == keyed(1, 16) && value(2) == keyed(2, 16)));
                 const QRgb p = image.pixel(x, y);
-                const auto eight = [&](int c) { return (value(x, y, grey ? 0 : c) * 255 + 32767) / 65535; };
+                const auto eight = [&](int c) { return (value(c) * 255 + 32767) / 65535; };
                 const bool right = isKey ? qAlpha(p) == 0
                                          : qAlpha(p) == 255 && std::abs(qRed(p) - eight(0)) <= 1
                                                && std::abs(qGreen(p) - eight(1)) <= 1

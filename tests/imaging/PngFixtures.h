@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+
+// PNG files in every form the format allows, written by libpng itself.
+namespace PngFixtures {
+
+struct PngForm {
+    const char* name;
+    int colourType; // PNG_COLOR_TYPE_...
+    int depth;      // bits a sample
+    bool transparency; // tRNS: a colour key, or alpha for palette entries
+    bool interlaced;
+};
+
+int channels(int colourType);
+
+// A sample in range for `depth`, varied enough that a swapped channel, byte
+// or row shows.
+int sample(int x, int y, int channel, int depth);
+
+// The key colour's samples (tRNS of grey and RGB forms; grey uses channel 0).
+int keyed(int channel, int depth);
+
+// The sample the file holds at (x, y): the key colour at every seventh
+// diagonal, else `sample`.
+int written(int x, int y, int channel, int depth);
+
+// A `side` x `side` file of `form` holding `written` samples.
+QByteArray file(const PngForm& form, int side);
+
+} // namespace PngFixtures
