@@ -1,8 +1,8 @@
 #include "BenchBatch.h"
 
 #include "document/LibraryPaths.h"
-#include "imaging/ImagePipeline.h"
-#include "imaging/ImportedFile.h"
+#include "imaging/decode/ImportedFile.h"
+#include "imaging/pipeline/ImagePipeline.h"
 
 BenchBatch::BenchBatch(const QStringList& photos, int copies)
 {

@@ -1,4 +1,4 @@
-#include "imaging/GaussianBlur.h"
+#include "imaging/render/GaussianBlur.h"
 
 #include <QColor>
 #include <QPainter>

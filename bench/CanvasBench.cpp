@@ -7,9 +7,9 @@
 #include "document/BuiltInTemplate.h"
 #include "document/EditorModel.h"
 #include "document/PreviewSource.h"
-#include "imaging/ImagePipeline.h"
-#include "imaging/ImportedFile.h"
-#include "imaging/PipelinePreviewSource.h"
+#include "imaging/decode/ImportedFile.h"
+#include "imaging/pipeline/ImagePipeline.h"
+#include "imaging/pipeline/PipelinePreviewSource.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

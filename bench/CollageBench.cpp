@@ -10,8 +10,8 @@
 #include "collage/CollageSaver.h"
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
-#include "imaging/ImagePipeline.h"
-#include "imaging/PipelinePreviewSource.h"
+#include "imaging/pipeline/ImagePipeline.h"
+#include "imaging/pipeline/PipelinePreviewSource.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 #include "collage/studio/CollageStudio.h"
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
-#include "imaging/ImagePipeline.h"
-#include "imaging/PipelinePreviewSource.h"
+#include "imaging/pipeline/ImagePipeline.h"
+#include "imaging/pipeline/PipelinePreviewSource.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

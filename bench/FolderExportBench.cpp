@@ -3,8 +3,8 @@
 #include "BenchBatch.h"
 #include "BenchCommand.h"
 
-#include "export/FolderExportRun.h"
-#include "imaging/ImagePipeline.h"
+#include "export/runs/FolderExportRun.h"
+#include "imaging/pipeline/ImagePipeline.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -17,8 +17,8 @@
 #include "document/EditorModel.h"
 #include "document/Session.h"
 #include "platform/TerminationSignals.h"
-#include "workspace/EditorView.h"
-#include "workspace/TaveloApp.h"
+#include "workspace/app/TaveloApp.h"
+#include "workspace/editor/EditorView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 
 #include "document/BuiltInTemplate.h"
 #include "document/LibraryPaths.h"
-#include "imaging/ImagePipeline.h"
+#include "imaging/pipeline/ImagePipeline.h"
 
 #include <QDir>
 #include <QElapsedTimer>

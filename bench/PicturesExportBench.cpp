@@ -3,8 +3,8 @@
 #include "BenchBatch.h"
 #include "BenchCommand.h"
 
-#include "export/LibraryExportRun.h"
-#include "imaging/ImagePipeline.h"
+#include "export/runs/LibraryExportRun.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "platform/PhotoLibrary.h"
 
 #include <QCommandLineParser>

@@ -5,12 +5,12 @@
 
 #include "document/BuiltInTemplate.h"
 #include "document/LibraryPaths.h"
-#include "imaging/ColourConversion.h"
-#include "imaging/DecodeBuffers.h"
-#include "imaging/ExportEncoder.h"
-#include "imaging/ImageDecoder.h"
-#include "imaging/ImagePipeline.h"
-#include "imaging/ImageSize.h"
+#include "imaging/colour/ColourConversion.h"
+#include "imaging/decode/DecodeBuffers.h"
+#include "imaging/decode/ImageDecoder.h"
+#include "imaging/decode/ImageSize.h"
+#include "imaging/encode/ExportEncoder.h"
+#include "imaging/pipeline/ImagePipeline.h"
 
 #include <QBuffer>
 #include <QColorSpace>

@@ -4,7 +4,7 @@
 
 #include "core/FrameGeometry.h"
 #include "document/BuiltInTemplate.h"
-#include "imaging/CompositionRenderer.h"
+#include "imaging/render/CompositionRenderer.h"
 
 #include <QDir>
 #include <QImageReader>

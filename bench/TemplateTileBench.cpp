@@ -1,5 +1,5 @@
 #include "document/BuiltInTemplate.h"
-#include "workspace/TemplateTileCache.h"
+#include "panels/templates/TemplateTileCache.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "workspace/TaveloApp.h"
+#include "workspace/app/TaveloApp.h"
 
 int main(int argc, char** argv)
 {

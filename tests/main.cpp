@@ -1,4 +1,4 @@
-#include "imaging/ImagePipeline.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "support/ChildProcess.h"
 
 #include <QApplication>

@@ -10,13 +10,13 @@
 
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
-#include "imaging/ImageDecoder.h"
-#include "imaging/PipelinePreviewSource.h"
-#include "imaging/ThumbnailCache.h"
-#include "ui/EditedThumbnail.h"
-#include "ui/ThumbnailButton.h"
-#include "ui/WorkspaceState.h"
-#include "workspace/Filmstrip.h"
+#include "imaging/decode/ImageDecoder.h"
+#include "imaging/decode/ThumbnailCache.h"
+#include "imaging/pipeline/PipelinePreviewSource.h"
+#include "ui/controls/EditedThumbnail.h"
+#include "ui/controls/ThumbnailButton.h"
+#include "workspace/editor/Filmstrip.h"
+#include "workspace/editor/WorkspaceState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

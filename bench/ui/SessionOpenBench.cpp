@@ -12,10 +12,10 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "document/Session.h"
-#include "imaging/ImagePipeline.h"
+#include "imaging/pipeline/ImagePipeline.h"
+#include "imaging/pipeline/PipelinePreviewSource.h"
 #include "WindowBenchSetup.h"
-#include "imaging/PipelinePreviewSource.h"
-#include "workspace/EditorView.h"
+#include "workspace/editor/EditorView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,12 +6,12 @@
 
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
-#include "export/SetPreviewView.h"
-#include "imaging/ImagePipeline.h"
-#include "imaging/ImportedFile.h"
-#include "imaging/PipelinePreviewSource.h"
-#include "imaging/ThumbnailCache.h"
-#include "ui/EditedThumbnail.h"
+#include "export/SetPreviewSheet.h"
+#include "imaging/decode/ImportedFile.h"
+#include "imaging/decode/ThumbnailCache.h"
+#include "imaging/pipeline/ImagePipeline.h"
+#include "imaging/pipeline/PipelinePreviewSource.h"
+#include "ui/controls/EditedThumbnail.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "canvas/CanvasGuides.h"
 
 #include "platform/Accessibility.h"
-#include "ui/Motion.h"
-#include "ui/Theme.h"
+#include "ui/style/Motion.h"
+#include "ui/style/Theme.h"
 
 #include <QLineF>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "canvas/CanvasLayout.h"
 
-#include "imaging/CompositionRenderer.h"
+#include "imaging/render/CompositionRenderer.h"
 
 #include <QTransform>
 

@@ -3,15 +3,15 @@
 #include "canvas/CanvasAccessibility.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
-#include "imaging/CompositionRenderer.h"
-#include "imaging/ImageDrawing.h"
-#include "imaging/SoftShadow.h"
+#include "imaging/render/CompositionRenderer.h"
+#include "imaging/render/ImageDrawing.h"
+#include "imaging/render/SoftShadow.h"
 #include "platform/Accessibility.h"
 #include "platform/Haptics.h"
-#include "ui/Motion.h"
-#include "ui/ProgressSpinner.h"
-#include "ui/Symbols.h"
-#include "ui/Theme.h"
+#include "ui/controls/ProgressSpinner.h"
+#include "ui/style/Motion.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
 
 #include <QGestureEvent>
 #include <QMouseEvent>

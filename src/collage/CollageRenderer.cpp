@@ -1,7 +1,7 @@
 #include "collage/CollageRenderer.h"
 
 #include "collage/CollageGeometry.h"
-#include "imaging/ImageDrawing.h"
+#include "imaging/render/ImageDrawing.h"
 
 #include <QPainter>
 #include <QPainterPath>

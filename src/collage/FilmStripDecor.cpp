@@ -2,8 +2,8 @@
 
 #include "core/FilmStockCatalog.h"
 #include "core/Graphemes.h"
-#include "imaging/FontFaces.h"
-#include "imaging/TextBlock.h"
+#include "imaging/render/FontFaces.h"
+#include "imaging/render/TextBlock.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/FilmFormat.h"
+#include "document/FilmFormatNames.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "export/ExportThumbnails.h"
 
-#include "imaging/ImageDecoder.h"
+#include "imaging/decode/ImageDecoder.h"
 
 namespace ExportThumbnails {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "export/ExportPreferences.h"
-#include "export/FolderExportRun.h"
-#include "export/FolderExportSuccess.h"
+#include "export/runs/ExportPreferences.h"
+#include "export/runs/FolderExportRun.h"
+#include "export/success/FolderExportSuccess.h"
 
 #include <QPointer>
 #include <QWidget>

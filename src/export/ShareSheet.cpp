@@ -1,9 +1,9 @@
 #include "export/ShareSheet.h"
 
 #include "document/AppLanguage.h"
-#include "export/FolderReveal.h"
-#include "ui/TaveloButton.h"
-#include "ui/Typography.h"
+#include "export/runs/FolderReveal.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/style/Typography.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

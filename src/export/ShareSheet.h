@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TaveloDialog.h"
+#include "ui/dialogs/TaveloDialog.h"
 
 #include <QStringList>
 

@@ -3,13 +3,13 @@
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "panels/PanelForm.h"
-#include "ui/FormSection.h"
+#include "ui/controls/FormSection.h"
+#include "ui/controls/PercentSlider.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloToggle.h"
 #include "ui/LanguageObserver.h"
-#include "ui/PercentSlider.h"
-#include "ui/Symbols.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloToggle.h"
-#include "ui/WorkspaceState.h"
+#include "ui/style/Symbols.h"
+#include "workspace/editor/WorkspaceState.h"
 
 #include <QComboBox>
 #include <QGridLayout>

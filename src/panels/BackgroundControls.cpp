@@ -4,12 +4,12 @@
 #include "document/EditorModel.h"
 #include "panels/ColourRows.h"
 #include "panels/PanelForm.h"
-#include "ui/ColourWell.h"
-#include "ui/FormSection.h"
+#include "ui/controls/ColourWell.h"
+#include "ui/controls/FormSection.h"
+#include "ui/controls/PaletteRow.h"
+#include "ui/controls/TaveloButton.h"
 #include "ui/LanguageObserver.h"
-#include "ui/PaletteRow.h"
-#include "ui/TaveloButton.h"
-#include "ui/WorkspaceState.h"
+#include "workspace/editor/WorkspaceState.h"
 
 #include <QComboBox>
 #include <QLabel>

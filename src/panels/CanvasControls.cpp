@@ -2,10 +2,10 @@
 
 #include "document/AppLanguage.h"
 #include "panels/PanelForm.h"
-#include "ui/FormSection.h"
+#include "ui/controls/FormSection.h"
 #include "ui/LanguageObserver.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

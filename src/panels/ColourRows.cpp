@@ -1,7 +1,7 @@
 #include "panels/ColourRows.h"
 
-#include "ui/ColourWell.h"
-#include "ui/FormSection.h"
+#include "ui/controls/ColourWell.h"
+#include "ui/controls/FormSection.h"
 
 #include <QLabel>
 

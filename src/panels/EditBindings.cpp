@@ -1,8 +1,8 @@
 #include "panels/EditBindings.h"
 
-#include "document/EditorModel.h"
 #include "core/FilmStockCatalog.h"
-#include "ui/WorkspaceState.h"
+#include "document/EditorModel.h"
+#include "workspace/editor/WorkspaceState.h"
 
 EditBindings::EditBindings(EditorModel& model, WorkspaceState& state, Clock clock, QObject* parent)
     : QObject(parent)

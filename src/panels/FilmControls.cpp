@@ -1,12 +1,12 @@
 #include "panels/FilmControls.h"
 
-#include "document/AppLanguage.h"
 #include "core/FilmStockCatalog.h"
+#include "document/AppLanguage.h"
 #include "panels/PanelForm.h"
-#include "ui/FormSection.h"
+#include "ui/controls/FormSection.h"
+#include "ui/controls/SegmentedPicker.h"
+#include "ui/controls/TaveloToggle.h"
 #include "ui/LanguageObserver.h"
-#include "ui/SegmentedPicker.h"
-#include "ui/TaveloToggle.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -6,12 +6,12 @@
 #include "panels/FilmControls.h"
 #include "panels/InstantControls.h"
 #include "panels/PanelForm.h"
-#include "ui/ColourWell.h"
-#include "ui/FormSection.h"
+#include "ui/controls/ColourWell.h"
+#include "ui/controls/FormSection.h"
+#include "ui/controls/PaletteRow.h"
+#include "ui/controls/PercentSlider.h"
 #include "ui/LanguageObserver.h"
-#include "ui/PaletteRow.h"
-#include "ui/PercentSlider.h"
-#include "ui/WorkspaceState.h"
+#include "workspace/editor/WorkspaceState.h"
 
 #include <QComboBox>
 #include <QLabel>

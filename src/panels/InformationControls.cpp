@@ -3,10 +3,10 @@
 #include "document/AppLanguage.h"
 #include "panels/PanelForm.h"
 #include "panels/TextLayerSection.h"
-#include "ui/FormSection.h"
+#include "ui/controls/FormSection.h"
 #include "ui/LanguageObserver.h"
-#include "ui/Typography.h"
-#include "ui/WorkspaceState.h"
+#include "ui/style/Typography.h"
+#include "workspace/editor/WorkspaceState.h"
 
 #include <QLabel>
 #include <QScrollArea>

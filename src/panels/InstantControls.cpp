@@ -4,13 +4,13 @@
 #include "panels/ColourRows.h"
 #include "panels/FontChoices.h"
 #include "panels/PanelForm.h"
-#include "ui/ColourWell.h"
-#include "ui/FormSection.h"
-#include "ui/GrowingTextField.h"
+#include "ui/controls/ColourWell.h"
+#include "ui/controls/FormSection.h"
+#include "ui/controls/GrowingTextField.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloToggle.h"
 #include "ui/LanguageObserver.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloToggle.h"
-#include "ui/WorkspaceState.h"
+#include "workspace/editor/WorkspaceState.h"
 
 #include <QComboBox>
 #include <QLabel>

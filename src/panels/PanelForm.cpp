@@ -2,11 +2,11 @@
 
 #include "document/EditorModel.h"
 #include "panels/EditBindings.h"
-#include "ui/FormSection.h"
-#include "ui/PercentSlider.h"
-#include "ui/TaveloButton.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "ui/controls/FormSection.h"
+#include "ui/controls/PercentSlider.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

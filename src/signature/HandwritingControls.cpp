@@ -2,13 +2,13 @@
 
 #include "document/AppLanguage.h"
 #include "signature/HandwritingController.h"
-#include "ui/ColourWell.h"
+#include "ui/controls/ColourWell.h"
+#include "ui/controls/SegmentedPicker.h"
+#include "ui/controls/SymbolView.h"
+#include "ui/controls/TaveloSlider.h"
 #include "ui/LanguageObserver.h"
-#include "ui/SegmentedPicker.h"
-#include "ui/SymbolView.h"
-#include "ui/TaveloSlider.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

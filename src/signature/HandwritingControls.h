@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TaveloSurface.h"
+#include "ui/controls/TaveloSurface.h"
 
 class ColourWell;
 class HandwritingController;

@@ -3,14 +3,14 @@
 #include "document/AppLanguage.h"
 #include "signature/HandwritingController.h"
 #include "signature/HandwritingControls.h"
+#include "ui/controls/SymbolMenu.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloSurface.h"
+#include "ui/dialogs/SheetHeader.h"
 #include "ui/LanguageObserver.h"
-#include "ui/SheetHeader.h"
-#include "ui/SymbolMenu.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloSurface.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 #include "ui/TextEntry.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "signature/InkSignature.h"
-#include "ui/StudioSheet.h"
+#include "ui/dialogs/StudioSheet.h"
 
 #include <QImage>
 

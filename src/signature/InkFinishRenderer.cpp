@@ -1,6 +1,6 @@
 #include "signature/InkFinishRenderer.h"
 
-#include "imaging/SoftShadow.h"
+#include "imaging/render/SoftShadow.h"
 
 #include <QLinearGradient>
 #include <QPainter>

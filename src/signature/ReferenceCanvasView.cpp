@@ -1,6 +1,6 @@
 #include "signature/ReferenceCanvasView.h"
 
-#include "ui/FocusRing.h"
+#include "ui/style/FocusRing.h"
 
 #include <QPainter>
 #include <QResizeEvent>

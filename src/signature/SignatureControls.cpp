@@ -3,9 +3,9 @@
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "signature/HandwritingSignature.h"
+#include "ui/controls/TaveloButton.h"
 #include "ui/LanguageObserver.h"
-#include "ui/TaveloButton.h"
-#include "ui/WorkspaceState.h"
+#include "workspace/editor/WorkspaceState.h"
 
 #include <QHBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "canvas/CanvasGestures.h"
 
 #include "document/EditorModel.h"
-#include "imaging/CompositionRenderer.h"
+#include "imaging/render/CompositionRenderer.h"
 #include "support/EditorFixtures.h"
 
 #include <gtest/gtest.h>

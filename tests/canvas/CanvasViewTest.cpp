@@ -5,7 +5,7 @@
 #include "platform/Haptics.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
-#include "ui/ProgressSpinner.h"
+#include "ui/controls/ProgressSpinner.h"
 
 #include <QAccessible>
 #include <QApplication>

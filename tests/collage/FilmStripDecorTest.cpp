@@ -1,6 +1,6 @@
 #include "collage/FilmStripDecor.h"
 #include "core/FilmStockCatalog.h"
-#include "imaging/TextBlock.h"
+#include "imaging/render/TextBlock.h"
 
 #include <QRegularExpression>
 

@@ -2,8 +2,8 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "document/SessionWriter.h"
-#include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "document/EditorModel.h"
-#include "imaging/ImagePipeline.h"
-#include "imaging/PipelinePreviewSource.h"
+#include "imaging/pipeline/ImagePipeline.h"
+#include "imaging/pipeline/PipelinePreviewSource.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
 

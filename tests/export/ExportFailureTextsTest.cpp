@@ -1,6 +1,6 @@
-#include "export/FolderExportRun.h"
-#include "export/FolderReveal.h"
-#include "export/LibraryExportRun.h"
+#include "export/runs/FolderExportRun.h"
+#include "export/runs/FolderReveal.h"
+#include "export/runs/LibraryExportRun.h"
 #include "support/TestSupport.h"
 
 #include <functional>

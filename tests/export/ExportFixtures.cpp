@@ -1,7 +1,7 @@
 #include "export/ExportFixtures.h"
 
-#include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"
 
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "export/ExportPreferences.h"
+#include "export/runs/ExportPreferences.h"
 #include "platform/Preferences.h"
 #include "support/TestSupport.h"
 

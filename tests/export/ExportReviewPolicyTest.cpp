@@ -1,4 +1,4 @@
-#include "export/ExportReviewPolicy.h"
+#include "export/runs/ExportReviewPolicy.h"
 #include "platform/Preferences.h"
 #include "support/TestSupport.h"
 

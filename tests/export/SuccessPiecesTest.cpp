@@ -1,5 +1,5 @@
-#include "export/PhotographyQuotes.h"
-#include "export/RewardEntrance.h"
+#include "export/success/PhotographyQuotes.h"
+#include "export/success/RewardEntrance.h"
 #include "support/TestSupport.h"
 
 #include <QSet>

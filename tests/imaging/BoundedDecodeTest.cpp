@@ -1,8 +1,8 @@
 #include "document/BuiltInTemplate.h"
-#include "imaging/CompositionRenderer.h"
-#include "imaging/ImageDecoder.h"
-#include "imaging/ImagePipeline.h"
+#include "imaging/decode/ImageDecoder.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/pipeline/ImagePipeline.h"
+#include "imaging/render/CompositionRenderer.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "imaging/CameraCaptions.h"
+#include "imaging/metadata/CameraCaptions.h"
 #include "support/TestSupport.h"
 
 #include <exiv2/exiv2.hpp>

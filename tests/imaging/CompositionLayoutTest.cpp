@@ -1,9 +1,9 @@
 #include "core/FrameGeometry.h"
 #include "RenderTestSupport.h"
 
-#include "imaging/CompositionRenderer.h"
-#include "imaging/FilmLayout.h"
-#include "imaging/FontFaces.h"
+#include "imaging/render/CompositionRenderer.h"
+#include "imaging/render/FilmLayout.h"
+#include "imaging/render/FontFaces.h"
 #include "support/TestSupport.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
-#include "imaging/ExportEncoder.h"
+#include "imaging/encode/ExportEncoder.h"
 #include "imaging/ImagingFixtures.h"
-#include "imaging/PipelineError.h"
+#include "imaging/pipeline/PipelineError.h"
 #include "support/TestSupport.h"
 
 #include <QColorSpace>

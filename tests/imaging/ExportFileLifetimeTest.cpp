@@ -1,4 +1,4 @@
-#include "imaging/ExportFileLifetime.h"
+#include "imaging/encode/ExportFileLifetime.h"
 #include "platform/TemporaryFolder.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "platform/TemporaryFolder.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SmallDisk.h"

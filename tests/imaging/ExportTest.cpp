@@ -1,6 +1,6 @@
 #include "imaging/HeifFixtures.h"
-#include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "platform/TemporaryFolder.h"
 #include "support/TestSupport.h"
 

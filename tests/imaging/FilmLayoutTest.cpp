@@ -1,8 +1,8 @@
 #include "RenderTestSupport.h"
 
-#include "imaging/FilmLayout.h"
 #include "document/FrameSettings.h"
 #include "document/PhotoItem.h"
+#include "imaging/render/FilmLayout.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "RenderTestSupport.h"
 
-#include "imaging/FilmRenderer.h"
 #include "core/FilmStockCatalog.h"
-#include "imaging/FontFaces.h"
-#include "imaging/TextBlock.h"
+#include "imaging/render/FilmRenderer.h"
+#include "imaging/render/FontFaces.h"
+#include "imaging/render/TextBlock.h"
 #include "support/TestSupport.h"
 
 #include <cmath>

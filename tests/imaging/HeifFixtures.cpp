@@ -1,6 +1,6 @@
 #include "imaging/HeifFixtures.h"
 
-#include "imaging/IsoBoxes.h"
+#include "imaging/decode/IsoBoxes.h"
 
 #include <QtEndian>
 

@@ -1,5 +1,5 @@
+#include "imaging/decode/HeifItems.h"
 #include "imaging/HeifFixtures.h"
-#include "imaging/HeifItems.h"
 
 #include <QBuffer>
 

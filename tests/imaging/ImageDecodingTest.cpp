@@ -1,5 +1,5 @@
-#include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "imaging/ImageDrawing.h"
+#include "imaging/render/ImageDrawing.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>

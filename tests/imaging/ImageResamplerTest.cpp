@@ -1,8 +1,8 @@
-#include "imaging/DecodeBuffers.h"
-#include "imaging/ImageDecoder.h"
-#include "imaging/ImageDrawing.h"
-#include "imaging/ImageResampler.h"
+#include "imaging/decode/DecodeBuffers.h"
+#include "imaging/decode/ImageDecoder.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/render/ImageDrawing.h"
+#include "imaging/render/ImageResampler.h"
 #include "support/TestSupport.h"
 
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #include "imaging/ImagingFixtures.h"
 
 #include "imaging/HeifFixtures.h"
-#include "imaging/PipelineError.h"
+#include "imaging/pipeline/PipelineError.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "imaging/CameraCaptions.h"
-#include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/metadata/CameraCaptions.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 

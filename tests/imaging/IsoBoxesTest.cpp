@@ -1,5 +1,5 @@
+#include "imaging/decode/IsoBoxes.h"
 #include "imaging/HeifFixtures.h"
-#include "imaging/IsoBoxes.h"
 
 #include <QBuffer>
 

@@ -4,8 +4,8 @@
 // its signature), is an unreadable image at once: no read ever waits on it,
 // and nothing outside the library is read through it.
 #include "document/LibraryPaths.h"
-#include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "support/SpecialFiles.h"
 #include "support/TestSupport.h"
 

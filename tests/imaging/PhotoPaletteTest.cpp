@@ -1,6 +1,6 @@
-#include "imaging/ImagePipeline.h"
+#include "imaging/colour/PhotoPalette.h"
 #include "imaging/ImagingFixtures.h"
-#include "imaging/PhotoPalette.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>

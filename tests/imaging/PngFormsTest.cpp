@@ -1,6 +1,6 @@
-#include "imaging/ImageDecoder.h"
+#include "imaging/decode/ImageDecoder.h"
+#include "imaging/decode/PngReader.h"
 #include "imaging/PngFixtures.h"
-#include "imaging/PngReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include "imaging/CompositionRenderer.h"
+#include "imaging/render/CompositionRenderer.h"
 
 #include <QPainter>
 

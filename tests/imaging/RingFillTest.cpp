@@ -1,5 +1,5 @@
-#include "imaging/FilmRenderer.h"
-#include "imaging/RingFill.h"
+#include "imaging/render/FilmRenderer.h"
+#include "imaging/render/RingFill.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>

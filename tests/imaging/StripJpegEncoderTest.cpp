@@ -1,5 +1,5 @@
+#include "imaging/encode/StripJpegEncoder.h"
 #include "imaging/ImagingFixtures.h"
-#include "imaging/StripJpegEncoder.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "imaging/ThumbnailCache.h"
+#include "imaging/decode/ThumbnailCache.h"
 
 #include "imaging/ImagingFixtures.h"
 #include "support/EditorFixtures.h"

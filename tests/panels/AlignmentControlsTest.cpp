@@ -1,9 +1,9 @@
 #include "PanelFixture.h"
 
 #include "panels/AlignmentControls.h"
-#include "ui/PercentSlider.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloToggle.h"
+#include "ui/controls/PercentSlider.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloToggle.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "PanelFixture.h"
 
 #include "panels/BackgroundControls.h"
-#include "ui/ColourWell.h"
-#include "ui/PaletteRow.h"
-#include "ui/TaveloButton.h"
+#include "ui/controls/ColourWell.h"
+#include "ui/controls/PaletteRow.h"
+#include "ui/controls/TaveloButton.h"
 
 namespace {
 

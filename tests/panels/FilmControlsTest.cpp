@@ -2,8 +2,8 @@
 
 #include "core/FilmStockCatalog.h"
 #include "panels/FilmControls.h"
-#include "ui/SegmentedPicker.h"
-#include "ui/TaveloToggle.h"
+#include "ui/controls/SegmentedPicker.h"
+#include "ui/controls/TaveloToggle.h"
 
 #include <QLabel>
 #include <QLineEdit>

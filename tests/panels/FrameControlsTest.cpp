@@ -1,9 +1,9 @@
 #include "PanelFixture.h"
 
 #include "panels/FrameControls.h"
-#include "ui/PaletteRow.h"
-#include "ui/PercentSlider.h"
-#include "ui/TaveloButton.h"
+#include "ui/controls/PaletteRow.h"
+#include "ui/controls/PercentSlider.h"
+#include "ui/controls/TaveloButton.h"
 
 #include <QApplication>
 #include <QSlider>

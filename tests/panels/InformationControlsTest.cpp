@@ -2,12 +2,12 @@
 
 #include "panels/InformationControls.h"
 #include "panels/TextLayerSection.h"
-#include "ui/ColourWell.h"
-#include "ui/GrowingTextField.h"
-#include "ui/PaletteRow.h"
-#include "ui/PercentSlider.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloToggle.h"
+#include "ui/controls/ColourWell.h"
+#include "ui/controls/GrowingTextField.h"
+#include "ui/controls/PaletteRow.h"
+#include "ui/controls/PercentSlider.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloToggle.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,9 +1,9 @@
 #include "PanelFixture.h"
 
 #include "panels/InstantControls.h"
-#include "ui/GrowingTextField.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloToggle.h"
+#include "ui/controls/GrowingTextField.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloToggle.h"
 
 
 namespace {

@@ -1,11 +1,11 @@
 #include "PanelFixture.h"
 
+#include "panels/AlignmentControls.h"
 #include "panels/BackgroundControls.h"
 #include "panels/CanvasControls.h"
-#include "panels/AlignmentControls.h"
 #include "panels/FrameControls.h"
 #include "panels/InformationControls.h"
-#include "ui/PercentSlider.h"
+#include "ui/controls/PercentSlider.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

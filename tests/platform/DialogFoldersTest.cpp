@@ -2,7 +2,7 @@
 #include "platform/DialogFolders.h"
 #include "platform/Preferences.h"
 #include "support/ChildProcess.h"
-#include "ui/PhotoChooser.h"
+#include "ui/dialogs/PhotoChooser.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "imaging/PipelineError.h"
+#include "imaging/pipeline/PipelineError.h"
 #include "platform/ExportFolder.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
+#include "export/PermissionChecks.h"
+#include "imaging/pipeline/PipelineError.h"
 #include "platform/ExportFolder.h"
 #include "platform/ExportTarget.h"
-#include "export/PermissionChecks.h"
-#include "imaging/PipelineError.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

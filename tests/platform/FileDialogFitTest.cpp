@@ -1,7 +1,7 @@
 #include "document/QtTranslations.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
-#include "ui/PhotoChooser.h"
+#include "ui/dialogs/PhotoChooser.h"
 
 #include <QDir>
 #include <QFile>

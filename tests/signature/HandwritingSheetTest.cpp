@@ -7,7 +7,7 @@
 #include "signature/SignatureControls.h"
 
 #include "support/TestSupport.h"
-#include "ui/TaveloButton.h"
+#include "ui/controls/TaveloButton.h"
 #include "workspace/WorkspaceFixture.h"
 
 #include <QDir>

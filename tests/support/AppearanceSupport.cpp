@@ -1,6 +1,6 @@
 #include "support/AppearanceSupport.h"
 
-#include "ui/Theme.h"
+#include "ui/style/Theme.h"
 
 #include <QApplication>
 #include <QPainter>

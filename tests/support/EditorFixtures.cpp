@@ -1,7 +1,7 @@
 #include "support/EditorFixtures.h"
 
 #include "document/DocumentJson.h"
-#include "imaging/ImagePipeline.h"
+#include "imaging/pipeline/ImagePipeline.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -4,12 +4,12 @@
 #include "support/AppearanceSupport.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
-#include "ui/ColourWell.h"
-#include "ui/PaletteRow.h"
-#include "ui/PercentSlider.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloSlider.h"
-#include "ui/Theme.h"
+#include "ui/controls/ColourWell.h"
+#include "ui/controls/PaletteRow.h"
+#include "ui/controls/PercentSlider.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloSlider.h"
+#include "ui/style/Theme.h"
 
 #include <QSlider>
 

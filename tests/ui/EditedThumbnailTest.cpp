@@ -1,6 +1,6 @@
-#include "ui/EditedThumbnail.h"
+#include "ui/controls/EditedThumbnail.h"
 
-#include "imaging/ThumbnailCache.h"
+#include "imaging/decode/ThumbnailCache.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
 

@@ -4,14 +4,14 @@
 #include "signature/ReferenceCanvasView.h"
 #include "support/AppearanceSupport.h"
 #include "support/TestSupport.h"
-#include "ui/ColourWell.h"
-#include "ui/GrowingTextField.h"
-#include "ui/SegmentedPicker.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloSlider.h"
-#include "ui/TaveloStyle.h"
-#include "ui/TaveloToggle.h"
-#include "ui/Theme.h"
+#include "ui/controls/ColourWell.h"
+#include "ui/controls/GrowingTextField.h"
+#include "ui/controls/SegmentedPicker.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloSlider.h"
+#include "ui/controls/TaveloToggle.h"
+#include "ui/style/TaveloStyle.h"
+#include "ui/style/Theme.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "platform/Haptics.h"
-#include "ui/PercentSlider.h"
+#include "ui/controls/PercentSlider.h"
 
 #include <QSignalSpy>
 #include <QSlider>

@@ -1,8 +1,8 @@
 #include "platform/Appearance.h"
 #include "platform/Preferences.h"
-#include "workspace/AppearanceChoice.h"
-#include "workspace/TaveloApp.h"
-#include "ui/Theme.h"
+#include "ui/style/Theme.h"
+#include "workspace/app/AppearanceChoice.h"
+#include "workspace/app/TaveloApp.h"
 
 #include <QApplication>
 

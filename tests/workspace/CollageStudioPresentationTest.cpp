@@ -1,7 +1,7 @@
 #include "WorkspaceFixture.h"
 
 #include "collage/studio/CollageStudio.h"
-#include "ui/TaveloButton.h"
+#include "ui/controls/TaveloButton.h"
 
 class CollageStudioPresentation : public WorkspaceFixture {};
 

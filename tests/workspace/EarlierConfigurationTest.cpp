@@ -1,6 +1,6 @@
-#include "export/ExportPreferences.h"
+#include "export/runs/ExportPreferences.h"
 #include "support/ChildProcess.h"
-#include "workspace/WindowSizing.h"
+#include "workspace/app/WindowSizing.h"
 
 #include <QDir>
 #include <QFile>

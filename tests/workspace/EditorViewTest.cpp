@@ -2,9 +2,9 @@
 
 #include "document/LibraryPaths.h"
 #include "platform/Haptics.h"
-#include "workspace/StyleNameAlert.h"
-#include "workspace/StyleSavedNotice.h"
-#include "ui/TaveloButton.h"
+#include "ui/controls/TaveloButton.h"
+#include "workspace/editor/StyleNameAlert.h"
+#include "workspace/editor/StyleSavedNotice.h"
 
 #include <QDialog>
 #include <QFile>

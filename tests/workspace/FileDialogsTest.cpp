@@ -1,7 +1,7 @@
 #include "WorkspaceFixture.h"
 
-#include "collage/CollageStudioState.h"
 #include "collage/studio/CollageStudio.h"
+#include "collage/studio/CollageStudioState.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

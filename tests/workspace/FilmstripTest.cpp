@@ -1,5 +1,5 @@
-#include "ui/SymbolMenu.h"
-#include "workspace/Filmstrip.h"
+#include "ui/controls/SymbolMenu.h"
+#include "workspace/editor/Filmstrip.h"
 
 #include "WorkspaceFixture.h"
 
@@ -7,11 +7,11 @@
 #include "platform/Accessibility.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
-#include "ui/EditedThumbnail.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloFeedbackGlyph.h"
-#include "ui/ThumbnailButton.h"
-#include "ui/WorkspaceState.h"
+#include "ui/controls/EditedThumbnail.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloFeedbackGlyph.h"
+#include "ui/controls/ThumbnailButton.h"
+#include "workspace/editor/WorkspaceState.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

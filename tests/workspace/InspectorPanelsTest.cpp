@@ -1,7 +1,7 @@
 #include "WorkspaceFixture.h"
 
 #include "support/PickerChecks.h"
-#include "ui/GrowingTextField.h"
+#include "ui/controls/GrowingTextField.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>

@@ -1,8 +1,8 @@
 #include "platform/Accessibility.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloFeedbackGlyph.h"
-#include "ui/TaveloPressStyle.h"
-#include "ui/Theme.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloFeedbackGlyph.h"
+#include "ui/style/TaveloPressStyle.h"
+#include "ui/style/Theme.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,5 +1,5 @@
 #include "support/TestSupport.h"
-#include "workspace/LaunchArguments.h"
+#include "workspace/app/LaunchArguments.h"
 
 #include <gtest/gtest.h>
 

@@ -5,15 +5,15 @@
 #include "document/DocumentJson.h"
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
-#include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
-#include "imaging/PipelinePreviewSource.h"
+#include "imaging/pipeline/ImagePipeline.h"
+#include "imaging/pipeline/PipelinePreviewSource.h"
 #include "platform/TerminationSignals.h"
 #include "support/ChildProcess.h"
 #include "support/EditorFixtures.h"
 #include "support/SpecialFiles.h"
 #include "support/TestSupport.h"
-#include "workspace/TaveloApp.h"
+#include "workspace/app/TaveloApp.h"
 
 #include <QApplication>
 #include <QFile>

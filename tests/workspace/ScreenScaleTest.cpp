@@ -1,8 +1,8 @@
 #include "document/EditorModel.h"
+#include "panels/templates/TemplateCard.h"
+#include "panels/templates/TemplateThumbnail.h"
 #include "support/ChildProcess.h"
 #include "support/EditorFixtures.h"
-#include "workspace/TemplateCard.h"
-#include "workspace/TemplateThumbnail.h"
 
 #include <QGuiApplication>
 #include <QProcess>

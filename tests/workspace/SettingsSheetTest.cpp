@@ -1,8 +1,8 @@
 #include "WorkspaceFixture.h"
 
-#include "workspace/SupportSite.h"
-#include "ui/TaveloButton.h"
-#include "ui/TaveloToggle.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TaveloToggle.h"
+#include "workspace/app/SupportSite.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

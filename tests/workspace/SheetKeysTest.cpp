@@ -9,9 +9,9 @@
 #include "signature/HandwritingStudio.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
-#include "ui/AlertDialog.h"
-#include "ui/TaveloButton.h"
-#include "workspace/EditorView.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/dialogs/AlertDialog.h"
+#include "workspace/editor/EditorView.h"
 
 #include <QApplication>
 #include <QFile>

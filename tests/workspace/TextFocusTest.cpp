@@ -1,6 +1,6 @@
 #include "WorkspaceFixture.h"
 
-#include "workspace/Workbench.h"
+#include "workspace/editor/Workbench.h"
 
 #include <QLineEdit>
 #include <QTextEdit>

@@ -1,6 +1,6 @@
 #include "platform/Preferences.h"
 #include "support/TestSupport.h"
-#include "workspace/UsageGuideView.h"
+#include "workspace/start/UsageGuideView.h"
 
 #include <QLabel>
 

@@ -1,5 +1,5 @@
 #include "platform/Preferences.h"
-#include "workspace/WindowSizing.h"
+#include "workspace/app/WindowSizing.h"
 
 #include <QTest>
 #include <QWidget>

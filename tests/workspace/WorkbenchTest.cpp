@@ -2,16 +2,16 @@
 
 #include "document/BuiltInTemplate.h"
 #include "document/DocumentJson.h"
-#include "ui/SegmentedPicker.h"
-#include "workspace/Inspector.h"
-#include "workspace/StartCard.h"
-#include "workspace/StartScreen.h"
-#include "ui/Theme.h"
-#include "workspace/TemplateCard.h"
-#include "workspace/TemplateThumbnail.h"
-#include "workspace/TemplateTileCache.h"
-#include "workspace/TemplatesPage.h"
-#include "workspace/Workbench.h"
+#include "panels/templates/TemplateCard.h"
+#include "panels/templates/TemplatesPage.h"
+#include "panels/templates/TemplateThumbnail.h"
+#include "panels/templates/TemplateTileCache.h"
+#include "ui/controls/SegmentedPicker.h"
+#include "ui/style/Theme.h"
+#include "workspace/editor/Inspector.h"
+#include "workspace/editor/Workbench.h"
+#include "workspace/start/StartCard.h"
+#include "workspace/start/StartScreen.h"
 
 #include <QComboBox>
 #include <QFileDialog>

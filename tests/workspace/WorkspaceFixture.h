@@ -4,7 +4,7 @@
 #include "platform/Preferences.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
-#include "workspace/EditorView.h"
+#include "workspace/editor/EditorView.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,15 +1,15 @@
 #include "WorkspaceFixture.h"
 
 #include "document/LibraryPaths.h"
-#include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
-#include "imaging/PipelinePreviewSource.h"
+#include "imaging/pipeline/ImagePipeline.h"
+#include "imaging/pipeline/PipelinePreviewSource.h"
 #include "support/ChildProcess.h"
-#include "ui/WorkspaceState.h"
-#include "workspace/ImportMessages.h"
-#include "workspace/ImportStatus.h"
-#include "workspace/WorkspaceImports.h"
-#include "ui/TaveloButton.h"
+#include "ui/controls/TaveloButton.h"
+#include "workspace/editor/ImportMessages.h"
+#include "workspace/editor/ImportStatus.h"
+#include "workspace/editor/WorkspaceImports.h"
+#include "workspace/editor/WorkspaceState.h"
 
 #include <QDir>
 #include <QFileDialog>

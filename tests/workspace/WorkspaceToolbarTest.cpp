@@ -1,7 +1,7 @@
 #include "WorkspaceFixture.h"
 
-#include "ui/TaveloButton.h"
-#include "ui/TextLine.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/controls/TextLine.h"
 
 namespace {
 

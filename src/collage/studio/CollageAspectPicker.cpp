@@ -1,7 +1,7 @@
 #include "collage/studio/CollageAspectPicker.h"
 
-#include "collage/CollageStudioState.h"
 #include "collage/studio/CollageButton.h"
+#include "collage/studio/CollageStudioState.h"
 
 #include <QHBoxLayout>
 

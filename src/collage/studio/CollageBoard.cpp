@@ -1,14 +1,14 @@
 #include "collage/studio/CollageBoard.h"
 
 #include "collage/CollageRenderer.h"
-#include "collage/CollageStudioState.h"
+#include "collage/studio/CollageStudioState.h"
 #include "document/AppLanguage.h"
 #include "platform/Accessibility.h"
-#include "ui/Motion.h"
 #include "ui/PaintedAccessibility.h"
-#include "ui/Symbols.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "ui/style/Motion.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QDrag>
 #include <QMimeData>

@@ -1,8 +1,8 @@
 #include "collage/studio/CollageButton.h"
 
-#include "imaging/ImageDrawing.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "imaging/render/ImageDrawing.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QPainter>
 

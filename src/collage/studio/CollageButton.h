@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TaveloButton.h"
+#include "ui/controls/TaveloButton.h"
 
 #include <functional>
 

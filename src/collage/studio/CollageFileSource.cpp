@@ -1,7 +1,7 @@
 #include "collage/studio/CollageFileSource.h"
 
+#include "ui/dialogs/PhotoChooser.h"
 #include "ui/FileDrops.h"
-#include "ui/PhotoChooser.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,12 +1,12 @@
 #include "collage/studio/CollageFilmEdgeControls.h"
 
-#include "collage/CollageStudioState.h"
-#include "document/AppLanguage.h"
+#include "collage/studio/CollageStudioState.h"
 #include "core/FilmStockCatalog.h"
+#include "document/AppLanguage.h"
+#include "ui/controls/TaveloToggle.h"
 #include "ui/LanguageObserver.h"
-#include "ui/TaveloToggle.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "collage/studio/CollageFramePicker.h"
 
-#include "collage/CollageStudioState.h"
 #include "collage/studio/CollageButton.h"
+#include "collage/studio/CollageStudioState.h"
 #include "document/AppLanguage.h"
 #include "ui/LanguageObserver.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "collage/studio/CollageLayoutPicker.h"
 
 #include "collage/CollageGeometry.h"
-#include "collage/CollageStudioState.h"
 #include "collage/FilmStripDecor.h"
 #include "collage/studio/CollageButton.h"
+#include "collage/studio/CollageStudioState.h"
 #include "ui/LanguageObserver.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

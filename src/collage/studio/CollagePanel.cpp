@@ -1,6 +1,5 @@
 #include "collage/studio/CollagePanel.h"
 
-#include "collage/CollageStudioState.h"
 #include "collage/studio/CollageAspectPicker.h"
 #include "collage/studio/CollageButton.h"
 #include "collage/studio/CollageFilmEdgeControls.h"
@@ -8,11 +7,12 @@
 #include "collage/studio/CollageLayoutPicker.h"
 #include "collage/studio/CollagePhotoStrip.h"
 #include "collage/studio/CollageSpacingControls.h"
+#include "collage/studio/CollageStudioState.h"
 #include "document/AppLanguage.h"
 #include "ui/LanguageObserver.h"
-#include "ui/Symbols.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,15 +1,15 @@
 #include "collage/studio/CollagePhotoStrip.h"
 
-#include "collage/CollageStudioState.h"
 #include "collage/studio/CollageButton.h"
 #include "collage/studio/CollageFileSource.h"
+#include "collage/studio/CollageStudioState.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
-#include "imaging/ImageDrawing.h"
+#include "imaging/render/ImageDrawing.h"
 #include "ui/LanguageObserver.h"
-#include "ui/Symbols.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "ui/style/Symbols.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "collage/studio/CollageSpacingControls.h"
 
-#include "collage/CollageStudioState.h"
 #include "collage/studio/CollageButton.h"
+#include "collage/studio/CollageStudioState.h"
 #include "document/AppLanguage.h"
+#include "ui/controls/Swatch.h"
+#include "ui/controls/TaveloSlider.h"
 #include "ui/LanguageObserver.h"
-#include "ui/Swatch.h"
-#include "ui/TaveloSlider.h"
-#include "ui/Theme.h"
-#include "ui/Typography.h"
+#include "ui/style/Theme.h"
+#include "ui/style/Typography.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>

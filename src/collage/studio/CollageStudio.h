@@ -1,7 +1,7 @@
 #pragma once
 
-#include "collage/CollageStudioState.h"
-#include "ui/StudioSheet.h"
+#include "collage/studio/CollageStudioState.h"
+#include "ui/dialogs/StudioSheet.h"
 
 class CollageBoard;
 class CollageChooser;

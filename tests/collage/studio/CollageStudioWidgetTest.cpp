@@ -6,16 +6,16 @@
 #include "collage/studio/CollageSpacingControls.h"
 #include "collage/studio/CollageStudio.h"
 #include "document/EditorModel.h"
-#include "imaging/ImagePipeline.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "imaging/RenderTestSupport.h"
 #include "platform/Accessibility.h"
 #include "platform/Haptics.h"
 #include "support/AppearanceSupport.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
-#include "ui/TaveloButton.h"
-#include "ui/Theme.h"
+#include "ui/controls/TaveloButton.h"
+#include "ui/style/Theme.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,0 +1,222 @@
+#include "imaging/colour/ColourConversion.h"
+
+#include "imaging/pipeline/ParallelStrips.h"
+
+#include <lcms2.h>
+
+#include <QRgb>
+#include <QtEndian>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Distinct profiles kept at once: a set usually comes from one or two
+// cameras; more only costs rebuilding a transform now and then.
+constexpr size_t keptTransforms = 8;
+
+enum class Samples { rgb, cmyk, cmykInverted };
+
+// QImage's 32-bit formats hold B, G, R, A in memory on little-endian machines.
+constexpr cmsUInt32Number rgb32Type = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
+
+// A built conversion; no handle when the profile converts sRGB to itself.
+struct Transform {
+    cmsHTRANSFORM handle = nullptr;
+    explicit Transform(cmsHTRANSFORM h) : handle(h) {}
+    ~Transform()
+    {
+        if (handle)
+            cmsDeleteTransform(handle);
+    }
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+};
+using TransformPtr = std::shared_ptr<const Transform>;
+
+using Profile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
+
+// A damaged profile is an ordinary case here, not worth a line on stderr.
+void quiet(cmsContext, cmsUInt32Number, const char*) {}
+
+bool fitsSamples(cmsHPROFILE profile, Samples samples)
+{
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    if (space != (samples == Samples::rgb ? cmsSigRgbData : cmsSigCmykData))
+        return false;
+    const cmsProfileClassSignature kind = cmsGetDeviceClass(profile);
+    return kind != cmsSigLinkClass && kind != cmsSigAbstractClass && kind != cmsSigNamedColorClass;
+}
+
+// Whether the conversion leaves every colour within a level of itself: an
+// sRGB profile, as most camera JPEGs carry.
+bool isIdentity(cmsHTRANSFORM transform)
+{
+    std::vector<QRgb> colours;
+    for (int r = 0; r < 256; r += 17)
+        for (int g = 0; g < 256; g += 17)
+            for (int b = 0; b < 256; b += 17)
+                colours.push_back(qRgb(r, g, b));
+    for (int v = 0; v < 256; ++v)
+        colours.push_back(qRgb(v, v, v));
+    std::vector<QRgb> out(colours.size(), 0xFF000000);
+    cmsDoTransform(transform, colours.data(), out.data(), cmsUInt32Number(colours.size()));
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const QRgb a = colours[i], b = out[i];
+        if (std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1
+            || std::abs(qBlue(a) - qBlue(b)) > 1)
+            return false;
+    }
+    return true;
+}
+
+// A profile whose header states more bytes than it has was cut short or
+// lies about itself: nothing it says can be trusted.
+bool isWhole(const QByteArray& icc)
+{
+    constexpr qsizetype header = 128;
+    return icc.size() >= header && qFromBigEndian<quint32>(icc.constData()) >= header
+           && qFromBigEndian<quint32>(icc.constData()) <= quint32(icc.size());
+}
+
+// Null when the profile cannot be used for these samples.
+TransformPtr build(const QByteArray& icc, Samples samples)
+{
+    static std::once_flag silenced;
+    std::call_once(silenced, [] { cmsSetLogErrorHandler(quiet); });
+    if (!isWhole(icc))
+        return nullptr;
+    const Profile source(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())), cmsCloseProfile);
+    if (!source || !fitsSamples(source.get(), samples))
+        return nullptr;
+    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    const cmsUInt32Number input = samples == Samples::rgb        ? rgb32Type
+                                  : samples == Samples::cmyk     ? TYPE_CMYK_8
+                                                                 : TYPE_CMYK_8_REV;
+    // No cache: the transform is shared by the threads converting strips.
+    const cmsHTRANSFORM handle = cmsCreateTransform(source.get(), input, srgb.get(), rgb32Type, INTENT_PERCEPTUAL,
+                                                    cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
+    if (!handle)
+        return nullptr;
+    if (samples == Samples::rgb && isIdentity(handle)) {
+        cmsDeleteTransform(handle);
+        return std::make_shared<const Transform>(nullptr);
+    }
+    return std::make_shared<const Transform>(handle);
+}
+
+// The transforms of the profiles used last, most recent first; a profile
+// that could not be used is remembered too, so it is not parsed again for
+// every view of the same photo.
+class Transforms {
+public:
+    TransformPtr find(const QByteArray& icc, Samples samples)
+    {
+        const std::lock_guard lock(mutex_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->samples == samples && it->icc == icc) {
+                Kept found = *it;
+                kept_.erase(it);
+                kept_.push_front(found);
+                return found.transform;
+            }
+        }
+        // Built under the lock: photos of one set ask for the same profile at
+        // once, and one build serves them all.
+        kept_.push_front({icc, samples, build(icc, samples)});
+        if (kept_.size() > keptTransforms)
+            kept_.pop_back();
+        return kept_.front().transform;
+    }
+
+private:
+    struct Kept {
+        QByteArray icc;
+        Samples samples;
+        TransformPtr transform;
+    };
+    std::mutex mutex_;
+    std::deque<Kept> kept_;
+};
+
+Transforms& transforms()
+{
+    static Transforms instance;
+    return instance;
+}
+
+// Runs `row(pixels, width)` on every row of `image`, on several cores.
+template <typename Row>
+void eachRow(QImage& image, const Row& row)
+{
+    uchar* bits = image.bits(); // detaches once, before the threads share it
+    const qsizetype stride = image.bytesPerLine();
+    const int width = image.width();
+    ParallelStrips::run(image.height(), [&](int begin, int end) {
+        std::vector<QRgb> scratch;
+        for (int y = begin; y < end; ++y)
+            row(reinterpret_cast<QRgb*>(bits + y * stride), width, scratch);
+    });
+}
+
+} // namespace
+
+namespace ColourConversion {
+
+bool toSrgb(QImage& image, const QByteArray& icc)
+{
+    const QImage::Format format = image.format();
+    if (icc.isEmpty() || image.isNull()
+        || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const TransformPtr transform = transforms().find(icc, Samples::rgb);
+    if (!transform || !transform->handle)
+        return false;
+    const cmsHTRANSFORM handle = transform->handle;
+    if (format == QImage::Format_RGB32) {
+        // Alpha is no colour channel: left as it is in place.
+        eachRow(image, [handle](QRgb* pixels, int width, std::vector<QRgb>&) {
+            cmsDoTransform(handle, pixels, pixels, cmsUInt32Number(width));
+        });
+        return true;
+    }
+    // Profiles describe colour, not colour times coverage.
+    eachRow(image, [handle](QRgb* pixels, int width, std::vector<QRgb>& plain) {
+        plain.resize(size_t(width));
+        for (int x = 0; x < width; ++x)
+            plain[size_t(x)] = qUnpremultiply(pixels[x]);
+        cmsDoTransform(handle, plain.data(), plain.data(), cmsUInt32Number(width));
+        for (int x = 0; x < width; ++x)
+            pixels[x] = qPremultiply(plain[size_t(x)]);
+    });
+    return true;
+}
+
+bool cmykToSrgb(QImage& image, const QByteArray& icc, bool inverted)
+{
+    if (icc.isEmpty() || image.isNull() || image.format() != QImage::Format_RGB32)
+        return false;
+    const TransformPtr transform = transforms().find(icc, inverted ? Samples::cmykInverted : Samples::cmyk);
+    if (!transform || !transform->handle)
+        return false;
+    const cmsHTRANSFORM handle = transform->handle;
+    eachRow(image, [handle](QRgb* pixels, int width, std::vector<QRgb>&) {
+        cmsDoTransform(handle, pixels, pixels, cmsUInt32Number(width));
+        for (int x = 0; x < width; ++x) // the fourth byte held K, which no output channel overwrote
+            pixels[x] |= 0xFF000000u;
+    });
+    return true;
+}
+
+bool isUsableCmyk(const QByteArray& icc)
+{
+    if (icc.isEmpty())
+        return false;
+    const TransformPtr transform = transforms().find(icc, Samples::cmyk);
+    return transform && transform->handle;
+}
+
+} // namespace ColourConversion

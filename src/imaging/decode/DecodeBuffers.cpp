@@ -1,0 +1,32 @@
+#include "imaging/decode/DecodeBuffers.h"
+
+#include <cstdint>
+
+QImage DecodeBuffers::image(QSize size, QImage::Format format)
+{
+    if (size.isEmpty())
+        return {};
+    const qint64 bytesPerLine = qint64(size.width()) * 4;
+    const qint64 bytes = bytesPerLine * size.height();
+    if (bytesPerLine > INT32_MAX)
+        return {};
+    if (capacity_ < bytes) {
+        release(); // the old block goes before the new one comes
+        data_.reset(static_cast<uchar*>(std::aligned_alloc(64, size_t((bytes + 63) / 64 * 64))));
+        if (!data_)
+            return {};
+        capacity_ = bytes;
+    }
+    return QImage(data_.get(), size.width(), size.height(), qsizetype(bytesPerLine), format);
+}
+
+void DecodeBuffers::release()
+{
+    data_.reset();
+    capacity_ = 0;
+}
+
+qint64 DecodeBuffers::retainedBytes() const
+{
+    return capacity_;
+}

@@ -1,0 +1,269 @@
+#include "imaging/decode/HeifFile.h"
+
+#include "core/SourceBounds.h"
+#include "imaging/colour/ColourProfiles.h"
+#include "imaging/colour/EmbeddedProfile.h"
+#include "imaging/decode/HeifItems.h"
+#include "imaging/decode/ImageSize.h"
+#include "imaging/render/ImageResampler.h"
+
+#include <QFile>
+#include <QThread>
+#include <QtEndian>
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// libheif holds about 9 bytes a pixel while decoding to planar RGB (the
+// HEVC decoder's own state included): more pixels than this would take the
+// decode past 1 GiB.
+constexpr qint64 maxDecodedPixels = (qint64(1) << 30) / 9;
+
+// libheif's view of an opened file: reads at a position of its own.
+struct Reader {
+    explicit Reader(const RegularFile& file) : file(file) {}
+    RegularFile file;
+    int64_t position = 0;
+
+    static Reader& of(void* userdata) { return *static_cast<Reader*>(userdata); }
+    static const heif_reader functions;
+};
+
+const heif_reader Reader::functions = {
+    1,
+    [](void* userdata) -> int64_t { return of(userdata).position; },
+    [](void* data, size_t size, void* userdata) -> int {
+        Reader& reader = of(userdata);
+        if (reader.file.read(reader.position, static_cast<char*>(data), qint64(size)) != qint64(size))
+            return -1;
+        reader.position += int64_t(size);
+        return 0;
+    },
+    [](int64_t position, void* userdata) -> int {
+        Reader& reader = of(userdata);
+        if (position < 0 || position > reader.file.size())
+            return -1;
+        reader.position = position;
+        return 0;
+    },
+    [](int64_t targetSize, void* userdata) -> heif_reader_grow_status {
+        return targetSize > of(userdata).file.size() ? heif_reader_grow_status_size_beyond_eof
+                                                      : heif_reader_grow_status_size_reached;
+    },
+};
+
+// The planes of a decoded RGB image: 8 bits a sample, or 16 for deeper
+// images (10 or 12 bits), which libheif leaves deep in planar output.
+class PlanarRgb {
+public:
+    static std::optional<PlanarRgb> of(const heif_image* image, QSize size, bool alpha)
+    {
+        PlanarRgb planes;
+        planes.width_ = size.width();
+        const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
+        for (int c = 0; c < (alpha ? 4 : 3); ++c) {
+            Plane& plane = planes.planes_[c];
+            plane.data = heif_image_get_plane_readonly(image, channels[c], &plane.stride);
+            plane.bits = heif_image_get_bits_per_pixel_range(image, channels[c]);
+            if (!plane.data || plane.bits < 1 || plane.bits > 16
+                || heif_image_get_width(image, channels[c]) != size.width()
+                || heif_image_get_height(image, channels[c]) != size.height())
+                return std::nullopt;
+            planes.deep_ = planes.deep_ || plane.bits > 8;
+        }
+        // Deep samples are read 16 bits wide: every plane must be deep then.
+        for (int c = 0; c < (alpha ? 4 : 3) && planes.deep_; ++c)
+            if (planes.planes_[c].bits <= 8)
+                return std::nullopt;
+        planes.alpha_ = alpha;
+        return planes;
+    }
+
+    // Row `y` as 8-bit pixels, premultiplied where there is alpha (the
+    // stored colour already is when `premultiplied`).
+    void pack(int y, QRgb* out, bool premultiplied) const
+    {
+        if (deep_)
+            packRow<uint16_t>(y, out, premultiplied);
+        else
+            packRow<uint8_t>(y, out, premultiplied);
+    }
+
+private:
+    struct Plane {
+        const uint8_t* data = nullptr;
+        int stride = 0;
+        int bits = 8;
+    };
+
+    template <typename Sample>
+    void packRow(int y, QRgb* out, bool premultiplied) const
+    {
+        const Sample* rows[4] = {};
+        for (int c = 0; c < (alpha_ ? 4 : 3); ++c)
+            rows[c] = reinterpret_cast<const Sample*>(planes_[c].data + qsizetype(y) * planes_[c].stride);
+        auto eight = [this](int c, Sample value) {
+            if constexpr (sizeof(Sample) == 1)
+                return int(value);
+            const int max = (1 << planes_[c].bits) - 1;
+            return (std::min<int>(value, max) * 255 + max / 2) / max;
+        };
+        for (int x = 0; x < width_; ++x) {
+            const int r = eight(0, rows[0][x]), g = eight(1, rows[1][x]), b = eight(2, rows[2][x]);
+            if (!alpha_) {
+                out[x] = qRgb(r, g, b);
+            } else {
+                const int a = eight(3, rows[3][x]);
+                out[x] = premultiplied ? qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a)
+                                       : qPremultiply(qRgba(r, g, b, a));
+            }
+        }
+    }
+
+    Plane planes_[4];
+    int width_ = 0;
+    bool alpha_ = false;
+    bool deep_ = false;
+};
+
+// The tone curve an nclx transfer code stands for. Video-style codes (BT.709,
+// BT.601, BT.2020) are shown with the sRGB curve, as still images carrying them
+// are meant; PQ and HLG signals are shown as SDR values, without tone mapping.
+ColourProfiles::ToneCurve toneCurve(heif_transfer_characteristics transfer)
+{
+    using Kind = ColourProfiles::ToneCurve::Kind;
+    switch (transfer) {
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+        return {Kind::power, 2.2};
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+        return {Kind::power, 2.8};
+    case heif_transfer_characteristic_linear:
+        return {Kind::power, 1.0};
+    default:
+        return {Kind::srgb, 1.0};
+    }
+}
+
+QByteArray nclxProfile(const heif_image_handle* handle)
+{
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return {};
+    const ColourProfiles::Primaries primaries{
+        nclx->color_primary_white_x, nclx->color_primary_white_y, nclx->color_primary_red_x,
+        nclx->color_primary_red_y,   nclx->color_primary_green_x, nclx->color_primary_green_y,
+        nclx->color_primary_blue_x,  nclx->color_primary_blue_y};
+    const ColourProfiles::ToneCurve curve = toneCurve(nclx->transfer_characteristics);
+    heif_nclx_color_profile_free(nclx);
+    return ColourProfiles::isSrgb(primaries, curve) ? QByteArray() : ColourProfiles::rgb(primaries, curve);
+}
+
+} // namespace
+
+bool HeifFile::isHeif(const RegularFile& file)
+{
+    const QByteArray head = file.read(0, 64);
+    // libheif answers "maybe" for the brand "mif1" (images in any coding),
+    // which many cameras and phones write; opening the file settles it.
+    return head.size() >= 12
+           && heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()))
+                  != heif_filetype_no;
+}
+
+std::optional<HeifFile> HeifFile::open(const RegularFile& source)
+{
+    // libheif would also decode other codings (AV1, JPEG): only HEVC stills are photos here.
+    QFile device;
+    if (!source.openDevice(device) || !HeifItems::primaryIsHevcStill(device))
+        return std::nullopt;
+    HeifFile file;
+    // libheif reads the file as it goes, also while decoding: the reader
+    // (and the descriptor it holds) lives as long as the context.
+    auto reader = std::make_shared<Reader>(source);
+    file.context_.reset(heif_context_alloc(), [reader](heif_context* context) { heif_context_free(context); });
+    heif_context_set_maximum_image_size_limit(file.context_.get(), SourceBounds::maxSourceSide);
+    heif_context_set_max_decoding_threads(file.context_.get(), QThread::idealThreadCount());
+    if (heif_context_read_from_reader(file.context_.get(), &Reader::functions, reader.get(), nullptr).code
+        != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(file.context_.get(), &handle).code != heif_error_Ok || !handle)
+        return std::nullopt;
+    file.handle_.reset(handle, heif_image_handle_release);
+    file.size_ = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    if (!SourceBounds::isAcceptable(file.size_) || qint64(file.size_.width()) * file.size_.height() > maxDecodedPixels)
+        return std::nullopt;
+    return file;
+}
+
+QImage HeifFile::decode(const QRectF& region, const std::function<QSize(QSize decoded)>& sizeFor) const
+{
+    const bool alpha = heif_image_handle_has_alpha_channel(handle_.get());
+    std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
+        heif_decoding_options_alloc(), heif_decoding_options_free);
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decoded = nullptr;
+    // Planar RGB, the form libheif makes with the least memory; rows are
+    // interleaved strip by strip as the resampler reads them.
+    if (heif_decode_image(handle_.get(), &decoded, heif_colorspace_RGB, heif_chroma_444, options.get()).code
+            != heif_error_Ok
+        || !decoded)
+        return {};
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(decoded, heif_image_release);
+    const QSize size(heif_image_get_width(decoded, heif_channel_R), heif_image_get_height(decoded, heif_channel_R));
+    const auto planes = PlanarRgb::of(decoded, size, alpha);
+    if (!planes || !SourceBounds::isAcceptable(size))
+        return {};
+    const QSize outSize = sizeFor(size);
+    if (outSize.isEmpty())
+        return {};
+    QImage out(outSize, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    const bool premultiplied = heif_image_handle_is_premultiplied_alpha(handle_.get());
+    auto row = [&](int y, uint8_t* scratch) -> const uint8_t* {
+        planes->pack(y, reinterpret_cast<QRgb*>(scratch), premultiplied);
+        return scratch;
+    };
+    const QRectF pixels(region.x() * size.width(), region.y() * size.height(), region.width() * size.width(),
+                        region.height() * size.height());
+    ImageResampler::resample(size, row, pixels, out);
+    return out;
+}
+
+QByteArray HeifFile::colourProfile() const
+{
+    // An ICC profile ("prof" or "rICC") says more than nclx codes when a file has both.
+    const size_t size = heif_image_handle_get_raw_color_profile_size(handle_.get());
+    if (size > 0 && qint64(size) <= EmbeddedProfile::maxBytes) {
+        QByteArray icc(qsizetype(size), Qt::Uninitialized);
+        if (heif_image_handle_get_raw_color_profile(handle_.get(), icc.data()).code == heif_error_Ok)
+            return icc;
+    }
+    return nclxProfile(handle_.get());
+}
+
+QByteArray HeifFile::exifTiffData() const
+{
+    const int count = heif_image_handle_get_number_of_metadata_blocks(handle_.get(), "Exif");
+    if (count <= 0)
+        return {};
+    std::vector<heif_item_id> ids(count);
+    heif_image_handle_get_list_of_metadata_block_IDs(handle_.get(), "Exif", ids.data(), count);
+    const size_t size = heif_image_handle_get_metadata_size(handle_.get(), ids[0]);
+    if (size < 4 || size > size_t(64) * 1024 * 1024)
+        return {};
+    QByteArray block(qsizetype(size), Qt::Uninitialized);
+    if (heif_image_handle_get_metadata(handle_.get(), ids[0], block.data()).code != heif_error_Ok)
+        return {};
+    // The block starts with the offset of the TIFF header behind these 4 bytes.
+    const quint32 offset = qFromBigEndian<quint32>(block.constData());
+    if (offset > size - 4)
+        return {};
+    return block.mid(qsizetype(4 + offset));
+}

@@ -1,0 +1,325 @@
+#include "imaging/decode/ImageDecoder.h"
+
+#include "core/SourceBounds.h"
+#include "imaging/colour/ColourConversion.h"
+#include "imaging/colour/EmbeddedProfile.h"
+#include "imaging/decode/DecodeBuffers.h"
+#include "imaging/decode/HeifFile.h"
+#include "imaging/decode/ImageSize.h"
+#include "imaging/decode/JpegReader.h"
+#include "imaging/decode/PngReader.h"
+#include "imaging/render/ImageResampler.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QTransform>
+#include <QtEndian>
+
+#include <cmath>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+// Everything one decode may hold at once: the decoder's own working memory
+// and the decoded pixels.
+constexpr qint64 decodeMemoryLimit = qint64(1) << 30;
+
+// Qt refuses single allocations above 128 MB by default, which a full-size
+// decode of a large photo exceeds; the source-size check bounds what is asked.
+void raiseAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(decodeMemoryLimit >> 20)); });
+}
+
+// A PNG with its text chunks left out, and cut at a chunk that claims more
+// bytes than the file holds: Qt's reader would otherwise inflate a text
+// chunk of any claimed size, before any check of ours, just to read the
+// header. Pixels never live in text chunks.
+QByteArray pngWithoutText(const QByteArray& png)
+{
+    QByteArray kept = png.left(8);
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        const QByteArray type = png.mid(at + 4, 4);
+        if (length > quint32(png.size() - at - 12))
+            break;
+        const qsizetype chunk = 12 + qsizetype(length);
+        if (type != "tEXt" && type != "zTXt" && type != "iTXt")
+            kept.append(png.constData() + at, chunk);
+        at += chunk;
+        if (type == "IEND")
+            break;
+    }
+    return kept;
+}
+
+// A file opened for Qt's readers.
+class QtSource {
+public:
+    explicit QtSource(const RegularFile& file)
+    {
+        if (file.read(0, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+            buffer_.setData(pngWithoutText(file.readAll()));
+            buffer_.open(QIODevice::ReadOnly);
+            reader_.setDevice(&buffer_);
+        } else if (file.openDevice(device_)) {
+            reader_.setDevice(&device_);
+        }
+        reader_.setDecideFormatFromContent(true);
+        reader_.setAutoTransform(true);
+    }
+    QImageReader& reader() { return reader_; }
+    // The PNG as Qt's reader gets it (text chunks left out); empty for other formats.
+    const QByteArray& png() const { return buffer_.data(); }
+
+private:
+    QBuffer buffer_;
+    QFile device_;
+    QImageReader reader_;
+};
+
+struct Header {
+    QSize rawSize; // as stored, before the orientation is applied
+    QImageIOHandler::Transformations transformation;
+    bool isJpeg = false;
+    bool turned() const { return transformation & QImageIOHandler::TransformationRotate90; }
+    QSize upright() const { return turned() ? rawSize.transposed() : rawSize; }
+};
+
+std::optional<Header> readHeader(QImageReader& reader)
+{
+    Header header;
+    header.rawSize = reader.size();
+    if (!SourceBounds::isAcceptable(header.rawSize))
+        return std::nullopt;
+    header.transformation = reader.transformation();
+    header.isJpeg = reader.format() == "jpeg";
+    return header;
+}
+
+// The stored orientation applied as Qt's readers apply it: mirror and flip
+// first, then a quarter turn clockwise.
+QImage oriented(QImage image, QImageIOHandler::Transformations transformation)
+{
+    const bool mirror = transformation & QImageIOHandler::TransformationMirror;
+    const bool flip = transformation & QImageIOHandler::TransformationFlip;
+    if (mirror || flip)
+        image = std::move(image).mirrored(mirror, flip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+// A region of the upright image (fractions) in the stored image's fractions.
+QRectF storedRegion(const QRectF& upright, QImageIOHandler::Transformations transformation)
+{
+    QRectF r = upright;
+    if (transformation & QImageIOHandler::TransformationRotate90) // upright (u, v) was (v, 1 - u)
+        r = QRectF(upright.top(), 1 - upright.right(), upright.height(), upright.width());
+    if (transformation & QImageIOHandler::TransformationMirror)
+        r.moveLeft(1 - r.right());
+    if (transformation & QImageIOHandler::TransformationFlip)
+        r.moveTop(1 - r.bottom());
+    return r;
+}
+
+// The size the whole image must be decoded at so that `region` comes out at
+// `size` without enlarging, never more than `full`.
+QSize neededWhole(const QRectF& region, QSize size, QSize full)
+{
+    const double w = std::ceil(size.width() / std::max(region.width(), 1e-9) - 1e-6);
+    const double h = std::ceil(size.height() / std::max(region.height(), 1e-9) - 1e-6);
+    return QSize(int(std::min<double>(w, full.width())), int(std::min<double>(h, full.height())));
+}
+
+QRectF pixels(const QRectF& fractions, QSize size)
+{
+    return QRectF(fractions.x() * size.width(), fractions.y() * size.height(), fractions.width() * size.width(),
+                  fractions.height() * size.height());
+}
+
+QImage newImage(DecodeBuffers* buffers, QSize size, QImage::Format format)
+{
+    return buffers ? buffers->image(size, format) : QImage(size, format);
+}
+
+// `region` (fractions) of a decoded image at `size`, in `buffers` when given.
+QImage resampledRegion(const QImage& image, const QRectF& region, QSize size, DecodeBuffers* buffers)
+{
+    const QImage source = ImageSize::normalized(image);
+    QImage out = newImage(buffers, size, source.format());
+    if (!out.isNull())
+        ImageResampler::resample(source, pixels(region, source.size()), out);
+    return out;
+}
+
+// The whole upright image decoded at least at `need` (upright) where the
+// format can scale while decoding (Qt's JPEG and WebP readers), else whole.
+QImage readWithQt(QtSource& source, const Header& header, QSize need)
+{
+    QImageReader& reader = source.reader();
+    if (need != header.upright() && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(header.turned() ? need.transposed() : need); // stored coordinates
+    if (qint64(header.rawSize.width()) * header.rawSize.height() * 4 > decodeMemoryLimit)
+        return {};
+    return ImageSize::normalized(reader.read());
+}
+
+// What a decode produces: `region` (fractions of the upright image) at the
+// size `sizeFor` picks from the upright size, in `buffers` when given.
+struct Target {
+    QRectF region;
+    std::function<QSize(QSize upright)> sizeFor;
+    DecodeBuffers* buffers = nullptr;
+};
+
+// A JPEG through the streaming reader, in stored coordinates, turned upright
+// at the small size; nothing when the reader leaves the file to Qt's.
+std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, const Target& target, QSize size,
+                               const QByteArray& icc)
+{
+    const QSize storedSize = header.turned() ? size.transposed() : size;
+    QImage out = newImage(header.transformation ? nullptr : target.buffers, storedSize, QImage::Format_RGB32);
+    if (out.isNull())
+        return QImage();
+    // CMYK goes through the file's own profile; without a usable one, Qt's
+    // reader converts it as it always has.
+    const auto cmyk = ColourConversion::isUsableCmyk(icc) ? JpegReader::Cmyk::asSamples : JpegReader::Cmyk::refused;
+    const auto outcome = JpegReader::read(file, storedRegion(target.region, header.transformation), out, cmyk);
+    switch (outcome) {
+    case JpegReader::Outcome::unreadable:
+        return QImage();
+    case JpegReader::Outcome::decoded:
+        ColourConversion::toSrgb(out, icc);
+        break;
+    case JpegReader::Outcome::decodedCmyk:
+    case JpegReader::Outcome::decodedCmykInverted:
+        if (!ColourConversion::cmykToSrgb(out, icc, outcome == JpegReader::Outcome::decodedCmykInverted))
+            return QImage();
+        break;
+    case JpegReader::Outcome::notForThisReader:
+        return std::nullopt;
+    }
+    return oriented(std::move(out), header.transformation);
+}
+
+QImage decodeHeif(const RegularFile& file, const Target& target)
+{
+    // The size comes from the decoded image: the container's size box may disagree with it.
+    const auto heif = HeifFile::open(file);
+    if (!heif)
+        return {};
+    QImage image = heif->decode(target.region, target.sizeFor);
+    ColourConversion::toSrgb(image, heif->colourProfile());
+    return image;
+}
+
+// Every photo's pixels leave here in sRGB: each reader's result is
+// converted from the file's own profile once, at the size asked for, the
+// cheapest point (a 1400-px preview converts 2 MP, not the 24-MP source).
+QImage decode(const RegularFile& file, const Target& target)
+{
+    if (!QRectF(0, 0, 1, 1).contains(target.region) || target.region.isEmpty())
+        return {};
+    if (HeifFile::isHeif(file))
+        return decodeHeif(file, target);
+    raiseAllocationLimit();
+    QtSource source(file);
+    const auto header = readHeader(source.reader());
+    if (!header)
+        return {};
+    const QSize size = target.sizeFor(header->upright());
+    if (size.isEmpty())
+        return {};
+    const QByteArray icc = EmbeddedProfile::of(file);
+    if (header->isJpeg) {
+        if (auto jpeg = readJpeg(file, *header, target, size, icc))
+            return *jpeg;
+    }
+    const QImage whole = PngReader::isNeeded(source.png())
+                             ? PngReader::read(source.png())
+                             : readWithQt(source, *header, neededWhole(target.region, size, header->upright()));
+    if (whole.isNull())
+        return {};
+    QImage out = resampledRegion(whole, target.region, size, target.buffers);
+    ColourConversion::toSrgb(out, icc);
+    return out;
+}
+
+} // namespace
+
+namespace ImageDecoder {
+
+std::optional<QSize> uprightSize(const RegularFile& file)
+{
+    if (HeifFile::isHeif(file)) {
+        const auto heif = HeifFile::open(file);
+        return heif ? std::optional(heif->size()) : std::nullopt;
+    }
+    QtSource source(file);
+    const auto header = readHeader(source.reader());
+    return header ? std::optional(header->upright()) : std::nullopt;
+}
+
+bool decodesReduced(const RegularFile& file)
+{
+    // JPEG by its first bytes, as Qt's reader recognises it.
+    return file.read(0, 3) == QByteArray("\xFF\xD8\xFF", 3);
+}
+
+QImage regionOf(const QImage& image, const QRectF& region, QSize size)
+{
+    if (image.isNull() || size.isEmpty())
+        return {};
+    return resampledRegion(image, region, size, nullptr);
+}
+
+QImage readRegion(const RegularFile& file, const QRectF& region, QSize size, DecodeBuffers* buffers)
+{
+    if (size.isEmpty() || !SourceBounds::isAcceptable(size))
+        return {};
+    return decode(file, {region, [size](QSize) { return size; }, buffers});
+}
+
+QImage read(const RegularFile& file, int maxPixel, QSize& wholeSize)
+{
+    wholeSize = QSize();
+    const auto fitted = [&](QSize whole) {
+        wholeSize = whole;
+        return ImageSize::fitWithin(whole, maxPixel);
+    };
+    QImage image = decode(file, {QRectF(0, 0, 1, 1), fitted});
+    if (image.isNull())
+        wholeSize = QSize();
+    return image;
+}
+
+QImage read(const RegularFile& file, int maxPixel)
+{
+    QSize ignored;
+    return read(file, maxPixel, ignored);
+}
+
+std::optional<QSize> uprightSize(const QString& path)
+{
+    const auto file = RegularFile::open(path);
+    return file ? uprightSize(*file) : std::nullopt;
+}
+
+QImage read(const QString& path, int maxPixel)
+{
+    const auto file = RegularFile::open(path);
+    return file ? read(*file, maxPixel) : QImage();
+}
+
+QImage readRegion(const QString& path, const QRectF& region, QSize size, DecodeBuffers* buffers)
+{
+    const auto file = RegularFile::open(path);
+    return file ? readRegion(*file, region, size, buffers) : QImage();
+}
+
+} // namespace ImageDecoder

@@ -1,0 +1,92 @@
+#include "imaging/decode/ImportedFile.h"
+
+#include "document/LibraryPaths.h"
+#include "imaging/decode/HeifFile.h"
+#include "imaging/pipeline/PipelineError.h"
+#include "platform/RegularFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QUuid>
+
+#include <cstring>
+
+namespace {
+
+// The source opened for reading when it is a regular file, after following
+// a link; a pipe, device or folder is not a photo: unreadable.
+RegularFile openSource(const QString& sourcePath)
+{
+    int error = 0;
+    auto file = RegularFile::open(sourcePath, &error);
+    if (file)
+        return std::move(*file);
+    if (error != 0)
+        throw FileSystemError(sourcePath, QString::fromLocal8Bit(std::strerror(error)));
+    throw PipelineError(PipelineError::unreadable);
+}
+
+// Longer extensions are no image's own: with the UUID they could make a
+// name longer than the file system takes.
+constexpr qsizetype maxKeptExtensionBytes = 16;
+
+// The extension of the library copy: the source's own when it is short, else
+// one named after the format the file's first bytes announce (none when
+// they announce no image format; the inspection then refuses the file).
+QString libraryExtension(const QString& sourcePath, const RegularFile& source)
+{
+    const QString own = QFileInfo(sourcePath).suffix();
+    if (QFile::encodeName(own).size() <= maxKeptExtensionBytes)
+        return own;
+    if (HeifFile::isHeif(source))
+        return QStringLiteral("heic");
+    QByteArray head = source.read(0, 4096);
+    QBuffer buffer(&head);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    return format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+}
+
+void copyAll(QFile& source, const QString& sourcePath, QFile& destination)
+{
+    constexpr qint64 chunk = 1 << 20;
+    QByteArray buffer(chunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = source.read(buffer.data(), chunk);
+        if (read < 0)
+            throw FileSystemError(sourcePath, source.errorString());
+        if (read == 0)
+            break;
+        if (destination.write(buffer.constData(), read) != read)
+            throw FileSystemError(destination.fileName(), destination.errorString());
+    }
+    if (!destination.flush())
+        throw FileSystemError(destination.fileName(), destination.errorString());
+}
+
+} // namespace
+
+ImportedFile ImportedFile::receive(const QString& sourcePath)
+{
+    const RegularFile opened = openSource(sourcePath);
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
+                         + libraryExtension(sourcePath, opened);
+    const auto destination = LibraryPaths::resolve(name);
+    if (!destination)
+        throw FileSystemError(sourcePath, QStringLiteral("invalid file name"));
+    QFile source;
+    if (!opened.openDevice(source))
+        throw FileSystemError(sourcePath, source.errorString());
+    QFile copy(*destination);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw FileSystemError(*destination, copy.errorString());
+    try {
+        copyAll(source, sourcePath, copy);
+    } catch (...) {
+        copy.remove();
+        throw;
+    }
+    return ImportedFile{*destination};
+}

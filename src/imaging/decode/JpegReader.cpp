@@ -1,0 +1,176 @@
+#include "imaging/decode/JpegReader.h"
+
+#include "imaging/render/ImageResampler.h"
+
+
+#include <cstdio>
+#include <csetjmp>
+#include <cmath>
+#include <future>
+#include <memory>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Everything one decode may hold: DCT coefficients kept by progressive
+// files, and the rows in flight.
+constexpr qint64 decodeMemoryLimit = qint64(1) << 30;
+// Thousands of tiny scans make a small file decode for minutes.
+constexpr int maxScans = 500;
+constexpr int bandRows = 256;
+constexpr qint64 overlapPixels = 2'000'000;
+
+struct ErrorManager {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void fail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Corrupt-data warnings leave grey where data was missing; nothing is printed.
+void quiet(j_common_ptr, int) {}
+void quietMessage(j_common_ptr) {}
+
+void limitScans(j_common_ptr info)
+{
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > maxScans)
+        fail(info);
+}
+
+// Only the halvings drop the DCT coefficients the smaller picture cannot
+// hold; the other scales (3/4, 5/8, ...) fold the finest detail back as
+// coarse bands (one-pixel stripes come out as 54...201 grey at 3/4), which
+// no later filter can take out.
+unsigned int cleanScale(QSize stored, QSize need)
+{
+    unsigned int denominator = 1;
+    while (denominator < 8) {
+        const unsigned int next = denominator * 2;
+        const auto scaled = [&](int side) { return int((side + next - 1) / next); };
+        if (scaled(stored.width()) < need.width() || scaled(stored.height()) < need.height())
+            break;
+        denominator = next;
+    }
+    return denominator;
+}
+
+// Bytes of DCT coefficients a progressive decode keeps for the whole image.
+qint64 coefficientBytes(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode && !info.buffered_image)
+        return 0;
+    qint64 bytes = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        bytes += qint64(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks * DCTSIZE2
+                 * qint64(sizeof(JCOEF));
+    return bytes;
+}
+
+} // namespace
+
+namespace JpegReader {
+
+Outcome read(const RegularFile& file, const QRectF& region, QImage& out, Cmyk cmyk)
+{
+    const std::shared_ptr<const RegularFile::Mapping> mapping = file.map();
+    if (!mapping)
+        return Outcome::unreadable;
+    const uchar* data = mapping->data();
+
+    // Everything with a destructor lives before the jump point.
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    jpeg_progress_mgr progress{};
+    std::unique_ptr<uint8_t[]> bands[2]; // left uninitialised: every row is decoded into before use
+    std::unique_ptr<ImageResampler::RowStream> stream;
+    std::future<void> filtering; // the band before, filtered while the next one decodes
+    volatile Outcome outcome = Outcome::unreadable;
+
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = fail;
+    errors.manager.emit_message = quiet;
+    errors.manager.output_message = quietMessage;
+    if (setjmp(errors.jump)) {
+        if (filtering.valid())
+            filtering.wait();
+        jpeg_destroy_decompress(&info);
+        return outcome;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(mapping->size()));
+    jpeg_read_header(&info, TRUE);
+    const bool isCmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    if (isCmyk && cmyk == Cmyk::refused) {
+        outcome = Outcome::notForThisReader;
+        fail(reinterpret_cast<j_common_ptr>(&info));
+    }
+    const QSize stored(int(info.image_width), int(info.image_height));
+    const QSize need(int(std::ceil(out.width() / region.width() - 1e-6)),
+                     int(std::ceil(out.height() / region.height() - 1e-6)));
+    info.scale_num = 1;
+    info.scale_denom = cleanScale(stored, need);
+    // CMYK samples are 4 bytes a pixel too: they go through the same
+    // resampler and are converted at the small size.
+    info.out_color_space = isCmyk ? JCS_CMYK : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_calc_output_dimensions(&info);
+    const QSize scaled(int(info.output_width), int(info.output_height));
+    const qint64 bandBytes = qint64(scaled.width()) * 4 * bandRows;
+    if (coefficientBytes(info) + bandBytes + qint64(out.sizeInBytes()) > decodeMemoryLimit)
+        fail(reinterpret_cast<j_common_ptr>(&info));
+    progress.progress_monitor = limitScans;
+    info.progress = &progress;
+
+    jpeg_start_decompress(&info);
+    stream = std::make_unique<ImageResampler::RowStream>(
+        scaled,
+        QRectF(region.x() * scaled.width(), region.y() * scaled.height(), region.width() * scaled.width(),
+               region.height() * scaled.height()),
+        out);
+    for (std::unique_ptr<uint8_t[]>& band : bands)
+        band.reset(new uint8_t[size_t(bandBytes)]);
+    const int first = std::min(stream->firstNeededRow(), scaled.height());
+    const int end = std::min(stream->endNeededRow(), scaled.height());
+    if (first > 0)
+        jpeg_skip_scanlines(&info, JDIMENSION(first));
+    JSAMPROW rows[bandRows];
+    int row = int(info.output_scanline);
+    // Small results are filtered in line: a thread per band would cost more.
+    const bool overlap = qint64(out.width()) * out.height() >= overlapPixels;
+    for (int b = 0; row < end; b ^= 1) {
+        for (int r = 0; r < bandRows; ++r)
+            rows[r] = bands[b].get() + size_t(r) * size_t(scaled.width()) * 4;
+        int got = 0;
+        while (got < bandRows && row + got < end) {
+            const int read = int(jpeg_read_scanlines(&info, rows + got, JDIMENSION(bandRows - got)));
+            if (read <= 0)
+                fail(reinterpret_cast<j_common_ptr>(&info));
+            got += read;
+        }
+        if (filtering.valid())
+            filtering.get();
+        const auto filter = [&stream, &bands, b, row, got, width = scaled.width()] {
+            stream->push(bands[b].get(), qsizetype(width) * 4, row, got);
+        };
+        if (overlap)
+            filtering = std::async(std::launch::async, filter);
+        else
+            filter();
+        row += got;
+    }
+    if (filtering.valid())
+        filtering.get();
+    // The rows below the last one needed are never decoded.
+    const Outcome decoded = !isCmyk                 ? Outcome::decoded
+                            : info.saw_Adobe_marker ? Outcome::decodedCmykInverted
+                                                    : Outcome::decodedCmyk;
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return decoded;
+}
+
+} // namespace JpegReader
