@@ -12,6 +12,7 @@
 // styles (a session that stays under the size limit by count, not length).
 #include "BenchArgs.h"
 #include "BenchCommand.h"
+#include "BenchSession.h"
 
 #include "document/DocumentJson.h"
 #include "document/EditorModel.h"
@@ -62,21 +63,16 @@ bool writeLibrary(const QString& library, const QString& photo, int photos, qint
 {
     Session session;
     for (int i = 0; i < photos; ++i) {
-        PhotoItem item;
-        item.id = QUuid::createUuid();
-        item.file = DocumentJson::uuidString(QUuid::createUuid()) + QStringLiteral(".jpg");
-        item.name = QStringLiteral("photo %1").arg(i + 1);
-        item.width = 6000;
-        item.height = 4000;
-        for (TextLayer& layer : item.settings.layers) {
+        std::optional<PhotoItem> item = copiedIntoLibrary(library, photo, i);
+        if (!item)
+            return false;
+        for (TextLayer& layer : item->settings.layers) {
             if (!oneText || (i == 0 && layer.id == QLatin1String("title"))) {
                 layer.text = QString::fromLatin1(placeholder);
                 layer.visible = true;
             }
         }
-        if (!QFile::copy(photo, QDir(library).filePath(item.file)))
-            return false;
-        session.photos.append(item);
+        session.photos.append(*item);
     }
     session.selected = session.photos.value(0).id;
     for (int i = 0; i < styles; ++i)

@@ -8,13 +8,15 @@
 // The session holds PHOTOS copies of PHOTO, each listing LAYERS text layers
 // (the seven the frame defines, then repeats with their own texts).
 
+#include "BenchSession.h"
+#include "WindowBenchSetup.h"
+
 #include "document/DocumentJson.h"
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "document/Session.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "imaging/pipeline/PipelinePreviewSource.h"
-#include "WindowBenchSetup.h"
 #include "workspace/editor/EditorView.h"
 
 #include <QApplication>
@@ -22,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -32,21 +33,16 @@ bool writeSession(const QString& folder, const QString& photo, int layers, int p
 {
     Session session;
     for (int i = 0; i < photos; ++i) {
-        PhotoItem item;
-        item.id = QUuid::createUuid();
-        item.file = DocumentJson::uuidString(QUuid::createUuid()) + QStringLiteral(".jpg");
-        item.name = QStringLiteral("photo %1").arg(i + 1);
-        item.width = 6000;
-        item.height = 4000;
+        std::optional<PhotoItem> item = copiedIntoLibrary(folder, photo, i);
+        if (!item)
+            return false;
         for (int k = FrameSettings::defaultLayers().size(); k < layers; ++k) {
             TextLayer layer = FrameSettings::defaultLayers()[k % FrameSettings::defaultLayers().size()];
             layer.text = QStringLiteral("layer %1").arg(k);
             layer.visible = true;
-            item.settings.layers.append(layer);
+            item->settings.layers.append(layer);
         }
-        if (!QFile::copy(photo, QDir(folder).filePath(item.file)))
-            return false;
-        session.photos.append(item);
+        session.photos.append(*item);
     }
     session.selected = session.photos.value(0).id;
     QFile file(QDir(folder).filePath(QStringLiteral("session.json")));

@@ -1,5 +1,6 @@
 #include "platform/FileRevealer.h"
 #include "support/EditorFixtures.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -11,16 +12,6 @@
 #include <QUrl>
 
 namespace {
-
-// Sets PATH for the life of the object.
-class ScopedPath {
-public:
-    explicit ScopedPath(const QString& path) : previous_(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(path)); }
-    ~ScopedPath() { qputenv("PATH", previous_); }
-
-private:
-    QByteArray previous_;
-};
 
 bool fileManagerOnTheBus()
 {
@@ -63,7 +54,7 @@ TEST(FileRevealer, TellsTheCallerWhenNothingOpensTheFolder)
             script.close();
             ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
-        const ScopedPath path(bin.path());
+        const ScopedEnvironment path("PATH", QFile::encodeName(bin.path()));
         QObject context;
         int told = 0;
         FileRevealer::reveal(folder.path(), {folder.filePath(QStringLiteral("a-framed.jpg"))}, &context,
@@ -91,7 +82,7 @@ TEST(FileRevealer, ANoticeForAScreenThatIsGoneIsDropped)
     script.write("#!/bin/sh\n/bin/sleep 0.3\nexit 4\n");
     script.close();
     ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const ScopedPath path(bin.path());
+    const ScopedEnvironment path("PATH", QFile::encodeName(bin.path()));
     QTemporaryDir folder;
     int told = 0;
     {

@@ -1,6 +1,7 @@
 #include "platform/LibraryInstance.h"
 #include "support/ChildProcess.h"
 #include "support/EditorFixtures.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
@@ -23,6 +24,12 @@
 #include <unistd.h>
 
 namespace {
+
+// The cases' environment values: a null one means the variable is unset.
+std::optional<QByteArray> setOrUnset(const QByteArray& value)
+{
+    return value.isNull() ? std::nullopt : std::optional<QByteArray>(value);
+}
 
 using Claim = LibraryInstance::Claim;
 
@@ -440,7 +447,7 @@ TEST(LibraryInstance, AnotherUserCannotTakeTheChannelFirst)
         ScopedLibrary library;
         QStringList channel;
         for (const QByteArray& value : {runtime, QByteArray()}) {
-            const EnvironmentOverride environment("XDG_RUNTIME_DIR", value);
+            const ScopedEnvironment environment("XDG_RUNTIME_DIR", setOrUnset(value));
             for (const QString& path : LibraryInstance(library.path()).socketPaths())
                 channel << path;
         }
@@ -451,13 +458,13 @@ TEST(LibraryInstance, AnotherUserCannotTakeTheChannelFirst)
         startChildOn(squatter, QStringLiteral("squat-as-another-user"), library.path(), channel.join(QLatin1Char('\n')));
         ASSERT_EQ(nextLine(squatter), "listening 0");
 
-        std::optional<EnvironmentOverride> ownerEnvironment;
-        ownerEnvironment.emplace("XDG_RUNTIME_DIR", c.ownerRuntime);
+        std::optional<ScopedEnvironment> ownerEnvironment;
+        ownerEnvironment.emplace("XDG_RUNTIME_DIR", setOrUnset(c.ownerRuntime));
         QProcess first;
         startOwner(first, library.path());
         ASSERT_EQ(nextLine(first), "owner");
         ownerEnvironment.reset();
-        const EnvironmentOverride laterEnvironment("XDG_RUNTIME_DIR", c.laterRuntime);
+        const ScopedEnvironment laterEnvironment("XDG_RUNTIME_DIR", setOrUnset(c.laterRuntime));
         const QList<QUrl> files{QUrl::fromLocalFile(QStringLiteral("/photos/Harbour.jpg"))};
         LibraryInstance second(library.path());
         EXPECT_EQ(second.acquire(files), Claim::handedOver);
@@ -511,10 +518,10 @@ TEST(LibraryInstance, AChannelThatCannotBeOpenedIsLoggedAndLaterStartsSayWhy)
         SCOPED_TRACE(c.what);
         ScopedLibrary library;
         QTemporaryDir temporary;
-        const EnvironmentOverride temporaryFolder("TMPDIR", QFile::encodeName(temporary.path()));
-        std::optional<EnvironmentOverride> noRuntime;
+        const ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(temporary.path()));
+        std::optional<ScopedEnvironment> noRuntime;
         if (c.noFolder) {
-            noRuntime.emplace("XDG_RUNTIME_DIR", QByteArray());
+            noRuntime.emplace("XDG_RUNTIME_DIR", std::nullopt);
             // Someone else's open folder where the private one would be.
             const QString planted = temporary.filePath(QStringLiteral("tavelo-%1").arg(::getuid()));
             ASSERT_TRUE(QDir().mkpath(planted));

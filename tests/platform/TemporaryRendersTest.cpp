@@ -6,6 +6,7 @@
 #include "platform/TemporaryRenders.h"
 #include "support/ChildProcess.h"
 #include "support/EditorFixtures.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -48,23 +49,11 @@ TEST(TemporaryRenders, RenderNamesAndTheFilesTheyAreWrittenThrough)
 // Points the temporary folder (TMPDIR) at a folder of the test's own.
 class ScopedTemporaryDirectory {
 public:
-    ScopedTemporaryDirectory() : previous_(qgetenv("TMPDIR")), wasSet_(qEnvironmentVariableIsSet("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(dir_.path()));
-    }
-    ~ScopedTemporaryDirectory()
-    {
-        if (wasSet_)
-            qputenv("TMPDIR", previous_);
-        else
-            qunsetenv("TMPDIR");
-    }
     QString path() const { return dir_.path(); }
 
 private:
     QTemporaryDir dir_;
-    QByteArray previous_;
-    bool wasSet_;
+    ScopedEnvironment variable_{"TMPDIR", QFile::encodeName(dir_.path())};
 };
 
 // The child: a Tavelo in the middle of an export, its render written into

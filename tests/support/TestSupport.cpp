@@ -23,25 +23,6 @@ ScopedLanguage::~ScopedLanguage()
         Preferences::shared().remove(PreferenceKey::language);
 }
 
-EnvironmentOverride::EnvironmentOverride(const char* name, const QByteArray& value)
-    : name_(name)
-{
-    if (qEnvironmentVariableIsSet(name))
-        previous_ = qgetenv(name);
-    if (value.isNull())
-        qunsetenv(name);
-    else
-        qputenv(name, value);
-}
-
-EnvironmentOverride::~EnvironmentOverride()
-{
-    if (previous_)
-        qputenv(name_, *previous_);
-    else
-        qunsetenv(name_);
-}
-
 ScopedLibrary::ScopedLibrary()
 {
     LibraryPaths::setRootForTesting(dir_.path());

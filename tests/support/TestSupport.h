@@ -28,20 +28,6 @@ private:
     std::optional<QString> previous_;
 };
 
-// Sets an environment variable, or unsets it given a null value, for the life
-// of the object. Child processes started meanwhile inherit it.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const QByteArray& value);
-    ~EnvironmentOverride();
-    EnvironmentOverride(const EnvironmentOverride&) = delete;
-    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
-private:
-    const char* name_;
-    std::optional<QByteArray> previous_;
-};
-
 // A fresh, empty library folder for the life of the object.
 class ScopedLibrary {
 public:
