@@ -32,7 +32,7 @@ private:
 // along the view's edge, over the studio's canvas colour or the photo.
 class ReferenceCanvasView::FocusLayer : public QWidget {
 public:
-    explicit FocusLayer(ReferenceCanvasView* view) : QWidget(view), view_(view)
+    explicit FocusLayer(ReferenceCanvasView* view) : QWidget(view)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -41,10 +41,12 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    // Asks the canvas itself, never the view: the canvas loses the focus
+    // while the view is being destroyed, when it is no view any more.
+    bool eventFilter(QObject* canvas, QEvent* event) override
     {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-            setVisible(FocusRing::shown(view_->canvas()));
+            setVisible(FocusRing::shown(static_cast<const QWidget*>(canvas)));
         return false;
     }
 
@@ -53,9 +55,6 @@ protected:
         QPainter painter(this);
         FocusRing::paintOverContent(painter, QRectF(rect()));
     }
-
-private:
-    ReferenceCanvasView* view_;
 };
 
 ReferenceCanvasView::ReferenceCanvasView(const QImage& background, double focusY, QWidget* parent)
