@@ -4,6 +4,7 @@
 #include "document/EditorModel.h"
 #include "export/SetPreviewSheet.h"
 #include "export/ShareSheet.h"
+#include "export/runs/ExportPreferences.h"
 #include "export/success/ExportSuccessView.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "ui/controls/SegmentedPicker.h"
@@ -196,7 +197,7 @@ QWidget* ExportSheet::buildSettings()
     resolutionLabel_ = text(Typography::TextStyle::subheadline, Theme::inkSecondary, settingsBody_);
     resolution_combo_ = new QComboBox(settingsBody_);
     resolution_combo_->setObjectName(QStringLiteral("export-resolution"));
-    for (int r : {1080, 4096, 0})
+    for (int r : ExportPreferences::resolutions)
         resolution_combo_->addItem(QString(), r);
     connect(resolution_combo_, &QComboBox::activated, this,
             [this](int i) { resolution_ = resolution_combo_->itemData(i).toInt(); });
@@ -212,7 +213,7 @@ QWidget* ExportSheet::buildSettings()
     limitLabel_ = text(Typography::TextStyle::subheadline, Theme::inkSecondary, settingsBody_);
     limit_ = new QComboBox(settingsBody_);
     limit_->setObjectName(QStringLiteral("export-max-size"));
-    for (double mb : {0.0, 1.0, 2.0, 5.0})
+    for (double mb : ExportPreferences::limits)
         limit_->addItem(QString(), mb);
     connect(limit_, &QComboBox::activated, this, [this](int i) { maxMB_ = limit_->itemData(i).toDouble(); });
     grid->addWidget(resolutionLabel_, 0, 0);
