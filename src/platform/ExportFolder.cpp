@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,16 +32,6 @@ const QByteArray recordSuffix = ".batch";
 constexpr qint64 maxRecordBytes = 1 << 20;
 // A batch record's format field (ExportFormats::storedPngFlag).
 const QString recordFormatKey = QStringLiteral("png");
-
-QString reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-FileSystemError failure(const QString& path, int error)
-{
-    return FileSystemError(path, reason(error), error);
-}
 
 QByteArray newName(const QByteArray& suffix)
 {
@@ -128,7 +117,7 @@ ExportFolder::ExportFolder(const QString& path)
     , openedPath_(path)
 {
     if (!folder_.valid())
-        throw failure(path, errno);
+        throw FileSystemError::fromErrno(path, errno);
     FolderLock::holdShared(folder_.get());
 }
 
@@ -173,7 +162,7 @@ QByteArray ExportFolder::stage(const QString& source) const
     int openError = 0;
     const std::optional<RegularFile> input = RegularFile::open(source, &openError);
     if (!input)
-        throw failure(source, openError != 0 ? openError : EINVAL);
+        throw FileSystemError::fromErrno(source, openError != 0 ? openError : EINVAL);
     QByteArray name;
     FileDescriptor output;
     for (int attempt = 0; attempt < 16 && !output.valid(); ++attempt) {
@@ -185,14 +174,14 @@ QByteArray ExportFolder::stage(const QString& source) const
     }
     if (!output.valid()) {
         const int error = errno;
-        throw failure(path(), error);
+        throw FileSystemError::fromErrno(path(), error);
     }
     int error = copyAll(*input, output.get());
     if (!output.close() && error == 0)
         error = errno;
     if (error != 0) {
         remove(name);
-        throw failure(pathOf(name), error);
+        throw FileSystemError::fromErrno(pathOf(name), error);
     }
     return name;
 }
@@ -206,10 +195,10 @@ QByteArray ExportFolder::publish(const QByteArray& staged, const QString& photoN
             return name;
         if (errno != EEXIST) {
             const int error = errno;
-            throw failure(pathOf(name), error);
+            throw FileSystemError::fromErrno(pathOf(name), error);
         }
     }
-    throw failure(pathOf(QFile::encodeName(ExportTarget::candidate(photoName, format, lastNumber))), EEXIST);
+    throw FileSystemError::fromErrno(pathOf(QFile::encodeName(ExportTarget::candidate(photoName, format, lastNumber))), EEXIST);
 }
 
 QString ExportFolder::write(const QString& source, const QString& photoName, ExportFormat format) const
@@ -248,7 +237,7 @@ QByteArray ExportFolder::writeRecord(const QList<QByteArray>& staged, const QStr
     if (!written) {
         const int error = errno;
         remove(aside);
-        throw failure(pathOf(name), error);
+        throw FileSystemError::fromErrno(pathOf(name), error);
     }
     ::fsync(folder_.get());
     return name;

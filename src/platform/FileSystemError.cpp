@@ -1,6 +1,12 @@
 #include "platform/FileSystemError.h"
 
 #include <cerrno>
+#include <cstring>
+
+FileSystemError FileSystemError::fromErrno(QString path, int error)
+{
+    return FileSystemError(std::move(path), QString::fromLocal8Bit(std::strerror(error)), error);
+}
 
 const char* FileSystemError::what() const noexcept
 {

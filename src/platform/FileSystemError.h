@@ -14,6 +14,8 @@ public:
         : path_(std::move(path)), reason_(std::move(reason)), code_(code)
     {
     }
+    // The failure errno `error` names, with the system's words for it.
+    static FileSystemError fromErrno(QString path, int error);
 
     const QString& path() const { return path_; }
     const QString& reason() const { return reason_; }

@@ -11,7 +11,6 @@
 #include <QImageReader>
 #include <QUuid>
 
-#include <cstring>
 
 namespace {
 
@@ -24,7 +23,7 @@ RegularFile openSource(const QString& sourcePath)
     if (file)
         return std::move(*file);
     if (error != 0)
-        throw FileSystemError(sourcePath, QString::fromLocal8Bit(std::strerror(error)));
+        throw FileSystemError::fromErrno(sourcePath, error);
     throw PipelineError(PipelineError::unreadable);
 }
 
