@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPointer>
 
 namespace {
 
@@ -34,11 +33,8 @@ namespace FolderReveal {
 
 void show(QWidget* from, const QString& folder, const QStringList& files)
 {
-    const QPointer<QWidget> asker(from);
-    FileRevealer::reveal(folder, files, from, [asker, folder] {
-        if (asker)
-            tellWhere(asker, folder);
-    });
+    // Told only while `from` lives: the revealer drops the notice with it.
+    FileRevealer::reveal(folder, files, from, [from, folder] { tellWhere(from, folder); });
 }
 
 QString unansweredTitle()
