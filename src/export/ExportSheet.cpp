@@ -269,7 +269,8 @@ QString ExportSheet::resolutionTitle(int resolution)
 
 QString ExportSheet::startingSettingsText()
 {
-    return resolutionTitle(startingResolution) + QStringLiteral(" · JPEG");
+    return resolutionTitle(startingResolution) + QStringLiteral(" · ")
+           + QLatin1String(ExportFormats::spec(ExportFormat::jpeg).title);
 }
 
 void ExportSheet::retranslate()
