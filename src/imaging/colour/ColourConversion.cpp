@@ -18,7 +18,7 @@ namespace {
 // cameras; more only costs rebuilding a transform now and then.
 constexpr size_t keptTransforms = 8;
 
-enum class Samples { rgb, cmyk, cmykInverted };
+enum class Samples { rgb, cmyk };
 
 // QImage's 32-bit formats hold B, G, R, A in memory on little-endian machines.
 constexpr cmsUInt32Number rgb32Type = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
@@ -82,6 +82,14 @@ bool isWhole(const QByteArray& icc)
            && qFromBigEndian<quint32>(icc.constData()) <= quint32(icc.size());
 }
 
+// Whether the profile's header says its data is CMYK: the field the colour
+// library reads for it.
+bool statesCmyk(const QByteArray& icc)
+{
+    constexpr qsizetype spaceField = 16;
+    return icc.size() >= 128 && QByteArrayView(icc).sliced(spaceField, 4) == QByteArrayView("CMYK");
+}
+
 // Null when the profile cannot be used for these samples.
 TransformPtr build(const QByteArray& icc, Samples samples)
 {
@@ -93,9 +101,7 @@ TransformPtr build(const QByteArray& icc, Samples samples)
     if (!source || !fitsSamples(source.get(), samples))
         return nullptr;
     const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-    const cmsUInt32Number input = samples == Samples::rgb        ? rgb32Type
-                                  : samples == Samples::cmyk     ? TYPE_CMYK_8
-                                                                 : TYPE_CMYK_8_REV;
+    const cmsUInt32Number input = samples == Samples::rgb ? rgb32Type : TYPE_CMYK_8;
     // No cache: the transform is shared by the threads converting strips.
     const cmsHTRANSFORM handle = cmsCreateTransform(source.get(), input, srgb.get(), rgb32Type, INTENT_PERCEPTUAL,
                                                     cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
@@ -199,11 +205,17 @@ bool cmykToSrgb(QImage& image, const QByteArray& icc, bool inverted)
 {
     if (icc.isEmpty() || image.isNull() || image.format() != QImage::Format_RGB32)
         return false;
-    const TransformPtr transform = transforms().find(icc, inverted ? Samples::cmykInverted : Samples::cmyk);
+    const TransformPtr transform = transforms().find(icc, Samples::cmyk);
     if (!transform || !transform->handle)
         return false;
     const cmsHTRANSFORM handle = transform->handle;
-    eachRow(image, [handle](QRgb* pixels, int width, std::vector<QRgb>&) {
+    eachRow(image, [handle, inverted](QRgb* pixels, int width, std::vector<QRgb>&) {
+        // Inverted samples (0 is full ink) are turned the right way up here,
+        // so one transform serves both kinds of file.
+        if (inverted) {
+            for (int x = 0; x < width; ++x)
+                pixels[x] = ~pixels[x];
+        }
         cmsDoTransform(handle, pixels, pixels, cmsUInt32Number(width));
         for (int x = 0; x < width; ++x) // the fourth byte held K, which no output channel overwrote
             pixels[x] |= 0xFF000000u;
@@ -213,7 +225,9 @@ bool cmykToSrgb(QImage& image, const QByteArray& icc, bool inverted)
 
 bool isUsableCmyk(const QByteArray& icc)
 {
-    if (icc.isEmpty())
+    // Asked of every tagged JPEG: an RGB profile is told apart by its header
+    // alone, without parsing it or taking a place among the kept transforms.
+    if (!statesCmyk(icc))
         return false;
     const TransformPtr transform = transforms().find(icc, Samples::cmyk);
     return transform && transform->handle;
