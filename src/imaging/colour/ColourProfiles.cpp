@@ -87,25 +87,29 @@ QByteArray makeSrgbForExport()
     return saved(profile.get());
 }
 
-} // namespace
-
-namespace ColourProfiles {
-
-bool isSrgb(const Primaries& p, const ToneCurve& curve)
+// Whether primaries and curve are sRGB's, within what files round them to.
+bool isSrgb(const ColourProfiles::Primaries& p, const ColourProfiles::ToneCurve& curve)
 {
-    const Primaries& s = srgbPrimaries;
+    const ColourProfiles::Primaries& s = ColourProfiles::srgbPrimaries;
     const auto near = [](double a, double b) { return std::abs(a - b) < 0.0015; };
     const bool primaries = near(p.whiteX, s.whiteX) && near(p.whiteY, s.whiteY) && near(p.redX, s.redX)
                            && near(p.redY, s.redY) && near(p.greenX, s.greenX) && near(p.greenY, s.greenY)
                            && near(p.blueX, s.blueX) && near(p.blueY, s.blueY);
     // Files that mean sRGB but can only state a power law write 2.2
     // (a PNG's gAMA of 45455): that is sRGB, not a request to re-curve it.
-    const bool srgbCurve = curve.kind == ToneCurve::Kind::srgb || std::abs(curve.exponent - 2.2) < 0.05;
+    const bool srgbCurve =
+        curve.kind == ColourProfiles::ToneCurve::Kind::srgb || std::abs(curve.exponent - 2.2) < 0.05;
     return primaries && srgbCurve;
 }
 
+} // namespace
+
+namespace ColourProfiles {
+
 QByteArray rgb(const Primaries& primaries, const ToneCurve& curve)
 {
+    if (isSrgb(primaries, curve))
+        return {}; // nothing to convert
     if (!usable(primaries)
         || (curve.kind == ToneCurve::Kind::power && !(curve.exponent >= 0.1 && curve.exponent <= 10)))
         return {};

@@ -2,8 +2,6 @@
 
 #include <QByteArray>
 
-#include <optional>
-
 // ICC profiles made in memory: the compact sRGB profile exports carry, and
 // profiles for photos that state their colours as primaries and a tone curve
 // (PNG cHRM/gAMA, HEIF nclx) instead of an ICC profile, so every photo's
@@ -27,12 +25,11 @@ struct ToneCurve {
 
 inline constexpr Primaries srgbPrimaries{0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
 
-// Whether primaries and curve are sRGB's, within what files round them to.
-bool isSrgb(const Primaries& primaries, const ToneCurve& curve);
-
-// An RGB profile of these primaries and curve; empty when they describe no
-// usable space (a white point or primaries off the diagram, a degenerate
-// triangle, a zero or absurd exponent).
+// An RGB profile of these primaries and curve to convert from; empty when
+// they are sRGB's own, within what files round them to (a power law of 2.2
+// included: that is how such files say sRGB), or describe no usable space
+// (a white point or primaries off the diagram, a degenerate triangle, a zero
+// or absurd exponent).
 QByteArray rgb(const Primaries& primaries, const ToneCurve& curve);
 
 // A small version 2 sRGB profile (matrix and one shared tone table), which

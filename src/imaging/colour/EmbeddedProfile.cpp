@@ -159,7 +159,7 @@ QByteArray pngProfile(const Bytes& file)
     // Either one alone leaves the other as sRGB's.
     const ColourProfiles::Primaries p = primaries.value_or(ColourProfiles::srgbPrimaries);
     const ColourProfiles::ToneCurve c = curve.value_or(ColourProfiles::ToneCurve{});
-    return ColourProfiles::isSrgb(p, c) ? QByteArray() : ColourProfiles::rgb(p, c);
+    return ColourProfiles::rgb(p, c);
 }
 
 // ---- WebP: RIFF chunks, "ICCP" in the extended format.

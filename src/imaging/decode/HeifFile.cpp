@@ -160,7 +160,7 @@ QByteArray nclxProfile(const heif_image_handle* handle)
         nclx->color_primary_blue_x,  nclx->color_primary_blue_y};
     const ColourProfiles::ToneCurve curve = toneCurve(nclx->transfer_characteristics);
     heif_nclx_color_profile_free(nclx);
-    return ColourProfiles::isSrgb(primaries, curve) ? QByteArray() : ColourProfiles::rgb(primaries, curve);
+    return ColourProfiles::rgb(primaries, curve);
 }
 
 } // namespace
