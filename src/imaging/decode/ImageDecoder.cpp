@@ -22,16 +22,12 @@
 
 namespace {
 
-// Everything one decode may hold at once: the decoder's own working memory
-// and the decoded pixels.
-constexpr qint64 decodeMemoryLimit = qint64(1) << 30;
-
 // Qt refuses single allocations above 128 MB by default, which a full-size
 // decode of a large photo exceeds; the source-size check bounds what is asked.
 void raiseAllocationLimit()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(int(decodeMemoryLimit >> 20)); });
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(ImageSize::decodeMemoryLimit >> 20)); });
 }
 
 // A PNG with its text chunks left out, and cut at a chunk that claims more
@@ -164,7 +160,7 @@ QImage readWithQt(QtSource& source, const Header& header, QSize need)
     QImageReader& reader = source.reader();
     if (need != header.upright() && reader.supportsOption(QImageIOHandler::ScaledSize))
         reader.setScaledSize(header.turned() ? need.transposed() : need); // stored coordinates
-    if (qint64(header.rawSize.width()) * header.rawSize.height() * 4 > decodeMemoryLimit)
+    if (qint64(header.rawSize.width()) * header.rawSize.height() * 4 > ImageSize::decodeMemoryLimit)
         return {};
     return ImageSize::normalized(reader.read());
 }

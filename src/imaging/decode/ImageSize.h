@@ -10,6 +10,11 @@
 // is taken in are core/SourceBounds.h.
 namespace ImageSize {
 
+// Everything one decode may hold at once: the decoder's own working memory
+// (a progressive JPEG's coefficients, the rows in flight) and the decoded
+// pixels.
+inline constexpr qint64 decodeMemoryLimit = qint64(1) << 30;
+
 // `size` shrunk so that its longer side is at most `maxPixel`, aspect kept;
 // never enlarged.
 inline QSize fitWithin(QSize size, int maxPixel)

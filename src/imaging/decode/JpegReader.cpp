@@ -1,5 +1,6 @@
 #include "imaging/decode/JpegReader.h"
 
+#include "imaging/decode/ImageSize.h"
 #include "imaging/render/ImageResampler.h"
 
 
@@ -13,9 +14,6 @@
 
 namespace {
 
-// Everything one decode may hold: DCT coefficients kept by progressive
-// files, and the rows in flight.
-constexpr qint64 decodeMemoryLimit = qint64(1) << 30;
 // Thousands of tiny scans make a small file decode for minutes.
 constexpr int maxScans = 500;
 constexpr int bandRows = 256;
@@ -120,7 +118,7 @@ Outcome read(const RegularFile& file, const QRectF& region, QImage& out, Cmyk cm
     jpeg_calc_output_dimensions(&info);
     const QSize scaled(int(info.output_width), int(info.output_height));
     const qint64 bandBytes = qint64(scaled.width()) * 4 * bandRows;
-    if (coefficientBytes(info) + bandBytes + qint64(out.sizeInBytes()) > decodeMemoryLimit)
+    if (coefficientBytes(info) + bandBytes + qint64(out.sizeInBytes()) > ImageSize::decodeMemoryLimit)
         fail(reinterpret_cast<j_common_ptr>(&info));
     progress.progress_monitor = limitScans;
     info.progress = &progress;

@@ -1,8 +1,8 @@
 #include "imaging/decode/PngReader.h"
 
 #include "core/SourceBounds.h"
-
-#include <QtEndian>
+#include "imaging/decode/ImageSize.h"
+#include "imaging/decode/PngChunks.h"
 
 #include <png.h>
 
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr qint64 decodeMemoryLimit = qint64(1) << 30;
 
 struct Source {
     const QByteArray& bytes;
@@ -71,15 +69,7 @@ bool isNeeded(const QByteArray& png)
     const int type = uchar(png[header + 9]);
     if (depth != 16 || (type != PNG_COLOR_TYPE_GRAY && type != PNG_COLOR_TYPE_RGB))
         return false;
-    for (qsizetype at = 8; at + 8 <= png.size();) {
-        const QByteArray chunk = png.mid(at + 4, 4);
-        if (chunk == "tRNS")
-            return true;
-        if (chunk == "IDAT")
-            return false;
-        at += 12 + qsizetype(qFromBigEndian<quint32>(png.constData() + at));
-    }
-    return false;
+    return PngChunks::anyBeforeData(png, {"tRNS"});
 }
 
 QImage read(const QByteArray& bytes)
@@ -100,7 +90,7 @@ QImage read(const QByteArray& bytes)
     png_set_read_fn(png, &source, readBytes);
     png_read_info(png, info);
     const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
-    if (!SourceBounds::isAcceptable(size) || qint64(size.width()) * size.height() * 4 > decodeMemoryLimit)
+    if (!SourceBounds::isAcceptable(size) || qint64(size.width()) * size.height() * 4 > ImageSize::decodeMemoryLimit)
         png_error(png, "too large");
     const bool alpha = png_get_valid(png, info, PNG_INFO_tRNS)
                        || (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA);

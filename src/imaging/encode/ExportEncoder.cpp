@@ -1,13 +1,13 @@
 #include "imaging/encode/ExportEncoder.h"
 
 #include "imaging/colour/ColourProfiles.h"
+#include "imaging/decode/PngChunks.h"
 #include "imaging/encode/StripJpegEncoder.h"
 #include "imaging/pipeline/PipelineError.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImageWriter>
-#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
@@ -74,15 +74,7 @@ int libjpegQuality(double quality)
 // show the file exactly as the canvas does.
 bool statesColours(const QByteArray& png)
 {
-    for (qsizetype at = 8; at + 8 <= png.size();) {
-        const QByteArray type = png.mid(at + 4, 4);
-        if (type == "IDAT")
-            return false;
-        if (type == "sRGB" || type == "iCCP" || type == "gAMA" || type == "cHRM")
-            return true;
-        at += 12 + qsizetype(qFromBigEndian<quint32>(png.constData() + at));
-    }
-    return false;
+    return PngChunks::anyBeforeData(png, {"sRGB", "iCCP", "gAMA", "cHRM"});
 }
 
 QByteArray taggedSrgb(QByteArray png)
