@@ -260,7 +260,7 @@ BENCHMARK(qtJpeg)->Arg(95)->Arg(50)->Unit(benchmark::kMillisecond);
 void colourConversion(benchmark::State& state)
 {
     const QByteArray adobe = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
-    QImage image = exportSizedImage().copy();
+    QImage image;
     for (auto _ : state) {
         state.PauseTiming();
         image = exportSizedImage().copy();

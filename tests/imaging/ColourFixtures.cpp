@@ -93,13 +93,6 @@ QImage transformed(const QImage& image, const QByteArray& icc, cmsUInt32Number i
     return out;
 }
 
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
 QByteArray le32(quint32 value)
 {
     QByteArray bytes(4, '\0');
@@ -110,6 +103,13 @@ QByteArray le32(quint32 value)
 } // namespace
 
 namespace ColourFixtures {
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
 
 QByteArray displayP3()
 {

@@ -31,6 +31,9 @@ QImage cmykReference(const QImage& samples, const QByteArray& icc);
 double meanDifference(const QImage& a, const QImage& b);
 int maxDifference(const QImage& a, const QImage& b);
 
+// Four bytes, big-endian, as PNG and ICC store numbers.
+QByteArray be32(quint32 value);
+
 // File forms. `chunks` splits the profile over that many APP2 segments.
 QByteArray jpeg(const QImage& image, int quality = 95);
 QByteArray withJpegProfile(QByteArray jpeg, const QByteArray& icc, int chunks = 1);

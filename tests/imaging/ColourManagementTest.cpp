@@ -170,24 +170,16 @@ TEST(ColourManagement, PngChromaticitiesAndGamma)
     const QImage source = picture(side, side);
     const auto chrm = [](const ColourProfiles::Primaries& p) {
         QByteArray data;
-        for (double v : {p.whiteX, p.whiteY, p.redX, p.redY, p.greenX, p.greenY, p.blueX, p.blueY}) {
-            QByteArray value(4, '\0');
-            qToBigEndian(quint32(std::lround(v * 100000)), value.data());
-            data += value;
-        }
-        return data;
-    };
-    const auto gama = [](quint32 value) {
-        QByteArray data(4, '\0');
-        qToBigEndian(value, data.data());
+        for (double v : {p.whiteX, p.whiteY, p.redX, p.redY, p.greenX, p.greenY, p.blueX, p.blueY})
+            data += be32(quint32(std::lround(v * 100000)));
         return data;
     };
     const ColourProfiles::Primaries adobe{0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
-    const QByteArray tagged = withPngChunk(withPngChunk(png(source), "gAMA", gama(45455)), "cHRM", chrm(adobe));
+    const QByteArray tagged = withPngChunk(withPngChunk(png(source), "gAMA", be32(45455)), "cHRM", chrm(adobe));
     EXPECT_LT(meanDifference(decoded(tagged), reference(source, adobeRgb())), 1.0);
 
     const QByteArray srgbChunks =
-        withPngChunk(withPngChunk(png(source), "gAMA", gama(45455)), "cHRM", chrm(ColourProfiles::srgbPrimaries));
+        withPngChunk(withPngChunk(png(source), "gAMA", be32(45455)), "cHRM", chrm(ColourProfiles::srgbPrimaries));
     EXPECT_EQ(decoded(srgbChunks), decoded(png(source)));
     EXPECT_EQ(decoded(withPngChunk(png(source), "sRGB", QByteArray(1, '\0'))), decoded(png(source)));
 }
