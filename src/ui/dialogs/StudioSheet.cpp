@@ -26,11 +26,6 @@ void StudioSheet::reject()
     cancel();
 }
 
-AlertDialog* StudioSheet::question() const
-{
-    return question_;
-}
-
 void StudioSheet::leave(std::function<void()> then)
 {
     then_ = std::move(then);

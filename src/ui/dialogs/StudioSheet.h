@@ -33,9 +33,6 @@ public:
     // person keeps editing.
     void leave(std::function<void()> then = {});
 
-    // The open discard question, if any.
-    AlertDialog* question() const;
-
 protected:
     // The question's title and message in the interface language.
     virtual QString discardTitle() const = 0;
