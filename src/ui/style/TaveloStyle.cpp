@@ -44,9 +44,7 @@ void paintPanel(QPainter& painter, const QStyleOption* option)
     const QColor button = option->palette.color(QPalette::Button);
     const QColor ink = option->palette.color(QPalette::ButtonText);
     const double tint = !enabled ? 0 : down ? 0.10 : hovered ? 0.05 : 0;
-    const QColor fill = QColor::fromRgbF(button.redF() + (ink.redF() - button.redF()) * tint,
-                                         button.greenF() + (ink.greenF() - button.greenF()) * tint,
-                                         button.blueF() + (ink.blueF() - button.blueF()) * tint);
+    const QColor fill = Theme::mixed(button, ink, tint);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -37,12 +37,6 @@ QColor opaque(QRgb rgb)
     return QColor::fromRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
 }
 
-QColor mixed(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t);
-}
-
 } // namespace
 
 QColor Theme::light(Color c)
@@ -73,6 +67,12 @@ double Theme::contrast(const QColor& a, const QColor& b)
     };
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Theme::mixed(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                            a.blueF() + (b.blueF() - a.blueF()) * t);
 }
 
 QColor Theme::focusRing(const QColor& under)

@@ -32,6 +32,9 @@ public:
     // button, a switched-on toggle, a red plate); then the colour that
     // stands out most from `under`.
     static QColor focusRing(const QColor& under);
+    // `a` moved the fraction `t` of the way towards `b`, channel by channel;
+    // always opaque.
+    static QColor mixed(const QColor& a, const QColor& b, double t);
 
     static bool isDark();
     // Switches every colour at once, re-applies the application palette and
