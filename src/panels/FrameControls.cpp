@@ -19,15 +19,9 @@
 
 FrameSettings FrameControls::withWhitespace(FrameSettings s, WhitespaceLayout choice)
 {
-    struct Layout {
-        double scale;
-        double y;
-    };
-    // Balanced, more above, more below.
-    static constexpr Layout layouts[] = {{0.82, 0}, {0.6, 0.15}, {0.6, -0.15}};
     if (choice == WhitespaceLayout::free)
         return s;
-    const Layout& layout = layouts[static_cast<int>(choice)];
+    const StockWhitespace& layout = stockWhitespace[static_cast<std::size_t>(choice)];
     s.scale = layout.scale;
     s.y = layout.y;
     s.x = 0;

@@ -29,14 +29,12 @@ void WorkspaceState::setToolEntry(const std::optional<ToolEntry>& v)
 WorkspaceState::Placement WorkspaceState::placement(const FrameSettings& settings)
 {
     Placement p;
-    if (settings.y == 0 && settings.scale == 0.82)
-        p.whitespace = WhitespaceLayout::balanced;
-    else if (settings.y == 0.15 && settings.scale == 0.6)
-        p.whitespace = WhitespaceLayout::moreAbove;
-    else if (settings.y == -0.15 && settings.scale == 0.6)
-        p.whitespace = WhitespaceLayout::moreBelow;
-    else
-        p.whitespace = WhitespaceLayout::free;
+    for (std::size_t i = 0; i < stockWhitespace.size(); ++i) {
+        if (settings.y == stockWhitespace[i].y && settings.scale == stockWhitespace[i].scale) {
+            p.whitespace = static_cast<WhitespaceLayout>(i);
+            break;
+        }
+    }
 
     constexpr std::array<double, 3> cells{-1, 0, 1};
     const auto index = [&](double v) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <array>
 #include <optional>
 
 class EditorModel;
@@ -23,6 +24,15 @@ enum class InspectorTab { templates, adjust, text };
 // The whitespace layouts of the frame panel: three stock placements of the
 // photo, and free for any other.
 enum class WhitespaceLayout { balanced, moreAbove, moreBelow, free };
+
+// The photo's size and vertical position of each stock layout, indexed by
+// WhitespaceLayout (free has none). A frame shows a stock layout only while
+// it holds exactly these values.
+struct StockWhitespace {
+    double scale;
+    double y;
+};
+inline constexpr std::array<StockWhitespace, 3> stockWhitespace{{{0.82, 0}, {0.6, 0.15}, {0.6, -0.15}}};
 
 // The editor's tools; no view shows which one is open, but opening one
 // remembers the undo state it opened on.
