@@ -51,11 +51,8 @@ void ColourWell::paintEvent(QPaintEvent*)
     // The swatches' outline, so a well of the surface's own colour still shows.
     painter.setPen(QPen(Swatch::outline(), 1));
     painter.drawPath(shape);
-    if (FocusRing::shown(this)) {
-        QColor under = color_;
-        under.setAlpha(255);
-        FocusRing::paint(painter, outer, 7, under);
-    }
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, outer, 7, color_);
 }
 
 void ColourWell::openDialog()
