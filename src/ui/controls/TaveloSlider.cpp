@@ -46,8 +46,7 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         paintTrack(*painter, *slider, knob.center(), enabled);
-        const bool keyboardFocus = (slider->state & State_HasFocus) && (slider->state & State_KeyboardFocusChange);
-        paintKnob(*painter, knob, enabled, keyboardFocus);
+        paintKnob(*painter, knob, enabled, FocusRing::shown(slider));
         painter->restore();
     }
 

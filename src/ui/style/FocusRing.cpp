@@ -3,6 +3,7 @@
 #include "ui/style/Theme.h"
 
 #include <QPainter>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -12,6 +13,11 @@ namespace FocusRing {
 bool shown(const QWidget* widget)
 {
     return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+bool shown(const QStyleOption* option)
+{
+    return (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange);
 }
 
 void paint(QPainter& painter, const QRectF& rect, double radius, const QColor& under)

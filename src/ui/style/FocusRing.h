@@ -4,6 +4,7 @@
 #include <QRectF>
 
 class QPainter;
+class QStyleOption;
 class QWidget;
 
 // The one look of keyboard focus on the controls the program draws itself
@@ -19,6 +20,8 @@ inline constexpr double width = 2;
 // Whether `widget` shows its ring now: it has the focus, and the keyboard
 // moved it there (a click shows none, as on the desktop).
 bool shown(const QWidget* widget);
+// The same for a control the widget style draws from `option`.
+bool shown(const QStyleOption* option);
 
 // The ring inside `rect`, whose corners have `radius`, over a control whose
 // colour along that edge is `under` (opaque).

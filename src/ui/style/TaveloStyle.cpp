@@ -53,11 +53,6 @@ void paintPanel(QPainter& painter, const QStyleOption* option)
     painter.restore();
 }
 
-bool keyboardFocus(const QStyleOption* option)
-{
-    return (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange);
-}
-
 } // namespace
 
 TaveloStyle::TaveloStyle()
@@ -87,7 +82,7 @@ void TaveloStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         if (button && (button->features & QStyleOptionButton::Flat) && !down)
             return;
         paintPanel(*painter, option);
-        paintEdge(*painter, option->rect, keyboardFocus(option), option->palette.color(QPalette::Button));
+        paintEdge(*painter, option->rect, FocusRing::shown(option), option->palette.color(QPalette::Button));
         return;
     }
     case PE_FrameFocusRect: {
