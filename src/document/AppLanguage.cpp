@@ -54,6 +54,11 @@ QString AppLanguage::text(const char* zhText, const char* enText, const char* fr
     return QString::fromUtf8(enText);
 }
 
+QString AppLanguage::Texts::text() const
+{
+    return AppLanguage::text(zh, en, fr);
+}
+
 QString AppLanguage::text(const QString& zhText, const QString& enText, const QString& frText)
 {
     switch (current()) {

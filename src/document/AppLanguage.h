@@ -19,6 +19,15 @@ public:
     static QString text(const char* zh, const char* en, const char* fr);
     static QString text(const QString& zh, const QString& en, const QString& fr);
 
+    // One text's three forms kept in a table (constexpr tables too) until it
+    // is shown; `text()` picks the form as `AppLanguage::text` does.
+    struct Texts {
+        const char* zh;
+        const char* en;
+        const char* fr;
+        QString text() const;
+    };
+
     static QString rawValue(Code code);
 
     // Tests replace the system's preferred languages; nullopt restores them.

@@ -84,12 +84,6 @@ void sampleSubtitles(FrameSettings& s)
         caption.text = QStringLiteral("We'll reach that light, eventually.");
 }
 
-struct Titles {
-    const char* zh;
-    const char* en;
-    const char* fr;
-};
-
 // What a template changes on top of its base (see baseFrom).
 using Shape = void (*)(FrameSettings& s, const QList<Ink>& palette);
 
@@ -98,7 +92,7 @@ using Shape = void (*)(FrameSettings& s, const QList<Ink>& palette);
 struct Entry {
     BuiltInTemplate::Case value;
     const char* id;
-    Titles title;
+    AppLanguage::Texts title;
     Shape shape;
 };
 
@@ -228,8 +222,7 @@ QString BuiltInTemplate::id() const
 
 QString BuiltInTemplate::title() const
 {
-    const Titles& t = entry(value_).title;
-    return AppLanguage::text(t.zh, t.en, t.fr);
+    return entry(value_).title.text();
 }
 
 FrameSettings BuiltInTemplate::make(const FrameSettings& from, const QList<Ink>& palette) const

@@ -132,11 +132,6 @@ Inspector::Inspector(EditorModel& model, WorkspaceState& state, QWidget* parent)
     refresh();
 }
 
-QString Inspector::Title::inLanguage() const
-{
-    return AppLanguage::text(zh, en, fr);
-}
-
 QWidget* Inspector::content() const
 {
     return pages_;
@@ -149,7 +144,7 @@ QWidget* Inspector::buildAdjustPage()
     form->setContentsMargins(formPadding, formPadding, formPadding, formPadding);
     form->setSpacing(sectionSpacing);
 
-    const auto section = [&](QVBoxLayout* slot, const Title& title) {
+    const auto section = [&](QVBoxLayout* slot, const AppLanguage::Texts& title) {
         auto* box = new QVBoxLayout;
         box->setSpacing(8);
         QLabel* header = sectionHeader(content);
@@ -244,10 +239,10 @@ void Inspector::retranslate()
 {
     QStringList titles;
     for (const TabPage& tab : tabPages_)
-        titles << tab.title.inLanguage();
+        titles << tab.title.text();
     tabs_->setTitles(titles);
     for (const SectionHeader& header : sectionHeaders_)
-        header.label->setText(header.title.inLanguage());
+        header.label->setText(header.title.text());
     styleLabel_->setText(AppLanguage::text("样式", "Style", "Style"));
     for (size_t i = 0; i < allCases<FrameStyle>().size(); ++i)
         stylePicker_->setItemText(static_cast<int>(i), styleTitle(allCases<FrameStyle>()[i]));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/AppLanguage.h"
 #include "document/FrameStyle.h"
 #include "ui/controls/TaveloSurface.h"
 #include "workspace/editor/WorkspaceState.h"
@@ -49,22 +50,15 @@ public:
     QWidget* content() const;
 
 private:
-    // A title in the three interface languages.
-    struct Title {
-        const char* zh;
-        const char* en;
-        const char* fr;
-        QString inLanguage() const;
-    };
     struct TabPage {
         InspectorTab tab;
         QString tag; // the tab bar's name for it
-        Title title;
+        AppLanguage::Texts title;
         QWidget* page;
     };
     struct SectionHeader {
         QLabel* label;
-        Title title;
+        AppLanguage::Texts title;
     };
 
     QWidget* buildAdjustPage();
