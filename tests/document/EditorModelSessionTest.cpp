@@ -417,11 +417,6 @@ TEST_F(EditorModelSession, WithoutASessionCopiesNoSessionNamesAreDeletedAtStart)
 
 // ---- a session file that cannot be read ----------------------------------------------
 
-QStringList brokenCopies(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("session.broken-*.json")}, QDir::AllEntries | QDir::NoDotAndDotDot);
-}
-
 TEST_F(EditorModelSession, UnreadableSessionIsKeptAsideAndNothingIsDeleted)
 {
     const PhotoItem a = storedPhoto(QStringLiteral("A"));
@@ -432,14 +427,14 @@ TEST_F(EditorModelSession, UnreadableSessionIsKeptAsideAndNothingIsDeleted)
         QByteArray("{\"photos\": [{\"id\": 42}], \"presets\": []}"), // JSON, but not a session
     };
     for (const QByteArray& content : contents) {
-        for (const QString& old : brokenCopies(library.path()))
+        for (const QString& old : brokenSessionCopies(library.path()))
             QFile::remove(library.filePath(old));
         writeSessionBytes(content);
         const ScopedLanguage english(QStringLiteral("en"));
         const auto model = open();
 
         EXPECT_TRUE(model->photos().isEmpty());
-        const QStringList kept = brokenCopies(library.path());
+        const QStringList kept = brokenSessionCopies(library.path());
         ASSERT_EQ(kept.size(), 1);
         QFile copy(library.filePath(kept.first()));
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
@@ -468,7 +463,7 @@ TEST_F(EditorModelSession, ASessionFileLargerThanAnySessionIsSetAsideUnread)
 {
     for (const qint64 size : {DocumentJson::maxSessionBytes, DocumentJson::maxSessionBytes + 1}) {
         SCOPED_TRACE(size);
-        for (const QString& old : brokenCopies(library.path()))
+        for (const QString& old : brokenSessionCopies(library.path()))
             QFile::remove(library.filePath(old));
         const PhotoItem a = storedPhoto(QStringLiteral("A"));
         const QString leftover = uuidFile(); // would go after a readable session's save
@@ -478,7 +473,7 @@ TEST_F(EditorModelSession, ASessionFileLargerThanAnySessionIsSetAsideUnread)
         writeSessionBytes(bytes);
         const ScopedLanguage english(QStringLiteral("en"));
         const auto model = open();
-        const QStringList kept = brokenCopies(library.path());
+        const QStringList kept = brokenSessionCopies(library.path());
 
         if (size <= DocumentJson::maxSessionBytes) {
             EXPECT_EQ(names(model->photos()), QStringList{"A"});
@@ -511,7 +506,7 @@ TEST_F(EditorModelSession, FilesOfASetAsideSessionOutliveLaterRuns)
     writeSessionBytes(valid.left(valid.size() - 8));
     {
         const auto model = open();
-        ASSERT_EQ(brokenCopies(library.path()).size(), 1);
+        ASSERT_EQ(brokenSessionCopies(library.path()).size(), 1);
         model->append({storedPhoto(QStringLiteral("new"))});
         waitForSave(*model);
     }
@@ -545,7 +540,7 @@ TEST_F(EditorModelSession, UnreadableSessionFileThatIsAFolderIsKeptToo)
     QDir(library.path()).mkdir(QStringLiteral("session.json"));
     touch(QStringLiteral("session.json/inside"));
     const auto model = open();
-    const QStringList kept = brokenCopies(library.path());
+    const QStringList kept = brokenSessionCopies(library.path());
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(library.filePath(kept.first() + QStringLiteral("/inside"))));
     model->append({storedPhoto(QStringLiteral("A"))});

@@ -14,17 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 using State = SessionStore::State;
 
-QStringList brokenCopies(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("session.broken-*.json")}, QDir::AllEntries | QDir::NoDotAndDotDot);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A store over the library folder, saving `state` and collecting its notices.
 struct StoreFixture {
     Session state;
@@ -76,10 +65,10 @@ TEST(SessionStore, OpeningDecidesTheStateAndNeverReadsWhenOff)
         if (opened) {
             EXPECT_EQ(opened->selected, photo.id);
         }
-        EXPECT_EQ(brokenCopies(library.path()).size(), c.keptAside);
+        EXPECT_EQ(brokenSessionCopies(library.path()).size(), c.keptAside);
         EXPECT_EQ(fixture.notices.size(), c.keptAside);
         if (c.sessionFile && c.keptAside == 0) {
-            EXPECT_EQ(readFile(library.filePath(QStringLiteral("session.json"))), *c.sessionFile);
+            EXPECT_EQ(fileBytes(library.filePath(QStringLiteral("session.json"))), *c.sessionFile);
         }
     }
 }
@@ -118,13 +107,13 @@ TEST(SessionStore, UnreadableSessionThatCannotBeSetAsideHoldsBackEverySave)
     store->scheduleSave(false);
     store->flush();
     EXPECT_EQ(store->state(), State::brokenSetAside);
-    const QStringList kept = brokenCopies(disk.path());
+    const QStringList kept = brokenSessionCopies(disk.path());
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(readFile(disk.filePath(kept.first())), garbage);
+    EXPECT_EQ(fileBytes(disk.filePath(kept.first())), garbage);
     EXPECT_EQ(fixture.notices,
               QStringList{QStringLiteral("Could not open your last session. It was kept as “%1” in the library folder.")
                               .arg(kept.first())});
-    const std::optional<Session> written = DocumentJson::decodeSession(readFile(sessionPath));
+    const std::optional<Session> written = DocumentJson::decodeSession(fileBytes(sessionPath));
     ASSERT_TRUE(written.has_value());
     ASSERT_EQ(written->photos.size(), 1);
     EXPECT_EQ(written->photos.first().name, QStringLiteral("new"));

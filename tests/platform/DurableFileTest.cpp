@@ -7,19 +7,13 @@
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(DurableFile, ReplacesTheContentAndLeavesNoTemporaryFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.json"));
     ASSERT_TRUE(DurableFile::replace(path, "first"));
     ASSERT_TRUE(DurableFile::replace(path, "second"));
-    EXPECT_EQ(contents(path), "second");
+    EXPECT_EQ(fileBytes(path), "second");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.json")});
 }
 
@@ -37,7 +31,7 @@ TEST(DurableFile, OnAFullDiskKeepsTheOldFileAndSaysWhy)
         QString error;
         EXPECT_FALSE(DurableFile::replace(path, bytes, &error)) << bytes.size();
         EXPECT_TRUE(error.contains(QStringLiteral("space"))) << error.toStdString();
-        EXPECT_EQ(contents(path), "old content");
+        EXPECT_EQ(fileBytes(path), "old content");
     }
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("data.json"), QStringLiteral("filler")}));

@@ -23,12 +23,6 @@ QByteArray payload(char fill)
     return QByteArray(300000, fill) + "end";
 }
 
-QByteArray read(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void put(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -98,12 +92,12 @@ TEST_F(ExportFolderTest, AFileAppearsUnderItsNameOnlyWholeAndOnlyOnceSynced)
         EXPECT_TRUE(visible(folder.path()).isEmpty()) << visible(folder.path()).join(u", ").toStdString();
         const QStringList ours = hidden(folder.path());
         ASSERT_EQ(ours.size(), 1);
-        EXPECT_EQ(read(folder.filePath(ours.first())), payload('a'));
+        EXPECT_EQ(fileBytes(folder.filePath(ours.first())), payload('a'));
     });
     const QString written = target.write(source[0], QStringLiteral("Photo"), ExportFormat::jpeg);
     EXPECT_EQ(staged, 1);
     EXPECT_EQ(written, folder.filePath(QStringLiteral("Photo-framed.jpg")));
-    EXPECT_EQ(read(written), payload('a'));
+    EXPECT_EQ(fileBytes(written), payload('a'));
     EXPECT_TRUE(hidden(folder.path()).isEmpty());
 }
 
@@ -134,9 +128,9 @@ TEST_F(ExportFolderTest, ANameTakenWhileTheFileWasWrittenIsNeverReplaced)
     // Another program takes the next free name while ours is being written.
     target.setStagedHookForTesting([&] { put(folder.filePath(QStringLiteral("Photo-framed-2.jpg")), "keep 2"); });
     EXPECT_EQ(target.write(source[0], QString(), ExportFormat::jpeg), folder.filePath(QStringLiteral("Photo-framed-3.jpg")));
-    EXPECT_EQ(read(folder.filePath(QStringLiteral("Photo-framed.jpg"))), "keep 1");
-    EXPECT_EQ(read(folder.filePath(QStringLiteral("Photo-framed-2.jpg"))), "keep 2");
-    EXPECT_EQ(read(folder.filePath(QStringLiteral("Photo-framed-3.jpg"))), payload('a'));
+    EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("Photo-framed.jpg"))), "keep 1");
+    EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("Photo-framed-2.jpg"))), "keep 2");
+    EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("Photo-framed-3.jpg"))), payload('a'));
 }
 
 TEST_F(ExportFolderTest, AFolderSwappedForALinkMidRunKeepsTheRestOfTheRun)
@@ -175,8 +169,8 @@ TEST_F(ExportFolderTest, ABatchIsStagedWholeBeforeAnyFileTakesItsName)
                                     folder.filePath(QStringLiteral("a-framed-3.png")),
                                     folder.filePath(QStringLiteral("b-framed.png"))}));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(read(written[i]), payload(char('a' + i)));
-    EXPECT_EQ(read(folder.filePath(QStringLiteral("a-framed.png"))), "keep");
+        EXPECT_EQ(fileBytes(written[i]), payload(char('a' + i)));
+    EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("a-framed.png"))), "keep");
     EXPECT_TRUE(hidden(folder.path()).isEmpty());
 }
 
@@ -214,7 +208,7 @@ TEST_F(ExportFolderTest, TheCleanUpFinishesABatchWhoseProcessDiedMovingItIn)
     EXPECT_EQ(visible(folder.path()), (QStringList{QStringLiteral("x-framed.jpg"), QStringLiteral("y-framed.jpg"),
                                                    QStringLiteral("z-framed.jpg")}));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(read(folder.filePath(visible(folder.path())[i])), payload(char('a' + i)));
+        EXPECT_EQ(fileBytes(folder.filePath(visible(folder.path())[i])), payload(char('a' + i)));
     EXPECT_TRUE(hidden(folder.path()).isEmpty());
 }
 
@@ -237,7 +231,7 @@ TEST_F(ExportFolderTest, BatchRecordsKeepTheFormatAsEarlierVersionsStoreIt)
         put(into.filePath(QStringLiteral(".tavelo-export-r.batch")), c.record);
         EXPECT_TRUE(ExportFolder::cleanUp(into.path(), std::chrono::seconds(30)));
         EXPECT_EQ(visible(into.path()), QStringList{QString::fromLatin1(c.published)});
-        EXPECT_EQ(read(into.filePath(QString::fromLatin1(c.published))), payload('s'));
+        EXPECT_EQ(fileBytes(into.filePath(QString::fromLatin1(c.published))), payload('s'));
     }
 
     for (const ExportFormat format : {ExportFormat::png, ExportFormat::jpeg}) {
@@ -245,8 +239,10 @@ TEST_F(ExportFolderTest, BatchRecordsKeepTheFormatAsEarlierVersionsStoreIt)
         std::optional<QJsonValue> stored;
         target.setStagedHookForTesting([&] {
             for (const QString& name : hidden(folder.path())) {
-                if (name.endsWith(QLatin1String(".batch")))
-                    stored = QJsonDocument::fromJson(read(folder.filePath(name))).object().value(QStringLiteral("png"));
+                if (name.endsWith(QLatin1String(".batch"))) {
+                    const QJsonObject record = QJsonDocument::fromJson(fileBytes(folder.filePath(name))).object();
+                    stored = record.value(QStringLiteral("png"));
+                }
             }
         });
         target.writeBatch({source[0]}, {QStringLiteral("shot")}, format);
@@ -278,7 +274,7 @@ TEST_F(ExportFolderTest, TheCleanUpRemovesOnlyStaleStagedFilesOfOurs)
                            QStringLiteral(".tavelo-export-link.part"), QStringLiteral(".tavelo-export-young.part")}));
     EXPECT_EQ(visible(folder.path()),
               (QStringList{QStringLiteral("photo-framed.jpg"), QStringLiteral("photo.tavelo-export-x.part")}));
-    EXPECT_EQ(read(path("photo-framed.jpg")), "a photo");
+    EXPECT_EQ(fileBytes(path("photo-framed.jpg")), "a photo");
 }
 
 TEST_F(ExportFolderTest, TheCleanUpLeavesAFolderARunIsWritingAlone)

@@ -3,6 +3,7 @@
 #include "document/LibraryPaths.h"
 #include "platform/Preferences.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -67,6 +68,17 @@ void expectSameSession(const Session& expected, const Session& actual)
     if (expected.lastStyle && actual.lastStyle) {
         EXPECT_TRUE(*expected.lastStyle == *actual.lastStyle);
     }
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList brokenSessionCopies(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("session.broken-*.json")}, QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
 void backdate(const QString& path, int seconds)

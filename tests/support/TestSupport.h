@@ -45,6 +45,12 @@ private:
 // Field-by-field comparison of whole documents (PhotoItem has no equality).
 void expectSameSession(const Session& expected, const Session& actual);
 
+// The whole content of the file at `path`; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
+
+// The copies of unreadable session files set aside in the library `folder`.
+QStringList brokenSessionCopies(const QString& folder);
+
 // Moves the modification time of the entry at `path` (a link itself, not
 // what it points to) `seconds` into the past.
 void backdate(const QString& path, int seconds);
