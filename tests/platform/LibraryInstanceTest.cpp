@@ -1,6 +1,7 @@
 #include "platform/LibraryInstance.h"
 #include "support/ChildProcess.h"
 #include "support/EditorFixtures.h"
+#include "support/MessageCapture.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
@@ -476,32 +477,6 @@ TEST(LibraryInstance, AnotherUserCannotTakeTheChannelFirst)
     }
 }
 
-// Collects what the program logs under its own category.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        active = this;
-        previous_ = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous_);
-        active = nullptr;
-    }
-    QString text() const { return lines_.join(QLatin1Char('\n')); }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (active && context.category && QByteArray(context.category) == "tavelo")
-            active->lines_ << message;
-    }
-    static inline LogCapture* active = nullptr;
-    QtMessageHandler previous_;
-    QStringList lines_;
-};
-
 TEST(LibraryInstance, AChannelThatCannotBeOpenedIsLoggedAndLaterStartsSayWhy)
 {
     // The owner's first choice is blocked; then no private folder is left.
@@ -533,7 +508,7 @@ TEST(LibraryInstance, AChannelThatCannotBeOpenedIsLoggedAndLaterStartsSayWhy)
             ASSERT_EQ(channel.size(), 2);
             ASSERT_TRUE(QDir().mkpath(channel.first()));
         }
-        const LogCapture log;
+        const MessageCapture log(&MessageCapture::ours);
         ASSERT_EQ(owner.acquire(), Claim::owned);
         EXPECT_EQ(owner.listeningPaths().isEmpty(), c.noFolder);
         EXPECT_TRUE(log.text().contains(c.noFolder ? QStringLiteral("no private folder") : channel.first()))

@@ -1,4 +1,5 @@
 #include "platform/MessageFilter.h"
+#include "support/MessageCapture.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -6,27 +7,6 @@
 #include <QStringList>
 
 namespace {
-
-QStringList& captured()
-{
-    static QStringList lines;
-    return lines;
-}
-
-// Everything that reaches the terminal's place, for the life of the object.
-class Capture {
-public:
-    Capture()
-    {
-        captured().clear();
-        previous_ = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { captured() << text; });
-    }
-    ~Capture() { qInstallMessageHandler(previous_); }
-
-private:
-    QtMessageHandler previous_;
-};
 
 // A JPEG cut in its scan data: Qt's JPEG plug-in reports it.
 QByteArray damagedJpeg()
@@ -54,15 +34,17 @@ void emitMessages()
 TEST(MessageFilter, OnlyOurOwnLinesReachTheTerminal)
 {
     {
-        const Capture unfiltered;
+        const MessageCapture unfiltered;
         emitMessages();
-        EXPECT_GT(captured().size(), 3) << "the damaged JPEG should make Qt warn: " << captured().join(u'|').toStdString();
+        EXPECT_GT(unfiltered.lines().size(), 3)
+            << "the damaged JPEG should make Qt warn: " << unfiltered.text().toStdString();
     }
-    const Capture terminal;
+    // Everything that reaches the terminal's place.
+    const MessageCapture terminal;
     const QtMessageHandler previous = MessageFilter::install();
     emitMessages();
     qInstallMessageHandler(previous);
-    EXPECT_EQ(captured(), (QStringList{QStringLiteral("our line"), QStringLiteral("our warning")}));
+    EXPECT_EQ(terminal.lines(), (QStringList{QStringLiteral("our line"), QStringLiteral("our warning")}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/Preferences.h"
+#include "support/MessageCapture.h"
 #include "workspace/app/WindowSizing.h"
 
 #include <QTest>
@@ -8,28 +9,12 @@
 
 namespace {
 
-// Collects the program's log lines (information messages; the platform
-// plugin's own warnings are not ours) for the life of the object.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtInfoMsg)
-                lines() << text;
-        });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& lines()
-    {
-        static QStringList captured;
-        return captured;
-    }
-
-private:
-    QtMessageHandler previous_;
-};
+// The program's log lines are information messages; the platform plugin's
+// own warnings are not ours.
+bool information(QtMsgType type, const QMessageLogContext&)
+{
+    return type == QtInfoMsg;
+}
 
 class WindowSizingFixture : public ::testing::Test {
 protected:
@@ -67,10 +52,10 @@ TEST_F(WindowSizingFixture, EnlargingLogsBothFramesAndSetsTheFlag)
     QWidget window;
     window.setGeometry(360, 200, 1200, 800);
     window.show();
-    LogCapture log;
+    const MessageCapture log(&information);
     EXPECT_TRUE(WindowSizing::enlargeOnce(&window));
     EXPECT_EQ(window.geometry(), QRect(240, 140, 1440, 920));
-    EXPECT_EQ(LogCapture::lines(),
+    EXPECT_EQ(log.lines(),
               QStringList{QStringLiteral("Tavelo window from (360, 200, 1200, 800) to (240, 140, 1440, 920)")});
     EXPECT_TRUE(sized());
 }
@@ -81,10 +66,10 @@ TEST_F(WindowSizingFixture, AWideWindowIsLeftAndTheFlagStaysUnset)
     window.setGeometry(0, 0, 1400, 800);
     window.show();
     const QRect frame = window.geometry();
-    LogCapture log;
+    const MessageCapture log(&information);
     EXPECT_FALSE(WindowSizing::enlargeOnce(&window));
     EXPECT_EQ(window.geometry(), frame);
-    EXPECT_TRUE(LogCapture::lines().isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
     EXPECT_FALSE(Preferences::shared().contains(PreferenceKey::windowSized));
 }
 
@@ -96,11 +81,11 @@ TEST_F(WindowSizingFixture, AMaximizedWindowRefusesAndTheFlagIsSetAllTheSame)
     const QRect frame = window.geometry();
     if (frame.width() >= 1300)
         GTEST_SKIP() << "the screen is too wide for a small maximised window";
-    LogCapture log;
+    const MessageCapture log(&information);
     EXPECT_TRUE(WindowSizing::enlargeOnce(&window));
-    ASSERT_EQ(LogCapture::lines().size(), 2);
-    EXPECT_TRUE(LogCapture::lines()[0].startsWith(QStringLiteral("Tavelo window resize: ")));
-    EXPECT_TRUE(LogCapture::lines()[1].startsWith(QStringLiteral("Tavelo window from ")));
+    ASSERT_EQ(log.lines().size(), 2);
+    EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("Tavelo window resize: ")));
+    EXPECT_TRUE(log.lines()[1].startsWith(QStringLiteral("Tavelo window from ")));
     EXPECT_EQ(window.geometry(), frame);
     EXPECT_TRUE(sized());
 }
@@ -111,7 +96,7 @@ TEST_F(WindowSizingFixture, ConfigureAppliesMinimumAndTitleAndEnlargesOnlyOnce)
     window.setWindowTitle(QStringLiteral("something"));
     window.setGeometry(100, 50, 1000, 700);
     window.show();
-    LogCapture log;
+    const MessageCapture log(&information);
     WindowSizing::configureWindows(0);
     EXPECT_EQ(window.minimumSize(), QSize(1100, 720));
     EXPECT_TRUE(window.windowTitle().isEmpty());
@@ -127,7 +112,7 @@ TEST_F(WindowSizingFixture, ConfigureAppliesMinimumAndTitleAndEnlargesOnlyOnce)
     QTest::qWait(50);
     EXPECT_EQ(second.minimumSize(), QSize(1100, 720));
     EXPECT_EQ(second.width(), 1100);
-    EXPECT_EQ(LogCapture::lines().size(), 1) << LogCapture::lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 // A window comes back where it was left; with nothing kept, or a kept value
