@@ -41,9 +41,8 @@ namespace DurableFile {
 bool replace(const QString& path, QByteArrayView bytes, QString* error)
 {
     const QFileInfo info(path);
-    const QByteArray folderPath = QFile::encodeName(info.absolutePath());
     const QByteArray baseName = QFile::encodeName(info.fileName());
-    FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder = openFolder(info.absolutePath());
     if (!folder.valid())
         return fail(error, QStringLiteral("cannot open folder ") + info.absolutePath());
 

@@ -113,7 +113,7 @@ bool isTakeable(int folder, const QByteArray& name, std::chrono::seconds settled
 } // namespace
 
 ExportFolder::ExportFolder(const QString& path)
-    : folder_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    : folder_(openFolder(path))
     , openedPath_(path)
 {
     if (!folder_.valid())
@@ -278,7 +278,7 @@ QStringList ExportFolder::writeBatch(const QStringList& sources, const QStringLi
 
 bool ExportFolder::cleanUp(const QString& path, std::chrono::seconds settled)
 {
-    FileDescriptor folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder = openFolder(path);
     if (!folder.valid())
         return errno == ENOENT; // a folder that is gone holds nothing of ours
     // A batch whose record is there was staged whole by a run that is gone

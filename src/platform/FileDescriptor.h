@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <utility>
@@ -36,6 +38,13 @@ public:
 private:
     int fd_;
 };
+
+// The folder at `path`, opened to work inside it or to hold its lock; not
+// valid, with errno set, when it cannot be opened.
+inline FileDescriptor openFolder(const QString& path)
+{
+    return FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
 
 // Writes all of `bytes` to `fd`, going on after short writes and
 // interruptions; false, with errno set, on a failure.

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -18,11 +17,6 @@ namespace {
 
 const QString prefix = QStringLiteral("Tavelo-");
 const QString temporarySuffix = QStringLiteral(".tmp");
-
-FileDescriptor openFolder(const QString& path)
-{
-    return FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
 
 bool isFinishedRenderName(const QString& name)
 {
