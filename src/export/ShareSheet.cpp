@@ -2,17 +2,22 @@
 
 #include "document/AppLanguage.h"
 #include "export/runs/FolderReveal.h"
+#include "platform/DesktopOpener.h"
 #include "ui/controls/TaveloButton.h"
+#include "ui/dialogs/UnopenedAlert.h"
 #include "ui/style/Typography.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -58,10 +63,7 @@ ShareSheet::ShareSheet(const QStringList& files, QWidget* parent)
     auto* open = action(QStringLiteral("share-open"), QStringLiteral("photo.badge.plus"),
                         AppLanguage::text("用默认应用打开", "Open with default app", "Ouvrir avec l’app par défaut"),
                         this);
-    connect(open, &QAbstractButton::clicked, this, [this] {
-        for (const QString& file : files_)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    });
+    connect(open, &QAbstractButton::clicked, this, &ShareSheet::openFiles);
     auto* done = new TaveloButton(this);
     done->setObjectName(QStringLiteral("share-done"));
     done->setLook(TaveloButton::Look::prominent);
@@ -72,6 +74,38 @@ ShareSheet::ShareSheet(const QStringList& files, QWidget* parent)
         column->addWidget(w);
     column->addSpacing(6);
     column->addWidget(done);
+}
+
+void ShareSheet::openFiles()
+{
+    // One alert per click: the other files are most likely of the same kind,
+    // which no application takes.
+    auto told = std::make_shared<bool>(false);
+    for (const QString& file : files_) {
+        DesktopOpener::open(QUrl::fromLocalFile(file), this, [this, file, told] {
+            if (std::exchange(*told, true))
+                return;
+            const QFileInfo info(file);
+            UnopenedAlert::show(this, QStringLiteral("share-open"),
+                                {unopenedTitle(info.fileName()), unopenedText(info.absolutePath()),
+                                 QDir::toNativeSeparators(file)});
+        });
+    }
+}
+
+QString ShareSheet::unopenedTitle(const QString& name)
+{
+    return AppLanguage::text(QStringLiteral("没有应用能打开“%1”").arg(name),
+                             QStringLiteral("No app could open “%1”").arg(name),
+                             QStringLiteral("Aucune app n’a pu ouvrir «\u00a0%1\u00a0»").arg(name));
+}
+
+QString ShareSheet::unopenedText(const QString& folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    return AppLanguage::text(QStringLiteral("这张照片位于文件夹“%1”中。").arg(shown),
+                             QStringLiteral("The photo is in the folder “%1”.").arg(shown),
+                             QStringLiteral("La photo se trouve dans le dossier «\u00a0%1\u00a0».").arg(shown));
 }
 
 QMimeData* ShareSheet::clipboardData(const QStringList& files)

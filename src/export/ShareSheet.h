@@ -19,6 +19,12 @@ public:
     // The clipboard form of `files`: file URLs, as file managers paste them.
     static QMimeData* clipboardData(const QStringList& files);
 
+    // The alert shown when no application opened the file `name` in `folder`.
+    static QString unopenedTitle(const QString& name);
+    static QString unopenedText(const QString& folder);
+
 private:
+    void openFiles();
+
     QStringList files_;
 };

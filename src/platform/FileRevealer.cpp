@@ -1,27 +1,19 @@
 #include "platform/FileRevealer.h"
 
-#include <QCoreApplication>
+#include "platform/DesktopOpener.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
-
-#include <memory>
-#include <optional>
 
 namespace {
 
 const QString service = QStringLiteral("org.freedesktop.FileManager1");
 // A file manager that has not answered by then is not coming.
 constexpr int fileManagerTimeoutMs = 5000;
-// An opener still running by then has opened something and waits for it.
-constexpr int openerPatienceMs = 3000;
 
 using Answered = std::function<void(bool answered)>;
 
@@ -61,51 +53,6 @@ void askFileManager(const QStringList& files, QObject* context, const Answered& 
     });
 }
 
-// The desktop's command that opens `folder` in its file manager.
-std::optional<QStringList> openerCommand(const QString& folder)
-{
-    const QString url = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
-    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (!xdgOpen.isEmpty())
-        return QStringList{xdgOpen, url};
-    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (!gio.isEmpty())
-        return QStringList{gio, QStringLiteral("open"), url};
-    return std::nullopt;
-}
-
-// Opens `folder`; `done` hears whether the opener succeeded. The opener
-// belongs to the application, so closing the screen that asked never ends
-// the file manager it started.
-void openFolder(const QString& folder, const Answered& done)
-{
-    const std::optional<QStringList> command = openerCommand(folder);
-    if (!command)
-        return done(false);
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(command->first());
-    process->setArguments(command->mid(1));
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    auto reported = std::make_shared<bool>(false);
-    const auto report = [done, reported](bool answered) {
-        if (!std::exchange(*reported, true))
-            done(answered);
-    };
-    QObject::connect(process, &QProcess::finished, process, [process, report](int code, QProcess::ExitStatus status) {
-        report(status == QProcess::NormalExit && code == 0);
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        report(false);
-        process->deleteLater();
-    });
-    QTimer::singleShot(openerPatienceMs, process, [report] { report(true); });
-    process->start();
-}
-
 } // namespace
 
 namespace FileRevealer {
@@ -117,14 +64,10 @@ void reveal(const QString& folder, const QStringList& files, QObject* context, s
             unanswered();
         return;
     }
-    const QPointer<QObject> asker(context);
-    const auto tell = [asker, unanswered](bool opened) {
-        if (!opened && asker && unanswered)
-            unanswered();
-    };
-    askFileManager(files, context, [folder, tell](bool shown) {
+    // The file manager's answer comes only while `context` lives.
+    askFileManager(files, context, [folder, context, unanswered](bool shown) {
         if (!shown)
-            openFolder(folder, tell);
+            DesktopOpener::open(QUrl::fromLocalFile(folder), context, unanswered);
     });
 }
 

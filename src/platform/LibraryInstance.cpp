@@ -245,8 +245,11 @@ void LibraryInstance::accept(QLocalSocket* socket)
 
 LibraryInstance::Claim LibraryInstance::handOver(const QList<QUrl>& files) const
 {
-    const QByteArray request = encodeRequest(files);
     const QStringList paths = socketPaths();
+    // Whether the owner listens or not, this start has nowhere to look.
+    if (paths.isEmpty())
+        return Claim::noChannel;
+    const QByteArray request = encodeRequest(files);
     // The owner may still be starting up and not listening yet.
     const QDeadlineTimer connecting(3000);
     do {

@@ -33,6 +33,8 @@ public:
         handedOver,  // another process owns it and confirmed the request
         unanswered,  // another process owns it and was reached, but never confirmed
         unreachable, // another process owns it, but listens nowhere this start can reach
+        noChannel,   // another process owns it, and this start has no private folder to reach it
+                     // through (TemporaryFolder's checks say why)
     };
 
     explicit LibraryInstance(const QString& libraryFolder, QObject* parent = nullptr);

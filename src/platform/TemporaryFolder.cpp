@@ -9,21 +9,35 @@
 
 namespace {
 
-// A real directory (not a link), owned by this user, closed to everyone else.
-bool isPrivateDirectory(const QString& path)
+using TemporaryFolder::Refusal;
+
+// Why `path` is no real directory (not a link) owned by this user and closed
+// to everyone else; none when it is one.
+Refusal refusalOf(const QString& path)
 {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+        return Refusal::missing;
+    if (!S_ISDIR(info.st_mode))
+        return Refusal::notAFolder;
+    if (info.st_uid != ::getuid())
+        return Refusal::anotherUser;
+    if ((info.st_mode & 077) != 0)
+        return Refusal::openToOthers;
+    return Refusal::none;
+}
+
+bool isPrivateDirectory(const QString& path)
+{
+    return refusalOf(path) == Refusal::none;
 }
 
 // Creates `path` with mode 0700 unless it exists; then it must be private.
-bool ensurePrivateDirectory(const QString& path)
+Refusal ensurePrivateDirectory(const QString& path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return isPrivateDirectory(path);
+        return Refusal::missing;
+    return refusalOf(path);
 }
 
 QString diskDirectory()
@@ -31,13 +45,16 @@ QString diskDirectory()
     return QDir(QDir::tempPath()).filePath(QStringLiteral("tavelo-%1").arg(::getuid()));
 }
 
-// "tavelo" inside $XDG_RUNTIME_DIR, when that is an absolute, private folder.
-QString runtimeDirectory()
+// "tavelo" inside $XDG_RUNTIME_DIR, when that is an absolute, private
+// folder; else why it is not (with the variable's value).
+TemporaryFolder::Check runtimeDirectory()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime) || !isPrivateDirectory(runtime))
-        return {};
-    return QDir(QDir::cleanPath(runtime)).filePath(QStringLiteral("tavelo"));
+    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime))
+        return {runtime, Refusal::unset};
+    if (const Refusal refusal = refusalOf(runtime); refusal != Refusal::none)
+        return {runtime, refusal};
+    return {QDir(QDir::cleanPath(runtime)).filePath(QStringLiteral("tavelo")), Refusal::none};
 }
 
 QString exportsIn(const QString& root)
@@ -51,18 +68,31 @@ namespace TemporaryFolder {
 
 std::optional<QString> root()
 {
-    const QString disk = diskDirectory();
-    if (ensurePrivateDirectory(disk))
-        return disk;
+    if (const Check disk = diskCheck(); disk.refusal == Refusal::none)
+        return disk.folder;
     return runtime();
 }
 
 std::optional<QString> runtime()
 {
-    const QString folder = runtimeDirectory();
-    if (folder.isEmpty() || !ensurePrivateDirectory(folder))
+    const Check check = runtimeCheck();
+    if (check.refusal != Refusal::none)
         return std::nullopt;
-    return folder;
+    return check.folder;
+}
+
+Check diskCheck()
+{
+    const QString disk = diskDirectory();
+    return {disk, ensurePrivateDirectory(disk)};
+}
+
+Check runtimeCheck()
+{
+    const Check runtime = runtimeDirectory();
+    if (runtime.refusal != Refusal::none)
+        return runtime;
+    return {runtime.folder, ensurePrivateDirectory(runtime.folder)};
 }
 
 std::optional<QString> exports()
@@ -71,7 +101,7 @@ std::optional<QString> exports()
     if (!base)
         return std::nullopt;
     const QString folder = exportsIn(*base);
-    if (!ensurePrivateDirectory(folder))
+    if (ensurePrivateDirectory(folder) != Refusal::none)
         return std::nullopt;
     return folder;
 }
@@ -81,9 +111,9 @@ std::optional<QString> existingExports()
     const QString disk = diskDirectory();
     if (isPrivateDirectory(disk))
         return exportsIn(disk);
-    const QString runtime = runtimeDirectory();
-    if (!runtime.isEmpty() && isPrivateDirectory(runtime))
-        return exportsIn(runtime);
+    const Check runtime = runtimeDirectory();
+    if (runtime.refusal == Refusal::none && isPrivateDirectory(runtime.folder))
+        return exportsIn(runtime.folder);
     return std::nullopt;
 }
 

@@ -11,6 +11,23 @@
 // user with no access for anyone else (created so when missing).
 namespace TemporaryFolder {
 
+// Why a folder is not used.
+enum class Refusal {
+    none,
+    unset,        // $XDG_RUNTIME_DIR is not set, or not to an absolute path
+    missing,      // it does not exist and cannot be created
+    notAFolder,   // a file or a link is in its place
+    anotherUser,  // another user owns it
+    openToOthers, // other users may enter it
+};
+
+// A folder the program would use, and why it does not; `folder` is the
+// variable's value where $XDG_RUNTIME_DIR is refused.
+struct Check {
+    QString folder;
+    Refusal refusal = Refusal::none;
+};
+
 // Nothing when no safe folder can be had.
 std::optional<QString> root();
 
@@ -18,6 +35,12 @@ std::optional<QString> root();
 // memory and gone at log-out), created when missing; nothing when the
 // variable is unset or names a folder that is not this user's alone.
 std::optional<QString> runtime();
+
+// The two checks behind runtime() and the disk folder of root(), for
+// telling the person why neither can be had. Each creates its folder when
+// missing, as those do.
+Check diskCheck();
+Check runtimeCheck();
 
 // "Exports" inside root(), created when missing; nothing when it cannot be
 // created or is not private.

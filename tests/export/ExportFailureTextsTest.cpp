@@ -1,3 +1,4 @@
+#include "export/ShareSheet.h"
 #include "export/runs/FolderExportRun.h"
 #include "export/runs/FolderReveal.h"
 #include "export/runs/LibraryExportRun.h"
@@ -9,7 +10,7 @@ namespace {
 
 // An export that goes wrong names what went wrong: the folder when the
 // folder refused or went, the photo when a photo could not be made, and
-// where the files are when no file manager shows them.
+// where the files are when no file manager or application opens them.
 TEST(ExportFailureTexts, EachNamesItsCauseInEveryLanguage)
 {
     PhotoItem named;
@@ -65,6 +66,14 @@ TEST(ExportFailureTexts, EachNamesItsCauseInEveryLanguage)
         {"fr", [&] { return FolderReveal::unansweredTitle() + u'|' + FolderReveal::unansweredText(folder); },
          QStringLiteral("Aucun gestionnaire de fichiers n’a répondu|Vos photos se trouvent dans le dossier "
                         "« /home/anna/Exports ».")},
+
+        {"en", [&] { return ShareSheet::unopenedTitle(named.name) + u'|' + ShareSheet::unopenedText(folder); },
+         QStringLiteral("No app could open “L’été d’Anna”|The photo is in the folder “/home/anna/Exports”.")},
+        {"zh", [&] { return ShareSheet::unopenedTitle(named.name) + u'|' + ShareSheet::unopenedText(folder); },
+         QStringLiteral("没有应用能打开“L’été d’Anna”|这张照片位于文件夹“/home/anna/Exports”中。")},
+        {"fr", [&] { return ShareSheet::unopenedTitle(named.name) + u'|' + ShareSheet::unopenedText(folder); },
+         QStringLiteral("Aucune app n’a pu ouvrir «\u00a0L’été d’Anna\u00a0»|La photo se trouve dans le dossier "
+                        "«\u00a0/home/anna/Exports\u00a0».")},
     };
     for (const auto& c : cases) {
         const ScopedLanguage language{QString::fromUtf8(c.language)};

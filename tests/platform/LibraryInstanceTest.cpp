@@ -51,6 +51,8 @@ const char* claimName(Claim claim)
         return "unanswered";
     case Claim::unreachable:
         return "unreachable";
+    case Claim::noChannel:
+        return "noChannel";
     }
     return "?";
 }
@@ -487,7 +489,7 @@ TEST(LibraryInstance, AChannelThatCannotBeOpenedIsLoggedAndLaterStartsSayWhy)
         QByteArray laterClaim;
     } cases[] = {
         {"the runtime folder's socket is blocked", true, false, "handedOver"},
-        {"no private folder at all", false, true, "unreachable"},
+        {"no private folder at all", false, true, "noChannel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -523,6 +525,35 @@ TEST(LibraryInstance, AChannelThatCannotBeOpenedIsLoggedAndLaterStartsSayWhy)
         if (c.blockRuntime)
             QDir().rmdir(channel.first());
     }
+}
+
+// A window listening in the session's runtime folder is out of reach of a
+// later start made without one whose temporary folder another user holds:
+// the start knows it has nowhere to look, rather than finding no one there.
+TEST(LibraryInstance, ALaterStartWithNoPrivateFolderKnowsItCannotLook)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to hand a folder to another user";
+    ScopedLibrary library;
+    QTemporaryDir temporary;
+    const ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(temporary.path()));
+    const QByteArray planted = QFile::encodeName(temporary.filePath(QStringLiteral("tavelo-%1").arg(::getuid())));
+    ASSERT_EQ(::mkdir(planted.constData(), 0700), 0);
+    ASSERT_EQ(::chown(planted.constData(), nobody, nobody), 0);
+
+    QProcess owner;
+    startOwner(owner, library.path());
+    ASSERT_EQ(nextLine(owner), "owner");
+    {
+        const ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+        LibraryInstance later(library.path());
+        EXPECT_EQ(later.acquire({QUrl::fromLocalFile(QStringLiteral("/photos/later.jpg"))}), Claim::noChannel);
+    }
+    // The owner listened all along: a start from the session reaches it.
+    LibraryInstance fromSession(library.path());
+    EXPECT_EQ(fromSession.acquire(), Claim::handedOver);
+    EXPECT_EQ(activation(owner), QList<QByteArray>{"activated"});
+    ASSERT_TRUE(owner.waitForFinished(10000));
 }
 
 } // namespace

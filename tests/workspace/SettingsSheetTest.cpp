@@ -1,27 +1,32 @@
 #include "WorkspaceFixture.h"
 
+#include "platform/DesktopOpener.h"
 #include "ui/controls/TaveloButton.h"
 #include "ui/controls/TaveloToggle.h"
 #include "workspace/app/SupportSite.h"
 
+#include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 
-// Receives the web addresses the application opens.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 namespace {
+
+// Receives the web addresses the application hands to the desktop, which
+// opens them or not.
+class OpenedUrls {
+public:
+    explicit OpenedUrls(bool opens = true)
+    {
+        DesktopOpener::setHandlerForTesting([this, opens](const QUrl& url) {
+            urls << url;
+            return opens;
+        });
+    }
+    ~OpenedUrls() { DesktopOpener::setHandlerForTesting({}); }
+    QList<QUrl> urls;
+};
 
 class SettingsSheetTest : public WorkspaceFixture {
 protected:
@@ -163,6 +168,49 @@ TEST_F(SettingsSheetTest, HelpAndPrivacyOpenTheLanguagesPages)
     EXPECT_TRUE(sheet->isVisible());
 }
 
+// Where nothing on the desktop opens the page, the sheet says so and gives
+// its address to copy.
+TEST_F(SettingsSheetTest, APageNothingOpenedIsToldWithItsAddress)
+{
+    const OpenedUrls opened(false);
+    Preferences::shared().setValue(PreferenceKey::supportSite, QStringLiteral("https://help.example.org/"));
+    QTest::mouseClick(inSheet("support-link"), Qt::LeftButton);
+    QDialog* alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        alert = sheet->findChild<QDialog*>(QStringLiteral("support-unanswered"));
+        return alert && alert->isVisible();
+    }));
+    QStringList texts;
+    for (const QLabel* label : alert->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Nothing could open the page"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Open “https://help.example.org/index.html” in your web browser.")))
+        << texts.join(u'|').toStdString();
+    QTest::mouseClick(alert->findChild<TaveloButton*>(QStringLiteral("support-copy-location")), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://help.example.org/index.html"));
+    EXPECT_TRUE(waitUntil([&] { return !sheet->findChild<QDialog*>(QStringLiteral("support-unanswered")); }));
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays open";
+}
+
+TEST(SupportSite, AnUnopenedPageInEveryLanguage)
+{
+    const QUrl page(QStringLiteral("https://help.example.org/zh/index.html"));
+    const struct {
+        const char* language;
+        QString expected;
+    } cases[] = {
+        {"en", QStringLiteral("Nothing could open the page|Open “https://help.example.org/zh/index.html” in your web "
+                              "browser.")},
+        {"zh", QStringLiteral("无法打开网页|请在网页浏览器中打开“https://help.example.org/zh/index.html”。")},
+        {"fr", QStringLiteral("Rien n’a pu ouvrir la page|Ouvrez «\u00a0https://help.example.org/zh/index.html\u00a0» "
+                              "dans votre navigateur web.")},
+    };
+    for (const auto& c : cases) {
+        const ScopedLanguage language{QString::fromUtf8(c.language)};
+        EXPECT_EQ(SupportSite::unopenedTitle() + u'|' + SupportSite::unopenedText(page), c.expected) << c.language;
+    }
+}
+
 TEST(SupportSite, PagesByLanguage)
 {
     const QString base = QStringLiteral("https://help.example.org/tavelo/");
@@ -187,4 +235,3 @@ TEST(SupportSite, PagesByLanguage)
             << bad;
 }
 
-#include "SettingsSheetTest.moc"

@@ -2,39 +2,20 @@
 
 #include "document/AppLanguage.h"
 #include "platform/FileRevealer.h"
-#include "ui/controls/TaveloButton.h"
-#include "ui/dialogs/AlertDialog.h"
+#include "ui/dialogs/UnopenedAlert.h"
 
-#include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
-
-namespace {
-
-void tellWhere(QWidget* from, const QString& folder)
-{
-    auto* alert = new AlertDialog(from);
-    alert->setObjectName(QStringLiteral("reveal-unanswered"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setTitle(FolderReveal::unansweredTitle());
-    alert->setMessage(FolderReveal::unansweredText(folder));
-    TaveloButton* copy = alert->addButton(QStringLiteral("reveal-copy-location"), AlertDialog::Role::cancel);
-    copy->setText(AppLanguage::text("拷贝位置", "Copy location", "Copier l’emplacement"));
-    QObject::connect(copy, &QAbstractButton::clicked, alert,
-                     [folder] { QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(folder)); });
-    TaveloButton* ok = alert->addButton(QStringLiteral("reveal-ok"), AlertDialog::Role::confirm);
-    ok->setText(AppLanguage::text("好", "OK", "OK"));
-    alert->open();
-}
-
-} // namespace
+#include <QWidget>
 
 namespace FolderReveal {
 
 void show(QWidget* from, const QString& folder, const QStringList& files)
 {
     // Told only while `from` lives: the revealer drops the notice with it.
-    FileRevealer::reveal(folder, files, from, [from, folder] { tellWhere(from, folder); });
+    FileRevealer::reveal(folder, files, from, [from, folder] {
+        UnopenedAlert::show(from, QStringLiteral("reveal"),
+                            {unansweredTitle(), unansweredText(folder), QDir::toNativeSeparators(folder)});
+    });
 }
 
 QString unansweredTitle()

@@ -35,4 +35,17 @@ std::optional<QUrl> privacyPage()
     return page(baseAddress(), QStringLiteral("privacy.html"), AppLanguage::current());
 }
 
+QString unopenedTitle()
+{
+    return AppLanguage::text("无法打开网页", "Nothing could open the page", "Rien n’a pu ouvrir la page");
+}
+
+QString unopenedText(const QUrl& page)
+{
+    const QString address = page.toString();
+    return AppLanguage::text(QStringLiteral("请在网页浏览器中打开“%1”。").arg(address),
+                             QStringLiteral("Open “%1” in your web browser.").arg(address),
+                             QStringLiteral("Ouvrez «\u00a0%1\u00a0» dans votre navigateur web.").arg(address));
+}
+
 } // namespace SupportSite

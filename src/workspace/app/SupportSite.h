@@ -21,4 +21,9 @@ std::optional<QUrl> page(const QString& base, const QString& page, AppLanguage::
 std::optional<QUrl> helpPage();
 std::optional<QUrl> privacyPage();
 
+// The alert shown when nothing on the desktop opened `page`: the person can
+// still go there themselves.
+QString unopenedTitle();
+QString unopenedText(const QUrl& page);
+
 } // namespace SupportSite

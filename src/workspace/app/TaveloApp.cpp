@@ -11,12 +11,14 @@
 #include "platform/LibraryInstance.h"
 #include "platform/MessageFilter.h"
 #include "platform/Preferences.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/TerminationSignals.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/TaveloStyle.h"
 #include "ui/style/Theme.h"
 #include "ui/style/Typography.h"
 #include "workspace/app/AppearanceChoice.h"
+#include "workspace/app/LaterStartTexts.h"
 #include "workspace/app/LaunchArguments.h"
 #include "workspace/app/WindowSizing.h"
 #include "workspace/editor/EditorView.h"
@@ -90,24 +92,13 @@ std::optional<int> answerWithoutWindow(int& argc, char** argv, LibraryInstance& 
     case LibraryInstance::Claim::handedOver:
         return 0;
     case LibraryInstance::Claim::unanswered:
-        // The request may still be read once the owner responds again, so
-        // this does not invite a second try that could add the files twice.
-        print(stderr, AppLanguage::text(
-                          "Tavelo 已在使用这个资料库，但没有响应。它恢复响应后，文件可能仍会被添加。",
-                          "Tavelo is already open on this library but is not answering. The files may still be added "
-                          "when it responds.",
-                          "Tavelo est déjà ouvert sur cette bibliothèque mais ne répond pas. Les fichiers seront "
-                          "peut-être ajoutés quand il répondra."));
+        print(stderr, LaterStartTexts::unanswered());
         return 1;
     case LibraryInstance::Claim::unreachable:
-        print(stderr, AppLanguage::text(
-                          "Tavelo 已在使用这个资料库，但它没有接收其他启动的请求（原因见它的日志），文件未被添加。"
-                          "请在它的窗口中添加。",
-                          "Tavelo is already open on this library but is not listening for other starts (its log says "
-                          "why), so the files were not added. Add them from its window.",
-                          "Tavelo est déjà ouvert sur cette bibliothèque mais n’écoute pas les autres lancements (son "
-                          "journal dit pourquoi)\u00a0: les fichiers n’ont pas été ajoutés. Ajoutez-les depuis sa "
-                          "fenêtre."));
+        print(stderr, LaterStartTexts::notListening());
+        return 1;
+    case LibraryInstance::Claim::noChannel:
+        print(stderr, LaterStartTexts::noChannel(TemporaryFolder::runtimeCheck(), TemporaryFolder::diskCheck()));
         return 1;
     }
     return 1;

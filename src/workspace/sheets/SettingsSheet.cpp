@@ -2,6 +2,7 @@
 
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Preferences.h"
 #include "ui/controls/FormSection.h"
 #include "ui/controls/Hairline.h"
@@ -9,6 +10,7 @@
 #include "ui/controls/TaveloSurface.h"
 #include "ui/controls/TaveloToggle.h"
 #include "ui/dialogs/SheetHeader.h"
+#include "ui/dialogs/UnopenedAlert.h"
 #include "ui/LanguageObserver.h"
 #include "ui/style/Typography.h"
 #include "workspace/app/AppearanceChoice.h"
@@ -17,7 +19,6 @@
 #include "workspace/start/UsageGuideView.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -171,14 +172,8 @@ QWidget* SettingsSheet::buildForm()
         state_.setEditing(true);
         state_.setSettingsSheet(false);
     });
-    connect(support_, &QAbstractButton::clicked, this, [] {
-        if (const auto url = SupportSite::helpPage())
-            QDesktopServices::openUrl(*url);
-    });
-    connect(privacy_, &QAbstractButton::clicked, this, [] {
-        if (const auto url = SupportSite::privacyPage())
-            QDesktopServices::openUrl(*url);
-    });
+    connect(support_, &QAbstractButton::clicked, this, [this] { openPage(SupportSite::helpPage()); });
+    connect(privacy_, &QAbstractButton::clicked, this, [this] { openPage(SupportSite::privacyPage()); });
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -186,6 +181,17 @@ QWidget* SettingsSheet::buildForm()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(page);
     return scroll;
+}
+
+void SettingsSheet::openPage(const std::optional<QUrl>& page)
+{
+    if (!page)
+        return;
+    DesktopOpener::open(*page, this, [this, url = *page] {
+        UnopenedAlert::show(this, QStringLiteral("support"),
+                            {SupportSite::unopenedTitle(), SupportSite::unopenedText(url), url.toString(),
+                             UnopenedAlert::Place::address});
+    });
 }
 
 void SettingsSheet::showGuide(bool shown)

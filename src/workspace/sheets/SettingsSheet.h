@@ -2,6 +2,10 @@
 
 #include "ui/dialogs/TaveloDialog.h"
 
+#include <QUrl>
+
+#include <optional>
+
 class EditorModel;
 class FormSection;
 class QComboBox;
@@ -29,6 +33,8 @@ private:
     void retranslate();
     void refreshChoices();
     void refreshLinks();
+    // Opens a help or privacy page in the browser; says so when nothing could.
+    void openPage(const std::optional<QUrl>& page);
 
     EditorModel& model_;
     WorkspaceState& state_;
