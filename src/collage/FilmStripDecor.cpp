@@ -2,6 +2,7 @@
 
 #include "core/FilmStockCatalog.h"
 #include "core/Graphemes.h"
+#include "core/TextLines.h"
 #include "imaging/render/FontFaces.h"
 #include "imaging/render/TextBlock.h"
 
@@ -21,11 +22,6 @@ constexpr double bottomHoleRow = 30.356;
 constexpr int labelLength = 40; // user-perceived characters
 constexpr double letterSpacing = 0.02;
 constexpr double arrowSize = 0.48;
-
-QString singleLine(QString text)
-{
-    return text.replace(QChar(u'\n'), QChar(u' ')).replace(QChar(u'\r'), QChar(u' '));
-}
 
 // Adds `text` at `topLeft`, shrunk so that it is no wider than `limit`.
 void addText(FilmStripDecor::EdgePrint& print, const QString& text, double size, double limit, QPointF topLeft)
@@ -76,7 +72,8 @@ EdgePrint edgePrint(QList<double> frameLefts, const FilmEdge& edge)
 {
     std::sort(frameLefts.begin(), frameLefts.end());
     const std::optional<QString> custom = edge.topText.isEmpty() ? std::nullopt : std::optional(edge.topText);
-    const QString label = singleLine(Graphemes::first(FilmStockCatalog::printableLabel(custom, edge.stock), labelLength));
+    const QString printable = FilmStockCatalog::printableLabel(custom, edge.stock);
+    const QString label = TextLines::oneLine(Graphemes::first(printable, labelLength));
     EdgePrint print;
     for (qsizetype i = 0; i < frameLefts.size(); ++i) {
         const double x = frameLefts[i];

@@ -1,6 +1,8 @@
 #include "document/DocumentJson.h"
 
 #include "core/Graphemes.h"
+#include "core/TextLines.h"
+#include "document/LayerLines.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,6 +67,25 @@ QString asShortText(const QJsonValue& v)
     return shortText(asString(v));
 }
 
+// Texts in the form their fields give them (TextLines), whatever line breaks
+// or control characters the file holds. A title or a caption keeps its lines...
+QString asLines(const QJsonValue& v)
+{
+    return TextLines::keepingLines(asWrittenText(v));
+}
+
+// ...a film label or a one-line layer is one line...
+QString asLabel(const QJsonValue& v)
+{
+    return TextLines::oneLine(asWrittenText(v));
+}
+
+// ...and so is the name of a photo, a saved style or a film stock.
+QString asName(const QJsonValue& v)
+{
+    return TextLines::oneLine(asShortText(v));
+}
+
 double asNumber(const QJsonValue& v)
 {
     if (!v.isDouble())
@@ -119,12 +140,12 @@ Ink readInk(const QJsonValue& value)
     return Ink{asNumber(required(o, "r")), asNumber(required(o, "g")), asNumber(required(o, "b"))};
 }
 
-TextLayer readLayer(const QJsonValue& value)
+TextLayer readLayer(const QJsonValue& value, int position)
 {
     const QJsonObject o = asObject(value);
     TextLayer l;
     l.id = asShortText(required(o, "id"));
-    l.text = asWrittenText(required(o, "text"));
+    l.text = LayerLines::isOneLine(position) ? asLabel(required(o, "text")) : asLines(required(o, "text"));
     l.visible = asBool(required(o, "visible"));
     l.x = asNumber(required(o, "x"));
     l.y = asNumber(required(o, "y"));
@@ -141,14 +162,14 @@ FilmOptions readFilm(const QJsonValue& value)
 {
     const QJsonObject o = asObject(value);
     FilmOptions f;
-    f.stock = asShortText(required(o, "stock"));
+    f.stock = asName(required(o, "stock"));
     f.format = optionalOf<FilmFormat>(o, "format", asEnum<FilmFormat>);
     f.perforations = asBool(required(o, "perforations"));
     f.light = asBool(required(o, "light"));
     f.showsNumber = asBool(required(o, "showsNumber"));
     f.number = asInteger(required(o, "number"));
-    f.topLabel = optionalOf<QString>(o, "topLabel", asWrittenText);
-    f.bottomLabel = optionalOf<QString>(o, "bottomLabel", asWrittenText);
+    f.topLabel = optionalOf<QString>(o, "topLabel", asLabel);
+    f.bottomLabel = optionalOf<QString>(o, "bottomLabel", asLabel);
     return f;
 }
 
@@ -179,8 +200,9 @@ FrameSettings readSettings(const QJsonValue& value)
     s.handwritingY = optionalOf<double>(o, "handwritingY", asNumber);
     s.handwritingWidth = optionalOf<double>(o, "handwritingWidth", asNumber);
     s.layers.clear();
-    for (const QJsonValue& layer : asArray(required(o, "layers")))
-        s.layers.append(readLayer(layer));
+    const QJsonArray layers = asArray(required(o, "layers"));
+    for (qsizetype i = 0; i < layers.size(); ++i)
+        s.layers.append(readLayer(layers[i], int(i)));
     return s;
 }
 
@@ -190,7 +212,7 @@ PhotoItem readPhoto(const QJsonValue& value)
     PhotoItem p;
     p.id = asUuid(required(o, "id"));
     p.file = asShortText(required(o, "file"));
-    p.name = asShortText(required(o, "name"));
+    p.name = asName(required(o, "name"));
     p.width = asNumber(required(o, "width"));
     p.height = asNumber(required(o, "height"));
     p.settings = readSettings(required(o, "settings"));
@@ -202,7 +224,7 @@ SavedPreset readPreset(const QJsonValue& value)
     const QJsonObject o = asObject(value);
     SavedPreset p;
     p.id = asUuid(required(o, "id"));
-    p.name = asShortText(required(o, "name"));
+    p.name = asName(required(o, "name"));
     p.settings = readSettings(required(o, "settings"));
     p.lastUsed = optionalOf<double>(o, "lastUsed", asNumber);
     return p;

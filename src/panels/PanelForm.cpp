@@ -3,6 +3,7 @@
 #include "document/EditorModel.h"
 #include "panels/EditBindings.h"
 #include "ui/controls/FormSection.h"
+#include "ui/controls/OneLineValidator.h"
 #include "ui/controls/PercentSlider.h"
 #include "ui/controls/TaveloButton.h"
 #include "ui/style/Theme.h"
@@ -75,6 +76,8 @@ QLineEdit* field(const QString& objectName)
     line->setObjectName(objectName);
     line->setFont(Typography::font(Typography::TextStyle::body));
     line->setClearButtonEnabled(false);
+    // One line: a pasted line break becomes a space, control characters go.
+    line->setValidator(new OneLineValidator(line));
     return line;
 }
 

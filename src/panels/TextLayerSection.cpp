@@ -2,6 +2,7 @@
 
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
+#include "document/LayerLines.h"
 #include "panels/CaptureDate.h"
 #include "panels/ColourRows.h"
 #include "panels/FontChoices.h"
@@ -129,6 +130,7 @@ TextLayerSection::TextLayerSection(EditBindings& bindings, int layer, QWidget* p
     }
 
     text_->setObjectName(QStringLiteral("layer-text-%1").arg(layer));
+    text_->setOneLine(LayerLines::isOneLine(layer));
     section_->addRow(PanelForm::row(text_));
     connect(text_, &GrowingTextField::textEdited, this,
             [this](const QString& text) { bindings_.set(layer_, Fields::text, text); });

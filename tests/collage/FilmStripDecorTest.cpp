@@ -69,6 +69,9 @@ TEST(FilmStripDecor, LabelFallsBackToTheStock)
         {"   ", "Kodak Portra 400", marking},
         {" MY ROLL ", "Kodak Portra 400", "MY ROLL"},
         {"", "Nonexistent 50", "Nonexistent 50"},
+        // A text on the edge's one line: a break is one space, a control character is not printed.
+        {"MY\r\nROLL\u0001\u007f", "Kodak Portra 400", "MY ROLL"},
+        {"", "Homemade\n100\u0085ISO", "Homemade 100 ISO"},
     };
     for (const Case& c : cases) {
         FilmEdge e = edge(c.top, 1, false);

@@ -306,3 +306,61 @@ TEST(DocumentJson, StoredTextsAreCutBetweenCharactersWhenReadAndWritten)
         EXPECT_EQ(f.text(*kept), atTheLimit);
     }
 }
+
+// Line breaks and control characters in a stored text, as another program or
+// an older Tavelo may have written them, are read in the form the text's
+// field gives: one line with a space for each break, or its lines kept, and
+// no control characters either way. References to files are read as stored.
+TEST(DocumentJson, StoredTextsAreReadOnOneLineOrWithTheirLines)
+{
+    using Text = std::function<QString&(Session&)>;
+    const auto layer = [](int position) {
+        return [position](Session& s) -> QString& { return s.photos[0].settings.layers[position].text; };
+    };
+    const QString stored = QStringLiteral("Summ\r\ner\u0001\tin\u2028Arles\u007f\u0085!");
+    const QString oneLine = QStringLiteral("Summ er in Arles !");
+    const QString lines = QStringLiteral("Summ\ner in\nArles\n!");
+    const struct {
+        const char* field;
+        Text text;
+        QString read;
+    } fields[] = {
+        {"photo name", [](Session& s) -> QString& { return s.photos[0].name; }, oneLine},
+        {"saved style name", [](Session& s) -> QString& { return s.presets[0].name; }, oneLine},
+        {"film stock", [](Session& s) -> QString& { return s.photos[0].settings.film->stock; }, oneLine},
+        {"film top label", [](Session& s) -> QString& { return *s.photos[0].settings.film->topLabel; }, oneLine},
+        {"film bottom label", [](Session& s) -> QString& { return *s.photos[0].settings.film->bottomLabel; },
+         oneLine},
+        {"brand", layer(LayerIndex::brand), oneLine},
+        {"camera model", layer(LayerIndex::model), oneLine},
+        {"camera settings", layer(LayerIndex::exif), oneLine},
+        {"watermark", layer(LayerIndex::watermark), oneLine},
+        {"capture date", layer(LayerIndex::date), oneLine},
+        {"title", layer(LayerIndex::title), lines},
+        {"caption", layer(LayerIndex::caption), lines},
+        {"a saved style's camera model",
+         [](Session& s) -> QString& { return s.presets[0].settings.layers[LayerIndex::model].text; }, oneLine},
+        {"a saved style's caption",
+         [](Session& s) -> QString& { return s.presets[0].settings.layers[LayerIndex::caption].text; }, lines},
+        {"the last style's film label",
+         [](Session& s) -> QString& { return *s.lastStyle->film->topLabel; }, oneLine},
+        {"photo file", [](Session& s) -> QString& { return s.photos[0].file; }, stored},
+        {"layer id", [](Session& s) -> QString& { return s.photos[0].settings.layers[0].id; }, stored},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        FrameSettings filmed;
+        filmed.film = FilmOptions{};
+        filmed.film->topLabel = QString();
+        filmed.film->bottomLabel = QString();
+        PhotoItem photo = samplePhoto();
+        photo.settings = filmed;
+        Session session{{photo}, std::nullopt, {SavedPreset{QUuid::createUuid(), QStringLiteral("p"), {}, {}}}, filmed};
+        f.text(session) = stored;
+        const std::optional<QByteArray> file = DocumentJson::encodeSession(session);
+        ASSERT_TRUE(file);
+        std::optional<Session> read = DocumentJson::decodeSession(*file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(f.read, f.text(*read));
+    }
+}

@@ -74,6 +74,9 @@ TEST(FilmEdgePrint, WhatEachCaseShows)
     unnumberedMedium.showsNumber = false;
     FilmOptions labelled = options(QStringLiteral("Kodak Portra 400"), FilmFormat::mm35, 12);
     labelled.bottomLabel = QStringLiteral("  胶片 24\n");
+    // Printed on one line: a break is one space, a control character is not printed.
+    FilmOptions broken = options(QStringLiteral("Kodak Portra 400"), FilmFormat::mm35, 12);
+    broken.bottomLabel = QStringLiteral("LAB\r\n7\u0001\u2028B");
     const Case cases[] = {
         {"number 0", zero, FilmFormat::mm35, {"1", "KODAK PORTRA 400", "1", "1A"}, 2},
         {"number -3", negative, FilmFormat::mm35, {"1", "KODAK PORTRA 400", "1", "1A"}, 2},
@@ -90,6 +93,7 @@ TEST(FilmEdgePrint, WhatEachCaseShows)
         {"35 mm without numbers", unnumbered35, FilmFormat::mm35, {"KODAK PORTRA 400"}, 1},
         {"roll film without numbers", unnumberedMedium, FilmFormat::medium67, {"ILFORD HP5 PLUS", "120"}, 0},
         {"trimmed bottom label", labelled, FilmFormat::mm35, {"12", "KODAK PORTRA 400", "12", "胶片 24"}, 2},
+        {"bottom label over lines", broken, FilmFormat::mm35, {"12", "KODAK PORTRA 400", "12", "LAB 7 B"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

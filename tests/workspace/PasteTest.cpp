@@ -234,12 +234,42 @@ protected:
         return fields;
     }
 
-    // Click, Ctrl+A, Ctrl+V, Tab.
-    static void pasteInto(QWidget* field)
+    // The shown text fields of `screen`, but for the fields of numbers.
+    QList<QPointer<QWidget>> textFields(const Screen& screen)
+    {
+        QList<QPointer<QWidget>> fields;
+        QWidget* root = screen.root(*this);
+        EXPECT_TRUE(root && waitUntil([&] { return root->isVisible(); }));
+        if (!root)
+            return fields;
+        for (const QString& name : screen.held.keys()) {
+            auto* field = root->findChild<QWidget*>(name);
+            if (field && !qobject_cast<QAbstractSpinBox*>(field) && !name.startsWith("canvas-custom"))
+                fields << field;
+        }
+        return fields;
+    }
+
+    // Whether the field named `name` holds lines: the title and the caption
+    // (the instant frame's text is the title); every other text is one line.
+    static bool holdsLines(const QString& name)
+    {
+        static const QStringList names{QStringLiteral("layer-text-4"), QStringLiteral("layer-text-5"),
+                                       QStringLiteral("instant-bottom-text")};
+        return names.contains(name);
+    }
+
+    static void focus(QWidget* field)
     {
         QApplication::setActiveWindow(field->window());
         field->setFocus(Qt::MouseFocusReason);
         EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    }
+
+    // Click, Ctrl+A, Ctrl+V, Tab.
+    static void pasteInto(QWidget* field)
+    {
+        focus(field);
         QTest::keySequence(field, QKeySequence::SelectAll);
         QTest::keySequence(field, QKeySequence::Paste);
         QTest::keyClick(field, Qt::Key_Tab);
@@ -308,5 +338,121 @@ TEST_F(Paste, AnEmptyClipboardLeavesTheTitleAsItWas)
         pasteInto(title);
         EXPECT_EQ("Arles", title->toPlainText());
         EXPECT_EQ("Arles", settings().layers[LayerIndex::title].text);
+    }
+}
+
+// A line break pasted into a one-line field becomes a space, a tab a space,
+// and other control characters go; the title and the caption keep their
+// lines. The caret stays after the pasted text, and what the field shows is
+// what the document holds.
+TEST_F(Paste, ALineBreakPastedIntoAOneLineFieldBecomesASpace)
+{
+    const QString pasted = QStringLiteral("Summ\r\ner\u0001\tin\u2028Arles\u007f");
+    for (const Screen& screen : screens()) {
+        SCOPED_TRACE(screen.name);
+        screen.show(*this);
+        for (const QPointer<QWidget>& field : textFields(screen)) {
+            const QString name = field->objectName();
+            SCOPED_TRACE(name.toStdString());
+            screen.empty(*this);
+            auto* data = new QMimeData;
+            data->setText(pasted);
+            QGuiApplication::clipboard()->setMimeData(data);
+            // Pasted between two typed characters, then one more typed.
+            focus(field);
+            QTest::keySequence(field, QKeySequence::SelectAll); // a stock name is never empty
+            QTest::keyClicks(field, QStringLiteral("<>"));
+            QTest::keyClick(field, Qt::Key_Left);
+            QTest::keySequence(field, QKeySequence::Paste);
+            QTest::keyClicks(field, QStringLiteral("!"));
+            QTest::keyClick(field, Qt::Key_Tab);
+            settle();
+            ASSERT_TRUE(field);
+            const QString expected = holdsLines(name) ? QStringLiteral("<Summ\ner in\nArles!>")
+                                                      : QStringLiteral("<Summ er in Arles!>");
+            EXPECT_EQ(expected, shown(field));
+            EXPECT_EQ(expected, screen.held[name](*this));
+        }
+    }
+}
+
+// No key and no input method starts a new line in a one-line field: not
+// Shift+Return or Alt+Return, not Ctrl+J or Ctrl+M (a line feed and a
+// carriage return as typed text), not a composed text that holds a break.
+// The title and the caption take the Return keys as new lines.
+TEST_F(Paste, NoKeyOrInputMethodBreaksAOneLineField)
+{
+    const auto press = [](QWidget* field, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(field, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(field, &up);
+    };
+    for (const Screen& screen : screens()) {
+        SCOPED_TRACE(screen.name);
+        screen.show(*this);
+        for (const QPointer<QWidget>& field : textFields(screen)) {
+            const QString name = field->objectName();
+            SCOPED_TRACE(name.toStdString());
+            screen.empty(*this);
+            focus(field);
+            QTest::keySequence(field, QKeySequence::SelectAll);
+            QTest::keyClicks(field, QStringLiteral("a"));
+            // In a line edit Return is the line's own (the style name alert's Save).
+            const bool textEdit = qobject_cast<QTextEdit*>(field);
+            if (textEdit) {
+                press(field, Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
+                press(field, Qt::Key_Return, Qt::AltModifier, QStringLiteral("\r"));
+            }
+            press(field, Qt::Key_J, Qt::ControlModifier, QStringLiteral("\n"));
+            press(field, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r"));
+            QTest::keyClicks(field, QStringLiteral("b"));
+            QInputMethodEvent composed;
+            composed.setCommitString(QStringLiteral("c\r\nd\u0001"));
+            QApplication::sendEvent(field, &composed);
+            settle();
+            ASSERT_TRUE(field);
+            const QString expected = holdsLines(name) ? QStringLiteral("a\n\nbc\nd") : QStringLiteral("abc d");
+            EXPECT_EQ(expected, shown(field));
+            EXPECT_EQ(expected, screen.held[name](*this));
+        }
+    }
+}
+
+// A paste amid a run of typing is part of the run: one undo step takes the
+// whole run back, in a text field and in a line edit alike.
+TEST_F(Paste, APasteAmidTypingStaysInTheTypingsUndoStep)
+{
+    const struct {
+        const char* screen;
+        const char* field;
+    } runs[] = {{"the Text tab", "layer-text-1"}, {"the Adjust tab of a film frame on a custom canvas", "film-top-label"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.field);
+        const QList<Screen> all = screens();
+        const auto screen = std::find_if(all.begin(), all.end(),
+                                         [&](const Screen& candidate) { return candidate.name == std::string(run.screen); });
+        ASSERT_NE(all.end(), screen);
+        const auto held = [&] { return screen->held[run.field](*this); };
+        screen->show(*this);
+        screen->empty(*this);
+        QPointer<QWidget> field = screen->root(*this)->findChild<QWidget*>(run.field);
+        ASSERT_TRUE(field && waitUntil([&] { return field->isVisible(); }));
+        auto* data = new QMimeData;
+        data->setText(QStringLiteral("c\nd"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        const QString before = held();
+        const qsizetype steps = model->undoStack().size();
+        focus(field);
+        QTest::keySequence(field, QKeySequence::SelectAll);
+        QTest::keyClicks(field, QStringLiteral("ab"));
+        QTest::keySequence(field, QKeySequence::Paste);
+        QTest::keyClicks(field, QStringLiteral("e"));
+        settle();
+        EXPECT_EQ("abc de", held());
+        EXPECT_EQ(steps + 1, model->undoStack().size());
+        model->undo();
+        settle();
+        EXPECT_EQ(before, held());
     }
 }

@@ -3,6 +3,7 @@
 #include "collage/studio/CollageStudioState.h"
 #include "core/FilmStockCatalog.h"
 #include "document/AppLanguage.h"
+#include "ui/controls/OneLineValidator.h"
 #include "ui/controls/TaveloToggle.h"
 #include "ui/LanguageObserver.h"
 #include "ui/style/Theme.h"
@@ -67,6 +68,7 @@ CollageFilmEdgeControls::CollageFilmEdgeControls(CollageStudioState& state, QWid
     column->addLayout(stockRow);
 
     topText_->setObjectName(QStringLiteral("collage-film-top"));
+    topText_->setValidator(new OneLineValidator(topText_)); // printed on the film's one edge line
     topText_->setFont(footnote);
     column->addWidget(topText_);
 

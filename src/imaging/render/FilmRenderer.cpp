@@ -2,6 +2,7 @@
 
 #include "core/FilmStockCatalog.h"
 #include "core/Graphemes.h"
+#include "core/TextLines.h"
 #include "imaging/render/FilmLayout.h"
 #include "imaging/render/FontFaces.h"
 #include "imaging/render/ImageDrawing.h"
@@ -187,8 +188,7 @@ public:
 
     void text(const QString& text, double size, double maxWidth, QPointF topLeft)
     {
-        QString line = Graphemes::first(text, edgeTextLength);
-        line.replace(QChar(u'\n'), QChar(u' ')).replace(QChar(u'\r'), QChar(u' '));
+        const QString line = TextLines::oneLine(Graphemes::first(text, edgeTextLength));
         if (line.isEmpty())
             return;
         const double measured = TextBlock(line, edgeFont(size)).size().width();

@@ -1,8 +1,10 @@
 #include "ui/controls/GrowingTextField.h"
 
+#include "core/TextLines.h"
 #include "ui/style/Typography.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextDocument>
@@ -32,6 +34,16 @@ void GrowingTextField::setMaximumLines(int lines)
 {
     maximumLines_ = std::max(1, lines);
     fitHeight();
+}
+
+void GrowingTextField::setOneLine(bool oneLine)
+{
+    oneLine_ = oneLine;
+}
+
+QString GrowingTextField::entered(const QString& text) const
+{
+    return oneLine_ ? TextLines::oneLine(text) : TextLines::keepingLines(text);
 }
 
 void GrowingTextField::setText(const QString& text)
@@ -78,14 +90,14 @@ void GrowingTextField::insertFromMimeData(const QMimeData* source)
     // that quit offers none (the paste crashed). The field holds plain text.
     if (!source || !source->hasText())
         return;
-    if (const QString text = source->text(); !text.isEmpty())
+    if (const QString text = entered(source->text()); !text.isEmpty())
         insertPlainText(text);
 }
 
 void GrowingTextField::keyPressEvent(QKeyEvent* event)
 {
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (isReturn && !(event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))) {
+    if (isReturn && (oneLine_ || !(event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier)))) {
         emit submitted();
         return;
     }
@@ -94,6 +106,19 @@ void GrowingTextField::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void GrowingTextField::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString commit = entered(event->commitString());
+    if (commit == event->commitString()) {
+        QTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent taken(event->preeditString(), event->attributes());
+    taken.setCommitString(commit, event->replacementStart(), event->replacementLength());
+    QTextEdit::inputMethodEvent(&taken);
+    event->setAccepted(taken.isAccepted());
 }
 
 void GrowingTextField::focusInEvent(QFocusEvent* event)

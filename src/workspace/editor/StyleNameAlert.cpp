@@ -1,6 +1,7 @@
 #include "workspace/editor/StyleNameAlert.h"
 
 #include "document/AppLanguage.h"
+#include "ui/controls/OneLineValidator.h"
 #include "ui/controls/TaveloButton.h"
 #include "ui/LanguageObserver.h"
 #include "workspace/editor/WorkspaceState.h"
@@ -26,6 +27,8 @@ StyleNameAlert::StyleNameAlert(WorkspaceState& state, QWidget* parent)
 {
     setObjectName(QStringLiteral("style-name-alert"));
     field_->setObjectName(QStringLiteral("style-name-field"));
+    // A name shows on one line: in the list of saved styles, on the start screen.
+    field_->setValidator(new OneLineValidator(field_));
     field_->setText(state_.presetName());
     field_->setMinimumHeight(28);
     field_->setTextMargins(5, 0, 5, 0);
