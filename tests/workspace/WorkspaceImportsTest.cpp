@@ -97,6 +97,19 @@ TEST_F(WorkspaceImportsTest, ChosenFilesBecomePhotosWithTheirCaptionsAndHostileO
     EXPECT_TRUE(QFileInfo::exists(real)) << "originals stay where they were";
 }
 
+TEST_F(WorkspaceImportsTest, NamesAndCameraWordsFromAFileAreKeptOnOneLine)
+{
+    // A file name may hold line breaks and control characters, and so may a
+    // camera's EXIF strings: neither may reach a text drawn on one line.
+    const QString given = photo(QStringLiteral("Night\nHarbour\x01.jpg"), 64, 48, QStringLiteral("Kes\ttrel\x7F 2"));
+
+    imports().importFiles(urls({given}), ImportMode::photos);
+    ASSERT_TRUE(finished());
+
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Night Harbour")});
+    EXPECT_EQ(model->photos()[0].settings.layers[LayerIndex::brand].text, QStringLiteral("Kes trel 2"));
+}
+
 TEST_F(WorkspaceImportsTest, FilesChosenInTheDialogAreImported)
 {
     const QStringList files{photo(QStringLiteral("First.jpg")), photo(QStringLiteral("Second.JPG"))};

@@ -2,6 +2,7 @@
 
 #include "core/FrameGeometry.h"
 #include "core/SourceBounds.h"
+#include "core/TextLines.h"
 #include "document/LibraryPaths.h"
 #include "imaging/colour/PhotoPalette.h"
 #include "imaging/decode/DecodeBuffers.h"
@@ -117,13 +118,15 @@ double blurRadius(const PhotoItem& item, const QImage& decoded)
     return blurRadiusAt500 * std::min(1.0, decodedLong / reference);
 }
 
+// A camera's strings are the file's words: kept on one line, without the
+// control characters some makers pad them with.
 void fillCaptions(FrameSettings& settings, const CameraCaptions& captions)
 {
-    settings.layers[LayerIndex::brand].text = captions.make;
-    settings.layers[LayerIndex::model].text = captions.model;
-    settings.layers[LayerIndex::exif].text = captions.settings;
+    settings.layers[LayerIndex::brand].text = TextLines::oneLine(captions.make);
+    settings.layers[LayerIndex::model].text = TextLines::oneLine(captions.model);
+    settings.layers[LayerIndex::exif].text = TextLines::oneLine(captions.settings);
     if (captions.date)
-        settings.layers[LayerIndex::date].text = *captions.date;
+        settings.layers[LayerIndex::date].text = TextLines::oneLine(*captions.date);
 }
 
 // The export canvas for the options.
@@ -502,7 +505,7 @@ PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
     PhotoItem item;
     item.id = QUuid::createUuid();
     item.file = name;
-    item.name = QFileInfo(name).completeBaseName();
+    item.name = TextLines::oneLine(QFileInfo(name).completeBaseName());
     item.width = size.width();
     item.height = size.height();
     fillCaptions(item.settings, CameraCaptions::fromFile(source));

@@ -1,5 +1,6 @@
 #include "workspace/editor/WorkspaceImports.h"
 
+#include "core/TextLines.h"
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "imaging/decode/ImportedFile.h"
@@ -151,7 +152,8 @@ WorkspaceImports::Received WorkspaceImports::receive(const QString& source, cons
         // folder, a pipe or a device is an unreadable item, never a wait.
         copy = ImportedFile::receive(source).path;
         Received received{ImagePipeline::shared().inspectNow(ImportedFile{copy}), copy};
-        received.photo->name = QFileInfo(source).completeBaseName();
+        // A file name may hold any byte but a slash: the photo's name is one line.
+        received.photo->name = TextLines::oneLine(QFileInfo(source).completeBaseName());
         return received;
     } catch (...) {
         if (!copy.isEmpty())
