@@ -200,14 +200,14 @@ QWidget* ExportSheet::buildSettings()
     for (int r : ExportPreferences::resolutions)
         resolution_combo_->addItem(QString(), r);
     connect(resolution_combo_, &QComboBox::activated, this,
-            [this](int i) { resolution_ = resolution_combo_->itemData(i).toInt(); });
+            [this](int i) { choices_.resolution = resolution_combo_->itemData(i).toInt(); });
     formatLabel_ = text(Typography::TextStyle::subheadline, Theme::inkSecondary, settingsBody_);
     format_ = new SegmentedPicker(settingsBody_);
     format_->setObjectName(QStringLiteral("export-format"));
     format_->setSegments(ExportFormats::tags(), ExportFormats::titles());
-    format_->setCurrentTag(ExportFormats::tag(exportFormat_));
+    format_->setCurrentTag(ExportFormats::tag(choices_.format));
     connect(format_, &SegmentedPicker::activated, this, [this](const QString& tag) {
-        exportFormat_ = ExportFormats::fromTag(tag).value_or(ExportFormat::jpeg);
+        choices_.format = ExportFormats::fromTag(tag).value_or(ExportFormat::jpeg);
         refresh();
     });
     limitLabel_ = text(Typography::TextStyle::subheadline, Theme::inkSecondary, settingsBody_);
@@ -215,7 +215,7 @@ QWidget* ExportSheet::buildSettings()
     limit_->setObjectName(QStringLiteral("export-max-size"));
     for (double mb : ExportPreferences::limits)
         limit_->addItem(QString(), mb);
-    connect(limit_, &QComboBox::activated, this, [this](int i) { maxMB_ = limit_->itemData(i).toDouble(); });
+    connect(limit_, &QComboBox::activated, this, [this](int i) { choices_.maxMB = limit_->itemData(i).toDouble(); });
     grid->addWidget(resolutionLabel_, 0, 0);
     grid->addWidget(resolution_combo_, 0, 1, Qt::AlignLeft);
     grid->addWidget(formatLabel_, 1, 0);
@@ -241,21 +241,11 @@ QList<PhotoItem> ExportSheet::batchItems(bool all) const
     return {*current};
 }
 
-ExportOptions ExportSheet::options() const
-{
-    ExportOptions o;
-    o.fullResolution = resolution_ == 0;
-    o.longEdge = resolution_;
-    o.format = exportFormat_;
-    o.maxMB = ExportFormats::spec(exportFormat_).takesSizeLimit ? maxMB_ : 0;
-    return o;
-}
-
 void ExportSheet::exportToPhotos(bool all)
 {
     if (run_.working())
         return;
-    run_.start(batchItems(all), options());
+    run_.start(batchItems(all), choices_.options());
 }
 
 QString ExportSheet::resolutionTitle(int resolution)
@@ -324,8 +314,8 @@ void ExportSheet::refresh()
                                .arg(run_.total()));
     done_->setEnabled(!working);
     settingsSection_->setEnabled(!working);
-    limitLabel_->setVisible(ExportFormats::spec(exportFormat_).takesSizeLimit);
-    limit_->setVisible(ExportFormats::spec(exportFormat_).takesSizeLimit);
+    limitLabel_->setVisible(ExportFormats::spec(choices_.format).takesSizeLimit);
+    limit_->setVisible(ExportFormats::spec(choices_.format).takesSizeLimit);
     error_->setVisible(run_.error().has_value());
     error_->setText(run_.error().value_or(QString()));
     scheduleFit();

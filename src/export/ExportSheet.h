@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ExportFormat.h"
+#include "export/runs/ExportPreferences.h"
 #include "export/runs/LibraryExportRun.h"
 #include "ui/dialogs/TaveloDialog.h"
 
@@ -53,7 +54,6 @@ private:
     void refresh();
     void showSuccess();
     void share();
-    ExportOptions options() const;
     // As tall as its content, within the window it covers.
     int availableHeight() const;
     void fitToContent();
@@ -61,9 +61,8 @@ private:
 
     EditorModel& model_;
     LibraryExportRun run_;
-    int resolution_ = startingResolution;
-    ExportFormat exportFormat_ = ExportFormat::jpeg;
-    double maxMB_ = 0;
+    // The sheet's own choices, never stored: they start afresh each time.
+    ExportPreferences choices_{startingResolution, ExportFormat::jpeg, 0};
 
     QStackedWidget* pages_;
     QWidget* form_ = nullptr;

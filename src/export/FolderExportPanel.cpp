@@ -128,6 +128,9 @@ FolderExportPanel::FolderExportPanel(EditorModel& model, ImagePipeline& pipeline
     column->addWidget(savePictures_);
     column->addWidget(savePicturesNote_);
 
+    batchIds_ = batchIds();
+    connect(&model_, &EditorModel::photosChanged, this, &FolderExportPanel::dropStaleError);
+    connect(&model_, &EditorModel::selectedChanged, this, &FolderExportPanel::dropStaleError);
     connect(&model_, &EditorModel::photosChanged, this, &FolderExportPanel::refresh);
     connect(&model_, &EditorModel::selectedChanged, this, &FolderExportPanel::refresh);
     connect(&model_, &EditorModel::busyChanged, this, &FolderExportPanel::refresh);
@@ -137,8 +140,10 @@ FolderExportPanel::FolderExportPanel(EditorModel& model, ImagePipeline& pipeline
     connect(&run_, &FolderExportRun::finished, this, &FolderExportPanel::showResult);
     connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
         if (key == PreferenceKey::exportResolution || key == PreferenceKey::exportPNG
-            || key == PreferenceKey::exportMaxMB)
+            || key == PreferenceKey::exportMaxMB) {
+            run_.clearError(); // it was about a run with the settings before
             refreshSettings();
+        }
     });
     LanguageObserver::watch(this, [this] { retranslate(); });
 }
@@ -234,7 +239,31 @@ void FolderExportPanel::setAll(bool all)
     if (all_ == all)
         return;
     all_ = all;
+    dropStaleError();
     refresh();
+}
+
+QList<QUuid> FolderExportPanel::batchIds() const
+{
+    QList<QUuid> ids;
+    if (all_) {
+        for (const PhotoItem& photo : model_.photos())
+            ids << photo.id;
+    } else if (const std::optional<PhotoItem> current = model_.current()) {
+        ids << current->id;
+    }
+    return ids;
+}
+
+void FolderExportPanel::dropStaleError()
+{
+    // The message stays while the button would export the same photos; an
+    // edit of their frames leaves it, as it does not answer it.
+    QList<QUuid> ids = batchIds();
+    if (ids == batchIds_)
+        return;
+    batchIds_ = std::move(ids);
+    run_.clearError();
 }
 
 void FolderExportPanel::start()

@@ -4,7 +4,9 @@
 #include "export/runs/FolderExportRun.h"
 #include "export/success/FolderExportSuccess.h"
 
+#include <QList>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 class EditorModel;
@@ -59,11 +61,18 @@ private:
     void refresh();
     void refreshSettings();
     void showResult(const FolderExportRun::Result& result);
+    // The photos an export would write now, in order.
+    QList<QUuid> batchIds() const;
+    // The last run's message goes once the photos an export would write
+    // change (added, removed, moved, another current photo for a single
+    // export) or, see the constructor, the export settings do.
+    void dropStaleError();
 
     EditorModel& model_;
     FolderExportRun run_;
     bool all_ = true;
     QPointer<FolderExportSuccess> sheet_;
+    QList<QUuid> batchIds_; // as last seen
 
     QLabel* title_;
     QLabel* sizeLabel_ = nullptr;

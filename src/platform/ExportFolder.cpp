@@ -249,22 +249,32 @@ QStringList ExportFolder::writeBatch(const QStringList& sources, const QStringLi
     QList<QByteArray> staged;
     QStringList written;
     QByteArray record;
-    try {
-        for (const QString& source : sources)
-            staged << stage(source);
-        record = writeRecord(staged, photoNames, format);
-        if (stagedHook_)
-            stagedHook_();
-        for (qsizetype i = 0; i < staged.size(); ++i)
-            written << QFile::decodeName(publish(staged[i], photoNames.value(i), format));
-    } catch (...) {
-        // Nothing of the batch stays: what went in goes, then the record.
+    qsizetype inHand = 0;
+    // Nothing of the batch stays: what went in goes, then the record.
+    const auto takeBack = [&] {
         for (const QString& name : written)
             remove(QFile::encodeName(name));
         for (const QByteArray& name : staged)
             remove(name);
         if (!record.isEmpty())
             remove(record);
+    };
+    try {
+        for (; inHand < sources.size(); ++inHand)
+            staged << stage(sources[inHand]);
+        // The record is written once the last file is in: a record that no
+        // longer fits is that file's to blame.
+        inHand = sources.size() - 1;
+        record = writeRecord(staged, photoNames, format);
+        if (stagedHook_)
+            stagedHook_();
+        for (inHand = 0; inHand < staged.size(); ++inHand)
+            written << QFile::decodeName(publish(staged[inHand], photoNames.value(inHand), format));
+    } catch (const FileSystemError& error) {
+        takeBack();
+        throw BatchError(error, inHand);
+    } catch (...) {
+        takeBack();
         throw;
     }
     ::fsync(folder_.get());

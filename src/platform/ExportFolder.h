@@ -2,6 +2,7 @@
 
 #include "core/ExportFormat.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystemError.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,18 @@
 // staged files alone.
 class ExportFolder {
 public:
+    // A batch failed on one of its files: which one (0-based), with why.
+    class BatchError : public FileSystemError {
+    public:
+        BatchError(const FileSystemError& error, qsizetype index) : FileSystemError(error), index_(index) {}
+        qsizetype index() const { return index_; }
+        void raise() const override { throw *this; }
+        BatchError* clone() const override { return new BatchError(*this); }
+
+    private:
+        qsizetype index_;
+    };
+
     // Throws FileSystemError when the folder cannot be opened. Every
     // FileSystemError it throws carries the errno of the failure.
     explicit ExportFolder(const QString& path);
@@ -41,8 +54,8 @@ public:
     // Writes the whole batch, all or nothing: every file is staged first and
     // a record of the batch is written before any is moved in, so a process
     // that dies while moving them in leaves a batch that the next clean-up
-    // finishes. Returns the new files' paths in order; throws
-    // FileSystemError, leaving nothing.
+    // finishes. Returns the new files' paths in order; throws BatchError,
+    // leaving nothing.
     QStringList writeBatch(const QStringList& sources, const QStringList& photoNames, ExportFormat format) const;
 
     // What killed exports left in the folder at `path`: a batch that was

@@ -18,3 +18,8 @@ bool FileSystemError::isWriteRefused() const
 {
     return code_ == EACCES || code_ == EPERM || code_ == EROFS;
 }
+
+bool FileSystemError::isOutOfSpace() const
+{
+    return code_ == ENOSPC || code_ == EDQUOT;
+}

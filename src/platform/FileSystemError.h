@@ -23,6 +23,8 @@ public:
     int code() const { return code_; }
     // Writing was refused: no permission, or a read-only file system.
     bool isWriteRefused() const;
+    // The disk, or the user's share of it, is full.
+    bool isOutOfSpace() const;
 
     // "path: reason", for logs.
     const char* what() const noexcept override;

@@ -21,7 +21,8 @@ Authorization requestAuthorization();
 // Writes each file of `files` (rendered exports) into the folder, named after
 // the matching entry of `names` as a folder export names them. All or
 // nothing, also when the process dies meanwhile (ExportFolder::writeBatch):
-// on a failure nothing of the batch is left and FileSystemError is thrown.
+// on a failure nothing of the batch is left and ExportFolder::BatchError
+// (which file, and why) is thrown.
 // Returns the new files' paths, in order.
 QStringList add(const QStringList& files, const QStringList& names, ExportFormat format);
 

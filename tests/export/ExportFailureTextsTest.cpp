@@ -1,9 +1,12 @@
 #include "export/ShareSheet.h"
+#include "export/runs/ExportFailureTexts.h"
 #include "export/runs/FolderExportRun.h"
 #include "export/runs/FolderReveal.h"
 #include "export/runs/LibraryExportRun.h"
+#include "imaging/pipeline/PipelineError.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <functional>
 
 namespace {
@@ -44,6 +47,39 @@ TEST(ExportFailureTexts, EachNamesItsCauseInEveryLanguage)
          QStringLiteral("无法写入文件夹“/home/anna/Exports”（x）。")},
         {"fr", [&] { return FolderExportRun::folderWriteFailedText(folder, QStringLiteral("x")); },
          QStringLiteral("Impossible d’écrire dans le dossier « /home/anna/Exports » (x).")},
+
+        // A full disk names the photo that did not fit and the folder.
+        {"en", [&] { return ExportFailureTexts::noSpaceText(named, 2, folder); },
+         QStringLiteral("Could not save “L’été d’Anna” into “/home/anna/Exports”: no space left on the disk.")},
+        {"zh", [&] { return ExportFailureTexts::noSpaceText(named, 2, folder); },
+         QStringLiteral("无法将“L’été d’Anna”保存到“/home/anna/Exports”：磁盘空间已满。")},
+        {"fr", [&] { return ExportFailureTexts::noSpaceText(named, 2, folder); },
+         QStringLiteral("Impossible d’enregistrer « L’été d’Anna » dans « /home/anna/Exports » : le disque est plein.")},
+        {"en", [&] { return ExportFailureTexts::noSpaceText(unnamed, 6, folder); },
+         QStringLiteral("Could not save photo 7 into “/home/anna/Exports”: no space left on the disk.")},
+        {"zh", [&] { return ExportFailureTexts::noSpaceText(unnamed, 6, folder); },
+         QStringLiteral("无法将第 7 张照片保存到“/home/anna/Exports”：磁盘空间已满。")},
+        {"fr", [&] { return ExportFailureTexts::noSpaceText(unnamed, 6, folder); },
+         QStringLiteral("Impossible d’enregistrer la photo 7 dans « /home/anna/Exports » : le disque est plein.")},
+        // Saving to Pictures is all or nothing, and says so.
+        {"en", [&] { return LibraryExportRun::noSpaceText(named, 2, folder); },
+         QStringLiteral("Could not save “L’été d’Anna” into “/home/anna/Exports”: no space left on the disk. No photos "
+                        "were saved.")},
+        {"zh", [&] { return LibraryExportRun::noSpaceText(named, 2, folder); },
+         QStringLiteral("无法将“L’été d’Anna”保存到“/home/anna/Exports”：磁盘空间已满。未保存照片。")},
+        {"fr", [&] { return LibraryExportRun::noSpaceText(named, 2, folder); },
+         QStringLiteral("Impossible d’enregistrer « L’été d’Anna » dans « /home/anna/Exports » : le disque est plein. "
+                        "Aucune photo enregistrée.")},
+        // A render that finds the temporary folder's disk full: our words,
+        // for the user's quota too; any other failure keeps the system's.
+        {"en", [] { return fileSystemErrorDescription(FileSystemError::fromErrno(QStringLiteral("/t"), ENOSPC)); },
+         QStringLiteral("The file could not be saved (no space left on the disk).")},
+        {"zh", [] { return fileSystemErrorDescription(FileSystemError::fromErrno(QStringLiteral("/t"), EDQUOT)); },
+         QStringLiteral("无法保存文件（磁盘空间已满）。")},
+        {"fr", [] { return fileSystemErrorDescription(FileSystemError::fromErrno(QStringLiteral("/t"), ENOSPC)); },
+         QStringLiteral("Impossible d’enregistrer le fichier (le disque est plein).")},
+        {"en", [] { return fileSystemErrorDescription(FileSystemError(QStringLiteral("/t"), QStringLiteral("x"), EIO)); },
+         QStringLiteral("The file could not be saved (x).")},
 
         {"en", [&] { return LibraryExportRun::processingFailedText(named, 2, QStringLiteral("x")); },
          QStringLiteral("Could not process “L’été d’Anna”. The batch has not been saved to Pictures: x")},

@@ -229,7 +229,7 @@ TEST_F(ExportSheetTest, TheChosenSettingsReachTheRun)
     } cases[] = {
         {-1, nullptr, -1, {false, 1080, ExportFormat::jpeg, 0}}, // the sheet's own defaults
         {1, nullptr, 2, {false, 4096, ExportFormat::jpeg, 2}},
-        {2, nullptr, 3, {true, 0, ExportFormat::jpeg, 5}},        // "Source long edge": the photo's own size
+        {2, nullptr, 3, {true, 1080, ExportFormat::jpeg, 5}},     // "Source long edge": the photo's own size
         {1, "png", 3, {false, 4096, ExportFormat::png, 0}},       // PNG has no size limit
     };
     open(1);

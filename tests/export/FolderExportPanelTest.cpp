@@ -2,6 +2,7 @@
 #include "export/ExportFixtures.h"
 #include "export/FolderExportPanel.h"
 #include "export/FolderPicker.h"
+#include "export/runs/ExportPreferences.h"
 #include "export/PermissionChecks.h"
 #include "export/success/FolderExportSuccess.h"
 #include "export/success/PhotographyQuotes.h"
@@ -24,6 +25,8 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -147,6 +150,51 @@ TEST_F(ExportPanel, KeepsItsHeightDuringARunAndShowsItsMessageUnderTheExportButt
     const QWidget* savePictures = panel->findChild<QWidget*>(QStringLiteral("export-to-pictures"));
     EXPECT_GE(error->y(), exportButton()->mapTo(panel.get(), QPoint(0, exportButton()->height())).y());
     EXPECT_LE(error->geometry().bottom(), savePictures->y());
+}
+
+// The last run's message stays while the button would export the same
+// photos with the same settings, and goes once either changes.
+TEST_F(ExportPanel, ItsMessageGoesOnceThePhotosOrTheSettingsChange)
+{
+    open(3, pipeline);
+    const QList<PhotoItem> another = ExportFixtures::photos(pipeline, library, 1);
+    QTemporaryDir parent;
+    const auto selectAnother = [&] {
+        const QList<PhotoItem>& photos = model.photos();
+        model.select(photos.first().id == model.selected() ? photos.last().id : photos.first().id);
+    };
+    const struct {
+        const char* change;
+        bool all; // the whole-set switch while the export fails
+        std::function<void()> apply;
+        bool clears;
+    } cases[] = {
+        {"a photo added", true, [&] { model.append(another); }, true},
+        {"a photo removed", true, [&] { model.removePhotos({model.photos().last().id}); }, true},
+        {"a photo moved", true, [&] { model.movePhoto(model.photos().last().id, model.photos().first().id); }, true},
+        {"the whole-set switch", true, [&] { panel->setAll(false); }, true},
+        {"another current photo, one exported", false, selectAnother, true},
+        {"the size", true, [] { ExportPreferences::storeResolution(1080); }, true},
+        {"the format", true, [] { ExportPreferences::storeFormat(ExportFormat::png); }, true},
+        {"the size limit", true, [] { ExportPreferences::storeMaxMB(2); }, true},
+        // Neither changes what the button would export.
+        {"another current photo, the set exported", true, selectAnother, false},
+        {"a frame edited", true,
+         [&] {
+             FrameSettings settings = model.current()->settings;
+             settings.border += 0.01;
+             model.update(settings);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        panel->setAll(c.all);
+        answer = parent.filePath(QStringLiteral("gone")); // cannot be opened
+        QTest::keyClick(panel.get(), Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return !errorLine().isEmpty(); })) << c.change;
+        c.apply();
+        EXPECT_EQ(errorLine().isEmpty(), c.clears) << c.change;
+    }
 }
 
 TEST_F(ExportPanel, FormatAndLimitChoicesAreRememberedAndShownAsStored)

@@ -6,6 +6,7 @@
 #include "platform/ExportCleanup.h"
 #include "platform/TemporaryFolder.h"
 #include "support/EditorFixtures.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -246,6 +247,30 @@ TEST_F(FolderExport, AFolderThatTurnsReadOnlyAfterTwoPhotosEndsThePartialRun)
     const auto result = finished.at(0).at(0).value<FolderExportRun::Result>();
     EXPECT_EQ(result.files.size(), 2);
     EXPECT_EQ(result.total, 5);
+    EXPECT_EQ(result.failure, run.error());
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+// The folder's disk fills up after the first photo: the photo in hand is
+// named with the folder, and the first one stays as the partial result.
+TEST_F(FolderExport, AFullDiskNamesThePhotoInHandAndTheFolder)
+{
+    SmallDisk disk(2 * 1024 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    FolderExportRun run(pipeline);
+    QSignalSpy finished(&run, &FolderExportRun::finished);
+    QObject::connect(&run, &FolderExportRun::progressChanged, [&] {
+        if (run.progress() == 1)
+            disk.fill();
+    });
+    ASSERT_TRUE(run.start(disk.path(), photos({"Harbour", "Lighthouse", "Dunes"}), smallJpeg()));
+    ASSERT_TRUE(finish(run));
+
+    EXPECT_EQ(run.error(),
+              QStringLiteral("Could not save “Lighthouse” into “%1”: no space left on the disk.").arg(disk.path()));
+    ASSERT_EQ(finished.count(), 1);
+    const auto result = finished.at(0).at(0).value<FolderExportRun::Result>();
+    EXPECT_EQ(result.files, QStringList{disk.filePath(QStringLiteral("Harbour-framed.jpg"))});
     EXPECT_EQ(result.failure, run.error());
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }

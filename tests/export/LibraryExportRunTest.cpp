@@ -6,9 +6,11 @@
 #include "platform/PhotoLibrary.h"
 #include "platform/TemporaryFolder.h"
 #include "support/EditorFixtures.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -118,6 +120,46 @@ TEST_F(LibraryExport, ALibraryStepThatFailsHalfwayTakesBackWhatItWrote)
     ASSERT_TRUE(finish(run));
     ASSERT_TRUE(run.error());
     EXPECT_TRUE(run.error()->startsWith(QStringLiteral("Could not save to Pictures: "))) << run.error()->toStdString();
+    EXPECT_TRUE(libraryFiles().isEmpty());
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+// The Pictures folder's disk has room for the first photo only: the second
+// is named with the folder, and nothing of the batch stays.
+TEST_F(LibraryExport, AFullDiskNamesThePhotoThatDidNotFitAndTheFolder)
+{
+    SmallDisk disk(8 * 1024 * 1024);
+    SKIP_UNLESS_MOUNTED(disk);
+    const QString folder = disk.filePath(QStringLiteral("Tavelo"));
+    PhotoLibrary::setFolderForTesting(folder);
+    QList<PhotoItem> batch;
+    for (const QString& name : {QStringLiteral("Harbour"), QStringLiteral("Lighthouse"), QStringLiteral("Dunes")}) {
+        const QString path = library.write(name + QStringLiteral(".png"),
+                                           ImagingFixtures::encode(ImagingFixtures::noisyImage(900, 600), "png"));
+        PhotoItem photo = pipeline.inspectNow(ImportedFile{path});
+        photo.name = name;
+        batch << photo;
+    }
+    constexpr qint64 slack = 64 * 1024;
+    LibraryExportRun run(pipeline);
+    bool filled = false;
+    QObject::connect(&run, &LibraryExportRun::changed, [&] {
+        // Every photo is rendered and the library step is next.
+        if (filled || !run.savingToLibrary())
+            return;
+        filled = true;
+        ASSERT_GT(QFileInfo(run.files()[1]).size(), 2 * slack) << "the second photo must not fit in the slack";
+        disk.fill(QFileInfo(run.files()[0]).size() + slack);
+    });
+    ASSERT_TRUE(run.start(batch, ExportOptions{false, 720, ExportFormat::png, 0}));
+    ASSERT_TRUE(finish(run));
+
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(run.error(), QStringLiteral("Could not save “Lighthouse” into “%1”: no space left on the disk. No photos "
+                                          "were saved.")
+                               .arg(folder));
+    EXPECT_FALSE(run.saved());
+    EXPECT_TRUE(run.files().isEmpty());
     EXPECT_TRUE(libraryFiles().isEmpty());
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }

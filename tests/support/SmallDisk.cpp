@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -27,7 +28,7 @@ SmallDisk::~SmallDisk()
         ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
 }
 
-void SmallDisk::fill() const
+void SmallDisk::fill(qint64 room) const
 {
     const int fd = ::open(QFile::encodeName(filePath(QStringLiteral("filler"))).constData(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -37,6 +38,11 @@ void SmallDisk::fill() const
     for (size_t size = block.size(); size > 0; size /= 2) {
         while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
         }
+    }
+    if (room > 0) {
+        // Should it fail, the test that asked for room finds none.
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        [[maybe_unused]] const int truncated = ::ftruncate(fd, std::max<off_t>(size - room, 0));
     }
     ::close(fd);
 }

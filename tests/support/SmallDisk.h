@@ -19,8 +19,9 @@ public:
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
-    // Writes a filler file until the disk is full.
-    void fill() const;
+    // Writes a filler file until the disk is full, then gives `room` bytes
+    // of it back.
+    void fill(qint64 room = 0) const;
     // Remounts the disk read-only or writable again: nothing on it can then
     // be created, renamed or removed. True when the remount took.
     bool setReadOnly(bool readOnly) const;

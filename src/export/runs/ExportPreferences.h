@@ -4,9 +4,11 @@
 
 #include <QList>
 
-// The folder export panel's remembered choices (PreferenceKey::exportResolution,
-// exportPNG and exportMaxMB), checked when read: the file is outside input,
-// and a bad value must never reach the pipeline.
+// The three choices of an export (size, format, JPEG size limit) and the one
+// way they become a run's ExportOptions. The folder export panel remembers
+// its choices (PreferenceKey::exportResolution, exportPNG and exportMaxMB),
+// checked when read: the file is outside input, and a bad value must never
+// reach the pipeline. The Save to Pictures sheet keeps its own, unstored.
 struct ExportPreferences {
     static inline const QList<int> resolutions{1080, 4096, 0};
     static inline const QList<double> limits{0, 1, 2, 5};

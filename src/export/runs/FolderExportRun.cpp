@@ -2,6 +2,7 @@
 
 #include "core/FutureCallback.h"
 #include "document/AppLanguage.h"
+#include "export/runs/ExportFailureTexts.h"
 #include "export/runs/PhotoInMessage.h"
 #include "export/success/PhotographyQuotes.h"
 #include "imaging/pipeline/ImagePipeline.h"
@@ -267,5 +268,7 @@ QString FolderExportRun::folderFailure(const FileSystemError& error) const
         return folderRemovedText(folder_->path());
     if (error.isWriteRefused())
         return folderNotWritableText(folder_->path());
+    if (error.isOutOfSpace())
+        return ExportFailureTexts::noSpaceText(batch_[files_.size()], int(files_.size()), folder_->path());
     return folderWriteFailedText(folder_->path(), error.reason());
 }

@@ -69,6 +69,7 @@ public:
     static QString folderFailedText(const QString& reason);
     // The folder refused a file: no permission or a read-only disk; it was
     // removed during the run; any other failure, with the system's reason.
+    // (A full disk names the photo too: ExportFailureTexts::noSpaceText.)
     static QString folderNotWritableText(const QString& folder);
     static QString folderRemovedText(const QString& folder);
     static QString folderWriteFailedText(const QString& folder, const QString& reason);

@@ -2,12 +2,14 @@
 
 #include "core/FutureCallback.h"
 #include "document/AppLanguage.h"
+#include "export/runs/ExportFailureTexts.h"
 #include "export/runs/ExportReviewPolicy.h"
 #include "export/runs/PhotoInMessage.h"
 #include "export/success/PhotographyQuotes.h"
 #include "imaging/encode/ExportFileLifetime.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "imaging/pipeline/PipelineError.h"
+#include "platform/ExportFolder.h"
 #include "platform/Haptics.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/ReviewRequester.h"
@@ -157,7 +159,7 @@ void LibraryExportRun::addToLibrary()
     const QFuture<QStringList> added =
         pipeline_.run([files, names, format] { return PhotoLibrary::add(files, names, format); });
     onFinished(this, added, [this](const QFuture<QStringList>& done) {
-        const std::optional<QString> problem = failure(done);
+        const std::optional<QString> problem = libraryFailure(done);
         if (!problem) {
             // From here on the run's files are the library's: they outlive
             // the sheet, so whatever is shared from them stays. The rendered
@@ -170,8 +172,22 @@ void LibraryExportRun::addToLibrary()
             return;
         }
         savingToLibrary_ = false; // the failure is the library's, not the render's
-        fail(libraryFailedText(*problem));
+        fail(*problem);
     });
+}
+
+std::optional<QString> LibraryExportRun::libraryFailure(QFuture<QStringList> done) const
+{
+    try {
+        done.waitForFinished();
+        return std::nullopt;
+    } catch (const ExportFolder::BatchError& error) {
+        // A full disk is the folder's: the photo that did not fit and where.
+        if (error.isOutOfSpace() && error.index() >= 0 && error.index() < batch_.size())
+            return noSpaceText(batch_[error.index()], int(error.index()), PhotoLibrary::folder());
+    } catch (const QException&) {
+    }
+    return libraryFailedText(failure(done).value_or(QString()));
 }
 
 void LibraryExportRun::finishSaved(const QList<ExportThumbnails::Thumbnail>& thumbnails)
@@ -224,6 +240,13 @@ QString LibraryExportRun::libraryFailedText(const QString& description)
     return AppLanguage::text("保存到图片文件夹失败：", "Could not save to Pictures: ",
                              "Enregistrement dans Images impossible : ")
            + description;
+}
+
+QString LibraryExportRun::noSpaceText(const PhotoItem& photo, int index, const QString& folder)
+{
+    // All or nothing: the photos before it are not there either.
+    return ExportFailureTexts::noSpaceText(photo, index, folder)
+           + AppLanguage::text("未保存照片。", " No photos were saved.", " Aucune photo enregistrée.");
 }
 
 QString LibraryExportRun::notAllowedText(const QString& folder)

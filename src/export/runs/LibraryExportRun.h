@@ -6,6 +6,7 @@
 #include "export/success/PhotographyQuote.h"
 #include "imaging/encode/ExportOptions.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QStringList>
 
@@ -57,6 +58,9 @@ public:
     // pipeline's `description`; 0-based `index` in the batch.
     static QString processingFailedText(const PhotoItem& photo, int index, const QString& description);
     static QString libraryFailedText(const QString& description);
+    // The disk holding the library's `folder` is full: the photo that did
+    // not fit is named, and that the batch was not saved.
+    static QString noSpaceText(const PhotoItem& photo, int index, const QString& folder);
     static QString notAllowedText(const QString& folder);
 
 signals:
@@ -70,6 +74,8 @@ private:
 
     void renderNext();
     void addToLibrary();
+    // Nothing when the library step succeeded, else its message.
+    std::optional<QString> libraryFailure(QFuture<QStringList> done) const;
     void finishSaved(const QList<ExportThumbnails::Thumbnail>& thumbnails);
     void fail(const QString& message);
     void stop();

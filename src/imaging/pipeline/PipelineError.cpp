@@ -33,7 +33,11 @@ const char* PipelineError::what() const noexcept
 
 QString fileSystemErrorDescription(const FileSystemError& error)
 {
+    // A full disk in our words: the system's are terse and English only.
+    const QString reason = error.isOutOfSpace()
+                               ? AppLanguage::text("磁盘空间已满", "no space left on the disk", "le disque est plein")
+                               : error.reason();
     return AppLanguage::text("无法保存文件（%1）。", "The file could not be saved (%1).",
                              "Impossible d’enregistrer le fichier (%1).")
-        .arg(error.reason());
+        .arg(reason);
 }

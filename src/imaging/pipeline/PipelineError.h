@@ -29,7 +29,7 @@ private:
 };
 
 // The message for a failed file operation in the current interface
-// language, with the system's reason.
+// language, with the system's reason (a full disk in words of ours).
 QString fileSystemErrorDescription(const FileSystemError& error);
 
 // The caller cancelled the operation; nothing was written.
