@@ -46,6 +46,8 @@ heif_image* heifImage(const Encoder::Image& source)
     heif_image_add_plane(image, heif_channel_interleaved, pixels.width(), pixels.height(), source.bitDepth);
     if (source.premultiplied)
         heif_image_set_premultiplied_alpha(image, 1);
+    if (!source.icc.isEmpty())
+        heif_image_set_raw_color_profile(image, "prof", source.icc.constData(), size_t(source.icc.size()));
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     const QImage argb = pixels.convertToFormat(source.premultiplied ? QImage::Format_ARGB32_Premultiplied

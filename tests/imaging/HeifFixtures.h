@@ -33,6 +33,7 @@ public:
         int orientation = 1;  // 1...8, written as the container's irot/imir
         int bitDepth = 8;     // 8 or 10
         bool premultiplied = false; // alpha stored premultiplied
+        QByteArray icc = {};  // an ICC profile for a "prof" colr box, when not empty
     };
     // Adds a top-level image; nullptr on failure. The handle stays valid
     // while the encoder lives.
