@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 using namespace HeifFixtures;
 
@@ -67,5 +68,42 @@ TEST(HeifColourBoxes, LargeProfilesCostNoReadCallsOfTheirOwn)
         QFile::remove(pipeline.exportPhotoNow(item, options));
         EXPECT_LT(*ProcessReads::calls() - readsBefore, 1000);
         EXPECT_LE(ColourFixtures::maxDifference(pipeline.thumbnailNow(QString::fromLatin1(c.name), 480), expected), 1);
+    }
+}
+
+// Reserved and unknown nclx codes: libheif hands out the codes together
+// with an error; each decode must give them back all the same.
+TEST(HeifColourBoxes, UnknownNclxCodesKeepNoMemory)
+{
+    const struct Case {
+        const char* name;
+        NclxCodes codes;
+    } cases[] = {
+        {"primaries 0", {0, 13, 6}},   {"primaries 3", {3, 13, 6}},   {"primaries 13", {13, 13, 6}},
+        {"primaries 23", {23, 13, 6}}, {"primaries 255", {255, 13, 6}}, {"transfer 0", {1, 0, 6}},
+        {"transfer 19", {1, 19, 6}},   {"transfer 255", {1, 255, 6}}, {"matrix 3", {1, 13, 3}},
+        {"matrix 15", {1, 13, 15}},    {"matrix 255", {1, 13, 255}},
+    };
+    ScopedLibrary library;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = heic({ColourFixtures::picture(64, 64), 1, 8, false, {}, true});
+        if (bytes.isEmpty())
+            GTEST_SKIP() << "no HEVC encoder";
+        ASSERT_TRUE(bytes.contains("colrnclx"));
+        const auto file = RegularFile::open(library.write(QStringLiteral("codes.heic"), withNclxCodes(bytes, c.codes)));
+        ASSERT_TRUE(file);
+        const auto profileOnce = [&] {
+            const auto heif = HeifFile::open(*file);
+            ASSERT_TRUE(heif);
+            heif->colourProfile();
+        };
+        profileOnce(); // first use: libheif's own set-up stays
+        constexpr int decodes = 200;
+        const size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < decodes; ++i)
+            profileOnce();
+        const size_t after = mallinfo2().uordblks;
+        EXPECT_LT(after, before + decodes * 8) << (qint64(after) - qint64(before)) / decodes << " bytes a decode";
     }
 }

@@ -127,16 +127,19 @@ ColourProfiles::ToneCurve toneCurve(heif_transfer_characteristics transfer)
 
 QByteArray nclxProfile(const heif_image_handle* handle)
 {
-    heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+    heif_color_profile_nclx* codes = nullptr;
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &codes);
+    // libheif hands out the codes also when it errs on ones it does not
+    // know (reserved or unassigned): they are ours to free either way.
+    const std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> nclx(
+        codes, heif_nclx_color_profile_free);
+    if (error.code != heif_error_Ok || !nclx)
         return {};
     const ColourProfiles::Primaries primaries{
         nclx->color_primary_white_x, nclx->color_primary_white_y, nclx->color_primary_red_x,
         nclx->color_primary_red_y,   nclx->color_primary_green_x, nclx->color_primary_green_y,
         nclx->color_primary_blue_x,  nclx->color_primary_blue_y};
-    const ColourProfiles::ToneCurve curve = toneCurve(nclx->transfer_characteristics);
-    heif_nclx_color_profile_free(nclx);
-    return ColourProfiles::rgb(primaries, curve);
+    return ColourProfiles::rgb(primaries, toneCurve(nclx->transfer_characteristics));
 }
 
 } // namespace
