@@ -21,8 +21,8 @@ namespace {
 
 // libheif holds about 9 bytes a pixel while decoding to planar RGB (the
 // HEVC decoder's own state included): more pixels than this would take the
-// decode past 1 GiB.
-constexpr qint64 maxDecodedPixels = (qint64(1) << 30) / 9;
+// decode past the bound of one decode.
+constexpr qint64 maxDecodedPixels = ImageSize::decodeMemoryLimit / 9;
 
 // Whether the mapped file holds a HEVC still (see HeifItems), its boxes read
 // in place.
