@@ -39,6 +39,17 @@ double statusMB(const char* key)
     return -1;
 }
 
+qint64 readCalls()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 double median(QList<double> values)
 {
     if (values.isEmpty())

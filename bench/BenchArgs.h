@@ -15,6 +15,9 @@ QStringList positional(const QStringList& args, const QStringList& flags);
 // A line of /proc/self/status in MB ("VmHWM:" peak, "VmRSS:" current); -1 when unknown.
 double statusMB(const char* key);
 
+// The read calls the process has made so far (/proc/self/io); -1 when unknown.
+qint64 readCalls();
+
 // The middle of `values` (the mean of the two middle ones for an even count).
 double median(QList<double> values);
 

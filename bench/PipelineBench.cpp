@@ -196,15 +196,18 @@ int exportBatch(const QStringList& args)
     for (int i = 0; i < items.size(); ++i) {
         QElapsedTimer timer;
         timer.start();
+        const qint64 readsBefore = BenchArgs::readCalls();
         try {
             const QString path = pipeline.exportPhotoNow(items[i], options);
             const double seconds = timer.nsecsElapsed() / 1e9;
+            const qint64 reads = BenchArgs::readCalls() - readsBefore;
             const QString target = QDir(out).filePath(QStringLiteral("%1-%2").arg(i + 1, 2, 10, QLatin1Char('0'))
                                                           .arg(QFileInfo(path).fileName()));
             QFile::copy(path, target);
             QFile::remove(path);
-            std::printf("%2d  %.3f s  %6.2f MB  %s  (RSS %.0f MB)\n", i + 1, seconds, QFileInfo(target).size() / 1e6,
-                        qPrintable(QFileInfo(target).fileName()), statusMB("VmRSS:"));
+            std::printf("%2d  %.3f s  %6.2f MB  %s  (RSS %.0f MB, %lld read calls)\n", i + 1, seconds,
+                        QFileInfo(target).size() / 1e6, qPrintable(QFileInfo(target).fileName()), statusMB("VmRSS:"),
+                        static_cast<long long>(reads));
         } catch (const QException& error) {
             std::printf("%2d  failed: %s\n", i + 1, error.what());
         }

@@ -116,6 +116,16 @@ QByteArray displayP3()
     return QColorSpace(QColorSpace::DisplayP3).iccProfile();
 }
 
+QByteArray padded(const QByteArray& icc, qint64 bytes)
+{
+    QByteArray out = icc;
+    if (bytes > out.size()) {
+        out.resize(qsizetype(bytes), '\0');
+        out.replace(0, 4, be32(quint32(bytes)));
+    }
+    return out;
+}
+
 QByteArray adobeRgb()
 {
     return QColorSpace(QColorSpace::AdobeRgb).iccProfile();

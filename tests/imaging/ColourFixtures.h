@@ -14,6 +14,10 @@ QByteArray adobeRgb();
 QByteArray cmyk();
 QByteArray grey();
 
+// `icc` grown to `bytes` with zeros after its tags, its header's size saying
+// so: the same colours in a profile as large as asked.
+QByteArray padded(const QByteArray& icc, qint64 bytes);
+
 // Saturated patches, skin-like tones and a grey ramp: colours a profile
 // moves far, so a missing conversion cannot hide in noise.
 QImage picture(int width, int height);

@@ -46,6 +46,8 @@ heif_image* heifImage(const Encoder::Image& source)
     heif_image_add_plane(image, heif_channel_interleaved, pixels.width(), pixels.height(), source.bitDepth);
     if (source.premultiplied)
         heif_image_set_premultiplied_alpha(image, 1);
+    if (!source.icc.isEmpty())
+        heif_image_set_raw_color_profile(image, "prof", source.icc.constData(), size_t(source.icc.size()));
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     const QImage argb = pixels.convertToFormat(source.premultiplied ? QImage::Format_ARGB32_Premultiplied
@@ -102,6 +104,12 @@ heif_image_handle* Encoder::add(const Image& source)
     std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
         heif_encoding_options_alloc(), heif_encoding_options_free);
     options->image_orientation = heif_orientation(source.orientation);
+    std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> nclx(
+        heif_nclx_color_profile_alloc(), heif_nclx_color_profile_free);
+    if (source.nclx) {
+        options->output_nclx_profile = nclx.get();
+        options->macOS_compatibility_workaround_no_nclx_profile = 0;
+    }
     heif_image_handle* handle = nullptr;
     if (heif_context_encode_image(context_.get(), image.get(), encoder_, options.get(), &handle).code != heif_error_Ok)
         return nullptr;
@@ -149,6 +157,14 @@ QByteArray withMajorBrand(QByteArray file, const char* brand)
 {
     if (file.mid(4, 4) == "ftyp")
         file.replace(8, 4, QByteArray(brand, 4));
+    return file;
+}
+
+QByteArray withNclxCodes(QByteArray file, NclxCodes codes)
+{
+    const qsizetype at = file.indexOf("colrnclx");
+    if (at >= 0)
+        file.replace(at + 8, 6, u16(codes.primaries) + u16(codes.transfer) + u16(codes.matrix));
     return file;
 }
 

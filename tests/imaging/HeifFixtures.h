@@ -33,6 +33,8 @@ public:
         int orientation = 1;  // 1...8, written as the container's irot/imir
         int bitDepth = 8;     // 8 or 10
         bool premultiplied = false; // alpha stored premultiplied
+        QByteArray icc = {};  // an ICC profile for a "prof" colr box, when not empty
+        bool nclx = false;    // an nclx colr box (codes as withNclxCodes sets them)
     };
     // Adds a top-level image; nullptr on failure. The handle stays valid
     // while the encoder lives.
@@ -52,6 +54,16 @@ private:
 
 // The file's major brand replaced by `brand` (four characters).
 QByteArray withMajorBrand(QByteArray file, const char* brand);
+
+// Colour codes of an nclx colr box.
+struct NclxCodes {
+    int primaries = 1;
+    int transfer = 13;
+    int matrix = 6;
+};
+// The file's first nclx colr box set to `codes`, known to libheif or not
+// (its encoder writes only codes it knows).
+QByteArray withNclxCodes(QByteArray file, NclxCodes codes);
 
 // One box: its size, `type` and `payload`.
 QByteArray box(const char* type, const QByteArray& payload);

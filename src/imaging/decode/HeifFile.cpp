@@ -7,7 +7,7 @@
 #include "imaging/decode/ImageSize.h"
 #include "imaging/render/ImageResampler.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QThread>
 #include <QtEndian>
 
@@ -21,41 +21,17 @@ namespace {
 
 // libheif holds about 9 bytes a pixel while decoding to planar RGB (the
 // HEVC decoder's own state included): more pixels than this would take the
-// decode past 1 GiB.
-constexpr qint64 maxDecodedPixels = (qint64(1) << 30) / 9;
+// decode past the bound of one decode.
+constexpr qint64 maxDecodedPixels = ImageSize::decodeMemoryLimit / 9;
 
-// libheif's view of an opened file: reads at a position of its own.
-struct Reader {
-    explicit Reader(const RegularFile& file) : file(file) {}
-    RegularFile file;
-    int64_t position = 0;
-
-    static Reader& of(void* userdata) { return *static_cast<Reader*>(userdata); }
-    static const heif_reader functions;
-};
-
-const heif_reader Reader::functions = {
-    1,
-    [](void* userdata) -> int64_t { return of(userdata).position; },
-    [](void* data, size_t size, void* userdata) -> int {
-        Reader& reader = of(userdata);
-        if (reader.file.read(reader.position, static_cast<char*>(data), qint64(size)) != qint64(size))
-            return -1;
-        reader.position += int64_t(size);
-        return 0;
-    },
-    [](int64_t position, void* userdata) -> int {
-        Reader& reader = of(userdata);
-        if (position < 0 || position > reader.file.size())
-            return -1;
-        reader.position = position;
-        return 0;
-    },
-    [](int64_t targetSize, void* userdata) -> heif_reader_grow_status {
-        return targetSize > of(userdata).file.size() ? heif_reader_grow_status_size_beyond_eof
-                                                      : heif_reader_grow_status_size_reached;
-    },
-};
+// Whether the mapped file holds a HEVC still (see HeifItems), its boxes read
+// in place.
+bool isHevcStill(const RegularFile::Mapping& file)
+{
+    QBuffer device;
+    device.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+    return device.open(QIODevice::ReadOnly) && HeifItems::primaryIsHevcStill(device);
+}
 
 // The planes of a decoded RGB image: 8 bits a sample, or 16 for deeper
 // images (10 or 12 bits), which libheif leaves deep in planar output.
@@ -151,16 +127,19 @@ ColourProfiles::ToneCurve toneCurve(heif_transfer_characteristics transfer)
 
 QByteArray nclxProfile(const heif_image_handle* handle)
 {
-    heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+    heif_color_profile_nclx* codes = nullptr;
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &codes);
+    // libheif hands out the codes also when it errs on ones it does not
+    // know (reserved or unassigned): they are ours to free either way.
+    const std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> nclx(
+        codes, heif_nclx_color_profile_free);
+    if (error.code != heif_error_Ok || !nclx)
         return {};
     const ColourProfiles::Primaries primaries{
         nclx->color_primary_white_x, nclx->color_primary_white_y, nclx->color_primary_red_x,
         nclx->color_primary_red_y,   nclx->color_primary_green_x, nclx->color_primary_green_y,
         nclx->color_primary_blue_x,  nclx->color_primary_blue_y};
-    const ColourProfiles::ToneCurve curve = toneCurve(nclx->transfer_characteristics);
-    heif_nclx_color_profile_free(nclx);
-    return ColourProfiles::rgb(primaries, curve);
+    return ColourProfiles::rgb(primaries, toneCurve(nclx->transfer_characteristics));
 }
 
 } // namespace
@@ -177,18 +156,20 @@ bool HeifFile::isHeif(const RegularFile& file)
 
 std::optional<HeifFile> HeifFile::open(const RegularFile& source)
 {
-    // libheif would also decode other codings (AV1, JPEG): only HEVC stills are photos here.
-    QFile device;
-    if (!source.openDevice(device) || !HeifItems::primaryIsHevcStill(device))
-        return std::nullopt;
+    // The file is read from memory: libheif reads a box a few bytes at a
+    // time, which through the descriptor made a call per byte or so of a
+    // large colour profile. libheif would also decode other codings (AV1,
+    // JPEG): only HEVC stills are photos here.
     HeifFile file;
-    // libheif reads the file as it goes, also while decoding: the reader
-    // (and the descriptor it holds) lives as long as the context.
-    auto reader = std::make_shared<Reader>(source);
-    file.context_.reset(heif_context_alloc(), [reader](heif_context* context) { heif_context_free(context); });
+    file.bytes_ = source.map();
+    if (!file.bytes_ || !isHevcStill(*file.bytes_))
+        return std::nullopt;
+    file.context_.reset(heif_context_alloc(), heif_context_free);
     heif_context_set_maximum_image_size_limit(file.context_.get(), SourceBounds::maxSourceSide);
     heif_context_set_max_decoding_threads(file.context_.get(), QThread::idealThreadCount());
-    if (heif_context_read_from_reader(file.context_.get(), &Reader::functions, reader.get(), nullptr).code
+    if (heif_context_read_from_memory_without_copy(file.context_.get(), file.bytes_->data(),
+                                                   size_t(file.bytes_->size()), nullptr)
+            .code
         != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* handle = nullptr;

@@ -24,9 +24,9 @@ public:
     // reader takes it, and whether it holds a photo is open's answer.
     static bool isHeif(const RegularFile& file);
 
-    // Opens the primary image; nothing when it is not an HEVC-coded still
-    // (see HeifItems), libheif cannot parse the file, or it declares an
-    // unacceptable size.
+    // Opens the primary image, the file mapped and read in place; nothing
+    // when it cannot be mapped, is not an HEVC-coded still (see HeifItems),
+    // libheif cannot parse it, or it declares an unacceptable size.
     static std::optional<HeifFile> open(const RegularFile& file);
 
     // The displayed (transformed) size as the container declares it; the
@@ -51,6 +51,9 @@ public:
 private:
     HeifFile() = default;
 
+    // libheif reads the file in place, also while decoding: declared first,
+    // the mapping outlives the context and the handle.
+    std::shared_ptr<const RegularFile::Mapping> bytes_;
     std::shared_ptr<heif_context> context_;
     std::shared_ptr<const heif_image_handle> handle_;
     QSize size_;
