@@ -268,7 +268,7 @@ void colourConversion(benchmark::State& state)
         state.PauseTiming();
         image = exportSizedImage().copy();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ColourConversion::toSrgb(image, adobe));
+        benchmark::DoNotOptimize(ColourConversion::toSrgb(image, adobe, ColourConversion::Samples::rgb));
     }
 }
 BENCHMARK(colourConversion)->Unit(benchmark::kMillisecond)->UseRealTime();

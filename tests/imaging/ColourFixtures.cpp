@@ -3,6 +3,8 @@
 #include "imaging/ImagingFixtures.h"
 
 #include <QColorSpace>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <lcms2.h>
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 namespace {
@@ -93,6 +96,48 @@ QImage transformed(const QImage& image, const QByteArray& icc, cmsUInt32Number i
     return out;
 }
 
+using ToneCurve = std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)>;
+
+QByteArray greyWith(const cmsToneCurve* curve)
+{
+    const Profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve), cmsCloseProfile);
+    return saved(profile.get());
+}
+
+// A TIFF written by libtiff: `channels` samples a pixel, `sample(x, y, c)`.
+QByteArray libtiffFile(QSize size, int channels, int photometric, bool planar, const QByteArray& icc,
+                        const std::function<uchar(int x, int y, int c)>& sample)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fixture.tif"));
+    TIFF* out = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, quint32(size.width()));
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, quint32(size.height()));
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, quint16(channels));
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, quint16(8));
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, quint16(photometric));
+    if (photometric == PHOTOMETRIC_SEPARATED)
+        TIFFSetField(out, TIFFTAG_INKSET, quint16(INKSET_CMYK));
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, quint16(planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
+    TIFFSetField(out, TIFFTAG_COMPRESSION, quint16(COMPRESSION_LZW));
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, quint32(7)); // several strips, the last one short
+    if (!icc.isEmpty())
+        TIFFSetField(out, TIFFTAG_ICCPROFILE, quint32(icc.size()), icc.constData());
+    const int planes = planar ? channels : 1;
+    const int perRow = planar ? 1 : channels;
+    std::vector<uchar> row(size_t(size.width() * perRow));
+    for (int plane = 0; plane < planes; ++plane)
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x)
+                for (int c = 0; c < perRow; ++c)
+                    row[size_t(x * perRow + c)] = sample(x, y, planar ? plane : c);
+            TIFFWriteScanline(out, row.data(), quint32(y), quint16(plane));
+        }
+    TIFFClose(out);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray le32(quint32 value)
 {
     QByteArray bytes(4, '\0');
@@ -146,10 +191,31 @@ QByteArray cmyk()
     return saved(profile.get());
 }
 
-QByteArray grey()
+QByteArray grey(double gamma)
 {
-    std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)> curve(cmsBuildGamma(nullptr, 1.8), cmsFreeToneCurve);
-    const Profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve.get()), cmsCloseProfile);
+    const ToneCurve curve(cmsBuildGamma(nullptr, gamma), cmsFreeToneCurve);
+    return greyWith(curve.get());
+}
+
+QByteArray dotGainGrey()
+{
+    std::vector<cmsUInt16Number> table(256);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const double v = double(i) / 255;
+        table[i] = cmsUInt16Number(std::lround(65535 * v * v * (0.85 + 0.15 * v))); // midtones darkened
+    }
+    const ToneCurve curve(cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(table.size()), table.data()),
+                          cmsFreeToneCurve);
+    return greyWith(curve.get());
+}
+
+QByteArray srgbPrimariesWithGamma(double gamma)
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    const ToneCurve curve(cmsBuildGamma(nullptr, gamma), cmsFreeToneCurve);
+    cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
+    const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves), cmsCloseProfile);
     return saved(profile.get());
 }
 
@@ -180,6 +246,28 @@ QImage reference(const QImage& image, const QByteArray& icc)
 QImage cmykReference(const QImage& samples, const QByteArray& icc)
 {
     return transformed(samples, icc, TYPE_CMYK_8);
+}
+
+QImage greyReference(const QImage& image, const QByteArray& icc)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QImage grey(rgb.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            grey.scanLine(y)[x] = uchar(qBlue(rgb.pixel(x, y)));
+    return transformed(grey, icc, TYPE_GRAY_8);
+}
+
+QImage cmykSamples(int side)
+{
+    QImage samples(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uchar* at = samples.scanLine(y) + x * 4;
+            at[0] = uchar(x * 255 / side), at[1] = uchar(y * 255 / side), at[2] = uchar((x + y) * 127 / side);
+            at[3] = uchar(x < side / 2 ? 0 : 60);
+        }
+    return samples;
 }
 
 namespace {
@@ -283,7 +371,7 @@ QByteArray tiffWithProfile(const QImage& image, const QByteArray& icc)
     return ImagingFixtures::encode(tagged, "tiff", 0);
 }
 
-QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc)
+QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc, bool adobeMarker)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -298,7 +386,8 @@ QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc)
     info.in_color_space = JCS_CMYK;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 98, TRUE);
-    info.write_Adobe_marker = TRUE;
+    jpeg_set_colorspace(&info, JCS_CMYK); // stored as it comes in, never as YCCK
+    info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     if (!icc.isEmpty())
         jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
@@ -306,7 +395,7 @@ QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc)
     while (info.next_scanline < info.image_height) {
         const uchar* source = samples.constScanLine(int(info.next_scanline));
         for (size_t i = 0; i < row.size(); ++i)
-            row[i] = uchar(255 - source[i]); // Adobe's convention: 0 is full ink
+            row[i] = adobeMarker ? uchar(255 - source[i]) : source[i]; // Adobe's convention: 0 is full ink
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -315,6 +404,22 @@ QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc)
     QByteArray bytes(reinterpret_cast<const char*>(memory), qsizetype(size));
     free(memory);
     return bytes;
+}
+
+} // namespace ColourFixtures
+
+namespace ColourFixtures {
+
+QByteArray cmykTiff(const QImage& samples, const QByteArray& icc, bool planar)
+{
+    return libtiffFile(samples.size(), 4, PHOTOMETRIC_SEPARATED, planar, icc,
+                [&](int x, int y, int c) { return samples.constScanLine(y)[x * 4 + c]; });
+}
+
+QByteArray greyTiff(const QImage& image, const QByteArray& icc)
+{
+    return libtiffFile(image.size(), 1, PHOTOMETRIC_MINISBLACK, false, icc,
+                [&](int x, int y, int) { return uchar(qBlue(image.pixel(x, y))); });
 }
 
 } // namespace ColourFixtures

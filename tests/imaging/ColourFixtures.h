@@ -12,7 +12,15 @@ namespace ColourFixtures {
 QByteArray displayP3();
 QByteArray adobeRgb();
 QByteArray cmyk();
-QByteArray grey();
+QByteArray grey(double gamma = 1.8);
+
+// sRGB's primaries with a plain power curve: near sRGB, yet a dozen levels
+// off it in the shadows and midtones.
+QByteArray srgbPrimariesWithGamma(double gamma);
+
+// A grey profile with a print-like dot gain table, as image editors embed
+// in greyscale photos.
+QByteArray dotGainGrey();
 
 // `icc` grown to `bytes` with zeros after its tags, its header's size saying
 // so: the same colours in a profile as large as asked.
@@ -29,6 +37,13 @@ QImage reference(const QImage& image, const QByteArray& icc);
 // CMYK samples (bytes C, M, Y, K a pixel, in a Format_RGB32 image, not
 // inverted) converted through `icc` to sRGB.
 QImage cmykReference(const QImage& samples, const QByteArray& icc);
+
+// Grey samples (the blue channel of `image`) converted through the grey
+// profile `icc` to sRGB, one grey byte a pixel into Little CMS.
+QImage greyReference(const QImage& image, const QByteArray& icc);
+
+// CMYK samples varied over the whole range of each ink.
+QImage cmykSamples(int side);
 
 // The mean absolute difference of two images' RGB channels (0...255), and
 // the largest.
@@ -47,8 +62,15 @@ QByteArray iccpData(const QByteArray& icc); // an iCCP chunk's payload
 QByteArray webpWithProfile(const QImage& image, const QByteArray& icc);
 QByteArray tiffWithProfile(const QImage& image, const QByteArray& icc);
 
-// A CMYK JPEG of `samples` (see cmykReference), stored inverted with Adobe's
-// marker as most CMYK JPEGs are, carrying `icc` when not empty.
-QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc);
+// A CMYK JPEG of `samples` (see cmykReference), carrying `icc` when not
+// empty: stored inverted with Adobe's marker as most CMYK JPEGs are, or
+// without the marker and not inverted.
+QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc, bool adobeMarker = true);
+
+// TIFFs written by libtiff, LZW-compressed in strips of a few rows, with
+// the ICC tag when `icc` is not empty: CMYK `samples` (see cmykReference)
+// contiguous or in planes, and the grey of `image` (its blue channel).
+QByteArray cmykTiff(const QImage& samples, const QByteArray& icc, bool planar);
+QByteArray greyTiff(const QImage& image, const QByteArray& icc);
 
 } // namespace ColourFixtures

@@ -248,26 +248,209 @@ TEST(ColourManagement, BrokenProfilesShowAsUntagged)
     EXPECT_EQ(decoded(withPngChunk(plainPng, "cHRM", QByteArray(32, '\0'))), source);
 }
 
-// CMYK with its own profile converts through it; without one it keeps the
+// CMYK with its own profile converts through it, stored inverted with
+// Adobe's marker or the plain way round; without one it keeps the
 // conversion Qt's reader has always made.
 TEST(ColourManagement, CmykJpegConvertsThroughItsProfile)
 {
-    QImage samples(side, side, QImage::Format_RGB32);
+    const QImage samples = cmykSamples(side);
+    const QByteArray profile = cmyk();
+    for (const bool adobeMarker : {true, false}) {
+        SCOPED_TRACE(adobeMarker ? "inverted, Adobe marker" : "not inverted, no marker");
+        const QByteArray file = cmykJpeg(samples, profile, adobeMarker);
+        const QImage withProfile = decoded(file);
+        const QImage qtsOwn = QImage::fromData(file).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(withProfile.size(), samples.size());
+        EXPECT_LT(meanDifference(withProfile, cmykReference(samples, profile)), 2.0);
+        EXPECT_GT(meanDifference(withProfile, qtsOwn), 8.0);
+
+        const QByteArray plain = cmykJpeg(samples, {}, adobeMarker);
+        EXPECT_EQ(decoded(plain), QImage::fromData(plain).convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// A CMYK TIFF goes through its profile as a CMYK JPEG does, its inks
+// contiguous or in planes, whole or a part of it; without a profile it
+// keeps Qt's conversion.
+TEST(ColourManagement, CmykTiffConvertsThroughItsProfile)
+{
+    const QImage samples = cmykSamples(side);
+    const QByteArray profile = cmyk();
+    const QImage expected = cmykReference(samples, profile);
+    for (const bool planar : {false, true}) {
+        SCOPED_TRACE(planar ? "planes" : "contiguous");
+        const QByteArray file = cmykTiff(samples, profile, planar);
+        const QImage withProfile = decoded(file);
+        ASSERT_EQ(withProfile.size(), samples.size());
+        EXPECT_LE(maxDifference(withProfile, expected), 1);
+        EXPECT_GT(meanDifference(withProfile, QImage::fromData(file).convertToFormat(QImage::Format_RGB32)), 8.0);
+
+        // The lower right quarter, from the middle of a strip on.
+        const TempFile tiff(file);
+        const QRect quarter(side / 2, side / 2, side / 2, side / 2);
+        const QImage part =
+            ImageDecoder::readRegion(tiff.path, QRectF(0.5, 0.5, 0.5, 0.5), quarter.size()).convertToFormat(QImage::Format_RGB32);
+        EXPECT_LE(maxDifference(part, expected.copy(quarter)), 1);
+
+        const QByteArray plain = cmykTiff(samples, {}, planar);
+        EXPECT_EQ(decoded(plain), QImage::fromData(plain).convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// A damaged CMYK TIFF with a usable profile is unreadable or decodes at its
+// size; it never crashes or reads past the file.
+TEST(ColourManagement, DamagedCmykTiffIsUnreadable)
+{
+    const QByteArray file = cmykTiff(cmykSamples(side), cmyk(), false);
+    ASSERT_TRUE(file.startsWith("II*"));
+    // libtiff writes the strips first and the directory (12 bytes an entry) last.
+    const qsizetype directory = qFromLittleEndian<quint32>(file.constData() + 4);
+    const qsizetype entries = qFromLittleEndian<quint16>(file.constData() + directory);
+    QList<qsizetype> damagedBytes;
+    for (qsizetype at = 8; at < directory; at += 61)
+        damagedBytes.append(at);
+    for (qsizetype at = directory; at < directory + 2 + 12 * entries; ++at)
+        damagedBytes.append(at);
+    for (const qsizetype at : damagedBytes) {
+        QByteArray damaged = file;
+        damaged[at] = char(~damaged[at]);
+        const QImage image = decoded(damaged);
+        EXPECT_TRUE(image.isNull() || image.size() == QSize(side, side)) << "byte " << at;
+    }
+    EXPECT_TRUE(decoded(file.left(directory / 2) + file.mid(directory / 2 + 200)).isNull()) << "strip data cut short";
+}
+
+// Grey samples go through a grey profile, whatever curve it holds: the
+// decoded photo is Little CMS's conversion of the grey bytes, far from the
+// unconverted ones.
+TEST(ColourManagement, GreyPhotosConvertThroughTheirGreyProfile)
+{
+    const QImage grey = picture(side, side).convertToFormat(QImage::Format_Grayscale8);
+    const struct {
+        const char* name;
+        QByteArray icc;
+    } profiles[] = {
+        {"gamma 1.8", ColourFixtures::grey(1.8)},
+        {"linear", ColourFixtures::grey(1.0)},
+        {"gamma 2.2", ColourFixtures::grey(2.2)},
+        {"dot gain table", dotGainGrey()},
+    };
+    const TaggedForm forms[] = {
+        {"JPEG", [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? jpeg(i) : withJpegProfile(jpeg(i), p); }},
+        {"PNG", [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? png(i) : withPngChunk(png(i), "iCCP", iccpData(p)); }},
+        {"TIFF", [](const QImage& i, const QByteArray& p) { return greyTiff(i, p); }},
+    };
+    for (const auto& profile : profiles) {
+        for (const TaggedForm& form : forms) {
+            SCOPED_TRACE(std::string(profile.name) + " in " + form.name);
+            const QImage untagged = decoded(form.make(grey, {}));
+            const QImage image = decoded(form.make(grey, profile.icc));
+            ASSERT_EQ(image.size(), grey.size());
+            EXPECT_LE(maxDifference(image, greyReference(untagged, profile.icc)), 1);
+            EXPECT_GT(maxDifference(image, untagged), 4);
+        }
+    }
+}
+
+// A profile describes the samples a file stores: one of another colour
+// space is ignored, whatever a reader turned the samples into, and the
+// photo shows as the same file without it.
+TEST(ColourManagement, ProfilesOfAnotherColourSpaceAreIgnored)
+{
+    const QImage cmykData = cmykSamples(side);
+    const QImage grey = picture(side, side).convertToFormat(QImage::Format_Grayscale8);
+    const QImage colour = picture(side, side);
+    const struct {
+        const char* name;
+        QByteArray tagged;
+        QByteArray untagged;
+    } cases[] = {
+        {"RGB profile in a CMYK JPEG", cmykJpeg(cmykData, displayP3()), cmykJpeg(cmykData, {})},
+        {"grey profile in a CMYK JPEG", cmykJpeg(cmykData, ColourFixtures::grey()), cmykJpeg(cmykData, {})},
+        {"RGB profile in a CMYK TIFF", cmykTiff(cmykData, displayP3(), false), cmykTiff(cmykData, {}, false)},
+        {"RGB profile in a grey JPEG", withJpegProfile(jpeg(grey), displayP3()), jpeg(grey)},
+        {"CMYK profile in a grey JPEG", withJpegProfile(jpeg(grey), cmyk()), jpeg(grey)},
+        {"RGB profile in a grey PNG", withPngChunk(png(grey), "iCCP", iccpData(adobeRgb())), png(grey)},
+        {"RGB profile in a grey TIFF", greyTiff(grey, displayP3()), greyTiff(grey, {})},
+        {"grey profile in an RGB PNG", withPngChunk(png(colour), "iCCP", iccpData(ColourFixtures::grey())), png(colour)},
+        {"grey profile in an RGB TIFF", tiffWithProfile(colour, ColourFixtures::grey()), tiffWithProfile(colour, {})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage untagged = decoded(c.untagged);
+        ASSERT_FALSE(untagged.isNull());
+        EXPECT_EQ(decoded(c.tagged), untagged);
+    }
+}
+
+// A profile only a dozen levels away from sRGB (its primaries, a plain
+// power curve) is still converted: only sRGB itself is passed over.
+TEST(ColourManagement, ProfilesNearSrgbAreConverted)
+{
+    const QImage source = picture(side, side);
+    for (const double gamma : {1.8, 2.0}) {
+        SCOPED_TRACE(gamma);
+        const QByteArray icc = srgbPrimariesWithGamma(gamma);
+        const QImage untagged = decoded(png(source));
+        const QImage image = decoded(withPngChunk(png(source), "iCCP", iccpData(icc)));
+        EXPECT_LE(maxDifference(image, reference(untagged, icc)), 1);
+        EXPECT_GT(maxDifference(image, untagged), 5);
+    }
+}
+
+// A translucent tagged photo converts its colour, not its colour times its
+// coverage, and keeps its coverage: RGB with alpha and grey with alpha.
+TEST(ColourManagement, TranslucentPhotosConvertTheirColour)
+{
+    // Colour bands of falling coverage over the test picture.
+    QImage colour = picture(side, side).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            uchar* at = samples.scanLine(y) + x * 4;
-            at[0] = uchar(x * 255 / side), at[1] = uchar(y * 255 / side), at[2] = uchar((x + y) * 127 / side);
-            at[3] = uchar(x < side / 2 ? 0 : 60);
+            const QRgb p = colour.pixel(x, y);
+            colour.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), 255 - (x * 3 / side) * 80));
         }
-    const QByteArray profile = cmyk();
-    const QImage withProfile = decoded(cmykJpeg(samples, profile));
-    const QImage qtsOwn = QImage::fromData(cmykJpeg(samples, profile)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(withProfile.size(), samples.size());
-    EXPECT_LT(meanDifference(withProfile, cmykReference(samples, profile)), 2.0);
-    EXPECT_GT(meanDifference(withProfile, qtsOwn), 8.0);
-
-    const QByteArray plain = cmykJpeg(samples, {});
-    EXPECT_EQ(decoded(plain), QImage::fromData(plain).convertToFormat(QImage::Format_RGB32));
+    // Grey with alpha, as libpng writes it: grey in channel 0, alpha in 1.
+    using PngFixtures::written;
+    QImage greyAlpha(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int v = written(x, y, 0, 8);
+            greyAlpha.setPixel(x, y, qRgba(v, v, v, written(x, y, 1, 8)));
+        }
+    const QByteArray rgbIcc = srgbPrimariesWithGamma(1.8);
+    const QByteArray greyIcc = ColourFixtures::grey(1.8);
+    const struct {
+        const char* name;
+        QByteArray file;
+        QImage source;
+        QImage expected;
+    } cases[] = {
+        {"RGB and alpha", withPngChunk(png(colour), "iCCP", iccpData(rgbIcc)), colour, reference(colour, rgbIcc)},
+        {"grey and alpha",
+         withPngChunk(PngFixtures::file({"grey alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false}, side), "iCCP",
+                      iccpData(greyIcc)),
+         greyAlpha, greyReference(greyAlpha, greyIcc)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFile file(c.file);
+        const QImage image = ImageDecoder::read(file.path, 100000).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), c.source.size());
+        int wrong = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QRgb p = image.pixel(x, y), want = c.expected.pixel(x, y);
+                const int alpha = qAlpha(c.source.pixel(x, y));
+                // Premultiplied storage keeps colour to about 128 / alpha
+                // levels, which a steep curve in the shadows widens.
+                const int tolerance = alpha >= 64 ? 4 + 256 / alpha : 255;
+                const bool right = qAlpha(p) == alpha && std::abs(qRed(p) - qRed(want)) <= tolerance
+                                   && std::abs(qGreen(p) - qGreen(want)) <= tolerance
+                                   && std::abs(qBlue(p) - qBlue(want)) <= tolerance;
+                wrong += right ? 0 : 1;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // 16-bit grey and RGB with a colour key: the key colour transparent, every

@@ -18,10 +18,40 @@ namespace {
 // cameras; more only costs rebuilding a transform now and then.
 constexpr size_t keptTransforms = 8;
 
-enum class Samples { rgb, cmyk };
+using ColourConversion::Samples;
 
 // QImage's 32-bit formats hold B, G, R, A in memory on little-endian machines.
 constexpr cmsUInt32Number rgb32Type = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
+// Grey held in such a pixel's three equal channels: the blue byte is read
+// as the grey and the other three are passed over.
+constexpr cmsUInt32Number grey32Type = COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3)
+                                       | DOSWAP_SH(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 0 : 1);
+
+cmsColorSpaceSignature spaceOf(Samples samples)
+{
+    switch (samples) {
+    case Samples::grey:
+        return cmsSigGrayData;
+    case Samples::rgb:
+        return cmsSigRgbData;
+    case Samples::cmyk:
+        return cmsSigCmykData;
+    }
+    return cmsSigRgbData;
+}
+
+cmsUInt32Number inputType(Samples samples)
+{
+    switch (samples) {
+    case Samples::grey:
+        return grey32Type;
+    case Samples::rgb:
+        return rgb32Type;
+    case Samples::cmyk:
+        return TYPE_CMYK_8;
+    }
+    return rgb32Type;
+}
 
 // A built conversion; no handle when the profile converts sRGB to itself.
 struct Transform {
@@ -45,18 +75,19 @@ void quiet(cmsContext, cmsUInt32Number, const char*) {}
 bool fitsSamples(cmsHPROFILE profile, Samples samples)
 {
     const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
-    if (space != (samples == Samples::rgb ? cmsSigRgbData : cmsSigCmykData))
+    if (space != spaceOf(samples))
         return false;
     const cmsProfileClassSignature kind = cmsGetDeviceClass(profile);
     return kind != cmsSigLinkClass && kind != cmsSigAbstractClass && kind != cmsSigNamedColorClass;
 }
 
 // Whether the conversion leaves every colour within a level of itself: an
-// sRGB profile, as most camera JPEGs carry.
-bool isIdentity(cmsHTRANSFORM transform)
+// sRGB profile, as most camera JPEGs carry, or a grey one with sRGB's curve.
+// Grey samples are tried on the grey ramp alone.
+bool isIdentity(cmsHTRANSFORM transform, Samples samples)
 {
     std::vector<QRgb> colours;
-    for (int r = 0; r < 256; r += 17)
+    for (int r = 0; samples == Samples::rgb && r < 256; r += 17)
         for (int g = 0; g < 256; g += 17)
             for (int b = 0; b < 256; b += 17)
                 colours.push_back(qRgb(r, g, b));
@@ -101,13 +132,13 @@ TransformPtr build(const QByteArray& icc, Samples samples)
     if (!source || !fitsSamples(source.get(), samples))
         return nullptr;
     const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-    const cmsUInt32Number input = samples == Samples::rgb ? rgb32Type : TYPE_CMYK_8;
     // No cache: the transform is shared by the threads converting strips.
-    const cmsHTRANSFORM handle = cmsCreateTransform(source.get(), input, srgb.get(), rgb32Type, INTENT_PERCEPTUAL,
-                                                    cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
+    const cmsHTRANSFORM handle =
+        cmsCreateTransform(source.get(), inputType(samples), srgb.get(), rgb32Type, INTENT_PERCEPTUAL,
+                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
     if (!handle)
         return nullptr;
-    if (samples == Samples::rgb && isIdentity(handle)) {
+    if (samples != Samples::cmyk && isIdentity(handle, samples)) {
         cmsDeleteTransform(handle);
         return std::make_shared<const Transform>(nullptr);
     }
@@ -172,13 +203,13 @@ void eachRow(QImage& image, const Row& row)
 
 namespace ColourConversion {
 
-bool toSrgb(QImage& image, const QByteArray& icc)
+bool toSrgb(QImage& image, const QByteArray& icc, Samples samples)
 {
     const QImage::Format format = image.format();
-    if (icc.isEmpty() || image.isNull()
+    if (icc.isEmpty() || image.isNull() || samples == Samples::cmyk
         || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
         return false;
-    const TransformPtr transform = transforms().find(icc, Samples::rgb);
+    const TransformPtr transform = transforms().find(icc, samples);
     if (!transform || !transform->handle)
         return false;
     const cmsHTRANSFORM handle = transform->handle;

@@ -14,17 +14,25 @@
 // One transform is built per distinct profile and kept while photos use it;
 // a profile that converts sRGB to itself (within one level) is remembered as
 // such and costs nothing. A profile that cannot be read, does not match the
-// pixels (grey or CMYK on RGB data, RGB on CMYK) or cannot be used is
-// ignored: the photo then shows as untagged, that is sRGB.
+// pixels (grey or CMYK on RGB data, RGB on grey or CMYK) or cannot be used
+// is ignored: the photo then shows as untagged, that is sRGB.
 namespace ColourConversion {
 
-// Converts `image` (Format_RGB32 or Format_ARGB32_Premultiplied) in place
-// from the colours `icc` describes to sRGB. True when pixels were converted;
-// false when `icc` is empty, sRGB, unusable or the format is another.
-bool toSrgb(QImage& image, const QByteArray& icc);
+// What a file stores a pixel as; only a profile of that colour space
+// describes it.
+enum class Samples { grey, rgb, cmyk };
 
-// CMYK samples, 4 bytes a pixel in memory order C, M, Y, K (as libjpeg gives
-// them; `inverted` when 0 means full ink, as Adobe's files store them), held
+// Converts `image` (Format_RGB32 or Format_ARGB32_Premultiplied) in place
+// from the colours `icc` describes to sRGB. `samples` is what the file
+// stored: RGB, or grey (held here in three equal channels), which only a
+// grey profile fits. True when pixels were converted; false when `icc` is
+// empty, sRGB, unusable, not of the samples' colour space, `samples` is
+// CMYK (see cmykToSrgb) or the format is another.
+bool toSrgb(QImage& image, const QByteArray& icc, Samples samples);
+
+// CMYK samples, 4 bytes a pixel in memory order C, M, Y, K (as libjpeg and
+// libtiff give them; `inverted` when 0 means full ink, as Adobe's JPEG files
+// store them; TIFF stores 0 as no ink), held
 // in a Format_RGB32 image, converted in place through the CMYK profile `icc`
 // to sRGB. False (the image untouched) when `icc` is not a usable CMYK profile.
 bool cmykToSrgb(QImage& image, const QByteArray& icc, bool inverted);

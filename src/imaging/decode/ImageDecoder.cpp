@@ -8,6 +8,8 @@
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/JpegReader.h"
 #include "imaging/decode/PngReader.h"
+#include "imaging/decode/StoredSamples.h"
+#include "imaging/decode/TiffReader.h"
 #include "imaging/render/ImageResampler.h"
 
 #include <QBuffer>
@@ -81,7 +83,7 @@ private:
 struct Header {
     QSize rawSize; // as stored, before the orientation is applied
     QImageIOHandler::Transformations transformation;
-    bool isJpeg = false;
+    QByteArray format; // as Qt's reader names it: "jpeg", "tiff", ...
     bool turned() const { return transformation & QImageIOHandler::TransformationRotate90; }
     QSize upright() const { return turned() ? rawSize.transposed() : rawSize; }
 };
@@ -93,7 +95,7 @@ std::optional<Header> readHeader(QImageReader& reader)
     if (!SourceBounds::isAcceptable(header.rawSize))
         return std::nullopt;
     header.transformation = reader.transformation();
-    header.isJpeg = reader.format() == "jpeg";
+    header.format = reader.format();
     return header;
 }
 
@@ -173,13 +175,30 @@ struct Target {
     DecodeBuffers* buffers = nullptr;
 };
 
+using ColourConversion::Samples;
+
+// The colours of a decode holding the file's grey or RGB samples turned to
+// sRGB through the file's profile, when one of their colour space.
+void toSrgb(QImage& image, const QByteArray& icc, std::optional<Samples> samples)
+{
+    if (samples)
+        ColourConversion::toSrgb(image, icc, *samples);
+}
+
+// The image a streaming reader fills at `size` (upright), in stored
+// coordinates; in `buffers` only when no turn follows.
+QImage storedCanvas(const Header& header, const Target& target, QSize size)
+{
+    const QSize storedSize = header.turned() ? size.transposed() : size;
+    return newImage(header.transformation ? nullptr : target.buffers, storedSize, QImage::Format_RGB32);
+}
+
 // A JPEG through the streaming reader, in stored coordinates, turned upright
 // at the small size; nothing when the reader leaves the file to Qt's.
 std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, const Target& target, QSize size,
-                               const QByteArray& icc)
+                               const QByteArray& icc, std::optional<Samples> samples)
 {
-    const QSize storedSize = header.turned() ? size.transposed() : size;
-    QImage out = newImage(header.transformation ? nullptr : target.buffers, storedSize, QImage::Format_RGB32);
+    QImage out = storedCanvas(header, target, size);
     if (out.isNull())
         return QImage();
     // CMYK goes through the file's own profile; without a usable one, Qt's
@@ -190,7 +209,7 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, co
     case JpegReader::Outcome::unreadable:
         return QImage();
     case JpegReader::Outcome::decoded:
-        ColourConversion::toSrgb(out, icc);
+        toSrgb(out, icc, samples);
         break;
     case JpegReader::Outcome::decodedCmyk:
     case JpegReader::Outcome::decodedCmykInverted:
@@ -203,6 +222,27 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, co
     return oriented(std::move(out), header.transformation);
 }
 
+// A CMYK TIFF through libtiff and the file's CMYK profile (`icc`, usable),
+// as readJpeg; nothing when the reader leaves the file to Qt's.
+std::optional<QImage> readCmykTiff(const RegularFile& file, const Header& header, const Target& target, QSize size,
+                                   const QByteArray& icc)
+{
+    QImage out = storedCanvas(header, target, size);
+    if (out.isNull())
+        return QImage();
+    switch (TiffReader::readCmyk(file, storedRegion(target.region, header.transformation), out)) {
+    case TiffReader::Outcome::unreadable:
+        return QImage();
+    case TiffReader::Outcome::notForThisReader:
+        return std::nullopt;
+    case TiffReader::Outcome::decodedCmyk:
+        break;
+    }
+    if (!ColourConversion::cmykToSrgb(out, icc, false)) // TIFF stores 0 as no ink
+        return QImage();
+    return oriented(std::move(out), header.transformation);
+}
+
 QImage decodeHeif(const RegularFile& file, const Target& target)
 {
     // The size comes from the decoded image: the container's size box may disagree with it.
@@ -210,7 +250,7 @@ QImage decodeHeif(const RegularFile& file, const Target& target)
     if (!heif)
         return {};
     QImage image = heif->decode(target.region, target.sizeFor);
-    ColourConversion::toSrgb(image, heif->colourProfile());
+    ColourConversion::toSrgb(image, heif->colourProfile(), Samples::rgb); // libheif hands RGB
     return image;
 }
 
@@ -232,9 +272,15 @@ QImage decode(const RegularFile& file, const Target& target)
     if (size.isEmpty())
         return {};
     const QByteArray icc = EmbeddedProfile::of(file);
-    if (header->isJpeg) {
-        if (auto jpeg = readJpeg(file, *header, target, size, icc))
+    // The profile must describe what the file stores, whatever a reader turns it into.
+    const std::optional<Samples> samples = StoredSamples::of(file);
+    if (header->format == "jpeg") {
+        if (auto jpeg = readJpeg(file, *header, target, size, icc, samples))
             return *jpeg;
+    }
+    if (header->format == "tiff" && samples == Samples::cmyk && ColourConversion::isUsableCmyk(icc)) {
+        if (auto tiff = readCmykTiff(file, *header, target, size, icc))
+            return *tiff;
     }
     const QImage whole = PngReader::isNeeded(source.png())
                              ? PngReader::read(source.png())
@@ -242,7 +288,7 @@ QImage decode(const RegularFile& file, const Target& target)
     if (whole.isNull())
         return {};
     QImage out = resampledRegion(whole, target.region, size, target.buffers);
-    ColourConversion::toSrgb(out, icc);
+    toSrgb(out, icc, samples); // CMYK here was turned into RGB by Qt's reader: no profile describes that
     return out;
 }
 
