@@ -24,8 +24,9 @@ void put32(QByteArray& bytes, qsizetype at, quint32 value)
 }
 
 // A display profile of `size` bytes whose one tag, A2B0, is a table of
-// `type` stating a grid of `points` a side, `inputs` to `outputs`, whose
-// data is not there (the file ends first), as a hostile file would be.
+// `type` (mft1, mft2, mAB or mpet) stating a grid of `points` a side,
+// `inputs` to `outputs`, whose data is not there (the file ends first), as
+// a hostile file would be.
 QByteArray tableProfile(const char* type, int inputs, int outputs, int points, qsizetype size = 9 * 1024)
 {
     constexpr qsizetype tag = 128 + 4 + 12;
@@ -41,7 +42,19 @@ QByteArray tableProfile(const char* type, int inputs, int outputs, int points, q
     icc.replace(tag, 4, type);
     icc[tag + 8] = char(inputs);
     icc[tag + 9] = char(outputs);
-    if (QByteArrayView(type) == "mAB ") {
+    if (QByteArrayView(type) == "mpet") {
+        // Channel counts as 16-bit numbers, then one element, a float grid.
+        constexpr qsizetype element = 24;
+        icc[tag + 8] = 0, icc[tag + 9] = char(inputs), icc[tag + 11] = char(outputs);
+        put32(icc, tag + 12, 1);
+        put32(icc, tag + 16, element);
+        put32(icc, tag + 20, quint32(size - tag - element));
+        icc.replace(tag + element, 4, "clut");
+        icc[tag + element + 9] = char(inputs);
+        icc[tag + element + 11] = char(outputs);
+        for (int i = 0; i < inputs; ++i)
+            icc[tag + element + 12 + i] = char(points);
+    } else if (QByteArrayView(type) == "mAB ") {
         put32(icc, tag + 24, 32); // the grid right behind the header
         for (int i = 0; i < inputs; ++i)
             icc[tag + 32 + i] = char(points);
@@ -134,6 +147,8 @@ TEST(ProfileBounds, TableGridsAreMeasuredBeforeReading)
         {"lutAtoB, 17 points", tableProfile("mAB ", 4, 3, 17), 17 * 17 * 17 * 17 * 3 * 2},
         {"lut16, 255 points to 15 channels", tableProfile("mft2", 3, 15, 255), ProfileBounds::maxTableBytes + 1},
         {"lut8, 255 points of 8 inputs", tableProfile("mft1", 8, 3, 255), ProfileBounds::maxTableBytes + 1},
+        {"multiProcess, 9 points of floats", tableProfile("mpet", 3, 3, 9), 9 * 9 * 9 * 3 * 4},
+        {"multiProcess, 255 points of floats", tableProfile("mpet", 3, 3, 255), ProfileBounds::maxTableBytes + 1},
         {"lutAtoB, 255 points", tableProfile("mAB ", 3, 3, 255), ProfileBounds::maxTableBytes + 1},
         {"tag table beyond the data", tableProfile("mft2", 3, 3, 255).left(140), 0},
         {"empty", QByteArray(), 0},
