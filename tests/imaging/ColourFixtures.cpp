@@ -309,21 +309,131 @@ QByteArray jpeg(const QImage& image, int quality)
     return ImagingFixtures::encode(image, "jpeg", quality);
 }
 
-QByteArray withJpegProfile(QByteArray jpeg, const QByteArray& icc, int chunks)
+namespace {
+
+// Where a JPEG's own segments go: after the JFIF header, which must stay first.
+qsizetype afterJfif(const QByteArray& jpeg)
 {
-    // After the JFIF header, which must stay first.
-    qsizetype at = 2;
     if (uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0)
-        at = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
+        return 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
+    return 2;
+}
+
+QByteArray segment(uchar marker, const QByteArray& data)
+{
+    const int length = 2 + int(data.size());
+    return QByteArray(1, char(0xFF)) + char(marker) + char(length >> 8) + char(length & 0xFF) + data;
+}
+
+} // namespace
+
+QByteArray withJpegProfile(QByteArray jpeg, const QByteArray& icc, int chunks, bool reversed)
+{
     const qsizetype part = (icc.size() + chunks - 1) / chunks;
     QByteArray segments;
     for (int i = 0; i < chunks; ++i) {
-        const QByteArray data = icc.mid(i * part, part);
-        const int length = 2 + 14 + int(data.size());
-        segments += QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 0xFF)
-                    + QByteArray("ICC_PROFILE", 12) + char(i + 1) + char(chunks) + data;
+        const QByteArray chunk =
+            segment(0xE2, QByteArray("ICC_PROFILE", 12) + char(i + 1) + char(chunks) + icc.mid(i * part, part));
+        segments = reversed ? chunk + segments : segments + chunk;
     }
-    return jpeg.insert(at, segments);
+    return jpeg.insert(afterJfif(jpeg), segments);
+}
+
+QByteArray withJpegExif(QByteArray jpeg, const QByteArray& exif)
+{
+    return jpeg.insert(afterJfif(jpeg), segment(0xE1, QByteArray("Exif\0\0", 6) + exif));
+}
+
+namespace {
+
+// TIFF directories written in one byte order.
+class TiffWriter {
+public:
+    explicit TiffWriter(bool bigEndian) : big_(bigEndian) {}
+    QByteArray u16(quint32 v) const
+    {
+        QByteArray b(2, '\0');
+        big_ ? qToBigEndian(quint16(v), b.data()) : qToLittleEndian(quint16(v), b.data());
+        return b;
+    }
+    QByteArray u32(quint32 v) const
+    {
+        QByteArray b(4, '\0');
+        big_ ? qToBigEndian(v, b.data()) : qToLittleEndian(v, b.data());
+        return b;
+    }
+    QByteArray header() const { return big_ ? QByteArray("MM\0*", 4) + u32(8) : QByteArray("II*\0", 4) + u32(8); }
+    // A directory of 12-byte entries (sorted by tag), with no next one.
+    QByteArray directory(const QList<QByteArray>& entries) const
+    {
+        QByteArray d = u16(quint32(entries.size()));
+        for (const QByteArray& e : entries)
+            d += e;
+        return d + u32(0);
+    }
+    // An entry whose value fits its four bytes.
+    QByteArray entry(quint16 tag, quint16 type, quint32 count, QByteArray value) const
+    {
+        value.resize(4, '\0');
+        return u16(tag) + u16(type) + u32(count) + value;
+    }
+    static qsizetype size(qsizetype entries) { return 2 + 12 * entries + 4; }
+
+    // The EXIF directory, then its interoperability directory, at `at`.
+    QByteArray exifDirectories(quint32 at, const ExifColour& colour) const
+    {
+        QList<QByteArray> fields;
+        if (colour.colorSpace)
+            fields << entry(0xA001, 3, 1, u16(colour.colorSpace));
+        const bool interop = !colour.index.isEmpty();
+        const quint32 interopAt = at + quint32(size(fields.size() + (interop ? 1 : 0)));
+        if (interop)
+            fields << entry(0xA005, 4, 1, u32(interopAt));
+        QByteArray out = directory(fields);
+        if (interop)
+            out += directory({entry(0x0001, 2, 4, colour.index + '\0')});
+        return out;
+    }
+
+private:
+    bool big_;
+};
+
+} // namespace
+
+QByteArray exif(const ExifColour& colour)
+{
+    const TiffWriter tiff(colour.bigEndian);
+    const quint32 exifAt = quint32(8 + TiffWriter::size(1));
+    return tiff.header() + tiff.directory({tiff.entry(0x8769, 4, 1, tiff.u32(exifAt))})
+           + tiff.exifDirectories(exifAt, colour);
+}
+
+QByteArray tiffWithExif(const QImage& image, const ExifColour& colour)
+{
+    // Qt's file, with a copy of its first directory appended that also
+    // points to an EXIF directory; the header then points to the copy.
+    QByteArray file = ImagingFixtures::encode(image, "tiff", 0);
+    const bool big = file.startsWith("MM");
+    const TiffWriter tiff(big);
+    const auto u16 = [&](qsizetype at) { return big ? qFromBigEndian<quint16>(file.constData() + at) : qFromLittleEndian<quint16>(file.constData() + at); };
+    const auto u32 = [&](qsizetype at) { return big ? qFromBigEndian<quint32>(file.constData() + at) : qFromLittleEndian<quint32>(file.constData() + at); };
+    const qsizetype first = u32(4);
+    QList<QByteArray> entries;
+    for (int i = 0; i < u16(first); ++i)
+        entries << file.mid(first + 2 + 12 * i, 12);
+    if (file.size() & 1)
+        file += '\0';
+    const quint32 copyAt = quint32(file.size());
+    const quint32 exifAt = copyAt + quint32(TiffWriter::size(entries.size() + 1));
+    const QByteArray pointer = tiff.entry(0x8769, 4, 1, tiff.u32(exifAt));
+    qsizetype before = 0; // entries stay sorted by tag
+    while (before < entries.size() && u16(first + 2 + 12 * before) < 0x8769)
+        ++before;
+    entries.insert(before, pointer);
+    file += tiff.directory(entries) + tiff.exifDirectories(exifAt, colour);
+    file.replace(4, 4, tiff.u32(copyAt));
+    return file;
 }
 
 QByteArray png(const QImage& image)
@@ -343,13 +453,13 @@ QByteArray iccpData(const QByteArray& icc)
     return QByteArray("profile\0\0", 9) + qCompress(icc).mid(4); // a zlib stream after Qt's length prefix
 }
 
-QByteArray webpWithProfile(const QImage& image, const QByteArray& icc)
+QByteArray webpWithProfile(const QImage& image, const QByteArray& icc, const QByteArray& exif)
 {
     const QByteArray plain = ImagingFixtures::encode(image, "webp", 100);
-    if (icc.isEmpty())
+    if (icc.isEmpty() && exif.isEmpty())
         return plain;
     QByteArray header(10, '\0');
-    header[0] = char(0x20); // an ICC profile follows
+    header[0] = char((icc.isEmpty() ? 0 : 0x20) | (exif.isEmpty() ? 0 : 0x08)); // ICC and EXIF chunks follow
     const auto put24 = [&](int at, int value) {
         header[at] = char(value & 0xFF);
         header[at + 1] = char((value >> 8) & 0xFF);
@@ -357,10 +467,15 @@ QByteArray webpWithProfile(const QImage& image, const QByteArray& icc)
     };
     put24(4, image.width() - 1);
     put24(7, image.height() - 1);
-    QByteArray body = "WEBP" + QByteArray("VP8X") + le32(10) + header + "ICCP" + le32(quint32(icc.size())) + icc;
-    if (icc.size() & 1)
-        body += '\0';
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        return QByteArray(type, 4) + le32(quint32(data.size())) + data + (data.size() & 1 ? QByteArray(1, '\0') : QByteArray());
+    };
+    QByteArray body = "WEBP" + chunk("VP8X", header);
+    if (!icc.isEmpty())
+        body += chunk("ICCP", icc);
     body += plain.mid(12); // the image chunk as Qt wrote it
+    if (!exif.isEmpty())
+        body += chunk("EXIF", exif);
     return "RIFF" + le32(quint32(body.size())) + body;
 }
 

@@ -53,13 +53,14 @@ int maxDifference(const QImage& a, const QImage& b);
 // Four bytes, big-endian, as PNG and ICC store numbers.
 QByteArray be32(quint32 value);
 
-// File forms. `chunks` splits the profile over that many APP2 segments.
+// File forms. `chunks` splits the profile over that many APP2 segments,
+// written last to first when `reversed`.
 QByteArray jpeg(const QImage& image, int quality = 95);
-QByteArray withJpegProfile(QByteArray jpeg, const QByteArray& icc, int chunks = 1);
+QByteArray withJpegProfile(QByteArray jpeg, const QByteArray& icc, int chunks = 1, bool reversed = false);
 QByteArray png(const QImage& image);
 QByteArray withPngChunk(QByteArray png, const char* type, const QByteArray& data);
 QByteArray iccpData(const QByteArray& icc); // an iCCP chunk's payload
-QByteArray webpWithProfile(const QImage& image, const QByteArray& icc);
+QByteArray webpWithProfile(const QImage& image, const QByteArray& icc, const QByteArray& exif = {});
 QByteArray tiffWithProfile(const QImage& image, const QByteArray& icc);
 
 // A CMYK JPEG of `samples` (see cmykReference), carrying `icc` when not
@@ -72,5 +73,19 @@ QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc, bool adobeMark
 // contiguous or in planes, and the grey of `image` (its blue channel).
 QByteArray cmykTiff(const QImage& samples, const QByteArray& icc, bool planar);
 QByteArray greyTiff(const QImage& image, const QByteArray& icc);
+
+// EXIF data (TIFF-structured) stating a colour space as cameras do: the
+// ColorSpace field (0 leaves it out; 0xFFFF is "uncalibrated") and the
+// interoperability index ("R03", "R98"; empty leaves the directory out).
+struct ExifColour {
+    quint16 colorSpace = 0;
+    QByteArray index;
+    bool bigEndian = false;
+};
+QByteArray exif(const ExifColour& colour);
+// The EXIF block as a JPEG's APP1 segment, and a TIFF file's own EXIF
+// directory (the file written by Qt, in its byte order).
+QByteArray withJpegExif(QByteArray jpeg, const QByteArray& exif);
+QByteArray tiffWithExif(const QImage& image, const ExifColour& colour);
 
 } // namespace ColourFixtures

@@ -47,7 +47,7 @@ QImage decoded(const QByteArray& bytes)
 }
 
 QByteArray heicWith(const QImage& image, const std::function<void(heif_image*)>& tag,
-                    heif_color_profile_nclx* nclx = nullptr)
+                    heif_color_profile_nclx* nclx = nullptr, const QByteArray& exif = {})
 {
     HeifFixtures::Encoder encoder;
     if (!encoder.ok())
@@ -75,6 +75,8 @@ QByteArray heicWith(const QImage& image, const std::function<void(heif_image*)>&
     options->macOS_compatibility_workaround_no_nclx_profile = nclx == nullptr;
     heif_image_handle* handle = nullptr;
     heif_context_encode_image(context.get(), raw, hevc, options.get(), &handle);
+    if (!exif.isEmpty())
+        heif_context_add_exif_metadata(context.get(), handle, exif.constData(), int(exif.size()));
     heif_image_handle_release(handle);
     heif_encoder_release(hevc);
     heif_image_release(raw);
@@ -106,6 +108,18 @@ QByteArray heicWithNclx(const QImage& image, heif_color_primaries primaries)
     return heicWith(image, [&](heif_image* raw) { heif_image_set_nclx_color_profile(raw, nclx.get()); }, nclx.get());
 }
 
+// The JPEG with its `number`th ICC chunk written twice, byte for byte, as
+// some writers do.
+QByteArray withChunkRepeated(const QByteArray& jpeg, int number)
+{
+    qsizetype at = -1;
+    for (int i = 0; i < number; ++i)
+        at = jpeg.indexOf("ICC_PROFILE", at + 1);
+    const qsizetype start = at - 4; // the marker and the length come first
+    const qsizetype length = 2 + ((uchar(jpeg[at - 2]) << 8) | uchar(jpeg[at - 1]));
+    return QByteArray(jpeg).insert(start + length, jpeg.mid(start, length));
+}
+
 // A form of file: `make` with a profile; an empty profile makes the same
 // file untagged, whose decode is what the reference converts.
 struct TaggedForm {
@@ -118,6 +132,12 @@ const TaggedForm taggedForms[] = {
      [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? jpeg(i) : withJpegProfile(jpeg(i), p); }},
     {"JPEG, three APP2 chunks",
      [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? jpeg(i) : withJpegProfile(jpeg(i), p, 3); }},
+    {"JPEG, three APP2 chunks last to first",
+     [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? jpeg(i) : withJpegProfile(jpeg(i), p, 3, true); }},
+    {"JPEG, an APP2 chunk repeated whole",
+     [](const QImage& i, const QByteArray& p) {
+         return p.isEmpty() ? jpeg(i) : withChunkRepeated(withJpegProfile(jpeg(i), p, 3), 2);
+     }},
     {"PNG iCCP",
      [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? png(i) : withPngChunk(png(i), "iCCP", iccpData(p)); }},
     {"WebP ICCP", [](const QImage& i, const QByteArray& p) { return webpWithProfile(i, p); }},
@@ -182,6 +202,64 @@ TEST(ColourManagement, PngChromaticitiesAndGamma)
         withPngChunk(withPngChunk(png(source), "gAMA", be32(45455)), "cHRM", chrm(ColourProfiles::srgbPrimaries));
     EXPECT_EQ(decoded(srgbChunks), decoded(png(source)));
     EXPECT_EQ(decoded(withPngChunk(png(source), "sRGB", QByteArray(1, '\0'))), decoded(png(source)));
+
+    // gAMA alone states a curve over sRGB's primaries: 1.0 is linear light.
+    const QByteArray linear = QColorSpace(QColorSpace::Primaries::SRgb, 1.0f).iccProfile();
+    EXPECT_LE(maxDifference(decoded(withPngChunk(png(source), "gAMA", be32(100000))), reference(source, linear)), 1);
+}
+
+// An ICC profile outranks the sRGB chunk whichever comes first.
+TEST(ColourManagement, PngIccpOutranksSrgbChunk)
+{
+    const QImage source = picture(side, side);
+    const QImage expected = reference(source, displayP3());
+    const QByteArray iccp = iccpData(displayP3()), srgb(1, '\0');
+    // Each chunk goes right behind the header: the one added last comes first.
+    EXPECT_LE(maxDifference(decoded(withPngChunk(withPngChunk(png(source), "iCCP", iccp), "sRGB", srgb)), expected), 1);
+    EXPECT_LE(maxDifference(decoded(withPngChunk(withPngChunk(png(source), "sRGB", srgb), "iCCP", iccp)), expected), 1);
+}
+
+// Cameras set to Adobe RGB embed no profile and say so in EXIF: ColorSpace
+// "uncalibrated" with the DCF index R03, or ColorSpace 2. Such photos
+// convert as Adobe RGB (1998) in every format that carries EXIF; an ICC
+// profile or a PNG's own colour chunk outranks EXIF, and R98 or ColorSpace
+// 1 is sRGB.
+TEST(ColourManagement, CameraAdobeRgbStatedInExif)
+{
+    const QImage source = picture(side, side);
+    const QByteArray r03 = exif({0xFFFF, "R03"});
+    const QByteArray srgbIcc = QColorSpace(QColorSpace::SRgb).iccProfile();
+    const QByteArray plainJpeg = jpeg(source), plainPng = png(source);
+    const QByteArray plainTiff = ImagingFixtures::encode(source, "tiff", 0);
+    const struct {
+        const char* name;
+        QByteArray file;
+        QByteArray untagged; // the same pixels stating nothing
+        bool adobe;
+    } cases[] = {
+        {"JPEG, uncalibrated and R03", withJpegExif(plainJpeg, r03), plainJpeg, true},
+        {"JPEG, ColorSpace 2, big-endian", withJpegExif(plainJpeg, exif({2, {}, true})), plainJpeg, true},
+        {"JPEG, uncalibrated and R98", withJpegExif(plainJpeg, exif({0xFFFF, "R98"})), plainJpeg, false},
+        {"JPEG, ColorSpace 1", withJpegExif(plainJpeg, exif({1, {}})), plainJpeg, false},
+        {"JPEG, uncalibrated alone", withJpegExif(plainJpeg, exif({0xFFFF, {}})), plainJpeg, false},
+        {"JPEG, an sRGB profile outranks R03", withJpegExif(withJpegProfile(plainJpeg, srgbIcc), r03), plainJpeg, false},
+        {"PNG eXIf", withPngChunk(plainPng, "eXIf", r03), plainPng, true},
+        {"PNG, the sRGB chunk outranks eXIf", withPngChunk(withPngChunk(plainPng, "eXIf", r03), "sRGB", QByteArray(1, '\0')),
+         plainPng, false},
+        {"WebP EXIF", webpWithProfile(source, {}, r03), webpWithProfile(source, {}), true},
+        {"TIFF EXIF directory", tiffWithExif(source, {0xFFFF, "R03"}), plainTiff, true},
+        {"HEIF Exif item", heicWith(source, [](heif_image*) {}, nullptr, r03), heicWithIcc(source, {}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage untagged = decoded(c.untagged);
+        const QImage image = decoded(c.file);
+        ASSERT_EQ(image.size(), source.size());
+        if (c.adobe)
+            EXPECT_LE(maxDifference(image, reference(untagged, adobeRgb())), 1);
+        else
+            EXPECT_EQ(image, untagged);
+    }
 }
 
 // An untagged photo, and one tagged sRGB as most camera JPEGs are, go
@@ -493,12 +571,12 @@ TEST(ColourManagement, ExportsAreTaggedSrgb)
     const QByteArray icc = EmbeddedProfile::of(*file);
     ASSERT_FALSE(icc.isEmpty());
     EXPECT_LT(icc.size(), 4096);
-    // The profile is sRGB: converting through it changes no colour by more
-    // than a level, and an export brought back in (a saved collage) is not
+    // The profile is sRGB: converting through it gives every exported code
+    // back exactly, and an export brought back in (a saved collage) is not
     // converted at all.
     QImage direct(image.size(), QImage::Format_RGB32);
     ASSERT_EQ(JpegReader::read(*file, QRectF(0, 0, 1, 1), direct), JpegReader::Outcome::decoded);
-    EXPECT_LE(maxDifference(reference(direct, icc), direct), 1);
+    EXPECT_EQ(maxDifference(reference(direct, icc), direct), 0);
     EXPECT_EQ(ImageDecoder::read(jpegFile.path, 10000), direct);
 
     const QByteArray pngBytes = encoder.png(image);

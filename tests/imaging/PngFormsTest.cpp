@@ -72,3 +72,17 @@ TEST(PngForms, EveryFormDecodesAsLibpngReadsIt)
         EXPECT_LE(worst, 1);
     }
 }
+
+// A file libpng gives up on part way, in the header or in the pixels, reads
+// as nothing, with everything made before the failure let go (the sanitizer
+// build checks the latter).
+TEST(PngForms, DamagedFileThatOnlyLibpngReadsIsRefused)
+{
+    const QByteArray whole = PngFixtures::file({"keyed RGB", PNG_COLOR_TYPE_RGB, 16, true, false}, side);
+    ASSERT_TRUE(PngReader::isNeeded(whole));
+    ASSERT_FALSE(PngReader::read(whole).isNull());
+    for (const qsizetype kept : {qsizetype(20), whole.size() / 2, whole.size() - 20}) {
+        SCOPED_TRACE(kept);
+        EXPECT_TRUE(PngReader::read(whole.left(kept)).isNull());
+    }
+}

@@ -1,9 +1,11 @@
 #include "imaging/colour/ColourConversion.h"
 
+#include "imaging/colour/ProfileBounds.h"
 #include "imaging/pipeline/ParallelStrips.h"
 
 #include <lcms2.h>
 
+#include <QCryptographicHash>
 #include <QRgb>
 #include <QtEndian>
 
@@ -124,6 +126,8 @@ bool statesCmyk(const QByteArray& icc)
 // Null when the profile cannot be used for these samples.
 TransformPtr build(const QByteArray& icc, Samples samples)
 {
+    if (!ProfileBounds::isAcceptable(icc))
+        return nullptr;
     static std::once_flag silenced;
     std::call_once(silenced, [] { cmsSetLogErrorHandler(quiet); });
     if (!isWhole(icc))
@@ -147,14 +151,16 @@ TransformPtr build(const QByteArray& icc, Samples samples)
 
 // The transforms of the profiles used last, most recent first; a profile
 // that could not be used is remembered too, so it is not parsed again for
-// every view of the same photo.
+// every view of the same photo. Profiles are known by a digest, never kept:
+// a camera's profile can take megabytes.
 class Transforms {
 public:
     TransformPtr find(const QByteArray& icc, Samples samples)
     {
+        const QByteArray key = digest(icc);
         const std::lock_guard lock(mutex_);
         for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-            if (it->samples == samples && it->icc == icc) {
+            if (it->samples == samples && it->key == key) {
                 Kept found = *it;
                 kept_.erase(it);
                 kept_.push_front(found);
@@ -163,15 +169,30 @@ public:
         }
         // Built under the lock: photos of one set ask for the same profile at
         // once, and one build serves them all.
-        kept_.push_front({icc, samples, build(icc, samples)});
+        kept_.push_front({key, samples, build(icc, samples)});
         if (kept_.size() > keptTransforms)
             kept_.pop_back();
         return kept_.front().transform;
     }
 
 private:
+    // The profile's own ID (the MD5 of its contents, bytes 84 to 99 of the
+    // header) when it states one, with its length, so that a copy cut short
+    // is not taken for the whole; else a hash of its bytes. The two forms
+    // differ in length and never match each other.
+    static QByteArray digest(const QByteArray& icc)
+    {
+        constexpr qsizetype idAt = 84, idSize = 16;
+        if (icc.size() >= 128) {
+            const QByteArray id = icc.mid(idAt, idSize);
+            if (id.count('\0') != idSize)
+                return id + QByteArray::number(icc.size());
+        }
+        return QCryptographicHash::hash(icc, QCryptographicHash::Blake2b_256);
+    }
+
     struct Kept {
-        QByteArray icc;
+        QByteArray key;
         Samples samples;
         TransformPtr transform;
     };

@@ -120,6 +120,12 @@ QByteArray rgb(const Primaries& primaries, const ToneCurve& curve)
     return profile ? saved(profile.get()) : QByteArray();
 }
 
+const QByteArray& adobeRgb()
+{
+    static const QByteArray profile = rgb(adobeRgbPrimaries, {ToneCurve::Kind::power, 563.0 / 256.0});
+    return profile;
+}
+
 const QByteArray& srgbForExport()
 {
     static const QByteArray profile = makeSrgbForExport();

@@ -24,6 +24,7 @@ struct ToneCurve {
 };
 
 inline constexpr Primaries srgbPrimaries{0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+inline constexpr Primaries adobeRgbPrimaries{0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
 
 // An RGB profile of these primaries and curve to convert from; empty when
 // they are sRGB's own, within what files round them to (a power law of 2.2
@@ -31,6 +32,10 @@ inline constexpr Primaries srgbPrimaries{0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60,
 // (a white point or primaries off the diagram, a degenerate triangle, a zero
 // or absurd exponent).
 QByteArray rgb(const Primaries& primaries, const ToneCurve& curve);
+
+// Adobe RGB (1998): its primaries, D65 white and a gamma of 563/256, for
+// photos whose EXIF states that space instead of embedding a profile. Made once.
+const QByteArray& adobeRgb();
 
 // A small version 2 sRGB profile (matrix and one shared tone table), which
 // every colour-managed viewer reads, made once.

@@ -1,61 +1,93 @@
 #include "imaging/colour/EmbeddedProfile.h"
 
 #include "imaging/colour/ColourProfiles.h"
+#include "imaging/colour/ExifColours.h"
+#include "imaging/colour/TiffTags.h"
+#include "imaging/decode/PngChunks.h"
 
 #include <QtEndian>
 
 #include <zlib.h>
 
-#include <cstring>
 #include <map>
 #include <optional>
 
 namespace {
 
-// A read-only view of the mapped file that answers out-of-range reads with
-// nothing, so no structure a file declares can lead a read past its end.
-class Bytes {
+// What a file says about its colours. `profile` is nothing when the file's
+// own colour structures are absent (EXIF may then say); empty when they
+// state sRGB or are damaged.
+struct Statement {
+    std::optional<QByteArray> profile;
+    QByteArrayView exif; // TIFF-structured
+};
+
+// A view of `count` bytes at `at`, or nothing when they run past the end.
+std::optional<QByteArrayView> within(QByteArrayView file, qint64 at, qint64 count)
+{
+    if (at < 0 || count < 0 || count > file.size() || at > file.size() - count)
+        return std::nullopt;
+    return file.sliced(at, count);
+}
+
+// EXIF data: TIFF bytes, behind the "Exif\0\0" mark some writers keep even
+// where the container already says what the chunk is.
+QByteArrayView exifTiff(QByteArrayView block)
+{
+    const QByteArrayView mark("Exif\0\0", 6);
+    return block.startsWith(mark) ? block.sliced(mark.size()) : block;
+}
+
+QByteArray copied(QByteArrayView bytes)
+{
+    return bytes.size() <= EmbeddedProfile::maxBytes ? bytes.toByteArray() : QByteArray();
+}
+
+// ---- JPEG: APP2 "ICC_PROFILE\0", chunk number (from 1), chunk count, data;
+// APP1 "Exif\0\0" and TIFF data.
+
+class IccChunks {
 public:
-    Bytes(const uchar* data, qint64 size) : data_(data), size_(size) {}
-    qint64 size() const { return size_; }
-    bool has(qint64 at, qint64 count) const { return at >= 0 && count >= 0 && count <= size_ && at <= size_ - count; }
-    const uchar* at(qint64 offset) const { return data_ + offset; }
-    bool startsWith(qint64 at, const char* text, qint64 count) const
+    // False when the chunk contradicts those before it.
+    bool add(int number, int total, QByteArrayView data)
     {
-        return has(at, count) && std::memcmp(data_ + at, text, size_t(count)) == 0;
+        if (number < 1 || number > total || (count_ && total != count_))
+            return false;
+        count_ = total;
+        // Some writers repeat a chunk whole: the copy adds nothing.
+        const auto [it, added] = chunks_.emplace(number, data);
+        return added || it->second == data;
     }
-    std::optional<quint32> be32(qint64 at) const
+    bool any() const { return count_ > 0; }
+    // The profile joined by chunk number, whatever order the file holds them in.
+    QByteArray joined() const
     {
-        return has(at, 4) ? std::optional(qFromBigEndian<quint32>(data_ + at)) : std::nullopt;
-    }
-    std::optional<quint32> le32(qint64 at) const
-    {
-        return has(at, 4) ? std::optional(qFromLittleEndian<quint32>(data_ + at)) : std::nullopt;
-    }
-    QByteArray copy(qint64 at, qint64 count) const
-    {
-        return has(at, count) && count <= EmbeddedProfile::maxBytes
-                   ? QByteArray(reinterpret_cast<const char*>(data_ + at), count)
-                   : QByteArray();
+        if (int(chunks_.size()) != count_)
+            return {};
+        QByteArray profile;
+        for (const auto& [number, data] : chunks_) {
+            if (profile.size() + data.size() > EmbeddedProfile::maxBytes)
+                return {};
+            profile += data;
+        }
+        return profile;
     }
 
 private:
-    const uchar* data_;
-    qint64 size_;
+    std::map<int, QByteArrayView> chunks_;
+    int count_ = 0;
 };
 
-// ---- JPEG: "ICC_PROFILE\0", chunk number (from 1), chunk count, data.
-
-QByteArray jpegProfile(const Bytes& file)
+Statement jpegStatement(QByteArrayView file)
 {
-    constexpr qint64 iccHeader = 14;
-    std::map<int, QByteArray> chunks;
-    int count = 0;
-    qint64 at = 2;
-    while (file.has(at, 4)) {
-        if (*file.at(at) != 0xFF)
+    constexpr qsizetype iccHeader = 14;
+    IccChunks icc;
+    Statement statement;
+    qsizetype at = 2;
+    while (at <= file.size() - 4) {
+        if (uchar(file[at]) != 0xFF)
             return {};
-        const uchar marker = *file.at(at + 1);
+        const uchar marker = uchar(file[at + 1]);
         if (marker == 0xFF) { // fill byte
             ++at;
             continue;
@@ -66,39 +98,37 @@ QByteArray jpegProfile(const Bytes& file)
             at += 2;
             continue;
         }
-        const qint64 length = (qint64(*file.at(at + 2)) << 8) | *file.at(at + 3);
-        if (length < 2 || !file.has(at + 2, length))
+        const qsizetype length = (qsizetype(uchar(file[at + 2])) << 8) | uchar(file[at + 3]);
+        const auto segment = within(file, at + 4, length - 2);
+        if (length < 2 || !segment)
             break;
-        if (marker == 0xE2 && length >= 2 + iccHeader && file.startsWith(at + 4, "ICC_PROFILE\0", 12)) {
-            const int number = *file.at(at + 16);
-            const int total = *file.at(at + 17);
-            // Chunks must agree on their count and come once each.
-            if (number < 1 || number > total || (count && total != count) || chunks.count(number))
-                return {};
-            count = total;
-            chunks[number] = file.copy(at + 4 + iccHeader, length - 2 - iccHeader);
+        if (marker == 0xE2 && segment->size() >= iccHeader && segment->startsWith(QByteArrayView("ICC_PROFILE\0", 12))) {
+            if (!icc.add(uchar((*segment)[12]), uchar((*segment)[13]), segment->sliced(iccHeader))) {
+                statement.profile = QByteArray();
+                return statement;
+            }
         }
+        if (marker == 0xE1 && statement.exif.isEmpty() && segment->startsWith(QByteArrayView("Exif\0\0", 6)))
+            statement.exif = exifTiff(*segment);
         at += 2 + length;
     }
-    if (count == 0 || int(chunks.size()) != count)
-        return {};
-    QByteArray profile;
-    for (const auto& chunk : chunks)
-        profile += chunk.second;
-    return profile;
+    if (icc.any())
+        statement.profile = icc.joined();
+    return statement;
 }
 
-// ---- PNG: iCCP, else sRGB, else cHRM and gAMA, all before the image data.
+// ---- PNG: iCCP, else sRGB, else cHRM and gAMA, all before the image data;
+// eXIf.
 
-QByteArray inflated(const uchar* data, qint64 size)
+QByteArray inflated(QByteArrayView data)
 {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return {};
     QByteArray out;
     char buffer[16384];
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = uInt(size);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = uInt(data.size());
     int status = Z_OK;
     while (status == Z_OK) {
         stream.next_out = reinterpret_cast<Bytef*>(buffer);
@@ -112,93 +142,101 @@ QByteArray inflated(const uchar* data, qint64 size)
     return status == Z_STREAM_END ? out : QByteArray();
 }
 
-QByteArray iccpProfile(const Bytes& file, qint64 data, qint64 length)
+QByteArray iccpProfile(QByteArrayView data)
 {
     // A name of 1 to 79 bytes, its terminating zero, the method (0: zlib).
-    qint64 nameEnd = 0;
-    while (nameEnd < std::min<qint64>(length, 80) && *file.at(data + nameEnd) != 0)
-        ++nameEnd;
-    if (nameEnd == 0 || nameEnd + 2 > length || *file.at(data + nameEnd + 1) != 0)
+    const qsizetype nameEnd = data.first(std::min<qsizetype>(data.size(), 80)).indexOf('\0');
+    if (nameEnd < 1 || nameEnd + 2 > data.size() || data[nameEnd + 1] != 0)
         return {};
-    const qint64 start = nameEnd + 2;
-    return inflated(file.at(data + start), length - start);
+    return inflated(data.sliced(nameEnd + 2));
 }
 
-ColourProfiles::Primaries chrm(const Bytes& file, qint64 data)
+ColourProfiles::Primaries chrm(QByteArrayView data)
 {
     double v[8];
     for (int i = 0; i < 8; ++i)
-        v[i] = double(*file.be32(data + 4 * i)) / 100000.0;
+        v[i] = double(qFromBigEndian<quint32>(data.data() + 4 * i)) / 100000.0;
     return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 }
 
-QByteArray pngProfile(const Bytes& file)
+Statement pngStatement(QByteArrayView file)
 {
+    std::optional<QByteArrayView> iccp;
+    bool srgb = false;
     std::optional<ColourProfiles::Primaries> primaries;
     std::optional<ColourProfiles::ToneCurve> curve;
-    for (qint64 at = 8; file.has(at, 12);) {
-        const quint32 length = *file.be32(at);
-        const qint64 data = at + 8;
-        if (!file.has(data, qint64(length) + 4))
-            return {};
-        if (file.startsWith(at + 4, "IDAT", 4) || file.startsWith(at + 4, "IEND", 4))
-            break;
-        if (file.startsWith(at + 4, "iCCP", 4))
-            return iccpProfile(file, data, length);
-        if (file.startsWith(at + 4, "sRGB", 4))
-            return {};
-        if (file.startsWith(at + 4, "cHRM", 4) && length == 32)
-            primaries = chrm(file, data);
-        if (file.startsWith(at + 4, "gAMA", 4) && length == 4 && *file.be32(data) > 0)
+    Statement statement;
+    PngChunks::eachBeforeData(file, [&](const PngChunks::Chunk& chunk) {
+        const QByteArrayView data = chunk.data;
+        if (chunk.type == QByteArrayView("iCCP") && !iccp)
+            iccp = data;
+        else if (chunk.type == QByteArrayView("sRGB"))
+            srgb = true;
+        else if (chunk.type == QByteArrayView("cHRM") && data.size() == 32)
+            primaries = chrm(data);
+        else if (chunk.type == QByteArrayView("gAMA") && data.size() == 4 && qFromBigEndian<quint32>(data.data()) > 0)
             // gAMA stores the encoding exponent: the decoding one is its inverse.
-            curve = ColourProfiles::ToneCurve{ColourProfiles::ToneCurve::Kind::power, 100000.0 / *file.be32(data)};
-        at = data + length + 4;
-    }
-    if (!primaries && !curve)
-        return {};
-    // Either one alone leaves the other as sRGB's.
-    const ColourProfiles::Primaries p = primaries.value_or(ColourProfiles::srgbPrimaries);
-    const ColourProfiles::ToneCurve c = curve.value_or(ColourProfiles::ToneCurve{});
-    return ColourProfiles::rgb(p, c);
+            curve = ColourProfiles::ToneCurve{ColourProfiles::ToneCurve::Kind::power,
+                                              100000.0 / qFromBigEndian<quint32>(data.data())};
+        else if (chunk.type == QByteArrayView("eXIf"))
+            statement.exif = exifTiff(data);
+        return true;
+    });
+    // An ICC profile outranks the sRGB chunk, and both outrank cHRM and
+    // gAMA, in whatever order the file holds them.
+    if (iccp)
+        statement.profile = iccpProfile(*iccp);
+    else if (srgb)
+        statement.profile = QByteArray();
+    else if (primaries || curve)
+        // Either one alone leaves the other as sRGB's.
+        statement.profile = ColourProfiles::rgb(primaries.value_or(ColourProfiles::srgbPrimaries),
+                                                curve.value_or(ColourProfiles::ToneCurve{}));
+    return statement;
 }
 
-// ---- WebP: RIFF chunks, "ICCP" in the extended format.
+// ---- WebP: RIFF chunks, "ICCP" and "EXIF" in the extended format.
 
-QByteArray webpProfile(const Bytes& file)
+Statement webpStatement(QByteArrayView file)
 {
-    for (qint64 at = 12; file.has(at, 8);) {
-        const quint32 length = *file.le32(at + 4);
-        if (file.startsWith(at, "ICCP", 4))
-            return file.copy(at + 8, length);
-        at += 8 + qint64(length) + (length & 1);
+    Statement statement;
+    for (qsizetype at = 12; at <= file.size() - 8;) {
+        const quint32 length = qFromLittleEndian<quint32>(file.data() + at + 4);
+        const auto data = within(file, at + 8, length);
+        if (!data)
+            break;
+        const QByteArrayView type = file.sliced(at, 4);
+        if (type == QByteArrayView("ICCP") && !statement.profile)
+            statement.profile = copied(*data);
+        else if (type == QByteArrayView("EXIF") && statement.exif.isEmpty())
+            statement.exif = exifTiff(*data);
+        at += 8 + qsizetype(length) + (length & 1);
     }
-    return {};
+    return statement;
 }
 
-// ---- TIFF: tag 34675 of the first image's directory.
+// ---- TIFF: tag 34675 of the first image's directory; the file is its own EXIF.
 
-QByteArray tiffProfile(const Bytes& file)
+Statement tiffStatement(QByteArrayView file)
 {
-    const bool little = file.startsWith(0, "II*\0", 4);
-    const auto u16 = [&](qint64 at) -> std::optional<quint32> {
-        if (!file.has(at, 2))
-            return std::nullopt;
-        return little ? qFromLittleEndian<quint16>(file.at(at)) : qFromBigEndian<quint16>(file.at(at));
-    };
-    const auto u32 = [&](qint64 at) { return little ? file.le32(at) : file.be32(at); };
-    const auto directory = u32(4);
-    const auto entries = directory ? u16(*directory) : std::nullopt;
-    if (!entries)
-        return {};
-    for (quint32 i = 0; i < *entries; ++i) {
-        const qint64 entry = qint64(*directory) + 2 + 12 * qint64(i);
-        const auto tag = u16(entry), type = u16(entry + 2);
-        const auto count = u32(entry + 4), offset = u32(entry + 8);
-        if (!tag || !type || !count || !offset)
-            return {};
-        if (*tag == 34675 && (*type == 7 || *type == 1) && *count > 4)
-            return file.copy(*offset, *count);
-    }
+    constexpr quint16 iccTag = 34675;
+    Statement statement{std::nullopt, file};
+    const auto icc = TiffTags::find(file, {iccTag});
+    if (icc && (icc->type == 7 || icc->type == 1) && icc->count > 4)
+        statement.profile = copied(icc->bytes);
+    return statement;
+}
+
+Statement statementOf(QByteArrayView file)
+{
+    if (file.startsWith(QByteArrayView("\xFF\xD8", 2)))
+        return jpegStatement(file);
+    if (file.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
+        return pngStatement(file);
+    if (file.size() >= 12 && file.startsWith(QByteArrayView("RIFF", 4)) && file.sliced(8, 4) == QByteArrayView("WEBP", 4))
+        return webpStatement(file);
+    if (file.startsWith(QByteArrayView("II*\0", 4)) || file.startsWith(QByteArrayView("MM\0*", 4)))
+        return tiffStatement(file);
     return {};
 }
 
@@ -211,16 +249,10 @@ QByteArray of(const RegularFile& source)
     const auto mapping = source.map();
     if (!mapping)
         return {};
-    const Bytes file(mapping->data(), mapping->size());
-    if (file.startsWith(0, "\xFF\xD8", 2))
-        return jpegProfile(file);
-    if (file.startsWith(0, "\x89PNG\r\n\x1a\n", 8))
-        return pngProfile(file);
-    if (file.startsWith(0, "RIFF", 4) && file.startsWith(8, "WEBP", 4))
-        return webpProfile(file);
-    if (file.startsWith(0, "II*\0", 4) || file.startsWith(0, "MM\0*", 4))
-        return tiffProfile(file);
-    return {};
+    const Statement statement =
+        statementOf(QByteArrayView(reinterpret_cast<const char*>(mapping->data()), mapping->size()));
+    // The file's own profile, whatever it is, outranks what EXIF says.
+    return statement.profile ? *statement.profile : ExifColours::profile(statement.exif);
 }
 
 } // namespace EmbeddedProfile

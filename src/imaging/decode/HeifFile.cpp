@@ -3,6 +3,7 @@
 #include "core/SourceBounds.h"
 #include "imaging/colour/ColourProfiles.h"
 #include "imaging/colour/EmbeddedProfile.h"
+#include "imaging/colour/ExifColours.h"
 #include "imaging/decode/HeifItems.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/render/ImageResampler.h"
@@ -226,6 +227,9 @@ QByteArray HeifFile::colourProfile() const
         if (heif_image_handle_get_raw_color_profile(handle_.get(), icc.data()).code == heif_error_Ok)
             return icc;
     }
+    // Cameras that embed no profile may still state Adobe RGB in EXIF.
+    if (heif_image_handle_get_color_profile_type(handle_.get()) == heif_color_profile_type_not_present)
+        return ExifColours::profile(exifTiffData());
     return nclxProfile(handle_.get());
 }
 

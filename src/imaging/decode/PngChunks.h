@@ -1,27 +1,25 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QtEndian>
 
-#include <algorithm>
+#include <functional>
 #include <initializer_list>
 
-// What a PNG states ahead of its pixels, read from its bytes.
+// What a PNG states ahead of its pixels, read from its bytes: the one walk
+// over its chunks that the readers share.
 namespace PngChunks {
 
-// Whether a chunk of one of `types` comes before the image data (IDAT).
-// Reads only within `png`: a length that runs past the end ends the walk.
-inline bool anyBeforeData(QByteArrayView png, std::initializer_list<QByteArrayView> types)
-{
-    for (qsizetype at = 8; at + 8 <= png.size();) {
-        const QByteArrayView type = png.sliced(at + 4, 4);
-        if (type == QByteArrayView("IDAT"))
-            return false;
-        if (std::find(types.begin(), types.end(), type) != types.end())
-            return true;
-        at += 12 + qsizetype(qFromBigEndian<quint32>(png.data() + at));
-    }
-    return false;
-}
+struct Chunk {
+    QByteArrayView type; // four letters
+    QByteArrayView data; // the payload, within the file
+};
+
+// Calls `visit` for each chunk before the image data (IDAT), in file order,
+// until it returns false. Reads only within `png` (a whole file): a chunk
+// whose length runs past the end ends the walk.
+void eachBeforeData(QByteArrayView png, const std::function<bool(const Chunk&)>& visit);
+
+// Whether a chunk of one of `types` comes before the image data.
+bool anyBeforeData(QByteArrayView png, std::initializer_list<QByteArrayView> types);
 
 } // namespace PngChunks

@@ -56,6 +56,34 @@ void requestRgb32(png_structp png, png_infop info)
     png_read_update_info(png, info);
 }
 
+// Decodes into `image` (left null on failure); whether it has transparency.
+// libpng's errors jump back to the frame that called setjmp: everything that
+// outlives the jump (the image, the row table) lives in the caller's frame,
+// and nothing here is used after it, as the C rules on setjmp require.
+bool readInto(png_structp png, png_infop info, Source& source, QImage& image, std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png))) {
+        image = QImage();
+        return false;
+    }
+    png_set_read_fn(png, &source, readBytes);
+    png_read_info(png, info);
+    const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+    if (!SourceBounds::isAcceptable(size) || qint64(size.width()) * size.height() * 4 > ImageSize::decodeMemoryLimit)
+        png_error(png, "too large");
+    const bool alpha = png_get_valid(png, info, PNG_INFO_tRNS)
+                       || (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA);
+    requestRgb32(png, info);
+    image = QImage(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        png_error(png, "no memory");
+    rows.resize(size_t(size.height()));
+    for (int y = 0; y < size.height(); ++y)
+        rows[size_t(y)] = image.scanLine(y);
+    png_read_image(png, rows.data());
+    return alpha;
+}
+
 } // namespace
 
 namespace PngReader {
@@ -81,28 +109,12 @@ QImage read(const QByteArray& bytes)
         return {};
     }
     Source source{bytes};
-    QImage image; // made before the jump point: its destructor must run
+    QImage image;
     std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return {};
-    }
-    png_set_read_fn(png, &source, readBytes);
-    png_read_info(png, info);
-    const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
-    if (!SourceBounds::isAcceptable(size) || qint64(size.width()) * size.height() * 4 > ImageSize::decodeMemoryLimit)
-        png_error(png, "too large");
-    const bool alpha = png_get_valid(png, info, PNG_INFO_tRNS)
-                       || (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA);
-    requestRgb32(png, info);
-    image = QImage(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull())
-        png_error(png, "no memory");
-    rows.resize(size_t(size.height()));
-    for (int y = 0; y < size.height(); ++y)
-        rows[size_t(y)] = image.scanLine(y);
-    png_read_image(png, rows.data());
+    const bool alpha = readInto(png, info, source, image, rows);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (image.isNull())
+        return {};
     return alpha ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : image;
 }
 
