@@ -3,7 +3,7 @@
 #include "document/AppLanguage.h"
 #include "ui/controls/TaveloButton.h"
 #include "ui/LanguageObserver.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QLineEdit>
 
