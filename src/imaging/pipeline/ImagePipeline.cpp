@@ -3,7 +3,7 @@
 #include "core/FrameGeometry.h"
 #include "core/SourceBounds.h"
 #include "document/LibraryPaths.h"
-#include "imaging/colour/PhotoPalette.h"
+#include "imaging/analysis/PhotoPalette.h"
 #include "imaging/decode/DecodeBuffers.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/ImageSize.h"
