@@ -117,6 +117,22 @@ TEST(Layering, EveryFolderOfTheSourcesHasALayer)
         EXPECT_TRUE(QDir(sourceRoot()).exists(folder)) << "src/" << folder.toStdString() << " is gone";
 }
 
+// The README's "Code" section names every folder of the sources, sub-folders
+// included, so a new folder cannot go unexplained.
+TEST(Layering, TheReadmeNamesEveryFolder)
+{
+    const QString readme = QString::fromUtf8(fileBytes(QDir(sourceRoot()).filePath(QStringLiteral("../README.md"))));
+    const qsizetype start = readme.indexOf(QStringLiteral("\n## Code\n"));
+    ASSERT_GE(start, 0) << "README.md has no Code section";
+    const QString code = readme.mid(start, readme.indexOf(QStringLiteral("\n## "), start + 1) - start);
+    const QDir root(sourceRoot());
+    for (QDirIterator folders(root.absolutePath(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         folders.hasNext();) {
+        const QString folder = QStringLiteral("`src/") + root.relativeFilePath(folders.next()) + u'`';
+        EXPECT_TRUE(code.contains(folder)) << folder.toStdString() << " is missing from the README";
+    }
+}
+
 TEST(Layering, IncludesNeverReachUpwardNorAcrossScreens)
 {
     const QList<Include> includes = includesOf(sourceFolders());
