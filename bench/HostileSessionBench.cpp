@@ -130,7 +130,6 @@ int openSession(const QStringList&)
     std::printf("shown %.3f %lld %lld\n", clock.nsecsElapsed() / 1e9, static_cast<long long>(window.model().photos().size()),
                 static_cast<long long>(longest));
     std::fflush(stdout);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [&window] { window.model().flushPendingSave(); });
     return TaveloApp::afterEventLoop(QApplication::exec());
 }
 

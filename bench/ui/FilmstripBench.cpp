@@ -15,8 +15,8 @@
 #include "imaging/pipeline/PipelinePreviewSource.h"
 #include "ui/controls/EditedThumbnail.h"
 #include "ui/controls/ThumbnailButton.h"
+#include "ui/WorkspaceState.h"
 #include "workspace/editor/Filmstrip.h"
-#include "workspace/editor/WorkspaceState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -354,8 +354,8 @@ EditorModel::EditorModel(bool loadSession, EditorModelOptions options, QObject* 
 
 EditorModel::~EditorModel()
 {
-    // A pending save is the user's last edit: it is written, not dropped.
-    flushPendingSave();
+    // The session store, going first of the model's fields, writes a pending
+    // save: the user's last edit is not dropped.
     d->loadCancel.cancel();
     delete d;
 }

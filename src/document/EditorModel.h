@@ -113,8 +113,8 @@ public:
     // ---- persistence ----
     void scheduleSave(bool debounce);
     QSet<QString> retainedFiles() const;
-    // Writes any pending save synchronously and handles its outcome. Called on
-    // QCoreApplication::aboutToQuit, so an edit made just before quitting is kept.
+    // Writes any pending save synchronously and handles its outcome. Quitting
+    // and the model's end do so by themselves (see SessionStore).
     void flushPendingSave();
 
 signals:

@@ -128,7 +128,9 @@ SessionStore::SessionStore(bool enabled, std::chrono::milliseconds saveDelay, Se
     QObject::connect(&saveTimer_, &QTimer::timeout, &context_, [this] { firePendingSave(); });
     if (!enabled)
         return;
-    // An edit made just before quitting is kept.
+    // An edit made just before quitting is kept: whatever ends the
+    // application (a signal, its last window closing), a save still waiting
+    // is written here, before the event loop returns, and nowhere else.
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &context_, [this] { flush(); });
 }

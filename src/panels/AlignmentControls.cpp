@@ -9,7 +9,7 @@
 #include "ui/controls/TaveloToggle.h"
 #include "ui/LanguageObserver.h"
 #include "ui/style/Symbols.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QComboBox>
 #include <QGridLayout>

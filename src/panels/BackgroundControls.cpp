@@ -9,7 +9,7 @@
 #include "ui/controls/PaletteRow.h"
 #include "ui/controls/TaveloButton.h"
 #include "ui/LanguageObserver.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QComboBox>
 #include <QLabel>

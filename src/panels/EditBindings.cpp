@@ -2,7 +2,7 @@
 
 #include "core/FilmStockCatalog.h"
 #include "document/EditorModel.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 EditBindings::EditBindings(EditorModel& model, WorkspaceState& state, Clock clock, QObject* parent)
     : QObject(parent)

@@ -11,7 +11,7 @@
 #include "ui/controls/PaletteRow.h"
 #include "ui/controls/PercentSlider.h"
 #include "ui/LanguageObserver.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panels/EditBindings.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QWidget>
 

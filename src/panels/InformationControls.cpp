@@ -6,7 +6,7 @@
 #include "ui/controls/FormSection.h"
 #include "ui/LanguageObserver.h"
 #include "ui/style/Typography.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -10,7 +10,7 @@
 #include "ui/controls/TaveloButton.h"
 #include "ui/controls/TaveloToggle.h"
 #include "ui/LanguageObserver.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QComboBox>
 #include <QLabel>

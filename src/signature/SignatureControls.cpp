@@ -5,7 +5,7 @@
 #include "signature/HandwritingSignature.h"
 #include "ui/controls/TaveloButton.h"
 #include "ui/LanguageObserver.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QHBoxLayout>
 

@@ -8,37 +8,65 @@
 
 namespace {
 
-// The engine's layers from the bottom up: each may include its own layer and
-// those below it. Pure maths shares nothing above it; the platform layer
-// builds on core alone; the document's values and rules never depend on image
-// code; the collage engine draws with the imaging layer.
-const QStringList engineLayers{QStringLiteral("core"), QStringLiteral("platform"), QStringLiteral("document"),
-                               QStringLiteral("imaging"), QStringLiteral("collage")};
+// The layers from the bottom up: a file may include its own folder and the
+// folders of the layers below it. Pure maths shares nothing above it; the
+// platform layer builds on core alone; the document's values and rules never
+// depend on image code; the collage engine draws with the imaging layer. The
+// screens sit above the whole engine: `ui` holds what they all share (style,
+// controls, dialogs, the window's view state); the screens themselves never
+// include one another; `workspace` assembles them into the window, and no
+// screen reaches up into it. A sub-folder belongs to its parent's layer
+// unless it is listed itself (`collage/studio` holds the collage screens
+// inside the engine's folder).
+const QList<QStringList> layers{
+    {QStringLiteral("core")},
+    {QStringLiteral("platform")},
+    {QStringLiteral("document")},
+    {QStringLiteral("imaging")},
+    {QStringLiteral("collage")},
+    {QStringLiteral("ui")},
+    {QStringLiteral("canvas"), QStringLiteral("panels"), QStringLiteral("signature"), QStringLiteral("export"),
+     QStringLiteral("collage/studio")},
+    {QStringLiteral("workspace")},
+};
 
-// Folders of screens (widgets). They sit above the whole engine, and the
-// engine never includes them. `collage/studio` holds the collage screens
-// inside the engine's folder.
-const QStringList screenFolders{QStringLiteral("ui"),        QStringLiteral("workspace"), QStringLiteral("canvas"),
-                                QStringLiteral("panels"),    QStringLiteral("export"),    QStringLiteral("signature"),
-                                QStringLiteral("collage/studio")};
-
-constexpr int screenLayer = 1000;
+QStringList layerFolders()
+{
+    QStringList folders;
+    for (const QStringList& layer : layers)
+        folders += layer;
+    return folders;
+}
 
 QString sourceRoot()
 {
     return QDir(QStringLiteral(TAVELO_SOURCE_DIR)).absolutePath();
 }
 
-// The layer of a path relative to src/ ("imaging/decode/JpegReader.h"):
-// a sub-folder belongs to its parent's layer unless it is a screen folder.
-// -1 for a path outside every known folder.
-int layerOf(const QString& path)
+struct Place {
+    int layer = -1;  // -1 outside every listed folder
+    QString folder;  // the listed folder holding the path
+};
+
+// Where a path relative to src/ ("imaging/decode/JpegReader.h") sits: the
+// deepest listed folder holding it.
+Place placeOf(const QString& path)
 {
-    for (const QString& folder : screenFolders) {
-        if (path.startsWith(folder + QLatin1Char('/')))
-            return screenLayer;
+    Place place;
+    for (int layer = 0; layer < layers.size(); ++layer) {
+        for (const QString& folder : layers[layer]) {
+            if (path.startsWith(folder + QLatin1Char('/')) && folder.size() > place.folder.size())
+                place = {layer, folder};
+        }
     }
-    return engineLayers.indexOf(path.section(QLatin1Char('/'), 0, 0));
+    return place;
+}
+
+// Whether a file in `from` may include one in `to`: its own folder, or a
+// folder of a lower layer.
+bool mayInclude(const Place& from, const Place& to)
+{
+    return to.layer >= 0 && (to.folder == from.folder || to.layer < from.layer);
 }
 
 struct Include {
@@ -84,29 +112,43 @@ TEST(Layering, EveryFolderOfTheSourcesHasALayer)
     const QStringList folders = sourceFolders();
     ASSERT_FALSE(folders.isEmpty()) << sourceRoot().toStdString();
     for (const QString& folder : folders)
-        EXPECT_TRUE(engineLayers.contains(folder) || screenFolders.contains(folder))
-            << "src/" << folder.toStdString() << " is neither an engine layer nor a screen folder";
-    for (const QString& layer : engineLayers + screenFolders)
-        EXPECT_TRUE(QDir(sourceRoot()).exists(layer)) << "src/" << layer.toStdString() << " is gone";
+        EXPECT_TRUE(layerFolders().contains(folder)) << "src/" << folder.toStdString() << " has no layer";
+    for (const QString& folder : layerFolders())
+        EXPECT_TRUE(QDir(sourceRoot()).exists(folder)) << "src/" << folder.toStdString() << " is gone";
 }
 
-TEST(Layering, LowerLayersNeverReachUpward)
+// The README's "Code" section names every folder of the sources, sub-folders
+// included, so a new folder cannot go unexplained.
+TEST(Layering, TheReadmeNamesEveryFolder)
+{
+    const QString readme = QString::fromUtf8(fileBytes(QDir(sourceRoot()).filePath(QStringLiteral("../README.md"))));
+    const qsizetype start = readme.indexOf(QStringLiteral("\n## Code\n"));
+    ASSERT_GE(start, 0) << "README.md has no Code section";
+    const QString code = readme.mid(start, readme.indexOf(QStringLiteral("\n## "), start + 1) - start);
+    const QDir root(sourceRoot());
+    for (QDirIterator folders(root.absolutePath(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         folders.hasNext();) {
+        const QString folder = QStringLiteral("`src/") + root.relativeFilePath(folders.next()) + u'`';
+        EXPECT_TRUE(code.contains(folder)) << folder.toStdString() << " is missing from the README";
+    }
+}
+
+TEST(Layering, IncludesNeverReachUpwardNorAcrossScreens)
 {
     const QList<Include> includes = includesOf(sourceFolders());
     ASSERT_FALSE(includes.isEmpty());
-    QSet<int> layersSeen;
+    QSet<QString> foldersSeen;
     for (const Include& include : includes) {
-        const int from = layerOf(include.file);
-        if (from < 0 || from == screenLayer || !include.project)
+        const Place from = placeOf(include.file);
+        if (from.layer < 0 || !include.project)
             continue;
-        layersSeen.insert(from);
-        const int to = layerOf(include.path);
-        EXPECT_TRUE(to >= 0 && to <= from) << include.file.toStdString() << " includes "
-                                           << include.path.toStdString();
+        foldersSeen.insert(from.folder);
+        EXPECT_TRUE(mayInclude(from, placeOf(include.path)))
+            << include.file.toStdString() << " includes " << include.path.toStdString();
     }
-    // Every layer's own sources were read.
-    for (int layer = 0; layer < engineLayers.size(); ++layer)
-        EXPECT_TRUE(layersSeen.contains(layer)) << "no includes read under src/" << engineLayers[layer].toStdString();
+    // Every listed folder's own sources were read.
+    for (const QString& folder : layerFolders())
+        EXPECT_TRUE(foldersSeen.contains(folder)) << "no includes read under src/" << folder.toStdString();
 }
 
 } // namespace

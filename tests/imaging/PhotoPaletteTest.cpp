@@ -1,4 +1,4 @@
-#include "imaging/colour/PhotoPalette.h"
+#include "imaging/analysis/PhotoPalette.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 #include "panels/EditBindings.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QComboBox>
 #include <QTest>

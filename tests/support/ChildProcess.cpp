@@ -1,7 +1,11 @@
 #include "support/ChildProcess.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHash>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -37,4 +41,26 @@ void startChild(QProcess& process, const QString& name, const QProcessEnvironmen
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QCoreApplication::applicationFilePath(), {});
+}
+
+void tellParent(const QString& line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+bool readChildUntil(QProcess& child, const QString& prefix, QStringList& seen)
+{
+    const auto found = [&] {
+        while (child.canReadLine())
+            seen << QString::fromUtf8(child.readLine()).trimmed();
+        return std::any_of(seen.cbegin(), seen.cend(), [&](const QString& line) { return line.startsWith(prefix); });
+    };
+    QDeadlineTimer deadline(90000);
+    while (!found()) {
+        // A child that ended has left all it wrote in the buffer by now.
+        if (deadline.hasExpired() || (!child.waitForReadyRead(1000) && child.state() == QProcess::NotRunning))
+            return found();
+    }
+    return true;
 }

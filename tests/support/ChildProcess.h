@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,3 +22,10 @@ std::optional<int> runRequestedChildMode();
 
 // Starts the test binary in child mode `name` with `environment` added.
 void startChild(QProcess& process, const QString& name, const QProcessEnvironment& environment);
+
+// In the child: one line to the parent, at once.
+void tellParent(const QString& line);
+
+// In the parent: reads the child's lines (into `seen`) until one starts with
+// `prefix`; false when the child ended or 90 s passed first.
+bool readChildUntil(QProcess& child, const QString& prefix, QStringList& seen);

@@ -11,7 +11,7 @@
 #include "ui/controls/TaveloButton.h"
 #include "ui/controls/TaveloFeedbackGlyph.h"
 #include "ui/controls/ThumbnailButton.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

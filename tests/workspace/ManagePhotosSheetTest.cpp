@@ -13,8 +13,8 @@
 #include "ui/controls/ThumbnailButton.h"
 #include "ui/dialogs/AlertDialog.h"
 #include "ui/style/Theme.h"
+#include "ui/WorkspaceState.h"
 #include "workspace/editor/Filmstrip.h"
-#include "workspace/editor/WorkspaceState.h"
 
 #include <QApplication>
 #include <QLabel>

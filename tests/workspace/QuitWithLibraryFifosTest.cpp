@@ -21,9 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QWidget>
 
-#include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,12 +29,6 @@ namespace {
 
 const QString libraryVariable = QStringLiteral("TAVELO_TEST_LIBRARY");
 const QString quitVariable = QStringLiteral("TAVELO_TEST_QUIT");
-
-void say(const QString& line)
-{
-    std::fputs(qPrintable(line + u'\n'), stdout);
-    std::fflush(stdout);
-}
 
 // Ends the event loop the way `how` says: "signal" waits for SIGTERM from
 // the parent, "window" closes the last window.
@@ -47,7 +39,7 @@ int runUntilQuit(const QString& how)
     window.show();
     if (how == u"window")
         QTimer::singleShot(0, &window, [&window] { window.close(); });
-    say(QStringLiteral("running"));
+    tellParent(QStringLiteral("running"));
     return TaveloApp::afterEventLoop(QApplication::exec(), std::chrono::seconds(1));
 }
 
@@ -60,7 +52,7 @@ int editFifoSession()
     EditorModel model(true, EditorModelOptions{.previewSource = PipelinePreviewSource::shared()});
     const auto sayMessage = [&model] {
         if (model.message())
-            say(QStringLiteral("message: ") + *model.message());
+            tellParent(QStringLiteral("message: ") + *model.message());
     };
     sayMessage();
     QObject::connect(&model, &EditorModel::messageChanged, sayMessage);
@@ -83,7 +75,7 @@ int quitWithStuckImageWork()
 {
     const QByteArray fifo = QFile::encodeName(qEnvironmentVariable("TAVELO_TEST_LIBRARY") + "/stuck");
     const auto stuck = [fifo] {
-        say(QStringLiteral("stuck"));
+        tellParent(QStringLiteral("stuck"));
         const int fd = ::open(fifo.constData(), O_RDONLY);
         if (fd >= 0)
             ::close(fd);
@@ -96,23 +88,6 @@ int quitWithStuckImageWork()
 }
 
 const ChildModeRegistration stuckWorkMode("quit-with-stuck-image-work", &quitWithStuckImageWork);
-
-// Reads the child's lines (into `seen`) until one starts with `prefix`.
-bool readUntil(QProcess& child, const QString& prefix, QStringList& seen)
-{
-    const auto found = [&] {
-        while (child.canReadLine())
-            seen << QString::fromUtf8(child.readLine()).trimmed();
-        return std::any_of(seen.cbegin(), seen.cend(), [&](const QString& line) { return line.startsWith(prefix); });
-    };
-    QDeadlineTimer deadline(90000);
-    while (!found()) {
-        // A child that ended has left all it wrote in the buffer by now.
-        if (deadline.hasExpired() || (!child.waitForReadyRead(1000) && child.state() == QProcess::NotRunning))
-            return found();
-    }
-    return true;
-}
 
 // Quits the child as `how` says and expects it to end normally; a child that
 // hangs is killed and its FIFOs let go, so the test itself never hangs.
@@ -164,7 +139,7 @@ TEST(QuitWithLibraryFifos, PreviewsSayWhatIsUnreadableOtherPhotosLoadAndQuitting
         startChild(child, QStringLiteral("edit-fifo-session"), environment);
         ASSERT_TRUE(child.waitForStarted(10000));
         QStringList seen;
-        const bool running = readUntil(child, QStringLiteral("running"), seen);
+        const bool running = readChildUntil(child, QStringLiteral("running"), seen);
         EXPECT_TRUE(running) << "previews never finished: " << seen.join(u" | ").toStdString();
         EXPECT_TRUE(seen.contains(QStringLiteral("message: Could not read this photo.")))
             << seen.join(u" | ").toStdString();
@@ -191,8 +166,8 @@ TEST(QuitWithLibraryFifos, ImageWorkThatNeverEndsDoesNotKeepAQuittingProcessAliv
         startChild(child, QStringLiteral("quit-with-stuck-image-work"), environment);
         ASSERT_TRUE(child.waitForStarted(10000));
         QStringList seen;
-        ASSERT_TRUE(readUntil(child, QStringLiteral("stuck"), seen));
-        ASSERT_TRUE(readUntil(child, QStringLiteral("running"), seen));
+        ASSERT_TRUE(readChildUntil(child, QStringLiteral("stuck"), seen));
+        ASSERT_TRUE(readChildUntil(child, QStringLiteral("running"), seen));
         expectQuitEnds(child, how, {fifo});
     }
 }

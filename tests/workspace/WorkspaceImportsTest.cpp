@@ -6,10 +6,10 @@
 #include "imaging/pipeline/PipelinePreviewSource.h"
 #include "support/ChildProcess.h"
 #include "ui/controls/TaveloButton.h"
+#include "ui/WorkspaceState.h"
 #include "workspace/editor/ImportMessages.h"
 #include "workspace/editor/ImportStatus.h"
 #include "workspace/editor/WorkspaceImports.h"
-#include "workspace/editor/WorkspaceState.h"
 
 #include <QDir>
 #include <QFileDialog>

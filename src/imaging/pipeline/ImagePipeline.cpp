@@ -4,7 +4,7 @@
 #include "core/SourceBounds.h"
 #include "core/TextLines.h"
 #include "document/LibraryPaths.h"
-#include "imaging/colour/PhotoPalette.h"
+#include "imaging/analysis/PhotoPalette.h"
 #include "imaging/decode/DecodeBuffers.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/ImageSize.h"

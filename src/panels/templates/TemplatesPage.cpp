@@ -10,7 +10,7 @@
 #include "ui/LanguageObserver.h"
 #include "ui/style/Theme.h"
 #include "ui/style/Typography.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -187,12 +187,9 @@ int TaveloApp::main(int argc, char** argv)
     window.setObjectName(QStringLiteral("main-window"));
     if (!WindowSizing::restoreFrame(&window))
         window.resize(WindowSizing::minimumSize);
-    // Quitting writes what is still waiting for its debounce, and keeps the
-    // window's frame for the next start.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
-        window.model().flushPendingSave();
-        WindowSizing::keepFrame(&window);
-    });
+    // Quitting keeps the window's frame for the next start; the model's
+    // session store writes what is still waiting for its debounce itself.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { WindowSizing::keepFrame(&window); });
     QObject::connect(&instance, &LibraryInstance::activationRequested, &window, [&window](const QList<QUrl>& given) {
         bringToFront(window);
         window.openFiles(given);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QPointer>
 #include <QTimer>

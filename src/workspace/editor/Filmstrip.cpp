@@ -14,7 +14,7 @@
 #include "ui/style/Motion.h"
 #include "ui/style/Theme.h"
 #include "ui/style/Typography.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

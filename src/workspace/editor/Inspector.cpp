@@ -10,7 +10,7 @@
 #include "ui/style/Theme.h"
 #include "ui/style/Typography.h"
 #include "ui/TextEntry.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QComboBox>
 #include <QLabel>

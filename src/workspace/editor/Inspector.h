@@ -3,7 +3,7 @@
 #include "document/AppLanguage.h"
 #include "document/FrameStyle.h"
 #include "ui/controls/TaveloSurface.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include "ui/controls/OneLineValidator.h"
 #include "ui/controls/TaveloButton.h"
 #include "ui/LanguageObserver.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QLineEdit>
 

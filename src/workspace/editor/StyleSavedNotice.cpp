@@ -9,7 +9,7 @@
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
 #include "ui/style/Typography.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

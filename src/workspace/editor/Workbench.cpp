@@ -5,8 +5,8 @@
 #include "ui/controls/Hairline.h"
 #include "ui/style/Motion.h"
 #include "ui/style/Theme.h"
+#include "ui/WorkspaceState.h"
 #include "workspace/editor/Inspector.h"
-#include "workspace/editor/WorkspaceState.h"
 #include "workspace/start/StartScreen.h"
 
 #include <QGraphicsOpacityEffect>

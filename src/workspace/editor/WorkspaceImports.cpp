@@ -5,8 +5,8 @@
 #include "document/LibraryPaths.h"
 #include "imaging/decode/ImportedFile.h"
 #include "imaging/pipeline/ImagePipeline.h"
+#include "ui/WorkspaceState.h"
 #include "workspace/editor/ImportMessages.h"
-#include "workspace/editor/WorkspaceState.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "core/CancelToken.h"
 #include "document/FrameSettings.h"
 #include "document/PhotoItem.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include <QList>
 #include <QObject>

@@ -13,9 +13,9 @@
 #include "ui/dialogs/UnopenedAlert.h"
 #include "ui/LanguageObserver.h"
 #include "ui/style/Typography.h"
+#include "ui/WorkspaceState.h"
 #include "workspace/app/AppearanceChoice.h"
 #include "workspace/app/SupportSite.h"
-#include "workspace/editor/WorkspaceState.h"
 #include "workspace/start/UsageGuideView.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "ui/LanguageObserver.h"
 #include "ui/style/Theme.h"
 #include "ui/style/Typography.h"
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 #include "workspace/start/StartCard.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "imaging/colour/PhotoPalette.h"
+#include "imaging/analysis/PhotoPalette.h"
 
 #include <algorithm>
 #include <array>

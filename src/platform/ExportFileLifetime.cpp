@@ -1,4 +1,4 @@
-#include "imaging/encode/ExportFileLifetime.h"
+#include "platform/ExportFileLifetime.h"
 
 #include "platform/TemporaryFolder.h"
 #include "platform/TemporaryRenders.h"

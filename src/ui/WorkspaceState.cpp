@@ -1,4 +1,4 @@
-#include "workspace/editor/WorkspaceState.h"
+#include "ui/WorkspaceState.h"
 
 #include "document/EditorModel.h"
 
