@@ -206,6 +206,17 @@ TEST(ColourManagement, PngChromaticitiesAndGamma)
     // gAMA alone states a curve over sRGB's primaries: 1.0 is linear light.
     const QByteArray linear = QColorSpace(QColorSpace::Primaries::SRgb, 1.0f).iccProfile();
     EXPECT_LE(maxDifference(decoded(withPngChunk(png(source), "gAMA", be32(100000))), reference(source, linear)), 1);
+
+    // A grey PNG's curve is a grey profile's: its cHRM has nothing to say.
+    const QImage grey = source.convertToFormat(QImage::Format_Grayscale8);
+    const QImage untagged = decoded(png(grey));
+    for (const double gamma : {1.0, 1.8}) {
+        SCOPED_TRACE(gamma);
+        const QByteArray tagged = withPngChunk(withPngChunk(png(grey), "gAMA", be32(quint32(std::lround(100000 / gamma)))),
+                                               "cHRM", chrm(adobe));
+        EXPECT_LE(maxDifference(decoded(tagged), greyReference(untagged, ColourFixtures::grey(gamma))), 1);
+    }
+    EXPECT_EQ(decoded(withPngChunk(png(grey), "gAMA", be32(45455))), untagged);
 }
 
 // An ICC profile outranks the sRGB chunk whichever comes first.

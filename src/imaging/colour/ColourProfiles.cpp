@@ -120,6 +120,19 @@ QByteArray rgb(const Primaries& primaries, const ToneCurve& curve)
     return profile ? saved(profile.get()) : QByteArray();
 }
 
+QByteArray grey(const ToneCurve& curve)
+{
+    if (isSrgb(srgbPrimaries, curve)
+        || (curve.kind == ToneCurve::Kind::power && !(curve.exponent >= 0.1 && curve.exponent <= 10)))
+        return {};
+    const Curve tone = toneCurve(curve);
+    if (!tone)
+        return {};
+    const cmsCIExyY white{srgbPrimaries.whiteX, srgbPrimaries.whiteY, 1.0};
+    const Profile profile(cmsCreateGrayProfile(&white, tone.get()), cmsCloseProfile);
+    return profile ? saved(profile.get()) : QByteArray();
+}
+
 const QByteArray& adobeRgb()
 {
     static const QByteArray profile = rgb(adobeRgbPrimaries, {ToneCurve::Kind::power, 563.0 / 256.0});

@@ -33,6 +33,11 @@ inline constexpr Primaries adobeRgbPrimaries{0.3127, 0.3290, 0.64, 0.33, 0.21, 0
 // or absurd exponent).
 QByteArray rgb(const Primaries& primaries, const ToneCurve& curve);
 
+// A grey profile of this curve, for grey photos that state only a curve
+// (a PNG's gAMA); empty when the curve is sRGB's, as `rgb` judges it, or
+// absurd.
+QByteArray grey(const ToneCurve& curve);
+
 // Adobe RGB (1998): its primaries, D65 white and a gamma of 563/256, for
 // photos whose EXIF states that space instead of embedding a profile. Made once.
 const QByteArray& adobeRgb();

@@ -159,6 +159,14 @@ ColourProfiles::Primaries chrm(QByteArrayView data)
     return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 }
 
+// Whether IHDR's colour type is grey, with or without alpha (0 or 4).
+bool storesGrey(QByteArrayView png)
+{
+    constexpr qsizetype colourType = 8 + 8 + 9; // signature, IHDR's length and type, size and depth
+    return png.size() > colourType && png.sliced(12, 4) == QByteArrayView("IHDR")
+           && (uchar(png[colourType]) & ~4u) == 0;
+}
+
 Statement pngStatement(QByteArrayView file)
 {
     std::optional<QByteArrayView> iccp;
@@ -188,6 +196,9 @@ Statement pngStatement(QByteArrayView file)
         statement.profile = iccpProfile(*iccp);
     else if (srgb)
         statement.profile = QByteArray();
+    else if (storesGrey(file))
+        // Grey has no primaries: only the curve applies.
+        statement.profile = curve ? ColourProfiles::grey(*curve) : QByteArray();
     else if (primaries || curve)
         // Either one alone leaves the other as sRGB's.
         statement.profile = ColourProfiles::rgb(primaries.value_or(ColourProfiles::srgbPrimaries),
