@@ -1,12 +1,14 @@
 #include "imaging/ColourFixtures.h"
 
 #include "imaging/ImagingFixtures.h"
+#include "imaging/decode/ImageDecoder.h"
 
 #include <QColorSpace>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <gtest/gtest.h>
 #include <lcms2.h>
 
 #include <cmath>
@@ -535,6 +537,19 @@ QByteArray greyTiff(const QImage& image, const QByteArray& icc)
 {
     return libtiffFile(image.size(), 1, PHOTOMETRIC_MINISBLACK, false, icc,
                 [&](int x, int y, int) { return uchar(qBlue(image.pixel(x, y))); });
+}
+
+TempFile::TempFile(const QByteArray& bytes, const QString& name) : path(dir.filePath(name))
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QImage decoded(const QByteArray& bytes)
+{
+    const TempFile file(bytes);
+    return ImageDecoder::read(file.path, 100000).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace ColourFixtures

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
+#include <QTemporaryDir>
 
 // Photos tagged with colour profiles, made at test time, and the reference
 // conversion they must come out as, computed straight through Little CMS.
@@ -87,5 +89,15 @@ QByteArray exif(const ExifColour& colour);
 // directory (the file written by Qt, in its byte order).
 QByteArray withJpegExif(QByteArray jpeg, const QByteArray& exif);
 QByteArray tiffWithExif(const QImage& image, const ExifColour& colour);
+
+// `bytes` written to a file of its own, removed with it.
+struct TempFile {
+    QTemporaryDir dir;
+    QString path;
+    explicit TempFile(const QByteArray& bytes, const QString& name = QStringLiteral("photo"));
+};
+
+// `bytes` as a file, decoded whole as a photo is, in Format_RGB32.
+QImage decoded(const QByteArray& bytes);
 
 } // namespace ColourFixtures

@@ -28,24 +28,6 @@ namespace {
 
 constexpr int side = 96;
 
-struct TempFile {
-    QTemporaryDir dir;
-    QString path;
-    explicit TempFile(const QByteArray& bytes, const QString& name = QStringLiteral("photo"))
-        : path(dir.filePath(name))
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-};
-
-QImage decoded(const QByteArray& bytes)
-{
-    const TempFile file(bytes);
-    return ImageDecoder::read(file.path, 100000).convertToFormat(QImage::Format_RGB32);
-}
-
 QByteArray heicWith(const QImage& image, const std::function<void(heif_image*)>& tag,
                     heif_color_profile_nclx* nclx = nullptr, const QByteArray& exif = {})
 {

@@ -81,23 +81,6 @@ QByteArray paddedProfile(qsizetype size, int seed)
     return icc;
 }
 
-struct TempFile {
-    QTemporaryDir dir;
-    QString path;
-    explicit TempFile(const QByteArray& bytes) : path(dir.filePath(QStringLiteral("photo")))
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-};
-
-QImage decoded(const QByteArray& bytes)
-{
-    const TempFile file(bytes);
-    return ImageDecoder::read(file.path, 100000).convertToFormat(QImage::Format_RGB32);
-}
-
 // The largest single block Little CMS asks for, seen through its memory hook.
 std::atomic<size_t> largestLcmsBlock{0};
 
