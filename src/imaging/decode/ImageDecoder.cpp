@@ -7,6 +7,7 @@
 #include "imaging/decode/HeifFile.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/JpegReader.h"
+#include "imaging/decode/PngChunks.h"
 #include "imaging/decode/PngReader.h"
 #include "imaging/decode/StoredSamples.h"
 #include "imaging/decode/TiffReader.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
-#include <QtEndian>
 
 #include <cmath>
 #include <functional>
@@ -39,19 +39,12 @@ void raiseAllocationLimit()
 QByteArray pngWithoutText(const QByteArray& png)
 {
     QByteArray kept = png.left(8);
-    qsizetype at = 8;
-    while (at + 12 <= png.size()) {
-        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
-        const QByteArray type = png.mid(at + 4, 4);
-        if (length > quint32(png.size() - at - 12))
-            break;
-        const qsizetype chunk = 12 + qsizetype(length);
-        if (type != "tEXt" && type != "zTXt" && type != "iTXt")
-            kept.append(png.constData() + at, chunk);
-        at += chunk;
-        if (type == "IEND")
-            break;
-    }
+    PngChunks::each(png, [&kept](const PngChunks::Chunk& chunk) {
+        if (chunk.type != QByteArrayView("tEXt") && chunk.type != QByteArrayView("zTXt")
+            && chunk.type != QByteArrayView("iTXt"))
+            kept.append(chunk.whole);
+        return true;
+    });
     return kept;
 }
 

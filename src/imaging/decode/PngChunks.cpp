@@ -6,18 +6,25 @@
 
 namespace PngChunks {
 
-void eachBeforeData(QByteArrayView png, const std::function<bool(const Chunk&)>& visit)
+void each(QByteArrayView png, const std::function<bool(const Chunk&)>& visit)
 {
     constexpr qsizetype signature = 8, frame = 12; // length, type, CRC
     for (qsizetype at = signature; at <= png.size() - frame;) {
         const qsizetype length = qsizetype(qFromBigEndian<quint32>(png.data() + at));
         if (length > png.size() - frame - at)
             return;
-        const Chunk chunk{png.sliced(at + 4, 4), png.sliced(at + 8, length)};
-        if (chunk.type == QByteArrayView("IDAT") || chunk.type == QByteArrayView("IEND") || !visit(chunk))
+        const Chunk chunk{png.sliced(at + 4, 4), png.sliced(at + 8, length), png.sliced(at, frame + length)};
+        if (!visit(chunk) || chunk.type == QByteArrayView("IEND"))
             return;
         at += frame + length;
     }
+}
+
+void eachBeforeData(QByteArrayView png, const std::function<bool(const Chunk&)>& visit)
+{
+    each(png, [&](const Chunk& chunk) {
+        return chunk.type != QByteArrayView("IDAT") && chunk.type != QByteArrayView("IEND") && visit(chunk);
+    });
 }
 
 bool anyBeforeData(QByteArrayView png, std::initializer_list<QByteArrayView> types)

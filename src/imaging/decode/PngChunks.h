@@ -10,13 +10,17 @@
 namespace PngChunks {
 
 struct Chunk {
-    QByteArrayView type; // four letters
-    QByteArrayView data; // the payload, within the file
+    QByteArrayView type;  // four letters
+    QByteArrayView data;  // the payload, within the file
+    QByteArrayView whole; // length, type, payload and CRC, as stored
 };
 
-// Calls `visit` for each chunk before the image data (IDAT), in file order,
-// until it returns false. Reads only within `png` (a whole file): a chunk
-// whose length runs past the end ends the walk.
+// Calls `visit` for every chunk, in file order, up to and with IEND, until
+// it returns false. Reads only within `png` (a whole file): a chunk whose
+// length runs past the end ends the walk.
+void each(QByteArrayView png, const std::function<bool(const Chunk&)>& visit);
+
+// `each`, for the chunks before the image data (IDAT).
 void eachBeforeData(QByteArrayView png, const std::function<bool(const Chunk&)>& visit);
 
 // Whether a chunk of one of `types` comes before the image data.
