@@ -3,13 +3,13 @@
 #include "imaging/ImagingFixtures.h"
 #include "imaging/decode/HeifFile.h"
 #include "imaging/pipeline/ImagePipeline.h"
+#include "support/HeapInUse.h"
 #include "support/ProcessReads.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 using namespace HeifFixtures;
 
@@ -100,10 +100,12 @@ TEST(HeifColourBoxes, UnknownNclxCodesKeepNoMemory)
         };
         profileOnce(); // first use: libheif's own set-up stays
         constexpr int decodes = 200;
-        const size_t before = mallinfo2().uordblks;
+        const auto before = HeapInUse::bytes();
+        if (!before)
+            GTEST_SKIP() << "this allocator does not count the heap in use";
         for (int i = 0; i < decodes; ++i)
             profileOnce();
-        const size_t after = mallinfo2().uordblks;
-        EXPECT_LT(after, before + decodes * 8) << (qint64(after) - qint64(before)) / decodes << " bytes a decode";
+        const qint64 kept = *HeapInUse::bytes() - *before;
+        EXPECT_LT(kept, decodes * 8) << kept / decodes << " bytes a decode";
     }
 }

@@ -3,13 +3,13 @@
 #include "imaging/colour/ExifColours.h"
 #include "imaging/colour/ProfileBounds.h"
 #include "imaging/decode/ImageDecoder.h"
+#include "support/HeapInUse.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <lcms2_plugin.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -105,13 +105,6 @@ void* recordingRealloc(cmsContext, void* block, cmsUInt32Number size)
     return realloc(block, size);
 }
 
-// Heap bytes in use, mapped blocks included.
-qint64 heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
-}
-
 } // namespace
 
 // A table's grid costs its points to the power of its inputs, times its
@@ -175,7 +168,9 @@ TEST(ColourConversionCache, KeepsNoProfileBytes)
         files << withJpegProfile(plain, paddedProfile(profileSize, i + 1), 60);
     // One photo first, so that what the decoder sets up once is not counted.
     ASSERT_FALSE(decoded(withJpegProfile(plain, paddedProfile(profileSize, 99), 60)).isNull());
-    const qint64 before = heapInUse();
+    const auto before = HeapInUse::bytes();
+    if (!before)
+        GTEST_SKIP() << "this allocator does not count the heap in use";
     for (const QByteArray& file : files) {
         const TempFile photo(file);
         const QImage image = ImageDecoder::read(photo.path, 100);
@@ -183,8 +178,8 @@ TEST(ColourConversionCache, KeepsNoProfileBytes)
         // Converted: the padded profile is Adobe RGB, not sRGB.
         EXPECT_NE(image, decoded(plain).convertToFormat(image.format()));
     }
-    const qint64 after = heapInUse();
-    EXPECT_LT(after - before, qint64(profileSize)) << "bytes kept: " << after - before;
+    const qint64 kept = *HeapInUse::bytes() - *before;
+    EXPECT_LT(kept, qint64(profileSize)) << "bytes kept: " << kept;
 }
 
 // The colour space cameras state in EXIF, in either byte order, and data
