@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -250,6 +251,28 @@ protected:
         return fields;
     }
 
+    // Empties each text field of every screen, lets `enter` act on it, and
+    // checks that the field shows, and the document holds, `withLines` in a
+    // field of lines and `onOneLine` in every other.
+    void eachField(const std::function<void(QWidget*)>& enter, const QString& withLines, const QString& onOneLine)
+    {
+        for (const Screen& screen : screens()) {
+            SCOPED_TRACE(screen.name);
+            screen.show(*this);
+            for (const QPointer<QWidget>& field : textFields(screen)) {
+                const QString name = field->objectName();
+                SCOPED_TRACE(name.toStdString());
+                screen.empty(*this);
+                enter(field);
+                settle();
+                ASSERT_TRUE(field);
+                const QString expected = holdsLines(name) ? withLines : onOneLine;
+                EXPECT_EQ(expected, shown(field));
+                EXPECT_EQ(expected, screen.held[name](*this));
+            }
+        }
+    }
+
     // Whether the field named `name` holds lines: the title and the caption
     // (the instant frame's text is the title); every other text is one line.
     static bool holdsLines(const QString& name)
@@ -348,32 +371,20 @@ TEST_F(Paste, AnEmptyClipboardLeavesTheTitleAsItWas)
 TEST_F(Paste, ALineBreakPastedIntoAOneLineFieldBecomesASpace)
 {
     const QString pasted = QStringLiteral("Summ\r\ner\u0001\tin\u2028Arles\u007f");
-    for (const Screen& screen : screens()) {
-        SCOPED_TRACE(screen.name);
-        screen.show(*this);
-        for (const QPointer<QWidget>& field : textFields(screen)) {
-            const QString name = field->objectName();
-            SCOPED_TRACE(name.toStdString());
-            screen.empty(*this);
-            auto* data = new QMimeData;
-            data->setText(pasted);
-            QGuiApplication::clipboard()->setMimeData(data);
-            // Pasted between two typed characters, then one more typed.
-            focus(field);
-            QTest::keySequence(field, QKeySequence::SelectAll); // a stock name is never empty
-            QTest::keyClicks(field, QStringLiteral("<>"));
-            QTest::keyClick(field, Qt::Key_Left);
-            QTest::keySequence(field, QKeySequence::Paste);
-            QTest::keyClicks(field, QStringLiteral("!"));
-            QTest::keyClick(field, Qt::Key_Tab);
-            settle();
-            ASSERT_TRUE(field);
-            const QString expected = holdsLines(name) ? QStringLiteral("<Summ\ner in\nArles!>")
-                                                      : QStringLiteral("<Summ er in Arles!>");
-            EXPECT_EQ(expected, shown(field));
-            EXPECT_EQ(expected, screen.held[name](*this));
-        }
-    }
+    const auto paste = [&](QWidget* field) {
+        auto* data = new QMimeData;
+        data->setText(pasted);
+        QGuiApplication::clipboard()->setMimeData(data);
+        // Pasted between two typed characters, then one more typed.
+        focus(field);
+        QTest::keySequence(field, QKeySequence::SelectAll); // a stock name is never empty
+        QTest::keyClicks(field, QStringLiteral("<>"));
+        QTest::keyClick(field, Qt::Key_Left);
+        QTest::keySequence(field, QKeySequence::Paste);
+        QTest::keyClicks(field, QStringLiteral("!"));
+        QTest::keyClick(field, Qt::Key_Tab);
+    };
+    eachField(paste, QStringLiteral("<Summ\ner in\nArles!>"), QStringLiteral("<Summ er in Arles!>"));
 }
 
 // No key and no input method starts a new line in a one-line field: not
@@ -388,35 +399,23 @@ TEST_F(Paste, NoKeyOrInputMethodBreaksAOneLineField)
         QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
         QApplication::sendEvent(field, &up);
     };
-    for (const Screen& screen : screens()) {
-        SCOPED_TRACE(screen.name);
-        screen.show(*this);
-        for (const QPointer<QWidget>& field : textFields(screen)) {
-            const QString name = field->objectName();
-            SCOPED_TRACE(name.toStdString());
-            screen.empty(*this);
-            focus(field);
-            QTest::keySequence(field, QKeySequence::SelectAll);
-            QTest::keyClicks(field, QStringLiteral("a"));
-            // In a line edit Return is the line's own (the style name alert's Save).
-            const bool textEdit = qobject_cast<QTextEdit*>(field);
-            if (textEdit) {
-                press(field, Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
-                press(field, Qt::Key_Return, Qt::AltModifier, QStringLiteral("\r"));
-            }
-            press(field, Qt::Key_J, Qt::ControlModifier, QStringLiteral("\n"));
-            press(field, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r"));
-            QTest::keyClicks(field, QStringLiteral("b"));
-            QInputMethodEvent composed;
-            composed.setCommitString(QStringLiteral("c\r\nd\u0001"));
-            QApplication::sendEvent(field, &composed);
-            settle();
-            ASSERT_TRUE(field);
-            const QString expected = holdsLines(name) ? QStringLiteral("a\n\nbc\nd") : QStringLiteral("abc d");
-            EXPECT_EQ(expected, shown(field));
-            EXPECT_EQ(expected, screen.held[name](*this));
+    const auto type = [&](QWidget* field) {
+        focus(field);
+        QTest::keySequence(field, QKeySequence::SelectAll);
+        QTest::keyClicks(field, QStringLiteral("a"));
+        // In a line edit Return is the line's own (the style name alert's Save).
+        if (qobject_cast<QTextEdit*>(field)) {
+            press(field, Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
+            press(field, Qt::Key_Return, Qt::AltModifier, QStringLiteral("\r"));
         }
-    }
+        press(field, Qt::Key_J, Qt::ControlModifier, QStringLiteral("\n"));
+        press(field, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r"));
+        QTest::keyClicks(field, QStringLiteral("b"));
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("c\r\nd\u0001"));
+        QApplication::sendEvent(field, &composed);
+    };
+    eachField(type, QStringLiteral("a\n\nbc\nd"), QStringLiteral("abc d"));
 }
 
 // A paste amid a run of typing is part of the run: one undo step takes the
