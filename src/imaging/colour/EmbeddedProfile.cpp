@@ -3,6 +3,7 @@
 #include "imaging/colour/ColourProfiles.h"
 #include "imaging/colour/ExifColours.h"
 #include "imaging/colour/TiffTags.h"
+#include "imaging/decode/JpegSegments.h"
 #include "imaging/decode/PngChunks.h"
 
 #include <QtEndian>
@@ -83,35 +84,24 @@ Statement jpegStatement(QByteArrayView file)
     constexpr qsizetype iccHeader = 14;
     IccChunks icc;
     Statement statement;
-    qsizetype at = 2;
-    while (at <= file.size() - 4) {
-        if (uchar(file[at]) != 0xFF)
-            return {};
-        const uchar marker = uchar(file[at + 1]);
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
+    bool contradicted = false;
+    const bool whole = JpegSegments::eachBeforeData(file, [&](const JpegSegments::Segment& segment) {
+        const QByteArrayView data = segment.data;
+        if (segment.marker == 0xE2 && data.size() >= iccHeader && data.startsWith(QByteArrayView("ICC_PROFILE\0", 12))
+            && !icc.add(uchar(data[12]), uchar(data[13]), data.sliced(iccHeader))) {
+            contradicted = true;
+            return false;
         }
-        if (marker == 0xDA || marker == 0xD9) // the image data starts: headers are over
-            break;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        const qsizetype length = (qsizetype(uchar(file[at + 2])) << 8) | uchar(file[at + 3]);
-        const auto segment = within(file, at + 4, length - 2);
-        if (length < 2 || !segment)
-            break;
-        if (marker == 0xE2 && segment->size() >= iccHeader && segment->startsWith(QByteArrayView("ICC_PROFILE\0", 12))) {
-            if (!icc.add(uchar((*segment)[12]), uchar((*segment)[13]), segment->sliced(iccHeader))) {
-                statement.profile = QByteArray();
-                return statement;
-            }
-        }
-        if (marker == 0xE1 && statement.exif.isEmpty() && segment->startsWith(QByteArrayView("Exif\0\0", 6)))
-            statement.exif = exifTiff(*segment);
-        at += 2 + length;
+        if (segment.marker == 0xE1 && statement.exif.isEmpty() && data.startsWith(QByteArrayView("Exif\0\0", 6)))
+            statement.exif = exifTiff(data);
+        return true;
+    });
+    if (contradicted) {
+        statement.profile = QByteArray();
+        return statement;
     }
+    if (!whole)
+        return {};
     if (icc.any())
         statement.profile = icc.joined();
     return statement;
@@ -159,14 +149,6 @@ ColourProfiles::Primaries chrm(QByteArrayView data)
     return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 }
 
-// Whether IHDR's colour type is grey, with or without alpha (0 or 4).
-bool storesGrey(QByteArrayView png)
-{
-    constexpr qsizetype colourType = 8 + 8 + 9; // signature, IHDR's length and type, size and depth
-    return png.size() > colourType && png.sliced(12, 4) == QByteArrayView("IHDR")
-           && (uchar(png[colourType]) & ~4u) == 0;
-}
-
 Statement pngStatement(QByteArrayView file)
 {
     std::optional<QByteArrayView> iccp;
@@ -196,7 +178,7 @@ Statement pngStatement(QByteArrayView file)
         statement.profile = iccpProfile(*iccp);
     else if (srgb)
         statement.profile = QByteArray();
-    else if (storesGrey(file))
+    else if (const auto type = PngChunks::colourType(file); type == 0 || type == 4) // grey, without or with alpha
         // Grey has no primaries: only the curve applies.
         statement.profile = curve ? ColourProfiles::grey(*curve) : QByteArray();
     else if (primaries || curve)

@@ -27,6 +27,14 @@ void eachBeforeData(QByteArrayView png, const std::function<bool(const Chunk&)>&
     });
 }
 
+std::optional<int> colourType(QByteArrayView png)
+{
+    constexpr qsizetype type = 8 + 8 + 9; // signature, IHDR's length and name, size and depth
+    if (png.size() <= type || png.sliced(12, 4) != QByteArrayView("IHDR"))
+        return std::nullopt;
+    return uchar(png[type]);
+}
+
 bool anyBeforeData(QByteArrayView png, std::initializer_list<QByteArrayView> types)
 {
     bool found = false;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 // What a PNG states ahead of its pixels, read from its bytes: the one walk
 // over its chunks that the readers share.
@@ -22,6 +23,10 @@ void each(QByteArrayView png, const std::function<bool(const Chunk&)>& visit);
 
 // `each`, for the chunks before the image data (IDAT).
 void eachBeforeData(QByteArrayView png, const std::function<bool(const Chunk&)>& visit);
+
+// IHDR's colour type (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGB and
+// alpha); nothing when the file does not start with IHDR.
+std::optional<int> colourType(QByteArrayView png);
 
 // Whether a chunk of one of `types` comes before the image data.
 bool anyBeforeData(QByteArrayView png, std::initializer_list<QByteArrayView> types);

@@ -1,5 +1,7 @@
 #include "imaging/decode/StoredSamples.h"
 
+#include "imaging/decode/JpegSegments.h"
+#include "imaging/decode/PngChunks.h"
 #include "imaging/decode/TiffReader.h"
 
 #include <QByteArrayView>
@@ -29,41 +31,24 @@ std::optional<Samples> fromComponents(int components)
 
 // The component count of the first frame header (SOF0...SOF15 but DHT, JPG
 // and DAC, which share the range).
-std::optional<Samples> jpegSamples(const uchar* data, qint64 size)
+std::optional<Samples> jpegSamples(QByteArrayView file)
 {
-    qint64 at = 2;
-    while (at + 4 <= size) {
-        if (data[at] != 0xFF)
-            return std::nullopt;
-        const uchar marker = data[at + 1];
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            return std::nullopt; // image data before any frame header
-        const qint64 length = (qint64(data[at + 2]) << 8) | data[at + 3];
-        if (length < 2 || at + 2 + length > size)
-            return std::nullopt;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame)
-            return length >= 8 ? fromComponents(data[at + 9]) : std::nullopt;
-        at += 2 + length;
-    }
-    return std::nullopt;
+    std::optional<Samples> samples;
+    JpegSegments::eachBeforeData(file, [&samples](const JpegSegments::Segment& segment) {
+        const uchar m = segment.marker;
+        if (m < 0xC0 || m > 0xCF || m == 0xC4 || m == 0xC8 || m == 0xCC)
+            return true;
+        // Precision, height and width come before the component count.
+        if (segment.data.size() >= 6)
+            samples = fromComponents(uchar(segment.data[5]));
+        return false;
+    });
+    return samples;
 }
 
-// IHDR, the first chunk, holds the colour type at byte 25 of the file.
-std::optional<Samples> pngSamples(const uchar* data, qint64 size)
+std::optional<Samples> pngSamples(QByteArrayView file)
 {
-    constexpr qint64 colourType = 8 + 8 + 9;
-    if (size <= colourType || !startsWith(data, size, 12, "IHDR", 4))
-        return std::nullopt;
-    switch (data[colourType]) {
+    switch (PngChunks::colourType(file).value_or(-1)) {
     case 0: // grey
     case 4: // grey and alpha
         return Samples::grey;
@@ -87,10 +72,11 @@ std::optional<ColourConversion::Samples> of(const RegularFile& file)
         return std::nullopt;
     const uchar* data = mapping->data();
     const qint64 size = mapping->size();
+    const QByteArrayView bytes(data, size);
     if (startsWith(data, size, 0, "\xFF\xD8", 2))
-        return jpegSamples(data, size);
+        return jpegSamples(bytes);
     if (startsWith(data, size, 0, "\x89PNG\r\n\x1a\n", 8))
-        return pngSamples(data, size);
+        return pngSamples(bytes);
     if (startsWith(data, size, 0, "RIFF", 4) && startsWith(data, size, 8, "WEBP", 4))
         return Samples::rgb;
     if (startsWith(data, size, 0, "II*\0", 4) || startsWith(data, size, 0, "MM\0*", 4))
