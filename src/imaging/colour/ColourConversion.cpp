@@ -306,10 +306,6 @@ bool CmykConversion::toSrgb(QImage& image, bool inverted) const
     return true;
 }
 
-} // namespace ColourConversion
-
-namespace ColourConversion {
-
 SampleConversion::SampleConversion(std::shared_ptr<const Transform> transform) : transform_(std::move(transform)) {}
 
 std::optional<SampleConversion> SampleConversion::cmyk16(const QByteArray& icc)

@@ -33,8 +33,8 @@ Outcome read(const RegularFile& file, const QRectF& region, QImage& out, Cmyk cm
 
 // Whether the JPEG `file`'s image data holds its whole picture: every scan
 // is there and every block decodes without a warning that loses pixels
-// (`read` refuses the same files). For the files `read` leaves to a reader that would fill what is
-// missing with grey; costs a decode at 1/8 scale.
+// (`read` refuses the same files). For the files `read` leaves to a reader
+// that would fill what is missing with grey; costs a decode at 1/8 scale.
 bool isWhole(const RegularFile& file);
 
 } // namespace JpegReader
