@@ -1,7 +1,6 @@
 #include "imaging/ColourFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/decode/ImageDecoder.h"
-#include "imaging/decode/PngReader.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"
 
@@ -76,8 +75,8 @@ bool near(const QColor& a, const QColor& b)
            && std::abs(a.blue() - b.blue()) <= 24;
 }
 
-// A 16-bit RGB PNG with a colour key (one the picture never holds): the
-// form PngReader decodes instead of Qt's reader.
+// A 16-bit RGB PNG with a colour key (one the picture never holds), the
+// form Qt 6.4's reader decodes wrong.
 QByteArray keyedPng16(const QImage& image)
 {
     const QByteArray key = QByteArray::fromHex("000100020003");
@@ -89,14 +88,13 @@ struct Form {
     const char* name;
     std::function<QByteArray(const QImage&, const QByteArray& exif)> write;
     QString fileName;
-    bool pngReader = false; // decoded by PngReader rather than Qt's reader
 };
 const Form forms[] = {
     {"PNG eXIf", [](const QImage& i, const QByteArray& e) { return withPngChunk(png(i), "eXIf", e); }, "photo.png"},
     {"PNG eXIf behind the Exif mark",
      [](const QImage& i, const QByteArray& e) { return withPngChunk(png(i), "eXIf", QByteArray("Exif\0\0", 6) + e); }, "photo.png"},
     {"16-bit keyed PNG eXIf",
-     [](const QImage& i, const QByteArray& e) { return withPngChunk(keyedPng16(i), "eXIf", e); }, "photo.png", true},
+     [](const QImage& i, const QByteArray& e) { return withPngChunk(keyedPng16(i), "eXIf", e); }, "photo.png"},
     {"WebP EXIF", [](const QImage& i, const QByteArray& e) { return webpWithProfile(i, {}, e); }, "photo.webp"},
 };
 
@@ -116,7 +114,6 @@ TEST(ExifOrientation, PngAndWebpComeOutUpright)
                 SCOPED_TRACE(testing::Message() << form.name << ", orientation " << o.value
                                                 << (bigEndian ? ", big-endian" : ""));
                 const QByteArray bytes = form.write(picture, exifOrientation(o.value, bigEndian));
-                ASSERT_EQ(PngReader::isNeeded(bytes), form.pngReader);
                 const QString path = library.write(form.fileName, bytes);
                 const QSize upright = o.value >= 5 ? picture.size().transposed() : picture.size();
 

@@ -1,5 +1,6 @@
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/PngReader.h"
+#include "imaging/ColourFixtures.h"
 #include "imaging/PngFixtures.h"
 
 #include <QFile>
@@ -40,32 +41,55 @@ std::vector<PngForm> forms()
     return all;
 }
 
+// What a viewer shows at (x, y) of `form`'s fixture, 8 bits a channel,
+// worked out from the samples written: scaled to 8 bits, a palette index
+// looked up, the key colour transparent.
+QRgb expectedPixel(const PngForm& form, int x, int y)
+{
+    const int max = (1 << form.depth) - 1;
+    const auto eight = [&](int channel) {
+        return (PngFixtures::written(x, y, channel, form.depth) * 255 + max / 2) / max;
+    };
+    if (form.colourType == PNG_COLOR_TYPE_PALETTE) { // the palette PngFixtures writes
+        const int i = PngFixtures::written(x, y, 0, form.depth);
+        const int alpha = form.transparency ? uchar(i * 53) : 255;
+        return qPremultiply(qRgba(uchar(i * 37), uchar(255 - i * 11), uchar(i * 101), alpha));
+    }
+    const int colours = form.colourType & PNG_COLOR_MASK_COLOR ? 3 : 1;
+    const bool hasAlpha = form.colourType & PNG_COLOR_MASK_ALPHA;
+    bool isKey = form.transparency;
+    for (int c = 0; c < colours; ++c)
+        isKey = isKey && PngFixtures::written(x, y, c, form.depth) == PngFixtures::keyed(c, form.depth);
+    const int alpha = isKey ? 0 : hasAlpha ? eight(colours) : 255;
+    return colours == 3 ? qPremultiply(qRgba(eight(0), eight(1), eight(2), alpha))
+                        : qPremultiply(qRgba(eight(0), eight(0), eight(0), alpha));
+}
+
 } // namespace
 
-// Every PNG form decodes to what libpng itself makes of it (within a level
-// of 16-bit rounding): a form Qt's reader gets wrong must take another way.
-TEST(PngForms, EveryFormDecodesAsLibpngReadsIt)
+// Every PNG form decodes to the colours its samples state (within a level
+// of 16-bit rounding), the 16-bit keyed forms Qt 6.4's reader turns into
+// stripes among them.
+TEST(PngForms, EveryFormDecodesToItsSamples)
 {
     QTemporaryDir dir;
     for (const PngForm& form : forms()) {
         SCOPED_TRACE(std::string(form.name) + " " + std::to_string(form.depth) + " bit"
                      + (form.transparency ? ", tRNS" : "") + (form.interlaced ? ", interlaced" : ""));
-        const QByteArray bytes = PngFixtures::file(form, side);
         const QString path = dir.filePath(QStringLiteral("form.png"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
+        file.write(PngFixtures::file(form, side));
         file.close();
         // Compared as they are drawn, premultiplied: an unpremultiplied colour
         // under an alpha of 2 says nothing a person could see.
-        const QImage expected = PngReader::read(bytes).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QImage actual = ImageDecoder::read(path, 1000).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        ASSERT_EQ(actual.size(), expected.size());
+        ASSERT_EQ(actual.size(), QSize(side, side));
         int worst = 0;
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
                 const QRgb a = reinterpret_cast<const QRgb*>(actual.constScanLine(y))[x];
-                const QRgb e = reinterpret_cast<const QRgb*>(expected.constScanLine(y))[x];
+                const QRgb e = expectedPixel(form, x, y);
                 worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(e)), std::abs(qRed(a) - qRed(e)),
                                   std::abs(qGreen(a) - qGreen(e)), std::abs(qBlue(a) - qBlue(e))});
             }
@@ -76,13 +100,52 @@ TEST(PngForms, EveryFormDecodesAsLibpngReadsIt)
 // A file libpng gives up on part way, in the header or in the pixels, reads
 // as nothing, with everything made before the failure let go (the sanitizer
 // build checks the latter).
-TEST(PngForms, DamagedFileThatOnlyLibpngReadsIsRefused)
+TEST(PngForms, DamagedFileIsRefused)
 {
     const QByteArray whole = PngFixtures::file({"keyed RGB", PNG_COLOR_TYPE_RGB, 16, true, false}, side);
-    ASSERT_TRUE(PngReader::isNeeded(whole));
     ASSERT_FALSE(PngReader::read(whole).isNull());
     for (const qsizetype kept : {qsizetype(20), whole.size() / 2, whole.size() - 20}) {
         SCOPED_TRACE(kept);
         EXPECT_TRUE(PngReader::read(whole.left(kept)).isNull());
+    }
+}
+
+// A damaged PNG is unreadable, in its header and in its pixels, and says
+// nothing on the terminal: libpng prints its errors there unless the reader
+// gives it a handler of its own.
+TEST(PngForms, DamagedFilesAreRefusedWithoutAWord)
+{
+    const QByteArray whole = PngFixtures::file({"RGB", PNG_COLOR_TYPE_RGB, 8, false, false}, side);
+    const qsizetype imageData = whole.indexOf("IDAT") + 4;
+    const auto changed = [&whole](qsizetype at) {
+        QByteArray bytes = whole;
+        bytes[at] = char(bytes[at] ^ 0x5A);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool sized; // damaged only past the chunks its size is read from
+    } cases[] = {
+        {"cut inside its image data", whole.left(imageData + 40), false},
+        {"header's checksum wrong", changed(8 + 8 + 13), false},
+        {"a byte of image data changed", changed(imageData + 10), true},
+        {"an unknown critical chunk", ColourFixtures::withPngChunk(whole, "CRIT", "data"), false},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.png"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        testing::internal::CaptureStderr();
+        const bool sized = ImageDecoder::uprightSize(path).has_value();
+        const bool read = !ImageDecoder::read(path, 1000).isNull();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sized, c.sized);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(printed, "");
     }
 }

@@ -55,24 +55,18 @@ bool passesTiffChecks(const RegularFile& file)
 }
 
 // A PNG with its text chunks left out, and cut at a chunk that claims more
-// bytes than the file holds: Qt's reader would otherwise inflate a text
-// chunk of any claimed size, before any check of ours, just to read the
-// header. Pixels never live in text chunks. A file that lost its end after
-// the image data still holds its whole picture: it gets the end chunk Qt's
-// reader needs, while one cut inside the image data stays short of pixels.
+// bytes than the file holds: libpng would otherwise inflate a text chunk of
+// any claimed size, before any check of ours, just to read the header.
+// Pixels never live in text chunks.
 QByteArray pngWithoutText(const QByteArray& png)
 {
     QByteArray kept = png.left(8);
-    bool ended = false;
-    PngChunks::each(png, [&kept, &ended](const PngChunks::Chunk& chunk) {
+    PngChunks::each(png, [&kept](const PngChunks::Chunk& chunk) {
         if (chunk.type != QByteArrayView("tEXt") && chunk.type != QByteArrayView("zTXt")
             && chunk.type != QByteArrayView("iTXt"))
             kept.append(chunk.whole);
-        ended = chunk.type == QByteArrayView("IEND");
         return true;
     });
-    if (!ended)
-        kept.append(QByteArrayView("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
     return kept;
 }
 
@@ -93,7 +87,7 @@ public:
         reader_.setAutoTransform(true);
     }
     QImageReader& reader() { return reader_; }
-    // The PNG as Qt's reader gets it (text chunks left out); empty for other formats.
+    // The PNG as PngReader gets it (text chunks left out); empty for other formats.
     const QByteArray& png() const { return buffer_.data(); }
 
 private:
@@ -112,9 +106,9 @@ QSize turnedSize(QSize size, QImageIOHandler::Transformations transformation)
 struct Header {
     QSize rawSize; // as stored, before the orientation is applied
     QImageIOHandler::Transformations transformation;
-    // What Qt's reader leaves for us to apply after its read: all of
-    // `transformation` for the formats whose EXIF it ignores.
-    QImageIOHandler::Transformations afterQt;
+    // What the reader leaves for us to apply after its read: all of
+    // `transformation` for PNG and WebP, whose EXIF Qt ignores.
+    QImageIOHandler::Transformations afterRead;
     QByteArray format; // as Qt's reader names it: "jpeg", "tiff", ...
     QSize upright() const { return turnedSize(rawSize, transformation); }
 };
@@ -122,17 +116,19 @@ struct Header {
 // Qt's readers apply the EXIF orientation of JPEG and TIFF but ignore a
 // PNG's eXIf and a WebP's EXIF: for those the orientation is read here and
 // Qt's reader told to apply none, so that it is applied exactly once. A
-// PNG's eXIf counts only before the image data, as browsers have it.
-std::optional<Header> readHeader(QImageReader& reader, const RegularFile& file)
+// PNG's eXIf counts only before the image data, as browsers have it. A
+// PNG's header is read by PngReader, which decodes it too.
+std::optional<Header> readHeader(QtSource& source, const RegularFile& file)
 {
+    QImageReader& reader = source.reader();
     Header header;
-    header.rawSize = reader.size();
+    header.format = reader.format();
+    header.rawSize = header.format == "png" ? PngReader::size(source.png()).value_or(QSize()) : reader.size();
     if (!SourceBounds::isAcceptable(header.rawSize))
         return std::nullopt;
-    header.format = reader.format();
     if (header.format == "png" || header.format == "webp") {
         reader.setAutoTransform(false);
-        header.transformation = header.afterQt = ExifOrientation::of(file);
+        header.transformation = header.afterRead = ExifOrientation::of(file);
     } else {
         header.transformation = reader.transformation();
     }
@@ -226,7 +222,7 @@ QImage resampledRegion(const QImage& image, const QRectF& region, QSize size, De
 
 // The whole image decoded at least at `need` (upright) where the format can
 // scale while decoding (Qt's JPEG and WebP readers), else whole; upright
-// but for what the header leaves to apply after Qt's reader.
+// but for what the header leaves to apply after the read.
 QImage readWithQt(QtSource& source, const Header& header, QSize need)
 {
     QImageReader& reader = source.reader();
@@ -336,7 +332,7 @@ QImage decode(const RegularFile& file, const Target& target)
     if (!passesTiffChecks(file))
         return {};
     QtSource source(file);
-    const auto header = readHeader(source.reader(), file);
+    const auto header = readHeader(source, file);
     if (!header)
         return {};
     const QSize size = target.sizeFor(header->upright());
@@ -353,12 +349,12 @@ QImage decode(const RegularFile& file, const Target& target)
         if (auto tiff = readConvertedTiff(file, *header, target, size, icc))
             return *tiff;
     }
-    const QImage whole = PngReader::isNeeded(source.png())
+    const QImage whole = header->format == "png"
                              ? PngReader::read(source.png())
                              : readWithQt(source, *header, neededWhole(target.region, size, header->upright()));
     if (whole.isNull())
         return {};
-    QImage out = resampledRegion(whole, target.region, size, target.buffers, header->afterQt);
+    QImage out = resampledRegion(whole, target.region, size, target.buffers, header->afterRead);
     toSrgb(out, icc, samples); // CMYK here was turned into RGB by Qt's reader: no profile describes that
     return out;
 }
@@ -376,7 +372,7 @@ std::optional<QSize> uprightSize(const RegularFile& file)
     if (!passesTiffChecks(file))
         return std::nullopt;
     QtSource source(file);
-    const auto header = readHeader(source.reader(), file);
+    const auto header = readHeader(source, file);
     return header ? std::optional(header->upright()) : std::nullopt;
 }
 

@@ -2,12 +2,12 @@
 
 #include "core/SourceBounds.h"
 #include "imaging/decode/ImageSize.h"
-#include "imaging/decode/PngChunks.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -34,8 +34,10 @@ void quiet(png_structp, png_const_charp) {}
     png_longjmp(png, 1);
 }
 
-// Asks libpng for 8-bit B, G, R, A (or X) in memory, whatever is stored.
-void requestRgb32(png_structp png, png_infop info)
+// Asks libpng for pixels of `format`, whatever is stored: 8-bit B, G, R, A
+// (or X) in memory for Format_(A)RGB32, 16-bit R, G, B, A in the machine's
+// order for Format_RGBA64.
+void request(png_structp png, png_infop info, QImage::Format format)
 {
     const int type = png_get_color_type(png, info);
     if (type == PNG_COLOR_TYPE_PALETTE)
@@ -44,78 +46,110 @@ void requestRgb32(png_structp png, png_infop info)
         png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_tRNS_to_alpha(png);
-    png_set_scale_16(png);
     if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
-    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
-        png_set_bgr(png);
-    png_set_filler(png, 0xFF, Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
-    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
-        png_set_swap_alpha(png);
+    if (format == QImage::Format_RGBA64) {
+        if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+            png_set_swap(png);
+    } else {
+        png_set_scale_16(png);
+        if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+            png_set_bgr(png);
+        png_set_filler(png, 0xFF, Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+        if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+            png_set_swap_alpha(png);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 }
 
-// Decodes into `image` (left null on failure); whether it has transparency.
+// The format a file is read into: 16 bits for translucent 16-bit samples,
+// which are premultiplied before they lose precision (a colour rounded to
+// 8 bits first would be off by a level more under a low alpha).
+QImage::Format formatFor(png_structp png, png_infop info)
+{
+    const bool alpha =
+        png_get_valid(png, info, PNG_INFO_tRNS) || (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA);
+    if (!alpha)
+        return QImage::Format_RGB32;
+    return png_get_bit_depth(png, info) == 16 ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
+}
+
+// The stored size from the header and the chunks before the image data;
+// nothing when libpng refuses them. setjmp as in readInto below.
+std::optional<QSize> readSize(png_structp png, png_infop info, Source& source)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return std::nullopt;
+    png_set_read_fn(png, &source, readBytes);
+    png_read_info(png, info);
+    return QSize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+}
+
+// Runs `reading(png, info, source)` on a reader of `bytes` whose messages
+// go nowhere; `failed` when libpng cannot even start.
+template <typename Reading, typename Result>
+Result withReader(const QByteArray& bytes, Result failed, const Reading& reading)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return failed;
+    }
+    Source source{bytes};
+    Result result = reading(png, info, source);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+}
+
+// Decodes into `image`, left null on failure.
 // libpng's errors jump back to the frame that called setjmp: everything that
 // outlives the jump (the image, the row table) lives in the caller's frame,
 // and nothing here is used after it, as the C rules on setjmp require.
-bool readInto(png_structp png, png_infop info, Source& source, QImage& image, std::vector<png_bytep>& rows)
+void readInto(png_structp png, png_infop info, Source& source, QImage& image, std::vector<png_bytep>& rows)
 {
     if (setjmp(png_jmpbuf(png))) {
         image = QImage();
-        return false;
+        return;
     }
     png_set_read_fn(png, &source, readBytes);
     png_read_info(png, info);
     const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
-    if (!SourceBounds::isAcceptable(size) || qint64(size.width()) * size.height() * 4 > ImageSize::decodeMemoryLimit)
+    const QImage::Format format = formatFor(png, info);
+    const int pixelBytes = format == QImage::Format_RGBA64 ? 8 : 4;
+    if (!SourceBounds::isAcceptable(size)
+        || qint64(size.width()) * size.height() * pixelBytes > ImageSize::decodeMemoryLimit)
         png_error(png, "too large");
-    const bool alpha = png_get_valid(png, info, PNG_INFO_tRNS)
-                       || (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA);
-    requestRgb32(png, info);
-    image = QImage(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    request(png, info, format);
+    image = QImage(size, format);
     if (image.isNull())
         png_error(png, "no memory");
     rows.resize(size_t(size.height()));
     for (int y = 0; y < size.height(); ++y)
         rows[size_t(y)] = image.scanLine(y);
     png_read_image(png, rows.data());
-    return alpha;
 }
 
 } // namespace
 
 namespace PngReader {
 
-bool isNeeded(const QByteArray& png)
+std::optional<QSize> size(const QByteArray& bytes)
 {
-    constexpr qsizetype header = 8 + 8; // signature, IHDR's length and type
-    if (png.size() < header + 13 || png.mid(12, 4) != "IHDR")
-        return false;
-    const int depth = uchar(png[header + 8]);
-    const int type = uchar(png[header + 9]);
-    if (depth != 16 || (type != PNG_COLOR_TYPE_GRAY && type != PNG_COLOR_TYPE_RGB))
-        return false;
-    return PngChunks::anyBeforeData(png, {"tRNS"});
+    return withReader(bytes, std::optional<QSize>(), readSize);
 }
 
 QImage read(const QByteArray& bytes)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return {};
-    }
-    Source source{bytes};
-    QImage image;
-    std::vector<png_bytep> rows;
-    const bool alpha = readInto(png, info, source, image, rows);
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (image.isNull())
-        return {};
-    return alpha ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : image;
+    return withReader(bytes, QImage(), [](png_structp png, png_infop info, Source& source) {
+        QImage image;
+        std::vector<png_bytep> rows;
+        readInto(png, info, source, image, rows);
+        if (image.isNull() || image.format() == QImage::Format_RGB32)
+            return image;
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    });
 }
 
 } // namespace PngReader

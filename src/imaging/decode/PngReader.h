@@ -3,13 +3,18 @@
 #include <QByteArray>
 #include <QImage>
 
-// PNG decoding through libpng, for the forms Qt's reader gets wrong: a
-// 16-bit grey or RGB image with a transparent colour key (tRNS) comes out of
-// Qt 6.4 as stripes of wrong colour. Every other PNG goes through Qt.
+#include <optional>
+
+// Every PNG is decoded here, through libpng with its messages kept quiet.
+// Qt's reader leaves libpng's errors to the library's default handler,
+// which prints each one on the terminal (a damaged or cut file makes one),
+// and Qt 6.4 decodes a 16-bit grey or RGB image with a transparent colour
+// key (tRNS) as stripes of wrong colour.
 namespace PngReader {
 
-// Whether `png` (a whole file) is of a form only this reader decodes right.
-bool isNeeded(const QByteArray& png);
+// The stored size, read from the chunks before the image data; nothing when
+// libpng refuses them.
+std::optional<QSize> size(const QByteArray& png);
 
 // The whole image, 8 bits a channel: Format_ARGB32_Premultiplied when the
 // file has transparency (the key colour fully transparent), else
