@@ -290,6 +290,26 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, co
     return oriented(std::move(out), header.transformation);
 }
 
+// A PNG through PngReader a band of rows at a time, in stored coordinates,
+// converted and turned upright as readJpeg; nothing when it must be read
+// whole (an interlaced one).
+std::optional<QImage> readPng(const QByteArray& png, const Header& header, const Target& target, QSize size,
+                              const QByteArray& icc, std::optional<Samples> samples)
+{
+    QImage out;
+    const auto canvas = [&](QImage::Format format) { return storedCanvas(header, target, size, format); };
+    switch (PngReader::readRegion(png, storedRegion(target.region, header.transformation), canvas, out)) {
+    case PngReader::Outcome::unreadable:
+        return QImage();
+    case PngReader::Outcome::interlaced:
+        return std::nullopt;
+    case PngReader::Outcome::decoded:
+        break;
+    }
+    toSrgb(out, icc, samples);
+    return oriented(std::move(out), header.transformation);
+}
+
 // An RGB, grey, CMYK or Lab TIFF through our own reader, which converts it
 // to sRGB (through `icc` when it fits), as readJpeg; nothing when the
 // reader leaves the file to Qt's.
@@ -348,6 +368,10 @@ QImage decode(const RegularFile& file, const Target& target)
     if (header->format == "tiff") {
         if (auto tiff = readConvertedTiff(file, *header, target, size, icc))
             return *tiff;
+    }
+    if (header->format == "png") {
+        if (auto png = readPng(source.png(), *header, target, size, icc, samples))
+            return *png;
     }
     const QImage whole = header->format == "png"
                              ? PngReader::read(source.png())

@@ -2,15 +2,19 @@
 
 #include "core/SourceBounds.h"
 #include "imaging/decode/ImageSize.h"
+#include "imaging/render/ImageResampler.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace {
+
+using PngReader::Outcome;
 
 struct Source {
     const QByteArray& bytes;
@@ -131,6 +135,74 @@ void readInto(png_structp png, png_infop info, Source& source, QImage& image, st
     png_read_image(png, rows.data());
 }
 
+constexpr int bandRows = 64;
+
+// What a streamed read keeps that must outlive a jump out of libpng: it
+// lives in the frame of readRegion's caller, as the C rules on setjmp require.
+struct Streamed {
+    std::unique_ptr<ImageResampler::RowStream> stream;
+    std::vector<uint8_t> band; // up to bandRows rows as libpng hands them
+    QImage premultiplied;      // the band of a 16-bit file, made 8-bit
+};
+
+// The band's rows [0, count) as the resampler takes them: premultiplied,
+// 4 bytes a pixel; `stride` set to the bytes from one row to the next.
+const uint8_t* premultipliedBand(Streamed& s, QImage::Format format, int width, int count, qsizetype& stride)
+{
+    if (format == QImage::Format_RGB32) {
+        stride = qsizetype(width) * 4;
+        return s.band.data();
+    }
+    if (format == QImage::Format_ARGB32) {
+        stride = qsizetype(width) * 4;
+        auto* pixels = reinterpret_cast<QRgb*>(s.band.data());
+        for (qsizetype i = 0; i < qsizetype(width) * count; ++i)
+            pixels[i] = qPremultiply(pixels[i]);
+        return s.band.data();
+    }
+    // Premultiplied at 16 bits, then reduced, as a whole read converts it.
+    const QImage wide(s.band.data(), width, count, qsizetype(width) * 8, QImage::Format_RGBA64);
+    s.premultiplied = wide.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    stride = s.premultiplied.bytesPerLine();
+    return s.premultiplied.constBits();
+}
+
+// readRegion up to the end of the decode; setjmp as in readInto.
+Outcome streamRegion(png_structp png, png_infop info, Source& source, const QRectF& region,
+                     const PngReader::Canvas& canvas, QImage& out, Streamed& s)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return Outcome::unreadable;
+    png_set_read_fn(png, &source, readBytes);
+    png_read_info(png, info);
+    const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+    if (!SourceBounds::isAcceptable(size))
+        return Outcome::unreadable;
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        return Outcome::interlaced;
+    const QImage::Format format = formatFor(png, info);
+    request(png, info, format);
+    out = canvas(format == QImage::Format_RGB32 ? format : QImage::Format_ARGB32_Premultiplied);
+    const qsizetype rowBytes = qsizetype(size.width()) * (format == QImage::Format_RGBA64 ? 8 : 4);
+    if (out.isNull() || rowBytes * bandRows * 2 + out.sizeInBytes() > ImageSize::decodeMemoryLimit)
+        return Outcome::unreadable;
+    s.band.resize(size_t(rowBytes * bandRows));
+    s.stream = std::make_unique<ImageResampler::RowStream>(size, ImageSize::pixels(region, size), out);
+    const int first = std::min(s.stream->firstNeededRow(), size.height());
+    const int end = std::min(s.stream->endNeededRow(), size.height());
+    for (int y = 0; y < first; ++y) // rows above the region are decoded, not kept
+        png_read_row(png, s.band.data(), nullptr);
+    for (int top = first; top < end; top += bandRows) {
+        const int count = std::min(bandRows, end - top);
+        for (int r = 0; r < count; ++r)
+            png_read_row(png, s.band.data() + rowBytes * r, nullptr);
+        qsizetype stride = 0;
+        const uint8_t* rows = premultipliedBand(s, format, size.width(), count, stride);
+        s.stream->push(rows, stride, top, count);
+    }
+    return Outcome::decoded;
+}
+
 } // namespace
 
 namespace PngReader {
@@ -150,6 +222,17 @@ QImage read(const QByteArray& bytes)
             return image;
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     });
+}
+
+Outcome readRegion(const QByteArray& bytes, const QRectF& region, const Canvas& canvas, QImage& out)
+{
+    Streamed streamed;
+    const Outcome outcome = withReader(bytes, Outcome::unreadable, [&](png_structp png, png_infop info, Source& source) {
+        return streamRegion(png, info, source, region, canvas, out, streamed);
+    });
+    if (outcome != Outcome::decoded)
+        out = QImage();
+    return outcome;
 }
 
 } // namespace PngReader

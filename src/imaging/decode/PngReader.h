@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <QRectF>
+
+#include <functional>
 #include <optional>
 
 // Every PNG is decoded here, through libpng with its messages kept quiet.
@@ -20,5 +23,20 @@ std::optional<QSize> size(const QByteArray& png);
 // file has transparency (the key colour fully transparent), else
 // Format_RGB32; null when damaged or larger than a decode may take.
 QImage read(const QByteArray& png);
+
+enum class Outcome {
+    decoded,
+    interlaced, // its rows come in seven passes over the whole image: read it whole instead
+    unreadable, // damaged, cut short, or larger than a decode may take
+};
+
+// The image a reader fills, of the size the caller chose, in `format`.
+using Canvas = std::function<QImage(QImage::Format format)>;
+
+// Sets `out` to a canvas (Format_RGB32, or Format_ARGB32_Premultiplied when
+// the file has transparency) filled with `region` (fractions of the stored
+// image) of `png`, read and resampled a band of rows at a time, so that the
+// whole image is never held. The rows below the region are never read.
+Outcome readRegion(const QByteArray& png, const QRectF& region, const Canvas& canvas, QImage& out);
 
 } // namespace PngReader
