@@ -1,5 +1,6 @@
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/PngReader.h"
+#include "imaging/render/ImageResampler.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/PngFixtures.h"
 
@@ -94,6 +95,42 @@ TEST(PngForms, EveryFormDecodesToItsSamples)
                                   std::abs(qGreen(a) - qGreen(e)), std::abs(qBlue(a) - qBlue(e))});
             }
         EXPECT_LE(worst, 1);
+    }
+}
+
+// A part of a PNG, and the PNG made smaller, come out as the same part and
+// reduction of its whole picture: rows are read a band at a time, those
+// above the part read and dropped, and translucent 16-bit rows made 8-bit
+// band by band.
+TEST(PngForms, PartsAndReductionsMatchTheWholePicture)
+{
+    const int edge = 150; // rows in more than one band
+    const PngForm cases[] = {
+        {"RGB", PNG_COLOR_TYPE_RGB, 8, false, false},
+        {"keyed RGB", PNG_COLOR_TYPE_RGB, 16, true, false},
+        {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
+        {"grey+alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 4, true, false},
+        {"RGBA, interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("form.png"));
+    for (const PngForm& form : cases) {
+        SCOPED_TRACE(std::string(form.name) + " " + std::to_string(form.depth) + " bit");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(PngFixtures::file(form, edge));
+        file.close();
+        QImage expected(edge, edge, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < edge; ++y)
+            for (int x = 0; x < edge; ++x)
+                expected.setPixel(x, y, expectedPixel(form, x, y));
+
+        const QImage part = ImageDecoder::readRegion(path, QRectF(0.5, 0.5, 0.5, 0.5), QSize(edge / 2, edge / 2));
+        EXPECT_LE(ColourFixtures::maxDifference(part, expected.copy(edge / 2, edge / 2, edge / 2, edge / 2)), 1);
+        const QImage reduced = ImageDecoder::read(path, edge / 3);
+        ASSERT_EQ(reduced.size(), QSize(edge / 3, edge / 3));
+        EXPECT_LE(ColourFixtures::maxDifference(reduced, ImageResampler::resampled(expected, reduced.size())), 1);
     }
 }
 
