@@ -79,19 +79,24 @@ QImage::Format formatFor(png_structp png, png_infop info)
     return png_get_bit_depth(png, info) == 16 ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
 }
 
-// The stored size from the header and the chunks before the image data;
-// nothing when libpng refuses them. setjmp as in readInto below.
-std::optional<QSize> readSize(png_structp png, png_infop info, Source& source)
+// Reads the header and the chunks before the image data; the stored size.
+QSize readHeader(png_structp png, png_infop info)
 {
-    if (setjmp(png_jmpbuf(png)))
-        return std::nullopt;
-    png_set_read_fn(png, &source, readBytes);
     png_read_info(png, info);
     return QSize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
 }
 
-// Runs `reading(png, info, source)` on a reader of `bytes` whose messages
-// go nowhere; `failed` when libpng cannot even start.
+// The stored size; nothing when libpng refuses the chunks it is read from.
+// setjmp as in readInto below.
+std::optional<QSize> readSize(png_structp png, png_infop info)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return std::nullopt;
+    return readHeader(png, info);
+}
+
+// Runs `reading(png, info)` on a reader of `bytes` whose messages go
+// nowhere; `failed` when libpng cannot even start.
 template <typename Reading, typename Result>
 Result withReader(const QByteArray& bytes, Result failed, const Reading& reading)
 {
@@ -102,7 +107,8 @@ Result withReader(const QByteArray& bytes, Result failed, const Reading& reading
         return failed;
     }
     Source source{bytes};
-    Result result = reading(png, info, source);
+    png_set_read_fn(png, &source, readBytes);
+    Result result = reading(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     return result;
 }
@@ -111,15 +117,13 @@ Result withReader(const QByteArray& bytes, Result failed, const Reading& reading
 // libpng's errors jump back to the frame that called setjmp: everything that
 // outlives the jump (the image, the row table) lives in the caller's frame,
 // and nothing here is used after it, as the C rules on setjmp require.
-void readInto(png_structp png, png_infop info, Source& source, QImage& image, std::vector<png_bytep>& rows)
+void readInto(png_structp png, png_infop info, QImage& image, std::vector<png_bytep>& rows)
 {
     if (setjmp(png_jmpbuf(png))) {
         image = QImage();
         return;
     }
-    png_set_read_fn(png, &source, readBytes);
-    png_read_info(png, info);
-    const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+    const QSize size = readHeader(png, info);
     const QImage::Format format = formatFor(png, info);
     const int pixelBytes = format == QImage::Format_RGBA64 ? 8 : 4;
     if (!SourceBounds::isAcceptable(size)
@@ -168,14 +172,12 @@ const uint8_t* premultipliedBand(Streamed& s, QImage::Format format, int width, 
 }
 
 // readRegion up to the end of the decode; setjmp as in readInto.
-Outcome streamRegion(png_structp png, png_infop info, Source& source, const QRectF& region,
-                     const PngReader::Canvas& canvas, QImage& out, Streamed& s)
+Outcome streamRegion(png_structp png, png_infop info, const QRectF& region, const PngReader::Canvas& canvas,
+                     QImage& out, Streamed& s)
 {
     if (setjmp(png_jmpbuf(png)))
         return Outcome::unreadable;
-    png_set_read_fn(png, &source, readBytes);
-    png_read_info(png, info);
-    const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+    const QSize size = readHeader(png, info);
     if (!SourceBounds::isAcceptable(size))
         return Outcome::unreadable;
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
@@ -214,10 +216,10 @@ std::optional<QSize> size(const QByteArray& bytes)
 
 QImage read(const QByteArray& bytes)
 {
-    return withReader(bytes, QImage(), [](png_structp png, png_infop info, Source& source) {
+    return withReader(bytes, QImage(), [](png_structp png, png_infop info) {
         QImage image;
         std::vector<png_bytep> rows;
-        readInto(png, info, source, image, rows);
+        readInto(png, info, image, rows);
         if (image.isNull() || image.format() == QImage::Format_RGB32)
             return image;
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -227,8 +229,8 @@ QImage read(const QByteArray& bytes)
 Outcome readRegion(const QByteArray& bytes, const QRectF& region, const Canvas& canvas, QImage& out)
 {
     Streamed streamed;
-    const Outcome outcome = withReader(bytes, Outcome::unreadable, [&](png_structp png, png_infop info, Source& source) {
-        return streamRegion(png, info, source, region, canvas, out, streamed);
+    const Outcome outcome = withReader(bytes, Outcome::unreadable, [&](png_structp png, png_infop info) {
+        return streamRegion(png, info, region, canvas, out, streamed);
     });
     if (outcome != Outcome::decoded)
         out = QImage();
