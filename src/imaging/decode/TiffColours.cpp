@@ -19,11 +19,17 @@ void unpremultiply(quint16* colours, const quint16* alpha, int width)
     }
 }
 
+// A 16-bit sample rounded to 8 bits.
+int level8(quint32 v)
+{
+    return int((v + 128) / 257);
+}
+
 void premultiply(const quint16* alpha, QRgb* out, int width)
 {
     for (int x = 0; x < width; ++x) {
         const QRgb p = out[x];
-        out[x] = qPremultiply(qRgba(qRed(p), qGreen(p), qBlue(p), (alpha[x] + 128) / 257));
+        out[x] = qPremultiply(qRgba(qRed(p), qGreen(p), qBlue(p), level8(alpha[x])));
     }
 }
 
@@ -39,12 +45,6 @@ void cmykAsQtDoes(const quint16* colours, QRgb* out, int width)
         const auto level = [&](quint16 ink) { return int((65535 - ink) * white / scale); };
         out[x] = qRgb(level(p[0]), level(p[1]), level(p[2]));
     }
-}
-
-// A 16-bit sample rounded to 8 bits.
-int level8(quint32 v)
-{
-    return int((v + 128) / 257);
 }
 
 } // namespace

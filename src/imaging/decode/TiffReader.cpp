@@ -83,10 +83,11 @@ qint64 qtImageBytes(const TiffFile& tiff, QSize size)
 }
 
 // Each band of rows converted to 8-bit pixels (CMYK and Lab to sRGB, RGB
-// and grey as stored), on several cores, and handed to the resampler. Converted before it is resampled: the resampler holds four
-// 8-bit channels, which would cut 16-bit samples to 8 bits and leave no
-// room for alpha, and a CMYK profile's table is far from linear, so inks
-// averaged first would not give the colours the photo has at full size.
+// and grey as stored), on several cores, and handed to the resampler.
+// Converted before it is resampled: the resampler holds four 8-bit
+// channels, which would cut 16-bit samples to 8 bits and leave no room for
+// alpha, and a CMYK profile's table is far from linear, so inks averaged
+// first would not give the colours the photo has at full size.
 class ConvertedBands {
 public:
     ConvertedBands(TiffSamples& samples, const TiffColours& colours, QSize size)
