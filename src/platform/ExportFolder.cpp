@@ -100,14 +100,18 @@ QList<QByteArray> entries(int folder)
     return names;
 }
 
-// One of our files, old enough for a clean-up to take it.
+// One of our files, old enough for a clean-up to take it. A file just
+// written can be stamped a second ahead of time() (the kernel may stamp files
+// from a finer clock than the one time() reads), so a clean-up that need not
+// wait takes it whatever its time says.
 bool isTakeable(int folder, const QByteArray& name, std::chrono::seconds settled)
 {
     struct stat info {};
     if (!isOurs(name) || ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-           && std::time(nullptr) - info.st_mtim.tv_sec >= std::chrono::seconds(settled).count();
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    return settled.count() <= 0 || std::time(nullptr) - info.st_mtim.tv_sec >= settled.count();
 }
 
 } // namespace

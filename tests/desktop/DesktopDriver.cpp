@@ -233,11 +233,16 @@ private:
     {
         if (shown(QStringLiteral("folder-export-success")))
             return false;
+        // Not window(): Qt's Wayland platform counts a window whose frame
+        // callbacks come late (a loaded compositor) as unexposed for a while,
+        // and closing it must not be skipped then.
+        QWidget* mainWindow = named(QStringLiteral("main-window"));
+        if (!mainWindow || !mainWindow->isVisible())
+            return false;
         write(QStringLiteral("result"), QStringLiteral("ok"));
         timer_.stop();
         // Closing the window quits the program, as a person closing it does.
-        if (QWidget* shownWindow = window())
-            shownWindow->close();
+        mainWindow->close();
         return true;
     }
 

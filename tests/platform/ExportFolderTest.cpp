@@ -212,6 +212,24 @@ TEST_F(ExportFolderTest, TheCleanUpFinishesABatchWhoseProcessDiedMovingItIn)
     EXPECT_TRUE(hidden(folder.path()).isEmpty());
 }
 
+// Files are stamped from a finer clock than time() reads: one just written
+// can seem a second ahead, and a clock set back leaves files further ahead.
+// A whole batch still goes in at once.
+TEST_F(ExportFolderTest, ABatchStampedAheadOfTheClockStillGoesInAtOnce)
+{
+    const QString staged = folder.filePath(QStringLiteral(".tavelo-export-s.part"));
+    const QString record = folder.filePath(QStringLiteral(".tavelo-export-r.batch"));
+    put(staged, payload('s'));
+    put(record, R"({"png": false, "files": [{"staged": ".tavelo-export-s.part", "name": "shot"}]})");
+    backdate(staged, -5);
+    backdate(record, -5);
+
+    EXPECT_TRUE(ExportFolder::cleanUp(folder.path(), std::chrono::seconds(30)));
+    EXPECT_EQ(visible(folder.path()), QStringList{QStringLiteral("shot-framed.jpg")});
+    EXPECT_EQ(fileBytes(folder.filePath(QStringLiteral("shot-framed.jpg"))), payload('s'));
+    EXPECT_TRUE(hidden(folder.path()).isEmpty());
+}
+
 // A batch record is read by whichever version starts next, earlier ones
 // included: the format stays a "png" flag, read and written as before.
 TEST_F(ExportFolderTest, BatchRecordsKeepTheFormatAsEarlierVersionsStoreIt)
