@@ -50,7 +50,9 @@ EditorModelOptions testOptions(std::shared_ptr<FakePreviewSource> source,
 PhotoItem makePhoto(const QString& name);
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Generous, as a passing wait returns at once: a loaded machine or a sanitizer
+// build can take many times as long as a quiet one.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
 // Lets queued continuations run.
 void settle();
