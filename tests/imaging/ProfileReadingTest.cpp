@@ -310,6 +310,7 @@ QList<QByteArray> tagEntries(const QByteArray& icc)
 // The colour library reads a profile without its floating-point element
 // tags: their entries leave the tag table, every other entry and all the
 // data stay as they were, and a profile without them is handed on whole.
+// Entries naming one tag come to state one size, so that it is read once.
 TEST(ProfileBounds, FloatElementTagsAreTakenOut)
 {
     const QByteArray matrix = ColourProfiles::adobeRgb();
@@ -338,6 +339,10 @@ TEST(ProfileBounds, FloatElementTagsAreTakenOut)
     }
     EXPECT_EQ(ProfileBounds::forColourLibrary(matrix), matrix);
     EXPECT_EQ(ProfileBounds::forColourLibrary(tableProfile("mft2", 3, 15, 255)), std::nullopt);
+    const QByteArray threeSizes = withTag(matrix, {"A2B0", "A2B1", "A2B2"}, lut16(3, 3, 9));
+    const QList<QByteArray> named = tagEntries(*ProfileBounds::forColourLibrary(threeSizes)).last(3);
+    for (const QByteArray& entry : named)
+        EXPECT_EQ(entry.mid(4), tagEntries(threeSizes).at(tagEntries(threeSizes).size() - 3).mid(4));
 }
 
 // `pattern` repeated `times` times.
@@ -366,9 +371,9 @@ TEST(ColourConversionBounds, HostileProfilesCostABoundedBuild)
     const QByteArray sharedLut = withTag(matrix, {"A2B0", "A2B1", "A2B2"}, lut16(3, 3, 64));
     const QList<QByteArray> everyFloatTag{"D2B0", "D2B1", "D2B2", "D2B3", "B2D0", "B2D1", "B2D2", "B2D3"};
     // The library reads a copy of the profile; besides, a build of a matrix
-    // profile asks for less than this, one of a 64-point table read three
-    // times for less than the other.
-    constexpr qint64 matrixBuild = 1 << 20, tableBuild = 32 << 20;
+    // profile asks for less than this, one of a table for less than 8 times
+    // its grid (read once, however many entries name it).
+    constexpr qint64 matrixBuild = 1 << 20, tableBuild = 8 * (64 * 64 * 64 * 3 * 2);
     const struct {
         const char* name;
         QByteArray icc;

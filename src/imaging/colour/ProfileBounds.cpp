@@ -227,20 +227,27 @@ std::optional<QByteArray> forColourLibrary(const QByteArray& icc)
         return std::nullopt;
     const Icc reading(icc);
     const std::optional<quint32> count = reading.u32(tagTable);
-    QByteArray shaped = icc; // shared until a tag is taken out
-    quint32 kept = 0;
-    for (quint32 i = 0; count && i < *count; ++i) {
-        const qint64 from = tagTable + 4 + tagEntry * i, to = tagTable + 4 + tagEntry * kept;
+    if (!count)
+        return icc;
+    // The entries kept, in their order. One naming the offset of one before
+    // it states that one's size too: the library then takes both for one tag
+    // and reads it once, where it would read it again for another size.
+    QByteArray table;
+    std::unordered_map<quint32, quint32> sizes;
+    for (quint32 i = 0; i < *count; ++i) {
+        const qint64 entry = tagTable + 4 + tagEntry * i;
         if (isFloatTag(signatureOf(reading, i)))
             continue;
-        if (to != from) // the entries kept move up in their order
-            shaped.replace(to, tagEntry, icc.sliced(from, tagEntry));
-        ++kept;
+        table += icc.sliced(entry, tagEntry);
+        const quint32 size = sizes.try_emplace(*reading.u32(entry + 4), *reading.u32(entry + 8)).first->second;
+        qToBigEndian(size, table.data() + table.size() - 4);
     }
-    if (!count || kept == *count)
-        return shaped;
-    const qint64 emptied = tagEntry * (*count - kept);
-    shaped.replace(tagTable + 4 + tagEntry * kept, emptied, QByteArray(emptied, '\0'));
+    const quint32 kept = quint32(table.size() / tagEntry);
+    table.resize(tagEntry * *count, '\0');
+    if (QByteArrayView(table) == QByteArrayView(icc).sliced(tagTable + 4, table.size()))
+        return icc;
+    QByteArray shaped = icc;
+    shaped.replace(tagTable + 4, table.size(), table);
     qToBigEndian(kept, shaped.data() + tagTable);
     return shaped;
 }

@@ -19,10 +19,11 @@
 // - every ordinary table it converts with joins its colour spaces: as many
 //   inputs and outputs as they have channels, so no stage between them is
 //   wider;
-// - no table's grid takes more than `maxTableBytes` once read.
-// Each tag the library reads is then read once (it keeps what it read by
-// signature, and the few tags a conversion reads are fixed), curves cost
-// their bytes, and each colour sampled costs a grid of at most four inputs.
+// - no table's grid takes more than `maxTableBytes` once read;
+// - entries naming one tag state one size, so the library reads it once.
+// A conversion reads a few tags, each once (the library keeps what it read),
+// curves cost their bytes, and each colour sampled costs a grid of at most
+// four inputs.
 namespace ProfileBounds {
 
 // More than any real profile's grid (a 33-point CMYK table takes 7 MB).
@@ -51,7 +52,9 @@ Survey survey(QByteArrayView icc);
 bool isAcceptable(QByteArrayView icc);
 
 // The profile with its floating-point element tags taken out of its tag
-// table, the data left where it is; nothing when it is not acceptable.
+// table, and every entry naming the offset of one before it stating that
+// one's size (so the library reads each table once), the data left where it
+// is; nothing when it is not acceptable.
 std::optional<QByteArray> forColourLibrary(const QByteArray& icc);
 
 } // namespace ProfileBounds
