@@ -4,7 +4,7 @@
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/JpegReader.h"
 #include "imaging/encode/ExportEncoder.h"
-#include "imaging/HeifFixtures.h"
+#include "fixtures/HeifFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "imaging/render/ImageResampler.h"
