@@ -12,6 +12,7 @@
 #include "imaging/decode/PngChunks.h"
 #include "imaging/decode/PngReader.h"
 #include "imaging/decode/StoredSamples.h"
+#include "imaging/decode/TiffFile.h"
 #include "imaging/decode/TiffReader.h"
 #include "imaging/render/ImageResampler.h"
 
@@ -51,7 +52,7 @@ void prepareQtReaders()
 // uncompressed strip a writer never wrote with the file's first bytes.
 bool passesTiffChecks(const RegularFile& file)
 {
-    return !TiffTags::isTiff(file.read(0, 4)) || TiffReader::isWithinBounds(file);
+    return !TiffTags::isTiff(file.read(0, 4)) || TiffReader::isWithinBounds(TiffFile(file));
 }
 
 // A PNG with its text chunks left out, and cut at a chunk that claims more
@@ -318,7 +319,8 @@ std::optional<QImage> readConvertedTiff(const RegularFile& file, const Header& h
 {
     QImage out;
     const auto canvas = [&](QImage::Format format) { return storedCanvas(header, target, size, format); };
-    switch (TiffReader::readConverted(file, icc, storedRegion(target.region, header.transformation), canvas, out)) {
+    const TiffFile tiff(file);
+    switch (TiffReader::readConverted(tiff, icc, storedRegion(target.region, header.transformation), canvas, out)) {
     case TiffReader::Outcome::unreadable:
         return QImage();
     case TiffReader::Outcome::notForThisReader:
