@@ -2,9 +2,8 @@
 
 #include "core/SourceBounds.h"
 #include "imaging/colour/ColourConversion.h"
-#include "imaging/colour/EmbeddedProfile.h"
-#include "imaging/colour/TiffTags.h"
 #include "imaging/decode/DecodeBuffers.h"
+#include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/ExifOrientation.h"
 #include "imaging/decode/HeifFile.h"
 #include "imaging/decode/ImageSize.h"
@@ -13,6 +12,7 @@
 #include "imaging/decode/StoredSamples.h"
 #include "imaging/decode/TiffFile.h"
 #include "imaging/decode/TiffReader.h"
+#include "imaging/decode/TiffTags.h"
 #include "imaging/render/ImageResampler.h"
 
 #include <QBuffer>
