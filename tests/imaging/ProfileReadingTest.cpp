@@ -331,18 +331,16 @@ TEST(ProfileBounds, FloatElementTagsAreTakenOut)
         QList<QByteArray> ordinary = tagEntries(c.icc);
         ordinary.removeIf([](const QByteArray& entry) { return entry.startsWith("D2B") || entry.startsWith("B2D"); });
         EXPECT_EQ(tagEntries(*shaped), ordinary);
-        const qsizetype table = 132 + 12 * tagEntries(c.icc).size();
-        EXPECT_EQ(shaped->size(), c.icc.size());
+        const qsizetype table = 132 + 12 * tagEntries(c.icc).size(), kept = 132 + 12 * ordinary.size();
+        EXPECT_EQ(shaped->mid(kept, table - kept), QByteArray(table - kept, '\0'));
         EXPECT_EQ(shaped->mid(table), c.icc.mid(table));
-        EXPECT_EQ(shaped->mid(132 + 12 * ordinary.size(), table - 132 - 12 * ordinary.size()).count('\0'),
-                  table - 132 - 12 * ordinary.size());
     }
     EXPECT_EQ(ProfileBounds::forColourLibrary(matrix), matrix);
     EXPECT_EQ(ProfileBounds::forColourLibrary(tableProfile("mft2", 3, 15, 255)), std::nullopt);
     const QByteArray threeSizes = withTag(matrix, {"A2B0", "A2B1", "A2B2"}, lut16(3, 3, 9));
-    const QList<QByteArray> named = tagEntries(*ProfileBounds::forColourLibrary(threeSizes)).last(3);
-    for (const QByteArray& entry : named)
-        EXPECT_EQ(entry.mid(4), tagEntries(threeSizes).at(tagEntries(threeSizes).size() - 3).mid(4));
+    const QByteArray first = tagEntries(threeSizes).at(tagEntries(threeSizes).size() - 3);
+    for (const QByteArray& entry : tagEntries(*ProfileBounds::forColourLibrary(threeSizes)).last(3))
+        EXPECT_EQ(entry.mid(4), first.mid(4)); // A2B0's offset and size
 }
 
 // `pattern` repeated `times` times.
