@@ -9,6 +9,7 @@
 #include "imaging/decode/DecodeBuffers.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/ImageSize.h"
+#include "imaging/decode/TiffBlocks.h"
 #include "imaging/encode/ExportEncoder.h"
 #include "imaging/pipeline/ImagePipeline.h"
 
@@ -131,6 +132,8 @@ int decode(const QStringList& args)
     const int maxPixel = option(args, QStringLiteral("--max-pixel"), QStringLiteral("1400")).toInt();
     const int repeat = std::max(1, option(args, QStringLiteral("--repeat"), QStringLiteral("1")).toInt());
     const bool fresh = args.contains(QStringLiteral("--fresh"));
+    // TIFF strips and tiles decoded in at most this many lanes (1: one after another).
+    TiffBlocks::limitLanes(option(args, QStringLiteral("--lanes"), QStringLiteral("0")).toInt());
     DecodeBuffers buffers;
     if (photos.size() != 1) {
         std::fprintf(stderr, "decode: one PHOTO required\n");
@@ -223,7 +226,8 @@ BenchCommandRegistration exportCommand(
 BenchCommandRegistration makePhotoCommand({"make-photo",
                                            "make-photo --width W --height H [--orientation N] [--profile adobe-rgb|display-p3] --out FILE.jpg",
                                            makePhoto});
-BenchCommandRegistration decodeCommand({"decode", "decode PHOTO --max-pixel N [--repeat R] [--fresh]", decode, true});
+BenchCommandRegistration decodeCommand(
+    {"decode", "decode PHOTO --max-pixel N [--repeat R] [--fresh] [--lanes N]", decode, true});
 
 // ---- encoder micro benchmarks: TurboJPEG against QImageWriter ----
 

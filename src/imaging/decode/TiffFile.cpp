@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,7 +69,9 @@ int quiet(TIFF*, void*, const char*, const char*, va_list)
 
 } // namespace
 
-TiffFile::TiffFile(const RegularFile& file) : mapping_(file.map())
+TiffFile::TiffFile(const RegularFile& file) : TiffFile(file.map()) {}
+
+TiffFile::TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping) : mapping_(std::move(mapping))
 {
     if (!mapping_)
         return;
@@ -101,4 +105,18 @@ std::optional<QSize> TiffFile::size() const
         return std::nullopt;
     const QSize size{int(width), int(height)};
     return SourceBounds::isAcceptable(size) ? std::optional(size) : std::nullopt;
+}
+
+void TiffFile::release(quint64 offset, quint64 bytes) const
+{
+    static const quint64 page = quint64(sysconf(_SC_PAGESIZE));
+    const quint64 size = quint64(source_.size);
+    const quint64 base = quint64(reinterpret_cast<quintptr>(source_.data));
+    if (offset >= size)
+        return;
+    // The mapping starts on a page: its pages are those of the file.
+    const quint64 first = (offset + page - 1) / page * page;
+    const quint64 end = std::min(size, offset + std::min(bytes, size - offset)) / page * page;
+    if (first < end)
+        madvise(reinterpret_cast<void*>(base + first), size_t(end - first), MADV_DONTNEED);
 }

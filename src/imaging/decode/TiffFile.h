@@ -17,8 +17,10 @@
 class TiffFile {
 public:
     explicit TiffFile(const RegularFile& file);
+    // Another handle on the file `other` opened, with a read position of its
+    // own: a libtiff handle is for one thread at a time, the mapping for any.
+    explicit TiffFile(const TiffFile& other) : TiffFile(other.mapping_) {}
     ~TiffFile();
-    TiffFile(const TiffFile&) = delete;
     TiffFile& operator=(const TiffFile&) = delete;
 
     // Null when libtiff cannot open the file.
@@ -32,6 +34,12 @@ public:
     // The image's size as stored, when within what the program takes in.
     std::optional<QSize> size() const;
 
+    // Lets the pages lying wholly in bytes [offset, offset + bytes) of the
+    // file leave the process's memory: a streamed decode done with them need
+    // not hold the whole file. Reading there again maps them back in from
+    // the file's cache.
+    void release(quint64 offset, quint64 bytes) const;
+
     // The mapped file as libtiff's client I/O sees it.
     struct Source {
         const uchar* data = nullptr;
@@ -40,6 +48,8 @@ public:
     };
 
 private:
+    explicit TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping);
+
     std::shared_ptr<const RegularFile::Mapping> mapping_;
     Source source_;
     TIFF* tiff_ = nullptr;

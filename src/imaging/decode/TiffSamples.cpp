@@ -100,6 +100,10 @@ TiffSamples::TiffSamples(const TiffFile& tiff, QSize size, int colours)
         // a band: then bands are parts of it.
         const int rows = int(std::clamp<qint64>(bandBytes / bandRowBytes(), 1, size.height()));
         bandRows_ = tiled_ || rows >= block_.height() ? block_.height() * std::max(1, rows / block_.height()) : rows;
+        const qint64 across = blocksAcross(size.width(), block_.width()) * planes().size();
+        blocks_.emplace(tiff, blockRowBytes() * block_.height(), int(planes().size()),
+                        int(std::min<qint64>(across * (bandRows_ / block_.height()), SourceBounds::maxSourceSide)),
+                        bandRows_ % block_.height() != 0);
     }
 }
 
@@ -159,7 +163,7 @@ qint64 TiffSamples::bandRowBytes() const
 qint64 TiffSamples::workingBytes() const
 {
     const qint64 rows = std::min(bandRows_, size_.height());
-    return blockRowBytes() * block_.height() * planes().size() + rows * bandRowBytes();
+    return blocks_->heldBytes() + rows * bandRowBytes();
 }
 
 QList<int> TiffSamples::keptSamples() const
@@ -184,46 +188,45 @@ std::optional<TiffSamples::Band> TiffSamples::read(int top)
     colourBand_.resize(size_t(qsizetype(rows) * size_.width() * colours_));
     alphaBand_.resize(alphaSample_ < 0 ? 0 : size_t(qsizetype(rows) * size_.width()));
     const QList<int> planes = this->planes();
-    blocks_.resize(size_t(planes.size()));
-    for (int blockTop = top / block_.height() * block_.height(); blockTop < top + rows;
-         blockTop += block_.height()) {
-        const int first = std::max(top, blockTop);
-        const int end = std::min({blockTop + block_.height(), top + rows, size_.height()});
+    TIFF* tiff = tiff_->get();
+    std::vector<TiffBlocks::Place> places;
+    for (int blockTop = top / block_.height() * block_.height(); blockTop < top + rows; blockTop += block_.height())
         for (qsizetype p = 0; p < planes.size(); ++p)
             for (int left = 0; left < size_.width(); left += block_.width()) {
-                if (!load(blocks_[size_t(p)], left, blockTop, planes[p]))
-                    return std::nullopt;
-                copyBlock(blocks_[size_t(p)], left, first - blockTop, end - first, first - top, planes[p]);
+                const quint16 plane = quint16(planes[p]);
+                const quint32 index = tiled_ ? TIFFComputeTile(tiff, quint32(left), quint32(blockTop), 0, plane)
+                                             : TIFFComputeStrip(tiff, quint32(blockTop), plane);
+                places.push_back({index, left, blockTop, int(p)});
             }
-    }
+    const auto decode = [this](const TiffFile& file, const TiffBlocks::Place& place, uint8_t* into) {
+        return load(file, place.index, place.top, into);
+    };
+    const auto copy = [&](const TiffBlocks::Place& place, const uint8_t* block) {
+        const int first = std::max(top, place.top);
+        const int end = std::min({place.top + block_.height(), top + rows, size_.height()});
+        copyBlock(block, place.left, first - place.top, end - first, first - top, planes[place.plane]);
+    };
+    if (!blocks_->read(places, decode, copy))
+        return std::nullopt;
     return Band{colourBand_.data(), alphaBand_.empty() ? nullptr : alphaBand_.data(), top, rows};
 }
 
-// The block at (`left`, `top`) of `plane` into `block`, unless it is the one
-// `block` holds already.
-bool TiffSamples::load(Block& block, int left, int top, int plane)
+// Block `index`, whose rows start at `top`, decoded with `file` (the
+// calling thread's handle) into `into`.
+bool TiffSamples::load(const TiffFile& file, quint32 index, int top, uint8_t* into) const
 {
-    TIFF* tiff = tiff_->get();
-    const quint32 index = tiled_ ? TIFFComputeTile(tiff, quint32(left), quint32(top), 0, quint16(plane))
-                                 : TIFFComputeStrip(tiff, quint32(top), quint16(plane));
-    if (block.index == qint64(index))
-        return true;
-    block.index = -1;
-    block.data.resize(size_t(blockRowBytes() * block_.height()));
+    TIFF* tiff = file.get();
     // A tile is whole; the last strip may have fewer rows.
     const int rows = tiled_ ? block_.height() : std::min(block_.height(), size_.height() - top);
     const tmsize_t bytes = tmsize_t(blockRowBytes() * rows);
-    const tmsize_t read = tiled_ ? TIFFReadEncodedTile(tiff, index, block.data.data(), bytes)
-                                 : TIFFReadEncodedStrip(tiff, index, block.data.data(), bytes);
-    if (read != bytes)
-        return false;
-    block.index = index;
-    return true;
+    const tmsize_t read = tiled_ ? TIFFReadEncodedTile(tiff, index, into, bytes)
+                                 : TIFFReadEncodedStrip(tiff, index, into, bytes);
+    return read == bytes;
 }
 
 // The kept samples of `block`'s rows [firstRow, firstRow + rows) into the
 // band from its row `bandRow` on.
-void TiffSamples::copyBlock(const Block& block, int left, int firstRow, int rows, int bandRow, int plane)
+void TiffSamples::copyBlock(const uint8_t* block, int left, int firstRow, int rows, int bandRow, int plane)
 {
     const int perPixel = planar_ ? 1 : samples_;
     const int columns = std::min(block_.width(), size_.width() - left);
@@ -236,7 +239,7 @@ void TiffSamples::copyBlock(const Block& block, int left, int firstRow, int rows
         const int toStep = isAlpha ? 1 : colours_;
         const int from = planar_ ? 0 : sample;
         for (int r = 0; r < rows; ++r) {
-            const uint8_t* row = block.data.data() + qsizetype(firstRow + r) * blockRowBytes();
+            const uint8_t* row = block + qsizetype(firstRow + r) * blockRowBytes();
             quint16* into = to + ((bandRow + r) * width + left) * toStep;
             switch (bits_) {
             case 8:

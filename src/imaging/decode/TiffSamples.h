@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/decode/TiffBlocks.h"
 #include "imaging/decode/TiffFile.h"
 
 #include <QList>
@@ -39,8 +40,8 @@ public:
     Alpha alpha() const { return alpha_; }
     int bandRows() const { return bandRows_; }
 
-    // The bytes reading holds: a block of each plane, and a band of colours
-    // and alpha.
+    // The bytes reading holds: the blocks being decoded (see TiffBlocks), and
+    // a band of colours and alpha.
     qint64 workingBytes() const;
 
     // Rows [top, top + rows) of the image: `colours` samples a pixel, rows
@@ -64,13 +65,8 @@ private:
     QList<int> keptSamples() const;
     QList<int> planes() const;
 
-    // A strip or tile as decoded, and its number in the file.
-    struct Block {
-        qint64 index = -1; // none
-        std::vector<uint8_t> data;
-    };
-    bool load(Block& block, int left, int top, int plane);
-    void copyBlock(const Block& block, int left, int firstRow, int rows, int bandRow, int plane);
+    bool load(const TiffFile& file, quint32 index, int top, uint8_t* into) const;
+    void copyBlock(const uint8_t* block, int left, int firstRow, int rows, int bandRow, int plane);
 
     const TiffFile* tiff_;
     QSize size_;
@@ -83,7 +79,7 @@ private:
     int alphaSample_ = -1;
     Alpha alpha_ = Alpha::none;
     int bandRows_ = 1;
-    std::vector<Block> blocks_; // the one last decoded, of each plane read
+    std::optional<TiffBlocks> blocks_;
     std::vector<quint16> colourBand_;
     std::vector<quint16> alphaBand_;
 };
