@@ -1,5 +1,7 @@
 #include "imaging/decode/DecodeBuffers.h"
 
+#include "platform/LargePages.h"
+
 #include <cstdint>
 
 QImage DecodeBuffers::image(QSize size, QImage::Format format)
@@ -12,7 +14,7 @@ QImage DecodeBuffers::image(QSize size, QImage::Format format)
         return {};
     if (capacity_ < bytes) {
         release(); // the old block goes before the new one comes
-        data_.reset(static_cast<uchar*>(std::aligned_alloc(64, size_t((bytes + 63) / 64 * 64))));
+        data_.reset(static_cast<uchar*>(LargePages::allocate(size_t(bytes))));
         if (!data_)
             return {};
         capacity_ = bytes;

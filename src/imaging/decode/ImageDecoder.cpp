@@ -14,6 +14,7 @@
 #include "imaging/decode/TiffReader.h"
 #include "imaging/decode/TiffTags.h"
 #include "imaging/render/ImageResampler.h"
+#include "platform/LargePages.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -158,7 +159,7 @@ QSize neededWhole(const QRectF& region, QSize size, QSize full)
 
 QImage newImage(DecodeBuffers* buffers, QSize size, QImage::Format format)
 {
-    return buffers ? buffers->image(size, format) : QImage(size, format);
+    return buffers ? buffers->image(size, format) : LargePages::image(size, format);
 }
 
 // The rows of `stored` (4 bytes a pixel) as they read once `transformation`

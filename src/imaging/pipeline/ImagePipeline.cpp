@@ -14,6 +14,7 @@
 #include "imaging/render/CompositionRenderer.h"
 #include "imaging/render/GaussianBlur.h"
 #include "platform/DurableFile.h"
+#include "platform/LargePages.h"
 #include "platform/TemporaryRenders.h"
 
 #include <QCoreApplication>
@@ -217,7 +218,7 @@ struct ImagePipeline::State {
         if (canvas.size() != size)
             canvas = QImage(); // release the old one before the new one is allocated
         if (canvas.isNull())
-            canvas = QImage(size, QImage::Format_RGB32);
+            canvas = LargePages::image(size, QImage::Format_RGB32);
         canvas.fill(Qt::black);
         return canvas;
     }
