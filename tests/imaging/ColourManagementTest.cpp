@@ -1,8 +1,8 @@
 #include "imaging/colour/ColourProfiles.h"
 #include "imaging/ColourFixtures.h"
-#include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/JpegReader.h"
+#include "imaging/decode/PhotoHeader.h"
 #include "imaging/encode/ExportEncoder.h"
 #include "fixtures/HeifFixtures.h"
 #include "imaging/ImagingFixtures.h"
@@ -706,7 +706,7 @@ TEST(ColourManagement, ExportsAreTaggedSrgb)
     const QByteArray jpegBytes = encoder.jpegAt(image, 0.9).toByteArray();
     const TempFile jpegFile(jpegBytes);
     const auto file = RegularFile::open(jpegFile.path);
-    const QByteArray icc = EmbeddedProfile::of(*file);
+    const QByteArray icc = PhotoHeader::read(*file).profile();
     ASSERT_FALSE(icc.isEmpty());
     EXPECT_LT(icc.size(), 4096);
     // The profile is sRGB: converting through it gives every exported code
