@@ -157,6 +157,7 @@ const TaggedForm taggedForms[] = {
     {"TIFF ICC tag", [](const QImage& i, const QByteArray& p) { return tiffWithProfile(i, p); }},
     {"TIFF palette ICC tag", [](const QImage& i, const QByteArray& p) { return tiffWithProfile(paletted(i), p); }},
     {"TIFF ICC tag, 16-bit planes", [](const QImage& i, const QByteArray& p) { return rgbTiff(i, p, {.bits = 16, .planar = true}); }},
+    {"BigTIFF ICC tag, 16 bits", [](const QImage& i, const QByteArray& p) { return rgbTiff(i, p, {.bits = 16, .bigTiff = true}); }},
     {"HEIF prof", [](const QImage& i, const QByteArray& p) { return heicWithIcc(i, p); }},
 };
 
@@ -411,6 +412,8 @@ TEST(ColourManagement, CmykTiffConvertsThroughItsProfile)
         {"8-bit, contiguous, an extra sample that is no alpha", {.extraSamples = {unspecified}}},
         {"16-bit, tiles, a spot colour then alpha",
          {.bits = 16, .tiled = true, .extraSamples = {unspecified, unassociated}}},
+        {"8-bit, contiguous, BigTIFF", {.bigTiff = true}},
+        {"16-bit, tiles in planes, BigTIFF", {.bits = 16, .planar = true, .tiled = true, .bigTiff = true}},
     };
     const QByteArray profile = cmyk();
     const QImage alpha = coverage(side);

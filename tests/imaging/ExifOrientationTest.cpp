@@ -254,8 +254,8 @@ TEST(ExifOrientation, OnlyExifTheContainerVouchesForIsApplied)
         const QSize expected = c.applied ? picture.size().transposed() : picture.size();
         EXPECT_EQ(dims(ImageDecoder::uprightSize(path).value_or(QSize())), dims(expected));
         const QImage image = ImageDecoder::read(path, 1000);
-        ASSERT_EQ(dims(image.size()), dims(expected));
+        EXPECT_EQ(dims(image.size()), dims(expected));
         const Corner seen = c.applied ? bottomLeft : topLeft; // a quarter turn brings the bottom left up
-        EXPECT_TRUE(near(cellColour(image, topLeft), colourAt(seen)));
+        EXPECT_TRUE(image.size() == expected && near(cellColour(image, topLeft), colourAt(seen)));
     }
 }
