@@ -118,9 +118,10 @@ Result withReader(QByteArrayView bytes, Result failed, const Reading& reading)
     Source source{bytes};
     png_set_read_fn(png, &source, readBytes);
     // Text chunks are passed over as unknown ones the reader never keeps:
-    // their bytes are skipped, never held or inflated.
-    static const png_byte text[] = "tEXt\0zTXt\0iTXt";
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, text, 3);
+    // their bytes are skipped, never held or inflated. So is iCCP, whose
+    // profile the photo's header reads (and inflates) once a decode.
+    static const png_byte skipped[] = "tEXt\0zTXt\0iTXt\0iCCP";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped, 4);
     Result result = reading(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     return result;
