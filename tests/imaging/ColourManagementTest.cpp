@@ -356,6 +356,11 @@ TEST(ColourManagement, BrokenProfilesShowAsUntagged)
     EXPECT_EQ(decoded(withPngChunk(plainPng, "iCCP", QByteArray("p\0\0garbage", 10))), source);
     EXPECT_EQ(decoded(withPngChunk(plainPng, "iCCP", bomb)), source);
     EXPECT_EQ(decoded(withPngChunk(plainPng, "cHRM", QByteArray(32, '\0'))), source);
+
+    // WebP: an ICCP chunk that the VP8X flags (bit 5) do not declare.
+    QByteArray undeclared = webpWithProfile(source, p3);
+    undeclared[12 + 8] = char(uchar(undeclared[12 + 8]) & ~0x20); // after "RIFF", the size, "WEBP", VP8X's name and size
+    EXPECT_EQ(decoded(undeclared), decoded(webpWithProfile(source, {})));
 }
 
 // CMYK with its own profile converts through it, stored inverted with
