@@ -93,7 +93,7 @@ TEST(QuitSaving, EveryWayOfQuittingWritesThePendingEditOnce)
         environment.insert(libraryVariable, library.path());
         environment.insert(quitVariable, how);
         startChild(child, QStringLiteral("quit-after-an-edit"), environment);
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(waitLimitMs));
         QStringList seen;
         ASSERT_TRUE(readChildUntil(child, QStringLiteral("edited"), seen)) << seen.join(u" | ").toStdString();
         if (how == u"signal") {
