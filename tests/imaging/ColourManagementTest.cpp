@@ -1,6 +1,6 @@
 #include "imaging/colour/ColourProfiles.h"
-#include "imaging/colour/EmbeddedProfile.h"
 #include "imaging/ColourFixtures.h"
+#include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/JpegReader.h"
 #include "imaging/encode/ExportEncoder.h"

@@ -2,8 +2,8 @@
 #include "fixtures/ProfileFixtures.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/colour/ColourProfiles.h"
-#include "imaging/colour/ExifColours.h"
 #include "imaging/colour/ProfileBounds.h"
+#include "imaging/decode/ExifColours.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "support/HeapInUse.h"
 
