@@ -1,3 +1,4 @@
+#include "fixtures/ByteOrder.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/QtFormatReader.h"
@@ -12,18 +13,12 @@
 #include <string>
 #include <vector>
 
+using ByteOrder::littleEndian;
+
 namespace {
 
 constexpr QSize bmpSize(64, 48);
 enum Compression { uncompressed = 0, rle8 = 1, rle4 = 2 };
-
-QByteArray littleEndian(quint32 value, int bytes)
-{
-    QByteArray out;
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-    return out;
-}
 
 QRgb paletteColour(int index)
 {
