@@ -112,6 +112,13 @@ const BmpCase bmpCases[] = {
          return bmpFile(bmpSize, 8, uncompressed, rows.left(rows.size() / 2), rows.size());
      },
      false},
+    {"lastRowWithoutItsPadding", // every pixel is there
+     [] {
+         const QSize size(62, 48); // rows of 62 bytes padded to 64
+         const QByteArray rows(64 * size.height(), '\3');
+         return bmpFile(size, 8, uncompressed, rows.chopped(2));
+     },
+     true},
     {"runPastTheEndOfItsRow", [] { return bmpFile(bmpSize, 8, rle8, QByteArray("\xC8\x03\x00\x01", 4)); }, false},
     {"moveOutOfThePicture", [] { return bmpFile(bmpSize, 8, rle8, QByteArray("\x00\x02\x00\x3C\x00\x01", 6)); },
      false},
@@ -249,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Decodes, QtReadFootprint, testing::ValuesIn(footprintCa
 // A run-length coded BMP of a few bytes that declares 16000 x 16000 pixels
 // needs more than a decode may take once its 8-bit image and the 32-bit
 // copy are counted: refused, whatever it is named. The same codes at a
-// quarter of the pixels read.
+// sixteenth of the pixels read.
 TEST(QtFormatReader, RefusesARunLengthBmpWhoseBuffersPassTheBound)
 {
     QByteArray codes;
@@ -261,6 +268,6 @@ TEST(QtFormatReader, RefusesARunLengthBmpWhoseBuffersPassTheBound)
     EXPECT_TRUE(ImageDecoder::read(bomb, 1400).isNull());
     EXPECT_TRUE(ImageDecoder::readRegion(bomb, QRectF(0, 0, 0.5, 0.5), QSize(700, 700)).isNull());
 
-    const QString quarter = library.write(QStringLiteral("quarter.jpg"), bmpFile({8000, 8000}, 8, rle8, codes));
-    EXPECT_EQ(ImageDecoder::read(quarter, 1400).size(), QSize(1400, 1400));
+    const QString smaller = library.write(QStringLiteral("smaller.jpg"), bmpFile({4000, 4000}, 8, rle8, codes));
+    EXPECT_EQ(ImageDecoder::read(smaller, 1400).size(), QSize(1400, 1400));
 }

@@ -157,8 +157,11 @@ std::optional<QList<QRect>> undrawnAreas(QByteArrayView bmp)
     case uncompressed:
     case bitFields:
     case alphaBitFields: {
+        // Every row padded to 4 bytes but the last, whose padding some
+        // writers leave out: it holds no pixels.
         const qint64 rowBytes = (layout->width * layout->bits + 31) / 32 * 4;
-        if (rowBytes * std::abs(layout->height) > data.size())
+        const qint64 lastRowBytes = (layout->width * layout->bits + 7) / 8;
+        if (rowBytes * (std::abs(layout->height) - 1) + lastRowBytes > data.size())
             return std::nullopt;
         return QList<QRect>();
     }
