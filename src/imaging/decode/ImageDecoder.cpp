@@ -8,6 +8,7 @@
 #include "imaging/decode/JpegReader.h"
 #include "imaging/decode/PhotoHeader.h"
 #include "imaging/decode/PngReader.h"
+#include "imaging/decode/QtFormatReader.h"
 #include "imaging/decode/TiffReader.h"
 #include "imaging/render/ImageResampler.h"
 
@@ -15,56 +16,11 @@
 #include <QImageReader>
 #include <QTransform>
 
-#include <tiffio.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <mutex>
 
 namespace {
-
-// Qt's readers set up once. Qt refuses single allocations above 128 MB by
-// default, which a full-size decode of a large photo exceeds; the
-// source-size check bounds what is asked. Qt's TIFF plug-in leaves libtiff's
-// warnings and errors to the library's global handlers, which print them: a
-// damaged photo is not worth a line on the terminal (our own libtiff use
-// has quiet handlers of its own).
-void prepareQtReaders()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QImageReader::setAllocationLimit(int(ImageSize::decodeMemoryLimit >> 20));
-        TIFFSetWarningHandler(nullptr);
-        TIFFSetErrorHandler(nullptr);
-    });
-}
-
-// Qt's reader on the file, for what our readers leave to it: it is opened
-// only when asked for. The orientation is always the header's, applied
-// here once, so Qt's reader applies none.
-class QtSource {
-public:
-    explicit QtSource(const RegularFile& file) : file_(file) {}
-    QImageReader& reader()
-    {
-        if (!opened_) {
-            opened_ = true;
-            prepareQtReaders();
-            if (file_.openDevice(device_))
-                reader_.setDevice(&device_);
-            reader_.setDecideFormatFromContent(true);
-            reader_.setAutoTransform(false);
-        }
-        return reader_;
-    }
-
-private:
-    const RegularFile& file_;
-    bool opened_ = false;
-    QFile device_;
-    QImageReader reader_;
-};
 
 // `size` on the other side of `transformation`, stored to upright or back:
 // transposed by a quarter turn.
@@ -82,12 +38,25 @@ struct Geometry {
     QSize upright() const { return turnedSize(stored, transformation); }
 };
 
+// The stored size Qt's reader reads from the file's header, for the
+// formats only it decodes.
+QSize sizeByQt(const RegularFile& file)
+{
+    QtFormatReader::prepareReaders();
+    QFile device;
+    if (!file.openDevice(device))
+        return {};
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    return reader.size();
+}
+
 // The header's answers; for WebP and the formats only Qt's readers take,
 // the size that reader reads (it decodes them too).
-std::optional<Geometry> geometryOf(const PhotoHeader& header, QtSource& qt)
+std::optional<Geometry> geometryOf(const RegularFile& file, const PhotoHeader& header)
 {
     const bool sizedByQt = header.format() == Format::webp || header.format() == Format::other;
-    const std::optional<QSize> stored = sizedByQt ? std::optional(qt.reader().size()) : header.storedSize();
+    const std::optional<QSize> stored = sizedByQt ? std::optional(sizeByQt(file)) : header.storedSize();
     if (!stored || !SourceBounds::isAcceptable(*stored))
         return std::nullopt;
     return Geometry{*stored, header.orientation()};
@@ -176,19 +145,6 @@ QImage resampledRegion(const QImage& image, const QRectF& region, QSize size, De
     const QSize upright = turnedSize(source.size(), transformation);
     ImageResampler::resample(upright, uprightRows(source, transformation), ImageSize::pixels(region, upright), out);
     return out;
-}
-
-// The whole image decoded at least at `need` (upright) where the format can
-// scale while decoding (Qt's JPEG and WebP readers), else whole; as stored,
-// the orientation left to apply.
-QImage readWithQt(QtSource& source, const Geometry& geometry, QSize need)
-{
-    QImageReader& reader = source.reader();
-    if (need != geometry.upright() && reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(turnedSize(need, geometry.transformation)); // stored coordinates
-    if (qint64(geometry.stored.width()) * geometry.stored.height() * 4 > ImageSize::decodeMemoryLimit)
-        return {};
-    return ImageSize::normalized(reader.read());
 }
 
 // What a decode produces: `region` (fractions of the upright image) at the
@@ -330,8 +286,7 @@ QImage decode(const RegularFile& file, const Target& target)
     const PhotoHeader header = PhotoHeader::read(file);
     if (header.format() == Format::heif)
         return decodeHeif(file, target);
-    QtSource qt(file);
-    const auto geometry = geometryOf(header, qt);
+    const auto geometry = geometryOf(file, header);
     if (!geometry)
         return {};
     const QSize size = target.sizeFor(geometry->upright());
@@ -340,9 +295,11 @@ QImage decode(const RegularFile& file, const Target& target)
     const QByteArray icc = header.profile();
     if (auto own = readOwn(file, header, *geometry, target, size, icc))
         return *own;
+    // Qt's reader is told to apply no orientation: it is the header's, applied here once.
     const QImage whole = header.format() == Format::png
                              ? PngReader::read(header.bytes())
-                             : readWithQt(qt, *geometry, neededWhole(target.region, size, geometry->upright()));
+                             : QtFormatReader::read(file, {neededWhole(target.region, size, geometry->upright()),
+                                                           geometry->transformation, false, size});
     if (whole.isNull())
         return {};
     QImage out = resampledRegion(whole, target.region, size, target.buffers, geometry->transformation);
@@ -361,8 +318,7 @@ std::optional<QSize> uprightSize(const RegularFile& file)
         const auto heif = HeifFile::open(file);
         return heif ? std::optional(heif->size()) : std::nullopt;
     }
-    QtSource qt(file);
-    const auto geometry = geometryOf(header, qt);
+    const auto geometry = geometryOf(file, header);
     return geometry ? std::optional(geometry->upright()) : std::nullopt;
 }
 
