@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <vector>
 
@@ -94,6 +95,87 @@ int written(int x, int y, int channel, int depth)
 {
     // The key colour appears for real where a pixel takes (3, 5)'s samples.
     return (x + y) % 7 == 0 ? keyed(channel, depth) : sample(x, y, channel, depth);
+}
+
+namespace {
+
+QByteArray chunk(const char* type, const QByteArray& data)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(data.size()), out.data());
+    out.append(type, 4).append(data);
+    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(out.constData() + 4), uInt(data.size() + 4)));
+    out.append(4, '\0');
+    qToBigEndian(crc, out.data() + out.size() - 4);
+    return out;
+}
+
+// The bytes of the rows libpng inflates for a `width` x `height` image of
+// `bits` a pixel: a filter byte and the packed samples a row, pass by pass
+// when interlaced.
+qint64 imageDataBytes(qint64 width, qint64 height, int bits, bool interlaced)
+{
+    const auto rows = [bits](qint64 w, qint64 h) { return w > 0 && h > 0 ? h * (1 + (w * bits + 7) / 8) : 0; };
+    if (!interlaced)
+        return rows(width, height);
+    const int xStart[] = {0, 4, 0, 2, 0, 1, 0}, xStep[] = {8, 8, 4, 4, 2, 2, 1};
+    const int yStart[] = {0, 0, 4, 0, 2, 0, 1}, yStep[] = {8, 8, 8, 4, 4, 2, 2};
+    qint64 total = 0;
+    for (int p = 0; p < 7; ++p)
+        total += rows((width - xStart[p] + xStep[p] - 1) / xStep[p], (height - yStart[p] + yStep[p] - 1) / yStep[p]);
+    return total;
+}
+
+// A zlib stream of `count` zero bytes: blocks of a MiB compressed once, each
+// ended by a full flush so that it refers to nothing before it and can be
+// repeated, then a closing empty block and the Adler-32 of the zeros.
+QByteArray deflatedZeros(qint64 count)
+{
+    const qint64 piece = qint64(1) << 20;
+    const std::vector<Bytef> zero(size_t(piece), 0);
+    const auto deflated = [&zero](qint64 bytes, bool withHeader) {
+        z_stream z{};
+        deflateInit(&z, 9);
+        std::vector<Bytef> out(deflateBound(&z, uLong(bytes)) + 16);
+        z.next_in = const_cast<Bytef*>(zero.data());
+        z.avail_in = uInt(bytes);
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FULL_FLUSH);
+        QByteArray block(reinterpret_cast<const char*>(out.data()), qsizetype(z.total_out));
+        deflateEnd(&z);
+        return withHeader ? block : block.mid(2);
+    };
+    QByteArray stream = deflated(0, true);
+    const QByteArray whole = deflated(piece, false);
+    for (qint64 done = 0; done < count; done += piece)
+        stream.append(count - done >= piece ? whole : deflated(count - done, false));
+    stream.append("\x01\x00\x00\xFF\xFF", 5); // a final stored block holding nothing
+    // Adler-32 of n zeros: its sum of bytes stays 1, the sum of those sums is n.
+    const quint32 adler = quint32((count % 65521) << 16 | 1);
+    stream.append(4, '\0');
+    qToBigEndian(adler, stream.data() + stream.size() - 4);
+    return stream;
+}
+
+} // namespace
+
+QByteArray zeros(int width, int height, int colourType, int depth, bool interlaced)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(width), header.data());
+    qToBigEndian(quint32(height), header.data() + 4);
+    header[8] = char(depth);
+    header[9] = char(colourType);
+    header[12] = char(interlaced ? 1 : 0);
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    out.append(chunk("IHDR", header));
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        out.append(chunk("PLTE", QByteArray(3, '\0')));
+    const int bits = depth * channels(colourType);
+    out.append(chunk("IDAT", deflatedZeros(imageDataBytes(width, height, bits, interlaced))));
+    out.append(chunk("IEND", QByteArray()));
+    return out;
 }
 
 } // namespace PngFixtures

@@ -29,4 +29,9 @@ int written(int x, int y, int channel, int depth);
 // A `side` x `side` file of `form` holding `written` samples.
 QByteArray file(const PngForm& form, int side);
 
+// A `width` x `height` file of `colourType` and `depth` whose samples are
+// all zero, of any size, made at once: the image data is a run of zeros, so
+// one compressed block of zeros is repeated instead of compressing it all.
+QByteArray zeros(int width, int height, int colourType, int depth, bool interlaced);
+
 } // namespace PngFixtures

@@ -1,4 +1,5 @@
 #include "imaging/decode/ImageDecoder.h"
+#include "imaging/decode/ImageSize.h"
 #include "imaging/decode/PngReader.h"
 #include "imaging/render/ImageResampler.h"
 #include "imaging/ColourFixtures.h"
@@ -185,4 +186,95 @@ TEST(PngForms, DamagedFilesAreRefusedWithoutAWord)
         EXPECT_FALSE(read);
         EXPECT_EQ(printed, "");
     }
+}
+
+namespace {
+
+// `png` whole on a canvas of `canvasSize`, with the most the read held at once.
+struct Held {
+    PngReader::Outcome outcome;
+    QImage image;
+    qint64 bytes = 0;
+};
+
+Held readHeld(const QByteArray& png, QSize canvasSize)
+{
+    Held held;
+    const auto canvas = [canvasSize](QImage::Format format) { return QImage(canvasSize, format); };
+    held.outcome = PngReader::readRegion(png, QRectF(0, 0, 1, 1), canvas, held.image, &held.bytes);
+    return held;
+}
+
+} // namespace
+
+// Everything a read holds at once counts against the decode bound: an
+// interlaced file is held whole, in as few bytes a pixel as keep its
+// samples (one for grey, three for RGB), so one of 16000 x 16000 reads at
+// 4096 px within the bound unless its pixels need four bytes (with the
+// canvas it would pass it: refused before its image is made).
+TEST(PngForms, ReadsHoldNoMoreThanTheDecodeBound)
+{
+    const int edge = 16000;
+    const struct {
+        const char* name;
+        int colourType;
+        int depth;
+        bool interlaced;
+        bool readable;
+        qint64 atMost; // what the read may hold, image and canvas included
+    } cases[] = {
+        {"interlaced RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, qint64(128) << 20},
+        {"interlaced RGB", PNG_COLOR_TYPE_RGB, 8, true, true, ImageSize::decodeMemoryLimit},
+        {"interlaced 1-bit grey", PNG_COLOR_TYPE_GRAY, 1, true, true, qint64(400) << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray png = PngFixtures::zeros(edge, edge, c.colourType, c.depth, c.interlaced);
+        const Held held = readHeld(png, QSize(4096, 4096));
+        EXPECT_EQ(held.outcome == PngReader::Outcome::decoded, c.readable);
+        EXPECT_LE(held.bytes, c.atMost);
+        if (c.readable) { // all samples zero: black
+            EXPECT_EQ(held.image.pixel(500, 500), 0xFF000000u);
+        }
+    }
+}
+
+// An interlaced file reads as the same file written row after row, whole
+// and reduced, in every layout a read holds it in.
+TEST(PngForms, InterlacedFilesReadAsTheirPlainForms)
+{
+    const int edge = 300;
+    const PngForm cases[] = {
+        {"RGB", PNG_COLOR_TYPE_RGB, 8, false, false},
+        {"grey", PNG_COLOR_TYPE_GRAY, 2, false, false},
+        {"keyed palette", PNG_COLOR_TYPE_PALETTE, 4, true, false},
+        {"grey+alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+        {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
+    };
+    for (PngForm form : cases) {
+        SCOPED_TRACE(form.name);
+        const QByteArray plain = PngFixtures::file(form, edge);
+        form.interlaced = true;
+        const QByteArray interlaced = PngFixtures::file(form, edge);
+        for (const QSize size : {QSize(edge, edge), QSize(111, 111)}) {
+            const Held a = readHeld(plain, size);
+            const Held b = readHeld(interlaced, size);
+            ASSERT_EQ(a.outcome, PngReader::Outcome::decoded);
+            ASSERT_EQ(b.outcome, PngReader::Outcome::decoded);
+            EXPECT_EQ(a.image, b.image);
+        }
+    }
+}
+
+// Text chunks are skipped, never inflated: a compressed one of 7 MB of text
+// costs the read nothing.
+TEST(PngForms, TextChunksAreNeverInflated)
+{
+    const QByteArray png = PngFixtures::file({"RGB", PNG_COLOR_TYPE_RGB, 8, false, false}, side);
+    const QByteArray text = QByteArray("Comment\0\0", 9) + qCompress(QByteArray(7 << 20, 'x')).mid(4);
+    const Held plain = readHeld(png, QSize(side, side));
+    const Held withText = readHeld(ColourFixtures::withPngChunk(png, "zTXt", text), QSize(side, side));
+    ASSERT_EQ(withText.outcome, PngReader::Outcome::decoded);
+    EXPECT_EQ(withText.image, plain.image);
+    EXPECT_EQ(withText.bytes, plain.bytes);
 }

@@ -275,22 +275,16 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, co
     return oriented(std::move(out), header.transformation);
 }
 
-// A PNG through PngReader a band of rows at a time, in stored coordinates,
-// converted and turned upright as readJpeg; nothing when it must be read
-// whole (an interlaced one).
-std::optional<QImage> readPng(QByteArrayView png, const Header& header, const Target& target, QSize size,
-                              const QByteArray& icc, std::optional<Samples> samples)
+// A PNG through PngReader, in stored coordinates, converted and turned
+// upright as readJpeg.
+QImage readPng(QByteArrayView png, const Header& header, const Target& target, QSize size,
+               const QByteArray& icc, std::optional<Samples> samples)
 {
     QImage out;
     const auto canvas = [&](QImage::Format format) { return storedCanvas(header, target, size, format); };
-    switch (PngReader::readRegion(png, storedRegion(target.region, header.transformation), canvas, out)) {
-    case PngReader::Outcome::unreadable:
+    if (PngReader::readRegion(png, storedRegion(target.region, header.transformation), canvas, out)
+        != PngReader::Outcome::decoded)
         return QImage();
-    case PngReader::Outcome::interlaced:
-        return std::nullopt;
-    case PngReader::Outcome::decoded:
-        break;
-    }
     toSrgb(out, icc, samples);
     return oriented(std::move(out), header.transformation);
 }
@@ -354,13 +348,9 @@ QImage decode(const RegularFile& file, const Target& target)
         if (auto tiff = readConvertedTiff(file, *header, target, size, icc))
             return *tiff;
     }
-    if (header->format == "png") {
-        if (auto png = readPng(source.png(), *header, target, size, icc, samples))
-            return *png;
-    }
-    const QImage whole = header->format == "png"
-                             ? PngReader::read(source.png())
-                             : readWithQt(source, *header, neededWhole(target.region, size, header->upright()));
+    if (header->format == "png")
+        return readPng(source.png(), *header, target, size, icc, samples);
+    const QImage whole = readWithQt(source, *header, neededWhole(target.region, size, header->upright()));
     if (whole.isNull())
         return {};
     QImage out = resampledRegion(whole, target.region, size, target.buffers, header->afterRead);
