@@ -2,16 +2,17 @@
 
 #include "core/SourceBounds.h"
 #include "imaging/colour/ColourConversion.h"
-#include "imaging/colour/EmbeddedProfile.h"
-#include "imaging/colour/TiffTags.h"
 #include "imaging/decode/DecodeBuffers.h"
+#include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/ExifOrientation.h"
 #include "imaging/decode/HeifFile.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/JpegReader.h"
 #include "imaging/decode/PngReader.h"
 #include "imaging/decode/StoredSamples.h"
+#include "imaging/decode/TiffFile.h"
 #include "imaging/decode/TiffReader.h"
+#include "imaging/decode/TiffTags.h"
 #include "imaging/render/ImageResampler.h"
 
 #include <QBuffer>
@@ -50,7 +51,7 @@ void prepareQtReaders()
 // uncompressed strip a writer never wrote with the file's first bytes.
 bool passesTiffChecks(const RegularFile& file)
 {
-    return !TiffTags::isTiff(file.read(0, 4)) || TiffReader::isWithinBounds(file);
+    return !TiffTags::isTiff(file.read(0, 4)) || TiffReader::isWithinBounds(TiffFile(file));
 }
 
 // A file opened for Qt's readers.
@@ -297,7 +298,8 @@ std::optional<QImage> readConvertedTiff(const RegularFile& file, const Header& h
 {
     QImage out;
     const auto canvas = [&](QImage::Format format) { return storedCanvas(header, target, size, format); };
-    switch (TiffReader::readConverted(file, icc, storedRegion(target.region, header.transformation), canvas, out)) {
+    const TiffFile tiff(file);
+    switch (TiffReader::readConverted(tiff, icc, storedRegion(target.region, header.transformation), canvas, out)) {
     case TiffReader::Outcome::unreadable:
         return QImage();
     case TiffReader::Outcome::notForThisReader:
