@@ -5,6 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <functional>
 #include <vector>
 
 namespace PngFixtures {
@@ -29,7 +30,13 @@ int sample(int x, int y, int c, int depth)
     return int((v >> 7) & ((1u << depth) - 1));
 }
 
-QByteArray file(const PngForm& form, int side)
+namespace {
+
+// A file of rows of packed samples (16-bit ones big-endian, as PNG stores
+// them), written by libpng; `before` adds chunks ahead of the header's writing.
+QByteArray encoded(int width, int depth, int colourType, bool interlaced,
+                   const std::vector<std::vector<png_byte>>& rows,
+                   const std::function<void(png_structp, png_infop)>& before)
 {
     QByteArray out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -40,9 +47,27 @@ QByteArray file(const PngForm& form, int side)
             static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(size));
         },
         nullptr);
-    png_set_IHDR(png, info, side, side, form.depth, form.colourType,
-                 form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(rows.size()), depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (before)
+        before(png, info);
+    png_write_info(png, info);
+    if (depth < 8)
+        png_set_packing(png);
+    std::vector<png_bytep> pointers;
+    for (const auto& row : rows)
+        pointers.push_back(const_cast<png_bytep>(row.data()));
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+} // namespace
+
+QByteArray file(const PngForm& form, int side)
+{
     std::vector<png_color> palette;
     std::vector<png_byte> alphas;
     if (form.colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -50,24 +75,16 @@ QByteArray file(const PngForm& form, int side)
             palette.push_back({png_byte(i * 37), png_byte(255 - i * 11), png_byte(i * 101)});
             alphas.push_back(png_byte(i * 53));
         }
-        png_set_PLTE(png, info, palette.data(), int(palette.size()));
     }
     png_color_16 key{};
     key.red = png_uint_16(keyed(0, form.depth));
     key.green = png_uint_16(keyed(1, form.depth));
     key.blue = png_uint_16(keyed(2, form.depth));
     key.gray = key.red;
-    if (form.transparency)
-        png_set_tRNS(png, info, alphas.empty() ? nullptr : alphas.data(), int(alphas.size()),
-                     alphas.empty() ? &key : nullptr);
-    png_write_info(png, info);
-    if (form.depth < 8)
-        png_set_packing(png);
     const int channels = PngFixtures::channels(form.colourType);
     const int bytes = form.depth == 16 ? 2 : 1;
     std::vector<std::vector<png_byte>> rows(side, std::vector<png_byte>(size_t(side * channels * bytes)));
-    std::vector<png_bytep> pointers;
-    for (int y = 0; y < side; ++y) {
+    for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
             for (int c = 0; c < channels; ++c) {
                 const int v = written(x, y, c, form.depth);
@@ -77,14 +94,33 @@ QByteArray file(const PngForm& form, int side)
                 else
                     *at = png_byte(v);
             }
-        pointers.push_back(rows[size_t(y)].data());
-    }
-    png_write_image(png, pointers.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return encoded(side, form.depth, form.colourType, form.interlaced, rows, [&](png_structp png, png_infop info) {
+        if (!palette.empty())
+            png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        if (form.transparency)
+            png_set_tRNS(png, info, alphas.empty() ? nullptr : alphas.data(), int(alphas.size()),
+                         alphas.empty() ? &key : nullptr);
+    });
 }
 
+QByteArray file16(int colourType, int width, const std::vector<quint16>& samples, bool interlaced,
+                  const QByteArray& icc)
+{
+    const int channels = PngFixtures::channels(colourType);
+    const size_t rowSamples = size_t(width) * size_t(channels);
+    std::vector<std::vector<png_byte>> rows;
+    for (size_t at = 0; at + rowSamples <= samples.size(); at += rowSamples) {
+        std::vector<png_byte> row(rowSamples * 2);
+        for (size_t i = 0; i < rowSamples; ++i)
+            qToBigEndian(samples[at + i], row.data() + 2 * i);
+        rows.push_back(std::move(row));
+    }
+    return encoded(width, 16, colourType, interlaced, rows, [&icc](png_structp png, png_infop info) {
+        if (!icc.isEmpty())
+            png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE,
+                         reinterpret_cast<png_const_bytep>(icc.constData()), png_uint_32(icc.size()));
+    });
+}
 
 int keyed(int channel, int depth)
 {

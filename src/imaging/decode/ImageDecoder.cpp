@@ -283,10 +283,12 @@ QImage readPng(QByteArrayView png, const Header& header, const Target& target, Q
 {
     QImage out;
     const auto canvas = [&](QImage::Format format) { return storedCanvas(header, target, size, format); };
-    if (PngReader::readRegion(png, storedRegion(target.region, header.transformation), canvas, out)
-        != PngReader::Outcome::decoded)
+    const QRectF region = storedRegion(target.region, header.transformation);
+    const auto outcome = PngReader::readRegion(png, region, icc, canvas, out);
+    if (outcome == PngReader::Outcome::unreadable)
         return QImage();
-    toSrgb(out, icc, samples);
+    if (outcome == PngReader::Outcome::decoded)
+        toSrgb(out, icc, samples);
     return oriented(std::move(out), header.transformation);
 }
 

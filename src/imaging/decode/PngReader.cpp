@@ -1,6 +1,7 @@
 #include "imaging/decode/PngReader.h"
 
 #include "core/SourceBounds.h"
+#include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/render/ImageResampler.h"
 
@@ -84,15 +85,19 @@ void countedFree(png_structp png, png_voidp pointer)
 constexpr qint64 inflateBytes = 64 * 1024;
 
 // How rows are held between libpng and the resampler: in as few bytes a
-// pixel as keep what the pipeline uses of the samples (8 bits a channel,
-// but 16 for translucent ones, premultiplied before they lose precision: a
+// pixel as keep what the pipeline uses of the samples: 8 bits a channel,
+// but 16 for translucent ones, premultiplied before they lose precision (a
 // colour rounded to 8 bits first would be off by a level more under a low
-// alpha).
+// alpha), and for 16-bit colours a profile converts, as stored (rounded
+// first, a wide gamut's saturated colours come out levels off).
 enum class Layout {
-    grey8,  // one byte a pixel
-    rgb8,   // R, G, B
-    rgba8,  // R, G, B, A, not premultiplied
-    rgba16, // R, G, B, A, 16 bits each in the machine's order, not premultiplied
+    grey8,       // one byte a pixel
+    rgb8,        // R, G, B
+    rgba8,       // R, G, B, A, not premultiplied
+    rgba16,      // R, G, B, A, 16 bits each in the machine's order, not premultiplied
+    grey16,      // 16 bits a sample in the machine's order, as the rest below
+    rgb16,       // R, G, B
+    greyAlpha16, // grey, A
 };
 
 int pixelBytes(Layout layout)
@@ -106,6 +111,12 @@ int pixelBytes(Layout layout)
         return 4;
     case Layout::rgba16:
         return 8;
+    case Layout::grey16:
+        return 2;
+    case Layout::rgb16:
+        return 6;
+    case Layout::greyAlpha16:
+        return 4;
     }
     return 8;
 }
@@ -115,11 +126,40 @@ bool hasAlpha(png_structp png, png_infop info)
     return png_get_valid(png, info, PNG_INFO_tRNS) || (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA);
 }
 
-Layout layoutFor(png_structp png, png_infop info)
+bool isGrey(png_structp png, png_infop info)
 {
+    return !(png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR);
+}
+
+// `converted` when a profile converts the 16-bit samples as they are read.
+Layout layoutFor(png_structp png, png_infop info, bool converted)
+{
+    const bool grey = isGrey(png, info);
+    if (png_get_bit_depth(png, info) < 16) // palettes among them
+        return hasAlpha(png, info) ? Layout::rgba8 : grey ? Layout::grey8 : Layout::rgb8;
     if (hasAlpha(png, info))
-        return png_get_bit_depth(png, info) == 16 ? Layout::rgba16 : Layout::rgba8;
-    return png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY ? Layout::grey8 : Layout::rgb8;
+        return converted && grey ? Layout::greyAlpha16 : Layout::rgba16;
+    if (!converted)
+        return grey ? Layout::grey8 : Layout::rgb8;
+    return grey ? Layout::grey16 : Layout::rgb16;
+}
+
+bool isWide(Layout layout)
+{
+    return layout == Layout::rgba16 || layout == Layout::grey16 || layout == Layout::rgb16
+           || layout == Layout::greyAlpha16;
+}
+
+// The conversion of a 16-bit file's samples through `icc`, of the file's
+// colour space; nothing for files of fewer bits (rounded already, they are
+// converted as 8-bit pixels afterwards) or when `icc` does not convert them.
+std::optional<ColourConversion::SampleConversion> conversionFor(png_structp png, png_infop info,
+                                                                const QByteArray& icc)
+{
+    if (icc.isEmpty() || png_get_bit_depth(png, info) != 16)
+        return std::nullopt;
+    return isGrey(png, info) ? ColourConversion::SampleConversion::grey16(icc)
+                             : ColourConversion::SampleConversion::rgb16(icc);
 }
 
 // Asks libpng for rows of `layout`, whatever is stored.
@@ -132,9 +172,10 @@ void request(png_structp png, png_infop info, Layout layout)
         png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_tRNS_to_alpha(png);
-    if (layout != Layout::grey8 && !(type & PNG_COLOR_MASK_COLOR))
+    const bool keepsGrey = layout == Layout::grey8 || layout == Layout::grey16 || layout == Layout::greyAlpha16;
+    if (!keepsGrey && !(type & PNG_COLOR_MASK_COLOR))
         png_set_gray_to_rgb(png);
-    if (layout != Layout::rgba16)
+    if (!isWide(layout))
         png_set_scale_16(png);
     else if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
         png_set_swap(png);
@@ -142,13 +183,56 @@ void request(png_structp png, png_infop info, Layout layout)
     png_read_update_info(png, info);
 }
 
+// Translucent 16-bit pixels, `channels` colour samples and an alpha each,
+// their colours converted by `conversion` at 16 bits, then premultiplied
+// and made 8-bit. `colour` and `srgb` are scratch room for a row.
+void toConvertedPixels(const ColourConversion::SampleConversion& conversion, const quint16* from, int channels,
+                       int width, quint16* colour, quint16* srgb, QRgb* to)
+{
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < channels; ++c)
+            colour[x * channels + c] = from[x * (channels + 1) + c];
+    conversion.toSrgb16(colour, srgb, width);
+    for (int x = 0; x < width; ++x) {
+        const quint16* p = srgb + 3 * x;
+        to[x] = QRgba64::fromRgba64(p[0], p[1], p[2], from[x * (channels + 1) + channels]).premultiplied().toArgb32();
+    }
+}
+
+// A row of `layout` as the resampler takes it, made by toPixels.
+struct RowConversion {
+    Layout layout;
+    const ColourConversion::SampleConversion* conversion; // for 16-bit colours, else null
+    std::vector<quint16>* colour;                         // scratch room for a row's colour samples
+    std::vector<quint16>* srgb;                           // and for those converted
+};
+
 // `count` rows of `layout` from `from`, `stride` bytes apart, as the
-// resampler takes them: QRgb, premultiplied.
-void toPixels(Layout layout, const uint8_t* from, qsizetype stride, int width, int count, QRgb* to)
+// resampler takes them: QRgb, premultiplied, converted to sRGB when
+// `rows.conversion` is given.
+void toPixels(const RowConversion& rows, const uint8_t* from, qsizetype stride, int width, int count, QRgb* to)
 {
     for (int y = 0; y < count; ++y, from += stride) {
         const uint8_t* p = from;
-        switch (layout) {
+        const auto* wide = reinterpret_cast<const quint16*>(from);
+        if (rows.conversion) {
+            switch (rows.layout) {
+            case Layout::grey16:
+            case Layout::rgb16:
+                rows.conversion->toSrgb(wide, to, width);
+                break;
+            case Layout::greyAlpha16:
+            case Layout::rgba16:
+                toConvertedPixels(*rows.conversion, wide, rows.layout == Layout::rgba16 ? 3 : 1, width,
+                                  rows.colour->data(), rows.srgb->data(), to);
+                break;
+            default:
+                break;
+            }
+            to += width;
+            continue;
+        }
+        switch (rows.layout) {
         case Layout::grey8:
             for (int x = 0; x < width; ++x)
                 *to++ = 0xFF000000u | 0x010101u * p[x];
@@ -167,6 +251,8 @@ void toPixels(Layout layout, const uint8_t* from, qsizetype stride, int width, i
                 std::memcpy(s, p, sizeof s);
                 *to++ = QRgba64::fromRgba64(s[0], s[1], s[2], s[3]).premultiplied().toArgb32();
             }
+            break;
+        default: // the other 16-bit layouts are made for a conversion only
             break;
         }
     }
@@ -228,14 +314,17 @@ struct Buffers {
     std::vector<uint8_t> rows;      // rows as libpng hands them: a band, or an interlaced image whole
     std::vector<png_bytep> starts;  // each row's start, for an interlaced image
     std::vector<QRgb> pixels;       // a band as the resampler takes it
+    std::optional<ColourConversion::SampleConversion> conversion;
+    std::vector<quint16> colour; // a row's colour samples, for a conversion
+    std::vector<quint16> srgb;   // and those converted
 };
 
 // readRegion up to the end of the decode.
 // libpng's errors jump back to the frame that called setjmp: everything that
 // outlives the jump lives in the caller's frame, and nothing here is used
 // after it, as the C rules on setjmp require.
-Outcome streamRegion(png_structp png, png_infop info, const QRectF& region, const PngReader::Canvas& canvas,
-                     QImage& out, Buffers& b, Tally& tally)
+Outcome streamRegion(png_structp png, png_infop info, const QRectF& region, const QByteArray& icc,
+                     const PngReader::Canvas& canvas, QImage& out, Buffers& b, Tally& tally)
 {
     if (setjmp(png_jmpbuf(png)))
         return Outcome::unreadable;
@@ -243,7 +332,8 @@ Outcome streamRegion(png_structp png, png_infop info, const QRectF& region, cons
     if (!SourceBounds::isAcceptable(size))
         return Outcome::unreadable;
     const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    const Layout layout = layoutFor(png, info);
+    b.conversion = conversionFor(png, info, icc);
+    const Layout layout = layoutFor(png, info, b.conversion.has_value());
     request(png, info, layout);
     const qsizetype rowBytes = qsizetype(size.width()) * pixelBytes(layout);
     if (qsizetype(png_get_rowbytes(png, info)) != rowBytes)
@@ -255,18 +345,24 @@ Outcome streamRegion(png_structp png, png_infop info, const QRectF& region, cons
     b.stream = std::make_unique<ImageResampler::RowStream>(size, ImageSize::pixels(region, size), out);
     tally.add(b.stream->workingBytes());
     const int heldRows = interlaced ? size.height() : bandRows;
+    const qint64 scratch = b.conversion ? qint64(sizeof(quint16)) * size.width() * 6 : 0;
     const qint64 buffers = qint64(rowBytes) * heldRows + qint64(sizeof(QRgb)) * size.width() * bandRows
-                           + (interlaced ? qint64(sizeof(png_bytep)) * size.height() : 0);
+                           + (interlaced ? qint64(sizeof(png_bytep)) * size.height() : 0) + scratch;
     if (tally.held + buffers + inflateBytes > ImageSize::decodeMemoryLimit)
         return Outcome::unreadable;
     b.rows.resize(size_t(rowBytes) * size_t(heldRows));
     b.pixels.resize(size_t(size.width()) * bandRows);
+    if (b.conversion) {
+        b.colour.resize(size_t(size.width()) * 3);
+        b.srgb.resize(size_t(size.width()) * 3);
+    }
     tally.add(buffers);
 
     const int first = std::min(b.stream->firstNeededRow(), size.height());
     const int end = std::min(b.stream->endNeededRow(), size.height());
+    const RowConversion conversion{layout, b.conversion ? &*b.conversion : nullptr, &b.colour, &b.srgb};
     const auto push = [&](const uint8_t* rows, int top, int count) {
-        toPixels(layout, rows, rowBytes, size.width(), count, b.pixels.data());
+        toPixels(conversion, rows, rowBytes, size.width(), count, b.pixels.data());
         b.stream->push(reinterpret_cast<const uint8_t*>(b.pixels.data()), qsizetype(size.width()) * 4, top, count);
     };
     if (interlaced) { // every pass crosses the whole image: all of it is read before any row is whole
@@ -276,7 +372,7 @@ Outcome streamRegion(png_structp png, png_infop info, const QRectF& region, cons
         png_read_image(png, b.starts.data());
         for (int top = first; top < end; top += bandRows)
             push(b.starts[size_t(top)], top, std::min(bandRows, end - top));
-        return Outcome::decoded;
+        return b.conversion ? Outcome::decodedInSrgb : Outcome::decoded;
     }
     for (int y = 0; y < first; ++y) // rows above the region are decoded, not kept
         png_read_row(png, b.rows.data(), nullptr);
@@ -286,7 +382,7 @@ Outcome streamRegion(png_structp png, png_infop info, const QRectF& region, cons
             png_read_row(png, b.rows.data() + rowBytes * r, nullptr);
         push(b.rows.data(), top, count);
     }
-    return Outcome::decoded;
+    return b.conversion ? Outcome::decodedInSrgb : Outcome::decoded;
 }
 
 } // namespace
@@ -299,17 +395,18 @@ std::optional<QSize> size(QByteArrayView bytes)
     return withReader(bytes, tally, std::optional<QSize>(), readSize);
 }
 
-Outcome readRegion(QByteArrayView bytes, const QRectF& region, const Canvas& canvas, QImage& out, qint64* heldBytes)
+Outcome readRegion(QByteArrayView bytes, const QRectF& region, const QByteArray& icc, const Canvas& canvas,
+                   QImage& out, qint64* heldBytes)
 {
     Tally tally;
     Outcome outcome = Outcome::unreadable;
     {
         Buffers buffers;
         outcome = withReader(bytes, tally, Outcome::unreadable, [&](png_structp png, png_infop info) {
-            return streamRegion(png, info, region, canvas, out, buffers, tally);
+            return streamRegion(png, info, region, icc, canvas, out, buffers, tally);
         });
     }
-    if (outcome != Outcome::decoded)
+    if (outcome == Outcome::unreadable)
         out = QImage();
     if (heldBytes)
         *heldBytes = tally.peak;
@@ -322,7 +419,7 @@ QImage read(QByteArrayView bytes)
     if (!stored)
         return {};
     QImage out;
-    readRegion(bytes, QRectF(0, 0, 1, 1), [&](QImage::Format format) { return QImage(*stored, format); }, out);
+    readRegion(bytes, QRectF(0, 0, 1, 1), {}, [&](QImage::Format format) { return QImage(*stored, format); }, out);
     return out;
 }
 
