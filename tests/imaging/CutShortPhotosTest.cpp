@@ -37,6 +37,21 @@ struct JpegCoding {
     int restartRows = 0;
     bool arithmetic = false;
     bool scanPerComponent = false; // sequential, yet in three scans
+    std::vector<jpeg_scan_info> script = {}; // a scan script of its own
+};
+
+// Progressive scripts libjpeg's writer takes: a complete file need not send
+// every bit of every coefficient. Scans are {components, {indices}, Ss, Se, Ah, Al}.
+const std::vector<jpeg_scan_info> withoutLastBits{
+    {3, {0, 1, 2}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 2}, {1, {2}, 1, 63, 0, 1},
+    {1, {1}, 1, 63, 0, 1},      {1, {0}, 6, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
+};
+const std::vector<jpeg_scan_info> withoutHighFrequencies{
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 20, 0, 0}, {1, {1}, 1, 20, 0, 0}, {1, {2}, 1, 20, 0, 0}};
+// Each component's DC and AC in scans of their own, one component after the other.
+const std::vector<jpeg_scan_info> componentAfterComponent{
+    {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}, {1, {1}, 0, 0, 0, 0},
+    {1, {1}, 1, 63, 0, 0}, {1, {2}, 0, 0, 0, 0}, {1, {2}, 1, 63, 0, 0},
 };
 
 // `image` as libjpeg itself writes it in `coding`.
@@ -52,6 +67,10 @@ QByteArray libjpegFile(const QImage& image, const JpegCoding& coding)
         if (coding.scanPerComponent) {
             info.scan_info = components;
             info.num_scans = 3;
+        }
+        if (!coding.script.empty()) {
+            info.scan_info = coding.script.data();
+            info.num_scans = int(coding.script.size());
         }
         info.restart_in_rows = coding.restartRows;
         info.arith_code = coding.arithmetic ? TRUE : FALSE;
@@ -105,6 +124,12 @@ const std::vector<Form>& forms()
         {"restartJpeg", "jpg", [] { return libjpegFile(picture(), {false, 1, false}); }},
         {"arithmeticJpeg", "jpg", [] { return libjpegFile(picture(), {false, 0, true}); }},
         {"scanPerComponentJpeg", "jpg", [] { return libjpegFile(picture(), {false, 0, false, true}); }},
+        {"progressiveScanPerComponentJpeg", "jpg",
+         [] { return libjpegFile(picture(), {false, 0, false, false, componentAfterComponent}); }},
+        {"progressiveJpegWithoutLastBits", "jpg",
+         [] { return libjpegFile(picture(), {false, 0, false, false, withoutLastBits}); }},
+        {"progressiveJpegWithoutHighFrequencies", "jpg",
+         [] { return libjpegFile(picture(), {false, 0, false, false, withoutHighFrequencies}); }},
         {"cmykJpegWithoutProfile", "jpg",
          [] { return ColourFixtures::cmykJpeg(ColourFixtures::cmykSamples(240), {}); }},
         {"png", "png", [] { return ImagingFixtures::encode(picture(), "png", 0); }},
@@ -193,6 +218,18 @@ QByteArray webpWithImageChunkCut(const QByteArray& webp)
     return "RIFF" + le32(quint32(kept - 8)) + webp.mid(8, 8) + le32(quint32(kept - 20)) + webp.mid(20, kept - 20);
 }
 
+// The file's length kept, its tail from `fraction` zeros: an interrupted
+// write to a card, or a download whose file was allocated ahead.
+std::function<QByteArray(const QByteArray&)> zerosFrom(double fraction)
+{
+    return [fraction](const QByteArray& file) {
+        const qsizetype kept = qsizetype(file.size() * fraction);
+        return file.left(kept) + QByteArray(file.size() - kept, '\0');
+    };
+}
+
+const Cut zeroTails[] = {{"zerosFrom70Percent", zerosFrom(0.7)}, {"zerosFrom90Percent", zerosFrom(0.9)}};
+
 // A progressive file whose last scan is missing decodes blurred, not grey,
 // and one with a scan per component in the wrong colours; one cut at a
 // restart marker ends where a block row does.
@@ -220,10 +257,18 @@ std::vector<CutCase> cutCases()
     for (const Form& f : forms())
         for (const Cut& cut : generalCuts)
             all.push_back({&f, &cut});
-    for (const char* name : {"progressiveJpeg", "scanPerComponentJpeg"}) {
+    for (const char* name : {"progressiveJpeg", "scanPerComponentJpeg", "progressiveScanPerComponentJpeg"}) {
         all.push_back({&form(name), &lastScanCut});
         all.push_back({&form(name), &lastScanClosed});
     }
+    // A script that never completes its coefficients is whole only up to
+    // its end marker: cut at its last scan, it lacks one.
+    for (const char* name : {"progressiveJpegWithoutLastBits", "progressiveJpegWithoutHighFrequencies"})
+        all.push_back({&form(name), &lastScanCut});
+    for (const Form& f : forms())
+        if (std::string(f.extension) == "jpg")
+            for (const Cut& cut : zeroTails)
+                all.push_back({&f, &cut});
     all.push_back({&form("restartJpeg"), &restartCut});
     all.push_back({&form("restartJpeg"), &intervalLost});
     for (const char* name : {"baselineJpeg", "progressiveJpeg", "cmykJpegWithoutProfile"})
@@ -345,6 +390,59 @@ TEST_P(WholePhoto, ReadsAsTheUntouchedFile)
 
 INSTANTIATE_TEST_SUITE_P(Forms, WholePhoto, testing::ValuesIn(wholeCases),
                          [](const testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct ScriptCase {
+    const char* form;
+    const std::vector<jpeg_scan_info>* script;
+    double meanDifference; // at most, 0...255 a channel, from the file with the full script
+};
+
+const ScriptCase scriptCases[] = {
+    {"progressiveJpegWithoutLastBits", &withoutLastBits, 3.0},
+    {"progressiveJpegWithoutHighFrequencies", &withoutHighFrequencies, 1.5},
+};
+
+// Smooth detail, as a photograph's: the finest bits of the noise above
+// carry most of what it is.
+QImage smoothPicture()
+{
+    return picture().scaled(80, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(picture().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void PrintTo(const ScriptCase& c, std::ostream* os)
+{
+    *os << c.form;
+}
+
+class IncompleteProgressiveScript : public testing::TestWithParam<ScriptCase> {};
+
+} // namespace
+
+// A progressive file that reaches its end marker is whole whatever its
+// script leaves out: it reads at every size, close to the full script's picture.
+TEST_P(IncompleteProgressiveScript, ReadsAsAWholePicture)
+{
+    const QImage full = decoded(libjpegFile(smoothPicture(), {true}));
+    const QByteArray file = libjpegFile(smoothPicture(), {false, 0, false, false, *GetParam().script});
+    const QImage image = decoded(file);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.size(), full.size());
+    EXPECT_LE(ColourFixtures::meanDifference(image, full), GetParam().meanDifference);
+
+    ScopedLibrary library;
+    const QString path = library.write(QStringLiteral("partial.jpg"), file);
+    EXPECT_FALSE(ImageDecoder::read(path, 40).isNull()) << "thumbnail size";
+    EXPECT_FALSE(ImageDecoder::readRegion(path, QRectF(0, 0.5, 1, 0.5), QSize(160, 60)).isNull()) << "lower half";
+    ImagePipeline pipeline;
+    const PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+    EXPECT_EQ(QSizeF(item.width, item.height), QSizeF(full.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, IncompleteProgressiveScript, testing::ValuesIn(scriptCases),
+                         [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.form); });
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/JpegReader.h"
 #include "imaging/decode/PngReader.h"
+#include "imaging/decode/QtFormatReader.h"
 #include "imaging/decode/StoredSamples.h"
 #include "imaging/decode/TiffFile.h"
 #include "imaging/decode/TiffReader.h"
@@ -20,30 +21,11 @@
 #include <QImageReader>
 #include <QTransform>
 
-#include <tiffio.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <mutex>
 
 namespace {
-
-// Qt's readers set up once. Qt refuses single allocations above 128 MB by
-// default, which a full-size decode of a large photo exceeds; the
-// source-size check bounds what is asked. Qt's TIFF plug-in leaves libtiff's
-// warnings and errors to the library's global handlers, which print them: a
-// damaged photo is not worth a line on the terminal (our own libtiff use
-// has quiet handlers of its own).
-void prepareQtReaders()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QImageReader::setAllocationLimit(int(ImageSize::decodeMemoryLimit >> 20));
-        TIFFSetWarningHandler(nullptr);
-        TIFFSetErrorHandler(nullptr);
-    });
-}
 
 // A TIFF reaches a reader only once its header is known to fit the decode
 // bound and its image data is all in the file: Qt's TIFF reader opens
@@ -59,7 +41,7 @@ class QtSource {
 public:
     explicit QtSource(const RegularFile& file)
     {
-        prepareQtReaders();
+        QtFormatReader::prepareReaders();
         if (file.read(0, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8) && (mapping_ = file.map())) {
             buffer_.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(mapping_->data()),
                                                     qsizetype(mapping_->size())));
@@ -206,19 +188,6 @@ QImage resampledRegion(const QImage& image, const QRectF& region, QSize size, De
     return out;
 }
 
-// The whole image decoded at least at `need` (upright) where the format can
-// scale while decoding (Qt's JPEG and WebP readers), else whole; upright
-// but for what the header leaves to apply after the read.
-QImage readWithQt(QtSource& source, const Header& header, QSize need)
-{
-    QImageReader& reader = source.reader();
-    if (need != header.upright() && reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(turnedSize(need, header.transformation)); // stored coordinates
-    if (qint64(header.rawSize.width()) * header.rawSize.height() * 4 > ImageSize::decodeMemoryLimit)
-        return {};
-    return ImageSize::normalized(reader.read());
-}
-
 // What a decode produces: `region` (fractions of the upright image) at the
 // size `sizeFor` picks from the upright size, in `buffers` when given.
 struct Target {
@@ -354,7 +323,8 @@ QImage decode(const RegularFile& file, const Target& target)
     }
     if (header->format == "png")
         return readPng(source.png(), *header, target, size, icc, samples);
-    const QImage whole = readWithQt(source, *header, neededWhole(target.region, size, header->upright()));
+    const QImage whole = QtFormatReader::read(file, {neededWhole(target.region, size, header->upright()),
+                                                     header->transformation, !header->afterRead, size});
     if (whole.isNull())
         return {};
     QImage out = resampledRegion(whole, target.region, size, target.buffers, header->afterRead);
