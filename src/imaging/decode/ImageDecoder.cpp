@@ -205,23 +205,19 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Geometry& geometry
     return oriented(std::move(out), geometry.transformation);
 }
 
-// A PNG through PngReader a band of rows at a time, straight from the
-// file's mapping, in stored coordinates, converted and turned upright as
-// readJpeg; nothing when it must be read whole (an interlaced one).
-std::optional<QImage> readPng(QByteArrayView png, const Geometry& geometry, const Target& target, QSize size,
-                              const QByteArray& icc, std::optional<Samples> samples)
+// A PNG through PngReader, straight from the file's mapping, in stored
+// coordinates, converted and turned upright as readJpeg.
+QImage readPng(QByteArrayView png, const Geometry& geometry, const Target& target, QSize size,
+               const QByteArray& icc, std::optional<Samples> samples)
 {
     QImage out;
     const auto canvas = [&](QImage::Format format) { return storedCanvas(geometry, target, size, format); };
-    switch (PngReader::readRegion(png, storedRegion(target.region, geometry.transformation), canvas, out)) {
-    case PngReader::Outcome::unreadable:
+    const QRectF region = storedRegion(target.region, geometry.transformation);
+    const auto outcome = PngReader::readRegion(png, region, icc, canvas, out);
+    if (outcome == PngReader::Outcome::unreadable)
         return QImage();
-    case PngReader::Outcome::interlaced:
-        return std::nullopt;
-    case PngReader::Outcome::decoded:
-        break;
-    }
-    toSrgb(out, icc, samples);
+    if (outcome == PngReader::Outcome::decoded)
+        toSrgb(out, icc, samples);
     return oriented(std::move(out), geometry.transformation);
 }
 
@@ -256,7 +252,7 @@ QImage decodeHeif(const RegularFile& file, const Target& target)
 }
 
 // What our own readers make of the file; nothing when they leave it to
-// Qt's reader (or, for a PNG, to be read whole).
+// Qt's reader.
 std::optional<QImage> readOwn(const RegularFile& file, const PhotoHeader& header, const Geometry& geometry,
                               const Target& target, QSize size, const QByteArray& icc)
 {
@@ -296,10 +292,8 @@ QImage decode(const RegularFile& file, const Target& target)
     if (auto own = readOwn(file, header, *geometry, target, size, icc))
         return *own;
     // Qt's reader is told to apply no orientation: it is the header's, applied here once.
-    const QImage whole = header.format() == Format::png
-                             ? PngReader::read(header.bytes())
-                             : QtFormatReader::read(file, {neededWhole(target.region, size, geometry->upright()),
-                                                           geometry->transformation, false, size});
+    const QImage whole = QtFormatReader::read(file, {neededWhole(target.region, size, geometry->upright()),
+                                                     geometry->transformation, false, size});
     if (whole.isNull())
         return {};
     QImage out = resampledRegion(whole, target.region, size, target.buffers, geometry->transformation);
