@@ -241,3 +241,84 @@ TEST(SampleConversion, SixteenBitTiffConvertsAtItsPrecision)
         EXPECT_LE(most, 1);
     }
 }
+
+namespace {
+
+// A Lab value as a TIFF stores it and the CIELab it stands for.
+struct StoredLab {
+    quint16 samples[3];
+    cmsCIELab lab;
+};
+
+// Every L, a and b a TIFF of `bits` can store, in steps: black to white,
+// and a and b from -128 to 127 whatever the lightness, so most of the grid
+// lies outside sRGB and is clipped.
+std::vector<StoredLab> labGrid(int bits, bool iccLab)
+{
+    std::vector<StoredLab> grid;
+    const int lSteps = bits == 8 ? 255 : 65535;
+    for (int l = 0; l <= lSteps; l += lSteps / 30)
+        for (int a = -128; a <= 127; a += 5)
+            for (int b = -128; b <= 127; b += 5) {
+                StoredLab v{};
+                // 16-bit a and b step by 1/256: a fraction shows they are read so.
+                const int a16 = a * 256 + (a < 127 ? 77 : 0), b16 = b * 256 + (b < 127 ? 203 : 0);
+                v.lab = {100.0 * l / lSteps, bits == 8 ? double(a) : a16 / 256.0, bits == 8 ? double(b) : b16 / 256.0};
+                v.samples[0] = quint16(l);
+                if (bits == 16)
+                    v.samples[1] = quint16(qint16(a16)), v.samples[2] = quint16(qint16(b16));
+                else if (iccLab)
+                    v.samples[1] = quint16(a + 128), v.samples[2] = quint16(b + 128);
+                else
+                    v.samples[1] = quint16(quint8(qint8(a))), v.samples[2] = quint16(quint8(qint8(b)));
+                grid.push_back(v);
+            }
+    return grid;
+}
+
+} // namespace
+
+// A Lab TIFF comes out as Little CMS's unoptimised conversion of its values
+// from its Lab profile (D50) to sRGB, with the intent every photo converts
+// with, within a level: over a dense grid of what 8 and 16-bit files store,
+// signed or (8-bit ICCLab) offset a and b, colours far outside sRGB among
+// them.
+TEST(SampleConversion, LabTiffIsLittleCmsUnoptimisedWithinALevel)
+{
+    const struct {
+        const char* name;
+        int bits;
+        bool iccLab;
+    } cases[] = {{"8-bit CIELab", 8, false}, {"16-bit CIELab", 16, false}, {"8-bit ICCLab", 8, true}};
+    const Profile lab(cmsCreateLab4Profile(nullptr), cmsCloseProfile);
+    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    const cmsHTRANSFORM transform =
+        cmsCreateTransform(lab.get(), TYPE_Lab_DBL, srgb.get(), TYPE_RGB_16, INTENT_PERCEPTUAL,
+                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<StoredLab> grid = labGrid(c.bits, c.iccLab);
+        const int width = 256;
+        const int height = int((grid.size() + width - 1) / width);
+        const auto at = [&](int x, int y) -> const StoredLab& {
+            return grid[std::min(grid.size() - 1, size_t(y) * size_t(width) + size_t(x))];
+        };
+        const ColourFixtures::TempFile tiff(LibtiffWriter::file(
+            QSize(width, height), 3, c.iccLab ? PHOTOMETRIC_ICCLAB : PHOTOMETRIC_CIELAB, {}, {.bits = c.bits},
+            [&](int x, int y, int ch) { return quint32(at(x, y).samples[ch]); }));
+        const QImage image = ImageDecoder::read(tiff.path, 100000).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(width, height));
+        int most = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                quint16 expected[3];
+                cmsDoTransform(transform, &at(x, y).lab, expected, 1);
+                const QRgb p = image.pixel(x, y);
+                const int got[] = {qRed(p), qGreen(p), qBlue(p)};
+                for (int ch = 0; ch < 3; ++ch)
+                    most = std::max(most, std::abs(got[ch] - level8(expected[ch])));
+            }
+        EXPECT_LE(most, 1);
+    }
+    cmsDeleteTransform(transform);
+}
