@@ -2,6 +2,7 @@
 
 #include "imaging/colour/MatrixConversion.h"
 #include "imaging/colour/ProfileBounds.h"
+#include "imaging/colour/RecentColours.h"
 #include "imaging/pipeline/ParallelStrips.h"
 
 #include <lcms2.h>
@@ -20,11 +21,13 @@ namespace ColourConversion {
 
 // No handle when the profile converts sRGB to itself. `exact`, when there is
 // one, converts 16-bit samples in Little CMS's place.
+// `id` tells it from every other transform the program builds.
 struct Transform {
     cmsHTRANSFORM handle = nullptr;
     std::unique_ptr<const MatrixConversion> exact;
+    const quint64 id;
     explicit Transform(cmsHTRANSFORM h, std::unique_ptr<const MatrixConversion> e = nullptr)
-        : handle(h), exact(std::move(e))
+        : handle(h), exact(std::move(e)), id(RecentColours::newId())
     {
     }
     ~Transform()
@@ -450,10 +453,17 @@ void SampleConversion::toSrgb(const quint16* samples, QRgb* out, int count) cons
 
 void SampleConversion::toSrgb16(const quint16* samples, quint16* out, int count) const
 {
-    if (transform_->exact)
+    if (transform_->exact) {
         transform_->exact->toSrgb16(samples, out, count);
-    else
-        cmsDoTransform(transform_->handle, samples, out, cmsUInt32Number(count));
+        return;
+    }
+    // Little CMS's tables (a CMYK profile's above all) cost tens of
+    // nanoseconds a pixel: colours met lately are not converted again.
+    const cmsHTRANSFORM handle = transform_->handle;
+    RecentColours::convert(transform_->id, channels_, samples, out, count,
+                           [handle](const quint16* in, quint16* rgb, int n) {
+                               cmsDoTransform(handle, in, rgb, cmsUInt32Number(n));
+                           });
 }
 
 } // namespace ColourConversion
