@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -90,17 +91,62 @@ bool save(const QString& path, const QByteArray& bytes)
     return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// `pattern` repeated `times` times.
+QList<int> repeated(const QList<int>& pattern, int times)
+{
+    QList<int> list;
+    for (int i = 0; i < times; ++i)
+        list += pattern;
+    return list;
+}
+
+// The profile shapes that made the colour library walk a stage for every
+// colour, or read a table once for every reference to it, each added to
+// Adobe RGB (1998); empty for a name not among them.
+QByteArray shapedProfile(const QString& shape)
+{
+    using namespace ProfileFixtures;
+    const QByteArray matrix = adobeRgb();
+    const auto floatTag = [&](const QList<QByteArray>& elements, const QList<int>& order) {
+        return withTag(matrix, {"D2B0"}, multiProcess(3, 3, elements, order));
+    };
+    const QList<QByteArray> widePair{gridElement(3, 15, 2), gridElement(15, 3, 2)};
+    const QList<QByteArray> sharedIntents{"A2B0", "A2B1", "A2B2"};
+    const std::pair<const char*, std::function<QByteArray()>> shapes[] = {
+        {"wide-pair", [&] { return floatTag(widePair, {0, 1}); }},
+        {"wide-pairs", [&] { return floatTag(widePair, repeated({0, 1}, 8)); }},
+        {"shared-segments", [&] { return floatTag({curveSetElement(3, 256)}, repeated({0}, 256)); }},
+        {"segments", [&] { return floatTag({curveSetElement(3, 65535)}, {0}); }},
+        {"shared-float-grid", [&] { return floatTag({gridElement(3, 3, 96)}, repeated({0}, 64)); }},
+        {"shared-float-grid-256", [&] { return floatTag({gridElement(3, 3, 96)}, repeated({0}, 256)); }},
+        {"wide-lut", [&] { return withTag(matrix, {"A2B0"}, lut16(15, 3, 2)); }},
+        {"shared-lut", [&] { return withTag(matrix, sharedIntents, lut16(3, 3, 64)); }},
+        {"largest-lut", [&] { return withTag(matrix, sharedIntents, lut16(3, 3, 140)); }},
+    };
+    for (const auto& [name, make] : shapes) {
+        if (shape == QLatin1String(name))
+            return make();
+    }
+    return {};
+}
+
 int makeHostileProfiles(const QStringList& args)
 {
     const QString out = option(args, QStringLiteral("--out"));
     const int tags = option(args, QStringLiteral("--tags"), QStringLiteral("200")).toInt();
     const int elements = option(args, QStringLiteral("--elements"), QStringLiteral("1000")).toInt();
     const int inputs = option(args, QStringLiteral("--inputs"), QStringLiteral("65535")).toInt();
+    const QString shape = option(args, QStringLiteral("--shape"));
     if (out.isEmpty() || !QDir().mkpath(out) || tags <= 0 || elements <= 0 || inputs <= 0 || inputs > 65535) {
         std::fprintf(stderr, "make-hostile-profiles: --out DIR required\n");
         return 2;
     }
-    const QByteArray icc = ProfileFixtures::sharedGridProfile(tags, elements, inputs);
+    const QByteArray icc =
+        shape.isEmpty() ? ProfileFixtures::sharedGridProfile(tags, elements, inputs) : shapedProfile(shape);
+    if (icc.isEmpty()) {
+        std::fprintf(stderr, "make-hostile-profiles: no shape %s\n", qPrintable(shape));
+        return 2;
+    }
     QImage image(1, 1, QImage::Format_RGB32);
     image.fill(qRgb(128, 128, 128));
     const QDir dir(out);
@@ -167,7 +213,9 @@ const BenchCommandRegistration registration{
      true}};
 const BenchCommandRegistration hostileRegistration{
     {"make-hostile-profiles",
-     "make-hostile-profiles --out DIR [--tags N] [--elements N] [--inputs N]   one hostile profile in every container",
+     "make-hostile-profiles --out DIR [--tags N] [--elements N] [--inputs N | --shape wide-pair|wide-pairs|"
+     "shared-segments|segments|shared-float-grid|shared-float-grid-256|wide-lut|shared-lut|largest-lut]   one hostile "
+     "profile in every container",
      makeHostileProfiles, true}};
 const BenchCommandRegistration digestRegistration{
     {"profile-digest", "profile-digest [--repeat N]   time each candidate hash over 0.5 KB, 4 KB and 16 MB",

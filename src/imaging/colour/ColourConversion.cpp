@@ -1,5 +1,6 @@
 #include "imaging/colour/ColourConversion.h"
 
+#include "imaging/colour/BuildBudget.h"
 #include "imaging/colour/MatrixConversion.h"
 #include "imaging/colour/ProfileBounds.h"
 #include "imaging/colour/RecentColours.h"
@@ -15,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace ColourConversion {
@@ -201,30 +203,42 @@ bool statesCmyk(const QByteArray& icc)
     return icc.size() >= 128 && QByteArrayView(icc).sliced(spaceField, 4) == QByteArrayView("CMYK");
 }
 
-// Null when the profile cannot be used for these samples.
+// Null when the profile cannot be used for these samples. Little CMS reads
+// the profile in the shape ProfileBounds gives it, and allocates within a
+// budget: what a build costs is bounded whatever the profile states.
 TransformPtr build(const QByteArray& icc, Samples samples)
 {
-    if (!ProfileBounds::isAcceptable(icc))
-        return nullptr;
+    const BuildBudget budget;
+    const std::optional<QByteArray> shaped = ProfileBounds::forColourLibrary(icc);
     static std::once_flag silenced;
     std::call_once(silenced, [] { cmsSetLogErrorHandler(quiet); });
-    if (!isWhole(icc))
+    if (!shaped || !isWhole(*shaped))
         return nullptr;
-    const Profile source(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())), cmsCloseProfile);
+    const cmsContext context = BuildBudget::context();
+    const Profile source(cmsOpenProfileFromMemTHR(context, shaped->constData(), cmsUInt32Number(shaped->size())),
+                         cmsCloseProfile);
     if (!source || !fitsSamples(source.get(), samples))
         return nullptr;
-    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    const Profile srgb(cmsCreate_sRGBProfileTHR(context), cmsCloseProfile);
     // No cache: the transform is shared by the threads converting strips.
     const cmsHTRANSFORM handle =
-        cmsCreateTransform(source.get(), inputType(samples), srgb.get(), outputType(samples), INTENT_PERCEPTUAL,
-                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | extraFlags(samples));
-    if (!handle)
+        cmsCreateTransformTHR(context, source.get(), inputType(samples), srgb.get(), outputType(samples),
+                              INTENT_PERCEPTUAL,
+                              cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | extraFlags(samples));
+    // Little CMS goes on without some blocks it was refused: such a
+    // transform may convert otherwise than the profile says.
+    if (handle && budget.refused())
+        cmsDeleteTransform(handle);
+    if (!handle || budget.refused())
         return nullptr;
     if ((samples == Samples::grey || samples == Samples::rgb) && isIdentity(handle, samples)) {
         cmsDeleteTransform(handle);
         return std::make_shared<const Transform>(nullptr);
     }
-    return std::make_shared<const Transform>(handle, exactConversion(source.get(), srgb.get(), samples));
+    std::unique_ptr<const MatrixConversion> exact = exactConversion(source.get(), srgb.get(), samples);
+    if (budget.refused()) // read through what Little CMS was refused: its own transform serves instead
+        exact.reset();
+    return std::make_shared<const Transform>(handle, std::move(exact));
 }
 
 // The transforms of the profiles used last, most recent first; a profile
