@@ -22,8 +22,8 @@
 namespace ColourConversion {
 
 // No handle when the profile converts sRGB to itself. `exact`, when there is
-// one, converts 16-bit samples in Little CMS's place.
-// `id` tells it from every other transform the program builds.
+// one, converts in Little CMS's place; `id` tells the transform from every
+// other the program builds.
 struct Transform {
     cmsHTRANSFORM handle = nullptr;
     std::unique_ptr<const MatrixConversion> exact;
