@@ -119,7 +119,11 @@ const BmpCase bmpCases[] = {
          return bmpFile(size, 8, uncompressed, rows.chopped(2));
      },
      true},
-    {"runPastTheEndOfItsRow", [] { return bmpFile(bmpSize, 8, rle8, QByteArray("\xC8\x03\x00\x01", 4)); }, false},
+    {"runPastTheEndOfItsRow", // cut at the row's end, as writers that code the row's padding expect
+     [] { return bmpFile(bmpSize, 8, rle8, QByteArray("\xC8\x03\x00\x01", 4)); }, true},
+    {"runBeyondTheLastRow",
+     [] { return bmpFile(bmpSize, 8, rle8, QByteArray("\x00\x02\x00\x2F\x00\x00\x04\x03\x00\x01", 10)); },
+     false},
     {"moveOutOfThePicture", [] { return bmpFile(bmpSize, 8, rle8, QByteArray("\x00\x02\x00\x3C\x00\x01", 6)); },
      false},
     {"codesEndingBeforeThePicture",

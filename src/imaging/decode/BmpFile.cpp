@@ -99,11 +99,14 @@ public:
     }
 
 private:
+    // A run past the end of its row is cut there, as readers draw it:
+    // writers pad runs to the row's stored width. Only rows above the
+    // picture are refused.
     bool draws(qint64 pixels)
     {
-        if (y_ >= height_ || x_ + pixels > width_)
+        if (y_ >= height_)
             return false;
-        x_ += pixels;
+        x_ = std::min(x_ + pixels, width_);
         return true;
     }
 
