@@ -232,6 +232,96 @@ QByteArray ispe(QSize size)
     return fullBox("ispe", 0, 0, u32(size.width()) + u32(size.height()));
 }
 
+namespace {
+
+// Bits written from the most significant, as a parameter set is.
+class BitWriter {
+public:
+    void bits(quint32 value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            bit((value >> i) & 1);
+    }
+    void exponentialGolomb(quint32 value)
+    {
+        const quint32 coded = value + 1;
+        int length = 0;
+        while ((coded >> length) > 1)
+            ++length;
+        bits(0, length);
+        bits(coded, length + 1);
+    }
+    // The stop bit and zeros to the byte's end.
+    QByteArray finished()
+    {
+        bit(1);
+        while (count_ % 8)
+            bit(0);
+        return bytes_;
+    }
+
+private:
+    void bit(int value)
+    {
+        if (count_ % 8 == 0)
+            bytes_.append('\0');
+        if (value)
+            bytes_.back() = char(quint8(bytes_.back()) | (0x80 >> (count_ % 8)));
+        ++count_;
+    }
+    QByteArray bytes_;
+    int count_ = 0;
+};
+
+// A NAL unit's payload with the 03 bytes that keep 00 00 0x out of it.
+QByteArray emulationPrevented(const QByteArray& payload)
+{
+    QByteArray out;
+    int zeros = 0;
+    for (const char byte : payload) {
+        if (zeros >= 2 && quint8(byte) <= 3) {
+            out.append('\3');
+            zeros = 0;
+        }
+        zeros = byte == 0 ? zeros + 1 : 0;
+        out.append(byte);
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray hvcC(QSize coded, int chromaFormat, int statedChromaFormat)
+{
+    BitWriter sps;
+    sps.bits(0x01, 8);          // parameter set 0, one sub-layer, nested
+    sps.bits(0x01, 8);          // the general profile: Main
+    sps.bits(0x60000000, 32);   // compatible with Main and Main Still
+    sps.bits(0, 32);            // constraint flags
+    sps.bits(0, 16);
+    sps.bits(90, 8);            // level 3
+    sps.exponentialGolomb(0);   // its id
+    sps.exponentialGolomb(quint32(chromaFormat));
+    sps.exponentialGolomb(quint32(coded.width()));
+    sps.exponentialGolomb(quint32(coded.height()));
+    sps.bits(0, 1);             // no conformance window
+    const QByteArray unit = QByteArray("\x42\x01", 2) + emulationPrevented(sps.finished());
+    QByteArray record(23, '\0');
+    record[0] = 1;
+    record[16] = char(0xFC | statedChromaFormat);
+    record[21] = char(0x0F); // 4-byte unit lengths
+    record[22] = 1;          // one array: the sequence parameter set
+    return box("hvcC", record + u8(0x80 | 33) + u16(1) + u16(unit.size()) + unit);
+}
+
+CodedItem withProperty(CodedItem item, const char* type, const QByteArray& property)
+{
+    for (QByteArray& existing : item.properties)
+        if (existing.mid(4, 4) == type)
+            existing = property;
+    return item;
+}
+
 QByteArray gridData(int rows, int columns, QSize output)
 {
     return u8(0) + u8(0) + u8(rows - 1) + u8(columns - 1) + u16(output.width()) + u16(output.height());

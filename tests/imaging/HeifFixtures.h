@@ -104,6 +104,14 @@ QByteArray assemble(const char* majorBrand, const QList<QByteArray>& compatibleB
 // The image-spatial-extents property: the item's size.
 QByteArray ispe(QSize size);
 
+// A HEVC decoder configuration ("hvcC") holding a sequence parameter set
+// of a picture coded at `coded` in `chromaFormat` (0 grey, 1 for 4:2:0),
+// while the record's own chroma field states `statedChromaFormat`.
+QByteArray hvcC(QSize coded, int chromaFormat, int statedChromaFormat);
+
+// The item's properties with each of `type` (whole boxes) replaced by `property`.
+CodedItem withProperty(CodedItem item, const char* type, const QByteArray& property);
+
 // Derived images' data.
 QByteArray gridData(int rows, int columns, QSize output);
 QByteArray overlayData(QSize output, QRgb canvas, const QList<QPoint>& offsets);
