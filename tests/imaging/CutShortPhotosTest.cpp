@@ -1,4 +1,5 @@
 #include "imaging/ColourFixtures.h"
+#include "imaging/HeifFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/PngFixtures.h"
 #include "imaging/decode/ImageDecoder.h"
@@ -25,6 +26,18 @@ namespace {
 QImage picture()
 {
     return ImagingFixtures::noisyImage(320, 240);
+}
+
+// The picture fading from opaque at the top to half transparent.
+QImage translucentPicture()
+{
+    QImage image = picture().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 255 - 128 * y / image.height());
+    }
+    return image;
 }
 
 struct JpegCoding {
@@ -105,7 +118,7 @@ struct Form {
 };
 
 // Every reader a photo can take: libjpeg's streaming one in each coding,
-// Qt's for the JPEGs left to it, both PNG readers, Qt's WebP reader.
+// Qt's for the JPEGs left to it, both PNG readers, Qt's WebP reader, libheif.
 const std::vector<Form>& forms()
 {
     static const std::vector<Form> all{
@@ -120,10 +133,12 @@ const std::vector<Form>& forms()
         {"interlacedPng", "png", [] { return PngFixtures::file({"RGB", PNG_COLOR_TYPE_RGB, 8, false, true}, 200); }},
         {"keyed16BitPng", "png", [] { return PngFixtures::file({"RGB", PNG_COLOR_TYPE_RGB, 16, true, false}, 200); }},
         {"lossyWebp", "webp", [] { return ImagingFixtures::encode(picture(), "webp", 80); }},
+        {"lossyWebpWithAlpha", "webp", [] { return ImagingFixtures::encode(translucentPicture(), "webp", 80); }},
         {"losslessWebp", "webp", [] { return ImagingFixtures::encode(picture(), "webp", 100); }},
         {"extendedWebp", "webp",
          [] { return ColourFixtures::webpWithProfile(picture(), ColourFixtures::displayP3()); }},
         {"animatedWebp", "webp", [] { return animatedWebp({picture(), picture().mirrored(true, false)}); }},
+        {"heic", "heic", [] { return HeifFixtures::single({picture()}); }},
     };
     return all;
 }
@@ -206,6 +221,22 @@ QByteArray webpWithImageChunkCut(const QByteArray& webp)
            + webp.mid(20, kept - 20);
 }
 
+// The file's length kept, its bytes from `fraction` of it on set to
+// `fill`: a card write interrupted (zeros, or a flash card's erased FF), a
+// download whose file was made full length before the data came.
+Cut filledFrom(const char* name, double fraction, char fill)
+{
+    return {name, [fraction, fill](const QByteArray& file) {
+                QByteArray out = file;
+                const qsizetype from = qsizetype(double(file.size()) * fraction);
+                out.replace(from, file.size() - from, QByteArray(file.size() - from, fill));
+                return out;
+            }};
+}
+
+const Cut zeroFilledTail = filledFrom("zeroFilledFrom90Percent", 0.9, '\0');
+const Cut erasedTail = filledFrom("ffFilledFrom70Percent", 0.7, '\xFF');
+
 // A progressive file whose last scan is missing decodes blurred, not grey,
 // and one with a scan per component in the wrong colours; one cut at a
 // restart marker ends where a block row does.
@@ -245,6 +276,9 @@ std::vector<CutCase> cutCases()
         all.push_back({&form(name), &pngClosed});
     for (const char* name : {"lossyWebp", "losslessWebp"})
         all.push_back({&form(name), &webpClosed});
+    for (const char* name : {"lossyWebp", "lossyWebpWithAlpha", "heic"})
+        all.push_back({&form(name), &zeroFilledTail});
+    all.push_back({&form("heic"), &erasedTail});
     return all;
 }
 
