@@ -139,6 +139,10 @@ const std::vector<Form>& forms()
          [] { return ColourFixtures::webpWithProfile(picture(), ColourFixtures::displayP3()); }},
         {"animatedWebp", "webp", [] { return animatedWebp({picture(), picture().mirrored(true, false)}); }},
         {"heic", "heic", [] { return HeifFixtures::single({picture()}); }},
+        // Of an odd size, libheif's encoder writes the image and its alpha
+        // channel as grids of one padded tile each.
+        {"heicWithAlpha", "heic",
+         [] { return HeifFixtures::single({translucentPicture().copy(0, 0, 319, 239)}); }},
     };
     return all;
 }
@@ -276,7 +280,7 @@ std::vector<CutCase> cutCases()
         all.push_back({&form(name), &pngClosed});
     for (const char* name : {"lossyWebp", "losslessWebp"})
         all.push_back({&form(name), &webpClosed});
-    for (const char* name : {"lossyWebp", "lossyWebpWithAlpha", "heic"})
+    for (const char* name : {"lossyWebp", "lossyWebpWithAlpha", "heic", "heicWithAlpha"})
         all.push_back({&form(name), &zeroFilledTail});
     all.push_back({&form("heic"), &erasedTail});
     return all;

@@ -80,7 +80,7 @@ struct Items {
     QHash<quint32, QByteArray> types;
     QMultiHash<quint32, quint32> derivedFrom; // image -> its inputs
     QMultiHash<quint32, quint32> auxiliaries; // image -> its alpha (or other) images
-    QHash<quint32, CodedImage> coded;         // HEVC-coded items only
+    QHash<quint32, CodedImage> coded;         // what the properties of each image item say
     QHash<quint32, Location> locations;
     QByteArray idat;
 };
@@ -234,7 +234,7 @@ CodedImage codedImage(const QList<IsoBoxes::Box>& properties)
 // The properties of the HEVC-coded items: "ipma" names each item's
 // properties by their place in "ipco" (from 1), in 7 or 15 bits behind an
 // "essential" bit.
-QHash<quint32, CodedImage> codedImages(const IsoBoxes::Box& iprp, const QHash<quint32, QByteArray>& types)
+QHash<quint32, CodedImage> codedImages(const IsoBoxes::Box& iprp)
 {
     QHash<quint32, CodedImage> coded;
     const QList<IsoBoxes::Box> children = IsoBoxes::split(iprp.payload);
@@ -258,10 +258,6 @@ QHash<quint32, CodedImage> codedImages(const IsoBoxes::Box& iprp, const QHash<qu
                 break;
             at += idBytes + 1;
             const qsizetype end = at + qsizetype(*count) * indexBytes;
-            if (types.value(quint32(*id)) != "hvc1") {
-                at = end;
-                continue;
-            }
             QList<IsoBoxes::Box> properties;
             for (; at < end; at += indexBytes) {
                 const quint64 index = *readUnsigned(box.body, at, indexBytes) & indexMask;
@@ -291,7 +287,7 @@ std::optional<Items> readItems(QByteArrayView meta)
             items.auxiliaries.insert(it.value(), it.key());
     }
     if (const auto iprp = IsoBoxes::find(children, "iprp"))
-        items.coded = codedImages(*iprp, items.types);
+        items.coded = codedImages(*iprp);
     if (const auto iloc = IsoBoxes::find(children, "iloc"))
         items.locations = locations(*iloc);
     if (const auto idat = IsoBoxes::find(children, "idat"))
@@ -318,6 +314,7 @@ struct Walk {
     // inputs many times over at every level, and walking them afresh would
     // take time that grows with the fan-out to the fourth power.
     QHash<quint64, Made> answers;
+    QSet<quint32> visited;
     QSet<quint32> coded;
 };
 
@@ -374,7 +371,8 @@ std::pair<bool, bool> gridCoverage(Walk& walk, quint32 id, const QList<quint32>&
     bool overlapping = false;
     for (const quint32 input : inputs) {
         const auto coded = walk.items.coded.constFind(input);
-        if (coded == walk.items.coded.cend() || coded->declared != tile || !coded->configuration.sequence)
+        if (walk.items.types.value(input) != "hvc1" || coded == walk.items.coded.cend() || coded->declared != tile
+            || !coded->configuration.sequence)
             return {false, false};
         const QSize shown = coded->configuration.sequence->shown;
         if (shown.width() < tile.width() || shown.height() < tile.height())
@@ -387,6 +385,7 @@ std::pair<bool, bool> gridCoverage(Walk& walk, quint32 id, const QList<quint32>&
 Made madeOf(Walk& walk, quint32 id, int depth)
 {
     const QByteArray type = walk.items.types.value(id);
+    walk.visited.insert(id);
     if (type == "hvc1") {
         walk.coded.insert(id);
         return madeOfOne(walk.items.coded.value(id));
@@ -441,15 +440,25 @@ std::optional<Primary> hevcStill(QIODevice& file)
     const auto items = readItems(*meta);
     if (!items || !items->primary)
         return std::nullopt;
-    Walk walk{file, *items, {}, {}};
-    const Made made = madeOf(walk, *items->primary, 0);
+    Walk walk{file, *items, {}, {}, {}};
+    Made made = madeOf(walk, *items->primary, 0);
     if (!made.hevc)
         return std::nullopt;
-    // libheif decodes a coded alpha channel with the image (and no other
-    // auxiliary image, such as a depth map).
-    for (const quint32 auxiliary : items->auxiliaries.values(*items->primary))
-        if (items->coded.value(auxiliary).alpha)
-            walk.coded.insert(auxiliary);
+    // libheif decodes an alpha channel with the image (and no other
+    // auxiliary image, such as a depth map), a grid of its own at times: its
+    // tiles are decoded and laid as the image's are.
+    const QSet<quint32> visited = walk.visited;
+    for (const quint32 id : visited) {
+        for (const quint32 auxiliary : items->auxiliaries.values(id)) {
+            if (!items->coded.value(auxiliary).alpha)
+                continue;
+            const Made alpha = madeOf(walk, auxiliary, 0);
+            made.primary.codedImages = std::min(countCap, made.primary.codedImages + alpha.primary.codedImages);
+            made.primary.smallestPixels = std::min(made.primary.smallestPixels, alpha.primary.smallestPixels);
+            made.primary.covered = made.primary.covered && alpha.primary.covered;
+            made.primary.overlapping = made.primary.overlapping || alpha.primary.overlapping;
+        }
+    }
     Primary primary = made.primary;
     primary.whole = codingsAreWhole(walk);
     return primary;

@@ -13,9 +13,9 @@ using IsoBoxes::readUnsigned;
 constexpr int sequenceParameterSet = 33; // its NAL unit type
 
 // Coded data never ends in this many bytes of FF: the arithmetic coder's
-// last bits before the stop bit would all be ones, and an unlikely run of
-// ones over 128 bits.
-constexpr qsizetype maxTrailingFF = 16;
+// last 63 bits before the stop bit would all be ones, a chance of one in
+// 2^63 for the near-random bits it writes.
+constexpr qsizetype maxTrailingFF = 8;
 
 // The bits of a NAL unit's payload (emulation prevention bytes removed),
 // read from the most significant; reads past the end fail.
