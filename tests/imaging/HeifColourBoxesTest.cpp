@@ -132,7 +132,8 @@ TEST(HeifColourBoxes, GreyImagesTakeTheCurveOfTheirNclxCodes)
 // must convert as colour (here through linear nclx codes), never as grey.
 TEST(HeifColourBoxes, AColourCodingWhoseRecordStatesGreyConvertsAsColour)
 {
-    const QByteArray honest = withNclxCodes(single({ColourFixtures::picture(96, 96), 1, 8, false, {}, true}), {1, 8, 6});
+    const QByteArray honest =
+        withNclxCodes(single({ColourFixtures::picture(96, 96), 1, 8, false, {}, true}), {1, 8, 6});
     if (honest.isEmpty())
         GTEST_SKIP() << "no HEVC encoder";
     QByteArray statesGrey = honest;

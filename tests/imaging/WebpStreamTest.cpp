@@ -48,6 +48,7 @@ TEST(WebpStream, WholeFilesAndZeroFilledTails)
         EXPECT_FALSE(WebpStream::isWhole(zeroFilledFrom(busy, fraction)));
     }
     // Not lossy: lossless coding, or no WebP at all.
-    EXPECT_TRUE(WebpStream::isWhole(zeroFilledFrom(ImagingFixtures::encode(flat({64, 64}, Qt::red), "webp", 100), 0.9)));
+    const QByteArray lossless = ImagingFixtures::encode(flat({64, 64}, Qt::red), "webp", 100);
+    EXPECT_TRUE(WebpStream::isWhole(zeroFilledFrom(lossless, 0.9)));
     EXPECT_TRUE(WebpStream::isWhole(QByteArray(64, '\0')));
 }

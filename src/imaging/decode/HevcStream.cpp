@@ -159,7 +159,8 @@ bool endsAsCodedDataCannot(QByteArrayView unit)
     if (unit.back() == 0)
         return true;
     const qsizetype tail = std::min(unit.size(), maxTrailingFF);
-    return tail == maxTrailingFF && std::all_of(unit.end() - tail, unit.end(), [](char c) { return quint8(c) == 0xFF; });
+    return tail == maxTrailingFF
+           && std::all_of(unit.end() - tail, unit.end(), [](char c) { return quint8(c) == 0xFF; });
 }
 
 } // namespace
