@@ -1,5 +1,8 @@
+#include "fixtures/ByteOrder.h"
+#include "fixtures/HeifFixtures.h"
+#include "fixtures/PngWriter.h"
+#include "fixtures/WebpWriter.h"
 #include "imaging/ColourFixtures.h"
-#include "imaging/HeifFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/PngFixtures.h"
 #include "imaging/decode/ImageDecoder.h"
@@ -11,13 +14,15 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+using ByteOrder::le16;
+using ByteOrder::le32;
+using ByteOrder::littleEndian;
 using ColourFixtures::decoded;
 
 namespace {
@@ -45,6 +50,21 @@ struct JpegCoding {
     int restartRows = 0;
     bool arithmetic = false;
     bool scanPerComponent = false; // sequential, yet in three scans
+    std::vector<jpeg_scan_info> script = {}; // a scan script of its own
+};
+
+// Progressive scripts libjpeg's writer takes: a complete file need not send
+// every bit of every coefficient. Scans are {components, {indices}, Ss, Se, Ah, Al}.
+const std::vector<jpeg_scan_info> withoutLastBits{
+    {3, {0, 1, 2}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 2}, {1, {2}, 1, 63, 0, 1},
+    {1, {1}, 1, 63, 0, 1},      {1, {0}, 6, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
+};
+const std::vector<jpeg_scan_info> withoutHighFrequencies{
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 20, 0, 0}, {1, {1}, 1, 20, 0, 0}, {1, {2}, 1, 20, 0, 0}};
+// Each component's DC and AC in scans of their own, one component after the other.
+const std::vector<jpeg_scan_info> componentAfterComponent{
+    {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}, {1, {1}, 0, 0, 0, 0},
+    {1, {1}, 1, 63, 0, 0}, {1, {2}, 0, 0, 0, 0}, {1, {2}, 1, 63, 0, 0},
 };
 
 // `image` as libjpeg itself writes it in `coding`.
@@ -61,39 +81,29 @@ QByteArray libjpegFile(const QImage& image, const JpegCoding& coding)
             info.scan_info = components;
             info.num_scans = 3;
         }
+        if (!coding.script.empty()) {
+            info.scan_info = coding.script.data();
+            info.num_scans = int(coding.script.size());
+        }
         info.restart_in_rows = coding.restartRows;
         info.arith_code = coding.arithmetic ? TRUE : FALSE;
     };
     return ColourFixtures::libjpegWritten(image.convertToFormat(QImage::Format_RGB32), setUp);
 }
 
-QByteArray littleEndian(quint64 value, int bytes)
-{
-    QByteArray out;
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-    return out;
-}
-
-QByteArray riffChunk(const char* type, const QByteArray& data)
-{
-    return QByteArray(type, 4) + littleEndian(quint32(data.size()), 4) + data
-           + (data.size() % 2 ? QByteArray(1, '\0') : QByteArray());
-}
-
 // An animated WebP of `frames` (all one size), each frame the lossy image
 // chunk Qt writes for it.
 QByteArray animatedWebp(const QList<QImage>& frames)
 {
-    const QSize size = frames.first().size();
-    const QByteArray canvas = littleEndian(quint32(size.width() - 1), 3) + littleEndian(quint32(size.height() - 1), 3);
-    QByteArray body = "WEBP" + riffChunk("VP8X", littleEndian(0x02, 4) + canvas) // animated
-                      + riffChunk("ANIM", littleEndian(0xFFFFFFFF, 4) + littleEndian(0, 2));
+    const QByteArray canvas = WebpWriter::canvas(frames.first().size());
+    QByteArray body = "WEBP" + WebpWriter::chunk("VP8X", le32(0x02) + canvas) // animated
+                      + WebpWriter::chunk("ANIM", le32(0xFFFFFFFF) + le16(0));
     for (const QImage& frame : frames) {
         const QByteArray image = ImagingFixtures::encode(frame, "webp", 80).mid(12); // after RIFF and WEBP
-        body += riffChunk("ANMF", littleEndian(0, 6) + canvas + littleEndian(100, 3) + QByteArray(1, '\0') + image);
+        const QByteArray placed = littleEndian(0, 6) + canvas + littleEndian(100, 3) + QByteArray(1, '\0');
+        body += WebpWriter::chunk("ANMF", placed + image);
     }
-    return "RIFF" + littleEndian(quint32(body.size()), 4) + body;
+    return WebpWriter::riff(body);
 }
 
 // Where each marker `second` (after 0xFF) stands in `jpeg`'s data, in file order.
@@ -127,6 +137,12 @@ const std::vector<Form>& forms()
         {"restartJpeg", "jpg", [] { return libjpegFile(picture(), {false, 1, false}); }},
         {"arithmeticJpeg", "jpg", [] { return libjpegFile(picture(), {false, 0, true}); }},
         {"scanPerComponentJpeg", "jpg", [] { return libjpegFile(picture(), {false, 0, false, true}); }},
+        {"progressiveScanPerComponentJpeg", "jpg",
+         [] { return libjpegFile(picture(), {false, 0, false, false, componentAfterComponent}); }},
+        {"progressiveJpegWithoutLastBits", "jpg",
+         [] { return libjpegFile(picture(), {false, 0, false, false, withoutLastBits}); }},
+        {"progressiveJpegWithoutHighFrequencies", "jpg",
+         [] { return libjpegFile(picture(), {false, 0, false, false, withoutHighFrequencies}); }},
         {"cmykJpegWithoutProfile", "jpg",
          [] { return ColourFixtures::cmykJpeg(ColourFixtures::cmykSamples(240), {}); }},
         {"png", "png", [] { return ImagingFixtures::encode(picture(), "png", 0); }},
@@ -211,35 +227,29 @@ QByteArray pngWithImageDataCut(const QByteArray& png)
             (data.isEmpty() ? before : after) += png.mid(at, length + 12);
         at += length + 12;
     }
-    const QByteArray chunk = "IDAT" + data.left(data.size() * 2 / 3);
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(chunk.size())));
-    return png.left(8) + before + ColourFixtures::be32(quint32(chunk.size() - 4)) + chunk + ColourFixtures::be32(crc)
-           + after;
+    return png.left(8) + before + PngWriter::chunk("IDAT", data.left(data.size() * 2 / 3)) + after;
 }
 
 // A simple WebP (RIFF, then its one image chunk) cut, both sizes saying so.
 QByteArray webpWithImageChunkCut(const QByteArray& webp)
 {
     const qsizetype kept = webp.size() * 2 / 3;
-    return "RIFF" + littleEndian(quint32(kept - 8), 4) + webp.mid(8, 8) + littleEndian(quint32(kept - 20), 4)
-           + webp.mid(20, kept - 20);
+    return "RIFF" + le32(quint32(kept - 8)) + webp.mid(8, 8) + le32(quint32(kept - 20)) + webp.mid(20, kept - 20);
 }
 
-// The file's length kept, its bytes from `fraction` of it on set to
-// `fill`: a card write interrupted (zeros, or a flash card's erased FF), a
-// download whose file was made full length before the data came.
-Cut filledFrom(const char* name, double fraction, char fill)
+// The file's length kept, its tail from `fraction` set to `fill`: an
+// interrupted write to a card (zeros, or a flash card's erased FF), or a
+// download whose file was allocated ahead.
+std::function<QByteArray(const QByteArray&)> filledFrom(double fraction, char fill = '\0')
 {
-    return {name, [fraction, fill](const QByteArray& file) {
-                QByteArray out = file;
-                const qsizetype from = qsizetype(double(file.size()) * fraction);
-                out.replace(from, file.size() - from, QByteArray(file.size() - from, fill));
-                return out;
-            }};
+    return [fraction, fill](const QByteArray& file) {
+        const qsizetype kept = qsizetype(file.size() * fraction);
+        return file.left(kept) + QByteArray(file.size() - kept, fill);
+    };
 }
 
-const Cut zeroFilledTail = filledFrom("zeroFilledFrom90Percent", 0.9, '\0');
-const Cut erasedTail = filledFrom("ffFilledFrom70Percent", 0.7, '\xFF');
+const Cut zeroTails[] = {{"zerosFrom70Percent", filledFrom(0.7)}, {"zerosFrom90Percent", filledFrom(0.9)}};
+const Cut erasedTail{"ffFrom70Percent", filledFrom(0.7, '\xFF')};
 
 // A progressive file whose last scan is missing decodes blurred, not grey,
 // and one with a scan per component in the wrong colours; one cut at a
@@ -268,10 +278,18 @@ std::vector<CutCase> cutCases()
     for (const Form& f : forms())
         for (const Cut& cut : generalCuts)
             all.push_back({&f, &cut});
-    for (const char* name : {"progressiveJpeg", "scanPerComponentJpeg"}) {
+    for (const char* name : {"progressiveJpeg", "scanPerComponentJpeg", "progressiveScanPerComponentJpeg"}) {
         all.push_back({&form(name), &lastScanCut});
         all.push_back({&form(name), &lastScanClosed});
     }
+    // A script that never completes its coefficients is whole only up to
+    // its end marker: cut at its last scan, it lacks one.
+    for (const char* name : {"progressiveJpegWithoutLastBits", "progressiveJpegWithoutHighFrequencies"})
+        all.push_back({&form(name), &lastScanCut});
+    for (const Form& f : forms())
+        if (std::string(f.extension) == "jpg")
+            for (const Cut& cut : zeroTails)
+                all.push_back({&f, &cut});
     all.push_back({&form("restartJpeg"), &restartCut});
     all.push_back({&form("restartJpeg"), &intervalLost});
     for (const char* name : {"baselineJpeg", "progressiveJpeg", "cmykJpegWithoutProfile"})
@@ -281,7 +299,7 @@ std::vector<CutCase> cutCases()
     for (const char* name : {"lossyWebp", "losslessWebp"})
         all.push_back({&form(name), &webpClosed});
     for (const char* name : {"lossyWebp", "lossyWebpWithAlpha", "heic", "heicWithAlpha"})
-        all.push_back({&form(name), &zeroFilledTail});
+        all.push_back({&form(name), &zeroTails[1]});
     all.push_back({&form("heic"), &erasedTail});
     return all;
 }
@@ -396,6 +414,59 @@ TEST_P(WholePhoto, ReadsAsTheUntouchedFile)
 
 INSTANTIATE_TEST_SUITE_P(Forms, WholePhoto, testing::ValuesIn(wholeCases),
                          [](const testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct ScriptCase {
+    const char* form;
+    const std::vector<jpeg_scan_info>* script;
+    double meanDifference; // at most, 0...255 a channel, from the file with the full script
+};
+
+const ScriptCase scriptCases[] = {
+    {"progressiveJpegWithoutLastBits", &withoutLastBits, 3.0},
+    {"progressiveJpegWithoutHighFrequencies", &withoutHighFrequencies, 1.5},
+};
+
+// Smooth detail, as a photograph's: the finest bits of the noise above
+// carry most of what it is.
+QImage smoothPicture()
+{
+    return picture().scaled(80, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(picture().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void PrintTo(const ScriptCase& c, std::ostream* os)
+{
+    *os << c.form;
+}
+
+class IncompleteProgressiveScript : public testing::TestWithParam<ScriptCase> {};
+
+} // namespace
+
+// A progressive file that reaches its end marker is whole whatever its
+// script leaves out: it reads at every size, close to the full script's picture.
+TEST_P(IncompleteProgressiveScript, ReadsAsAWholePicture)
+{
+    const QImage full = decoded(libjpegFile(smoothPicture(), {true}));
+    const QByteArray file = libjpegFile(smoothPicture(), {false, 0, false, false, *GetParam().script});
+    const QImage image = decoded(file);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.size(), full.size());
+    EXPECT_LE(ColourFixtures::meanDifference(image, full), GetParam().meanDifference);
+
+    ScopedLibrary library;
+    const QString path = library.write(QStringLiteral("partial.jpg"), file);
+    EXPECT_FALSE(ImageDecoder::read(path, 40).isNull()) << "thumbnail size";
+    EXPECT_FALSE(ImageDecoder::readRegion(path, QRectF(0, 0.5, 1, 0.5), QSize(160, 60)).isNull()) << "lower half";
+    ImagePipeline pipeline;
+    const PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+    EXPECT_EQ(QSizeF(item.width, item.height), QSizeF(full.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, IncompleteProgressiveScript, testing::ValuesIn(scriptCases),
+                         [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.form); });
 
 namespace {
 

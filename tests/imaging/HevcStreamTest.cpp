@@ -1,6 +1,5 @@
+#include "fixtures/HeifFixtures.h"
 #include "imaging/decode/HevcStream.h"
-#include "imaging/decode/IsoBoxes.h"
-#include "imaging/HeifFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
+#include "fixtures/HeifFixtures.h"
+#include "fixtures/ProfileFixtures.h"
 #include "imaging/ColourFixtures.h"
-#include "imaging/HeifFixtures.h"
-#include "imaging/ProfileFixtures.h"
+#include "imaging/colour/BuildBudget.h"
+#include "imaging/colour/ColourConversion.h"
 #include "imaging/colour/ColourProfiles.h"
-#include "imaging/colour/ExifColours.h"
 #include "imaging/colour/ProfileBounds.h"
+#include "imaging/decode/ExifColours.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "support/HeapInUse.h"
 
@@ -27,20 +29,22 @@ using namespace ProfileFixtures;
 
 namespace {
 
-// A display profile of `size` bytes whose one tag, A2B0, is a table of
-// `type` (mft1, mft2, mAB or mpet) stating a grid of `points` a side,
-// `inputs` to `outputs`, whose data is not there (the file ends first), as
-// a hostile file would be.
-QByteArray tableProfile(const char* type, int inputs, int outputs, int points, qsizetype size = 9 * 1024)
+// A display profile of `space` ("RGB " unless told), 9 KB, whose one tag,
+// A2B0 (D2B0 for mpet), is a table of `type` (mft1, mft2, mAB or mpet)
+// stating a grid of `points` a side, `inputs` to `outputs`, whose data is
+// not there (the file ends first), as a hostile file would be.
+QByteArray tableProfile(const char* type, int inputs, int outputs, int points, const char* space = "RGB ")
 {
-    constexpr qsizetype tag = 128 + 4 + 12;
+    constexpr qsizetype tag = 128 + 4 + 12, size = 9 * 1024;
     QByteArray icc(size, '\0');
     put32(icc, 0, quint32(size));
     put32(icc, 8, 0x02100000);
-    icc.replace(12, 12, "mntrRGB XYZ ");
+    icc.replace(12, 4, "mntr");
+    icc.replace(16, 4, space);
+    icc.replace(20, 4, "XYZ ");
     icc.replace(36, 4, "acsp");
     put32(icc, 128, 1);
-    icc.replace(132, 4, "A2B0");
+    icc.replace(132, 4, QByteArrayView(type) == "mpet" ? "D2B0" : "A2B0");
     put32(icc, 136, quint32(tag));
     put32(icc, 140, quint32(size - tag));
     icc.replace(tag, 4, type);
@@ -70,6 +74,17 @@ QByteArray tableProfile(const char* type, int inputs, int outputs, int points, q
         icc[tag + 49] = 2; // two entries an input and output curve
         icc[tag + 51] = 2;
     }
+    return icc;
+}
+
+// An RGB display profile of no tags.
+QByteArray emptyProfile()
+{
+    QByteArray icc(132, '\0');
+    put32(icc, 0, 132);
+    put32(icc, 8, 0x04300000);
+    icc.replace(12, 12, "mntrRGB XYZ ");
+    icc.replace(36, 4, "acsp");
     return icc;
 }
 
@@ -195,44 +210,57 @@ int centreOf(const QImage& image)
 
 // A table's grid costs its points to the power of its inputs, times its
 // outputs, two bytes each: a hostile header states gigabytes in a few bytes.
-// Counts beyond what the profile's bytes hold or the colour library takes
-// refuse the profile before anything is walked.
+// Counts beyond what the profile's bytes hold or the colour library takes,
+// and tables that do not join the profile's colour spaces, refuse the
+// profile before anything is walked. Floating-point element tags are not
+// measured: the colour library never sees them, whatever they state.
 TEST(ProfileBounds, TableGridsAreMeasuredBeforeReading)
 {
     const qsizetype grid = multiProcessAt(1) + 16 + 8;
     const QByteArray oneGrid = sharedGridProfile(1, 1, 15);
+    const QByteArray matrix = ColourProfiles::adobeRgb();
     const struct {
         const char* name;
         QByteArray icc;
         std::optional<qint64> largest;
     } cases[] = {
-        {"matrix profile", ColourProfiles::adobeRgb(), 0},
+        {"matrix profile", matrix, 0},
         // The fixture's A2B0 is 9^4 points of 3 values, its B2A0 9^3 of 4.
         {"CMYK print profile", ColourFixtures::cmyk(), 9 * 9 * 9 * 9 * 3 * 2},
         {"lut16, 33 points", tableProfile("mft2", 3, 3, 33), 33 * 33 * 33 * 3 * 2},
-        {"lutAtoB, 17 points", tableProfile("mAB ", 4, 3, 17), 17 * 17 * 17 * 17 * 3 * 2},
-        {"lut16, 255 points to 15 channels", tableProfile("mft2", 3, 15, 255), ProfileBounds::maxTableBytes + 1},
-        {"lut8, 255 points of 8 inputs", tableProfile("mft1", 8, 3, 255), ProfileBounds::maxTableBytes + 1},
-        {"multiProcess, 9 points of floats", tableProfile("mpet", 3, 3, 9), 9 * 9 * 9 * 3 * 4},
-        {"multiProcess, 255 points of floats", tableProfile("mpet", 3, 3, 255), ProfileBounds::maxTableBytes + 1},
+        {"lutAtoB, 17 points, CMYK", tableProfile("mAB ", 4, 3, 17, "CMYK"), 17 * 17 * 17 * 17 * 3 * 2},
+        {"lut16, 255 points", tableProfile("mft2", 3, 3, 255), ProfileBounds::maxTableBytes + 1},
+        {"lut8, 255 points, CMYK", tableProfile("mft1", 4, 3, 255, "CMYK"), ProfileBounds::maxTableBytes + 1},
         {"lutAtoB, 255 points", tableProfile("mAB ", 3, 3, 255), ProfileBounds::maxTableBytes + 1},
-        {"100 entries of 256 elements of 15 axes", sharedGridProfile(100, 256, 15), 3 * 4},
+        {"A2B0 to A2B2 naming one lut16", withTag(matrix, {"A2B0", "A2B1", "A2B2"}, lut16(3, 3, 9)), 9 * 9 * 9 * 3 * 2},
         {"empty", QByteArray(), 0},
+        // Not measured: taken out before the colour library reads the profile.
+        {"multiProcess, 9 points of floats", tableProfile("mpet", 3, 3, 9), 0},
+        {"multiProcess, 255 points of floats", tableProfile("mpet", 3, 3, 255), 0},
+        {"100 entries of 256 elements of 15 axes", sharedGridProfile(100, 256, 15), 0},
+        {"multiProcess grid of 16 axes", sharedGridProfile(1, 1, 16), 0},
+        {"multiProcess grid to 16 outputs", patched(oneGrid, grid + 8, (15 << 16) | 16), 0},
+        {"multiProcess grid's points beyond the data", oneGrid.left(grid + 12 + 10), 0},
+        {"multiProcess of 257 elements", sharedGridProfile(1, 257, 3), 0},
+        {"multiProcess listing 200 elements in a few bytes", patched(oneGrid, multiProcessAt(1) + 12, 200), 0},
         // Refused, whatever the grids.
         {"tag table beyond the data", tableProfile("mft2", 3, 3, 255).left(140), std::nullopt},
         {"101 tag entries", sharedGridProfile(101, 1, 3), std::nullopt},
+        {"200 entries of 1,000 elements of 65,535 axes", hostileProfile(), std::nullopt},
+        {"200 entries of 2,000 elements of 65,535 axes", hostileProfile(2000), std::nullopt},
         {"lut16 of 16 inputs", tableProfile("mft2", 16, 3, 2), std::nullopt},
         {"lut16 to 16 outputs", tableProfile("mft2", 3, 16, 2), std::nullopt},
         {"lutAtoB grid beyond the data", patched(tableProfile("mAB ", 3, 3, 17), 128 + 4 + 12 + 24, 1 << 20),
          std::nullopt},
-        {"multiProcess grid of 16 axes", sharedGridProfile(1, 1, 16), std::nullopt},
-        {"multiProcess grid to 16 outputs", patched(oneGrid, grid + 8, (15 << 16) | 16), std::nullopt},
-        {"multiProcess grid's points beyond the data", oneGrid.left(grid + 12 + 10), std::nullopt},
-        {"multiProcess of 257 elements", sharedGridProfile(1, 257, 3), std::nullopt},
-        {"multiProcess listing 200 elements in a few bytes", patched(oneGrid, multiProcessAt(1) + 12, 200),
-         std::nullopt},
-        {"200 entries of 1,000 elements of 65,535 axes", hostileProfile(), std::nullopt},
-        {"200 entries of 2,000 elements of 65,535 axes", hostileProfile(2000), std::nullopt},
+        // Tables wider than the colour spaces they join.
+        {"RGB lut16 of 15 inputs", tableProfile("mft2", 15, 3, 2), std::nullopt},
+        {"RGB lut16 to 15 channels", tableProfile("mft2", 3, 15, 255), std::nullopt},
+        {"RGB lut8 of 8 inputs", tableProfile("mft1", 8, 3, 255), std::nullopt},
+        {"RGB lutAtoB of 4 inputs", tableProfile("mAB ", 4, 3, 17), std::nullopt},
+        {"CMYK lutAtoB of 3 inputs", tableProfile("mAB ", 3, 3, 17, "CMYK"), std::nullopt},
+        {"lut16 of a colour space of 6 channels", tableProfile("mft2", 6, 3, 2, "6CLR"), std::nullopt},
+        {"CMYK B2A1 of 4 inputs", withTag(ColourFixtures::cmyk(), {"B2A1"}, lut16(4, 3, 2)), std::nullopt},
+        {"gamut tag naming a colour table", withTag(matrix, {"A2B0", "gamt"}, lut16(3, 3, 2)), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,24 +270,217 @@ TEST(ProfileBounds, TableGridsAreMeasuredBeforeReading)
 }
 
 // The reading is bounded by what the profile holds, not by what it states:
-// tag entries naming one tag, and elements naming one element, are read
-// once; a count beyond the bounds refuses the profile before any is read.
-TEST(ProfileBounds, EachTagAndElementIsReadOnce)
+// every entry naming one tag costs one measurement of it; a count beyond
+// the bounds refuses the profile before any is measured.
+TEST(ProfileBounds, EachTagIsMeasuredOnce)
 {
+    QList<QByteArray> hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred << QByteArray::number(1000 + i).right(3).prepend('t');
+    const QByteArray empty = emptyProfile();
     const struct {
         const char* name;
         QByteArray icc;
         qint64 measured;
     } cases[] = {
-        {"one entry, one element", sharedGridProfile(1, 1, 3), 2},
-        {"100 entries naming one tag", sharedGridProfile(100, 1, 3), 2},
-        {"256 elements naming one grid", sharedGridProfile(1, 256, 3), 2},
-        {"100 entries of 256 elements of 15 axes", sharedGridProfile(100, 256, 15), 2},
-        {"200 entries of 1,000 elements of 65,535 axes", hostileProfile(), 0},
+        {"one entry", withTag(empty, {"A2B0"}, lut16(3, 3, 2)), 1},
+        {"100 entries naming one tag", withTag(empty, hundred, lut16(3, 3, 2)), 1},
+        {"every intent's tables naming one tag", withTag(empty, {"A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2"},
+                                                         lut16(3, 3, 2)), 1},
+        {"two tags", withTag(withTag(empty, {"A2B0"}, lut16(3, 3, 2)), {"B2A0"}, lut16(3, 3, 3)), 2},
+        {"100 entries naming one multiProcess tag", sharedGridProfile(100, 256, 15), 0},
+        {"101 entries", withTag(empty, hundred + QList<QByteArray>{"A2B0"}, lut16(3, 3, 2)), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ProfileBounds::survey(c.icc).measured, c.measured);
+    }
+}
+
+// The entries of a profile's tag table, 12 bytes each.
+QList<QByteArray> tagEntries(const QByteArray& icc)
+{
+    QList<QByteArray> entries;
+    const quint32 count = qFromBigEndian<quint32>(icc.constData() + 128);
+    for (quint32 i = 0; i < count; ++i)
+        entries << icc.mid(132 + 12 * i, 12);
+    return entries;
+}
+
+// The colour library reads a profile without its floating-point element
+// tags: their entries leave the tag table, every other entry and all the
+// data stay as they were, and a profile without them is handed on whole.
+// Entries naming one tag come to state one size, so that it is read once.
+TEST(ProfileBounds, FloatElementTagsAreTakenOut)
+{
+    const QByteArray matrix = ColourProfiles::adobeRgb();
+    const QByteArray grid = multiProcess(3, 3, {gridElement(3, 3, 2)}, {0});
+    const struct {
+        const char* name;
+        QByteArray icc;
+    } cases[] = {
+        {"every float tag", withTag(matrix, {"D2B0", "D2B1", "D2B2", "D2B3", "B2D0", "B2D1", "B2D2", "B2D3"}, grid)},
+        {"float tags between ordinary ones",
+         withTag(withTag(withTag(matrix, {"D2B0"}, grid), {"A2B0"}, lut16(3, 3, 2)), {"B2D1"}, grid)},
+        {"none", withTag(matrix, {"A2B0"}, lut16(3, 3, 2))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QByteArray> shaped = ProfileBounds::forColourLibrary(c.icc);
+        ASSERT_TRUE(shaped);
+        QList<QByteArray> ordinary = tagEntries(c.icc);
+        ordinary.removeIf([](const QByteArray& entry) { return entry.startsWith("D2B") || entry.startsWith("B2D"); });
+        EXPECT_EQ(tagEntries(*shaped), ordinary);
+        const qsizetype table = 132 + 12 * tagEntries(c.icc).size(), kept = 132 + 12 * ordinary.size();
+        EXPECT_EQ(shaped->mid(kept, table - kept), QByteArray(table - kept, '\0'));
+        EXPECT_EQ(shaped->mid(table), c.icc.mid(table));
+    }
+    EXPECT_EQ(ProfileBounds::forColourLibrary(matrix), matrix);
+    EXPECT_EQ(ProfileBounds::forColourLibrary(tableProfile("mft2", 3, 15, 255)), std::nullopt);
+    const QByteArray threeSizes = withTag(matrix, {"A2B0", "A2B1", "A2B2"}, lut16(3, 3, 9));
+    const QByteArray first = tagEntries(threeSizes).at(tagEntries(threeSizes).size() - 3);
+    for (const QByteArray& entry : tagEntries(*ProfileBounds::forColourLibrary(threeSizes)).last(3))
+        EXPECT_EQ(entry.mid(4), first.mid(4)); // A2B0's offset and size
+}
+
+// `pattern` repeated `times` times.
+QList<int> repeated(const QList<int>& pattern, int times)
+{
+    QList<int> list;
+    for (int i = 0; i < times; ++i)
+        list += pattern;
+    return list;
+}
+
+// A profile costs a bounded build whatever shape it takes: the shapes that
+// made the colour library walk a table or a curve for every colour, or read
+// one table once for every reference to it, convert as the profile's
+// ordinary tags do, or leave the photo untagged, within a stated number of
+// bytes asked of the library (the work is counted, not timed).
+TEST(ColourConversionBounds, HostileProfilesCostABoundedBuild)
+{
+    const QByteArray matrix = ColourProfiles::adobeRgb();
+    const auto floatTag = [&](const QList<QByteArray>& elements, const QList<int>& order,
+                              const QList<QByteArray>& signatures = {"D2B0"}) {
+        return withTag(matrix, signatures, multiProcess(3, 3, elements, order));
+    };
+    const QByteArray widePair[] = {gridElement(3, 15, 2), gridElement(15, 3, 2)};
+    const QByteArray wideGrid = gridElement(3, 3, 96);
+    const QByteArray sharedLut = withTag(matrix, {"A2B0", "A2B1", "A2B2"}, lut16(3, 3, 64));
+    const QList<QByteArray> everyFloatTag{"D2B0", "D2B1", "D2B2", "D2B3", "B2D0", "B2D1", "B2D2", "B2D3"};
+    // The library reads a copy of the profile; besides, a build of a matrix
+    // profile asks for less than this, one of a table for less than 8 times
+    // its grid (read once, however many entries name it).
+    constexpr qint64 matrixBuild = 1 << 20, tableBuild = 8 * (64 * 64 * 64 * 3 * 2);
+    const struct {
+        const char* name;
+        QByteArray icc;
+        QByteArray convertsAs; // empty: left untagged
+        qint64 bytes;
+    } cases[] = {
+        {"a grid of 3 to 15 channels, then one of 15 to 3", floatTag({widePair[0], widePair[1]}, {0, 1}), matrix,
+         matrixBuild},
+        {"eight such pairs", floatTag({widePair[0], widePair[1]}, repeated({0, 1}, 8)), matrix, matrixBuild},
+        {"256 elements naming one curve set of 256-segment curves", floatTag({curveSetElement(3, 256)},
+                                                                               repeated({0}, 256)), matrix,
+         matrixBuild},
+        {"a curve set of 65,535 segments", floatTag({curveSetElement(3, 65535)}, {0}), matrix, matrixBuild},
+        {"64 elements naming one 96-point float grid", floatTag({wideGrid}, repeated({0}, 64)), matrix, matrixBuild},
+        {"every float tag naming such a list", floatTag({wideGrid}, repeated({0}, 64), everyFloatTag), matrix,
+         matrixBuild},
+        {"A2B0 a lut16 of 15 inputs", withTag(matrix, {"A2B0"}, lut16(15, 3, 2)), {}, 0},
+        {"A2B0 a lut16 to 15 channels", withTag(matrix, {"A2B0"}, lut16(3, 15, 2)), {}, 0},
+        {"A2B0 to A2B2 naming one 64-point lut16", sharedLut, sharedLut, tableBuild},
+    };
+    const QImage source = picture(32, 32);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = source;
+        const bool converted = ColourConversion::toSrgb(image, c.icc, ColourConversion::Samples::rgb);
+        const qint64 asked = BuildBudget::lastAllocated();
+        EXPECT_EQ(converted, !c.convertsAs.isEmpty());
+        EXPECT_EQ(maxDifference(image, c.convertsAs.isEmpty() ? source : reference(source, c.convertsAs)), 0);
+        EXPECT_LE(asked, c.bytes == 0 ? 0 : c.icc.size() + c.bytes);
+    }
+}
+
+// What a build may ask of the colour library is bounded apart from what
+// the profile is checked for: past its budget the library is refused
+// instead of given what it asks for.
+TEST(BuildBudget, RefusesTheColourLibraryPastItsBytes)
+{
+    const QByteArray icc = ColourFixtures::cmyk();
+    struct Build {
+        bool built;
+        qint64 allocated;
+        bool refused;
+    };
+    const auto build = [&](qint64 bytes) {
+        const BuildBudget budget(bytes);
+        const cmsContext context = BuildBudget::context();
+        const cmsHPROFILE source = cmsOpenProfileFromMemTHR(context, icc.constData(), cmsUInt32Number(icc.size()));
+        const cmsHPROFILE srgb = cmsCreate_sRGBProfileTHR(context);
+        const cmsHTRANSFORM transform =
+            source && srgb ? cmsCreateTransformTHR(context, source, TYPE_CMYK_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL,
+                                                   cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE)
+                           : nullptr;
+        const Build result{transform != nullptr, budget.allocated(), budget.refused()};
+        if (transform)
+            cmsDeleteTransform(transform);
+        for (const cmsHPROFILE profile : {source, srgb}) {
+            if (profile)
+                cmsCloseProfile(profile);
+        }
+        return result;
+    };
+    const Build whole = build(BuildBudget::defaultBytes);
+    ASSERT_TRUE(whole.built);
+    EXPECT_FALSE(whole.refused);
+    // Little CMS goes on without some blocks (a table it would speed the
+    // transform with), which is why a build refused any counts as failed.
+    for (const qint64 bytes : {whole.allocated / 2, qint64(4096)}) {
+        SCOPED_TRACE(bytes);
+        const Build cut = build(bytes);
+        EXPECT_TRUE(cut.refused);
+        EXPECT_LE(cut.allocated, bytes);
+    }
+    EXPECT_FALSE(build(4096).built);
+}
+
+// Bounding a profile changes no colour of a real one: the fixtures' RGB,
+// grey and CMYK profiles convert exactly as Little CMS converts them read
+// whole, through the global context.
+TEST(ColourConversionBounds, RealProfilesConvertAsTheyAre)
+{
+    using ColourConversion::Samples;
+    const QImage source = picture(64, 64);
+    const struct {
+        const char* name;
+        QByteArray icc;
+        Samples samples;
+    } cases[] = {
+        {"Display P3", displayP3(), Samples::rgb},
+        {"Adobe RGB", adobeRgb(), Samples::rgb},
+        {"Adobe RGB, made here", ColourProfiles::adobeRgb(), Samples::rgb},
+        {"sRGB primaries, gamma 2.6", srgbPrimariesWithGamma(2.6), Samples::rgb},
+        {"grey, gamma 1.8", ColourFixtures::grey(1.8), Samples::grey},
+        {"grey, dot gain", dotGainGrey(), Samples::grey},
+        {"CMYK print", ColourFixtures::cmyk(), Samples::cmyk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = c.samples == Samples::cmyk ? cmykSamples(64) : source;
+        QImage expected;
+        if (c.samples == Samples::cmyk) {
+            expected = cmykReference(image, c.icc);
+            const auto conversion = ColourConversion::CmykConversion::of(c.icc);
+            ASSERT_TRUE(conversion);
+            ASSERT_TRUE(conversion->toSrgb(image, false));
+        } else {
+            expected = c.samples == Samples::grey ? greyReference(image, c.icc) : reference(image, c.icc);
+            ASSERT_TRUE(ColourConversion::toSrgb(image, c.icc, c.samples));
+        }
+        EXPECT_EQ(maxDifference(image, expected), 0);
     }
 }
 

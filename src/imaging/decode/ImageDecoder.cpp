@@ -2,17 +2,18 @@
 
 #include "core/SourceBounds.h"
 #include "imaging/colour/ColourConversion.h"
-#include "imaging/colour/EmbeddedProfile.h"
-#include "imaging/colour/TiffTags.h"
 #include "imaging/decode/DecodeBuffers.h"
+#include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/ExifOrientation.h"
 #include "imaging/decode/HeifFile.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/JpegReader.h"
-#include "imaging/decode/PngChunks.h"
 #include "imaging/decode/PngReader.h"
+#include "imaging/decode/QtFormatReader.h"
 #include "imaging/decode/StoredSamples.h"
+#include "imaging/decode/TiffFile.h"
 #include "imaging/decode/TiffReader.h"
+#include "imaging/decode/TiffTags.h"
 #include "imaging/decode/WebpStream.h"
 #include "imaging/render/ImageResampler.h"
 
@@ -21,30 +22,11 @@
 #include <QImageReader>
 #include <QTransform>
 
-#include <tiffio.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <mutex>
 
 namespace {
-
-// Qt's readers set up once. Qt refuses single allocations above 128 MB by
-// default, which a full-size decode of a large photo exceeds; the
-// source-size check bounds what is asked. Qt's TIFF plug-in leaves libtiff's
-// warnings and errors to the library's global handlers, which print them: a
-// damaged photo is not worth a line on the terminal (our own libtiff use
-// has quiet handlers of its own).
-void prepareQtReaders()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QImageReader::setAllocationLimit(int(ImageSize::decodeMemoryLimit >> 20));
-        TIFFSetWarningHandler(nullptr);
-        TIFFSetErrorHandler(nullptr);
-    });
-}
 
 // A TIFF reaches a reader only once its header is known to fit the decode
 // bound and its image data is all in the file: Qt's TIFF reader opens
@@ -52,23 +34,7 @@ void prepareQtReaders()
 // uncompressed strip a writer never wrote with the file's first bytes.
 bool passesTiffChecks(const RegularFile& file)
 {
-    return !TiffTags::isTiff(file.read(0, 4)) || TiffReader::isWithinBounds(file);
-}
-
-// A PNG with its text chunks left out, and cut at a chunk that claims more
-// bytes than the file holds: libpng would otherwise inflate a text chunk of
-// any claimed size, before any check of ours, just to read the header.
-// Pixels never live in text chunks.
-QByteArray pngWithoutText(const QByteArray& png)
-{
-    QByteArray kept = png.left(8);
-    PngChunks::each(png, [&kept](const PngChunks::Chunk& chunk) {
-        if (chunk.type != QByteArrayView("tEXt") && chunk.type != QByteArrayView("zTXt")
-            && chunk.type != QByteArrayView("iTXt"))
-            kept.append(chunk.whole);
-        return true;
-    });
-    return kept;
+    return !TiffTags::isTiff(file.read(0, 4)) || TiffReader::isWithinBounds(TiffFile(file));
 }
 
 // A file opened for Qt's readers.
@@ -76,9 +42,10 @@ class QtSource {
 public:
     explicit QtSource(const RegularFile& file)
     {
-        prepareQtReaders();
-        if (file.read(0, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
-            buffer_.setData(pngWithoutText(file.readAll()));
+        QtFormatReader::prepareReaders();
+        if (file.read(0, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8) && (mapping_ = file.map())) {
+            buffer_.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(mapping_->data()),
+                                                    qsizetype(mapping_->size())));
             buffer_.open(QIODevice::ReadOnly);
             reader_.setDevice(&buffer_);
         } else if (file.openDevice(device_)) {
@@ -88,10 +55,11 @@ public:
         reader_.setAutoTransform(true);
     }
     QImageReader& reader() { return reader_; }
-    // The PNG as PngReader gets it (text chunks left out); empty for other formats.
-    const QByteArray& png() const { return buffer_.data(); }
+    // The PNG as PngReader gets it, a view of the file's mapping; empty for other formats.
+    QByteArrayView png() const { return buffer_.data(); }
 
 private:
+    std::shared_ptr<const RegularFile::Mapping> mapping_;
     QBuffer buffer_;
     QFile device_;
     QImageReader reader_;
@@ -221,19 +189,6 @@ QImage resampledRegion(const QImage& image, const QRectF& region, QSize size, De
     return out;
 }
 
-// The whole image decoded at least at `need` (upright) where the format can
-// scale while decoding (Qt's JPEG and WebP readers), else whole; upright
-// but for what the header leaves to apply after the read.
-QImage readWithQt(QtSource& source, const Header& header, QSize need)
-{
-    QImageReader& reader = source.reader();
-    if (need != header.upright() && reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(turnedSize(need, header.transformation)); // stored coordinates
-    if (qint64(header.rawSize.width()) * header.rawSize.height() * 4 > ImageSize::decodeMemoryLimit)
-        return {};
-    return ImageSize::normalized(reader.read());
-}
-
 // What a decode produces: `region` (fractions of the upright image) at the
 // size `sizeFor` picks from the upright size, in `buffers` when given.
 struct Target {
@@ -294,7 +249,7 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, co
 // A PNG through PngReader a band of rows at a time, in stored coordinates,
 // converted and turned upright as readJpeg; nothing when it must be read
 // whole (an interlaced one).
-std::optional<QImage> readPng(const QByteArray& png, const Header& header, const Target& target, QSize size,
+std::optional<QImage> readPng(QByteArrayView png, const Header& header, const Target& target, QSize size,
                               const QByteArray& icc, std::optional<Samples> samples)
 {
     QImage out;
@@ -319,7 +274,8 @@ std::optional<QImage> readConvertedTiff(const RegularFile& file, const Header& h
 {
     QImage out;
     const auto canvas = [&](QImage::Format format) { return storedCanvas(header, target, size, format); };
-    switch (TiffReader::readConverted(file, icc, storedRegion(target.region, header.transformation), canvas, out)) {
+    const TiffFile tiff(file);
+    switch (TiffReader::readConverted(tiff, icc, storedRegion(target.region, header.transformation), canvas, out)) {
     case TiffReader::Outcome::unreadable:
         return QImage();
     case TiffReader::Outcome::notForThisReader:
@@ -376,7 +332,8 @@ QImage decode(const RegularFile& file, const Target& target)
     }
     const QImage whole = header->format == "png"
                              ? PngReader::read(source.png())
-                             : readWithQt(source, *header, neededWhole(target.region, size, header->upright()));
+                             : QtFormatReader::read(file, {neededWhole(target.region, size, header->upright()),
+                                                           header->transformation, !header->afterRead, size});
     if (whole.isNull())
         return {};
     QImage out = resampledRegion(whole, target.region, size, target.buffers, header->afterRead);

@@ -1,8 +1,9 @@
 #include "imaging/decode/StoredSamples.h"
 
-#include "imaging/colour/TiffTags.h"
+#include "imaging/decode/TiffTags.h"
 #include "imaging/decode/JpegSegments.h"
 #include "imaging/decode/PngChunks.h"
+#include "imaging/decode/TiffFile.h"
 #include "imaging/decode/TiffReader.h"
 
 #include <QByteArrayView>
@@ -81,7 +82,7 @@ std::optional<ColourConversion::Samples> of(const RegularFile& file)
     if (startsWith(data, size, 0, "RIFF", 4) && startsWith(data, size, 8, "WEBP", 4))
         return Samples::rgb;
     if (TiffTags::isTiff(bytes))
-        return TiffReader::samples(file);
+        return TiffReader::samples(TiffFile(file));
     return std::nullopt;
 }
 

@@ -140,9 +140,8 @@ private:
 
 namespace TiffReader {
 
-std::optional<Samples> samples(const RegularFile& file)
+std::optional<Samples> samples(const TiffFile& tiff)
 {
-    const TiffFile tiff(file);
     if (!tiff.get())
         return std::nullopt;
     switch (tiff.field(TIFFTAG_PHOTOMETRIC)) {
@@ -160,9 +159,8 @@ std::optional<Samples> samples(const RegularFile& file)
     }
 }
 
-bool isWithinBounds(const RegularFile& file)
+bool isWithinBounds(const TiffFile& tiff)
 {
-    const TiffFile tiff(file);
     if (!tiff.get() || !tiff.size() || !isPlausibleSampleLayout(tiff))
         return false;
     const qint64 block = blockBytes(tiff);
@@ -170,10 +168,9 @@ bool isWithinBounds(const RegularFile& file)
            && hasEveryBlock(tiff);
 }
 
-Outcome readConverted(const RegularFile& file, const QByteArray& icc, const QRectF& region, const Canvas& canvas,
+Outcome readConverted(const TiffFile& tiff, const QByteArray& icc, const QRectF& region, const Canvas& canvas,
                       QImage& out)
 {
-    const TiffFile tiff(file);
     const auto space = tiff.get() ? spaceReadHere(tiff) : std::nullopt;
     if (!space)
         return Outcome::notForThisReader;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "imaging/colour/ColourConversion.h"
-#include "platform/RegularFile.h"
+#include "imaging/decode/TiffFile.h"
 
 #include <QImage>
 #include <QRectF>
@@ -23,8 +23,9 @@ namespace TiffReader {
 
 // What the first image stores: grey (black or white is zero), RGB (also a
 // palette or YCbCr), or CMYK (separated with the CMYK ink set); nothing for
-// other samples (Lab, other inks) or a file libtiff cannot open.
-std::optional<ColourConversion::Samples> samples(const RegularFile& file);
+// other samples (Lab, other inks) or a file libtiff cannot open. Each
+// question takes the file opened once, so one TiffFile serves a decode.
+std::optional<ColourConversion::Samples> samples(const TiffFile& tiff);
 
 // Whether the first image of a TIFF can be read whole within the decode
 // bound, whichever reader takes it: its size, its samples a pixel and bits
@@ -33,7 +34,7 @@ std::optional<ColourConversion::Samples> samples(const RegularFile& file);
 // writer left unfinished, is unreadable). Asked before any reader is handed
 // the file: Qt's opens libtiff without any cap on what it allocates. False
 // when libtiff cannot open it.
-bool isWithinBounds(const RegularFile& file);
+bool isWithinBounds(const TiffFile& tiff);
 
 enum class Outcome {
     decoded,
@@ -52,7 +53,7 @@ using Canvas = std::function<QImage(QImage::Format format)>;
 // profile, RGB and grey through `icc` once resampled, as any photo's. The
 // stored image is read a band of rows at a time, each band converted at
 // full precision and then resampled.
-Outcome readConverted(const RegularFile& file, const QByteArray& icc, const QRectF& region, const Canvas& canvas,
+Outcome readConverted(const TiffFile& tiff, const QByteArray& icc, const QRectF& region, const Canvas& canvas,
                       QImage& out);
 
 } // namespace TiffReader
