@@ -248,3 +248,28 @@ TEST(HeifItems, WhetherTheTilesCoverTheGrid)
         EXPECT_EQ(made->overlapping, c.overlapping);
     }
 }
+
+// Item locations whose offsets, lengths and indexes are all 0 bytes wide
+// take no room in the box however many extents they count: 65,535 items of
+// 65,535 extents each would be billions to list. Such a box means one
+// extent (the whole file) at most.
+TEST(HeifItems, ItemLocationsOfNoWidthAreNotListed)
+{
+    const auto be = [](quint32 value, int bytes) {
+        QByteArray out(bytes, '\0');
+        for (int i = 0; i < bytes; ++i)
+            out[i] = char((value >> (8 * (bytes - 1 - i))) & 0xFF);
+        return out;
+    };
+    QByteArray locations = be(0x01000000, 4) + be(0, 2) + be(0xFFFF, 2); // version 1, no widths, 65,535 items
+    for (quint32 id = 1; id <= 0xFFFF; ++id)
+        locations += be(id, 2) + be(0, 2) + be(0, 2) + be(0xFFFF, 2); // method, reference, extents
+    const QByteArray meta = be(0, 4) + box("hdlr", be(0, 8) + "pict" + QByteArray(13, '\0'))
+                            + box("pitm", be(0, 4) + be(1, 2))
+                            + box("iinf", be(0, 4) + be(1, 2) + box("infe", be(0x02000000, 4) + be(1, 2) + be(0, 2)
+                                                                                  + "hvc1" + QByteArray(1, '\0')))
+                            + box("iloc", locations);
+    const auto made = primary(box("ftyp", QByteArray("heic") + be(0, 4) + "mif1heic") + box("meta", meta));
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->whole);
+}

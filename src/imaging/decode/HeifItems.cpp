@@ -157,7 +157,10 @@ QHash<quint32, Location> locations(const IsoBoxes::Box& iloc)
         at += 2 + baseBytes;
         const auto extents = readUnsigned(body, at, 2);
         at += 2;
-        if (!id || !method || !base || !extents)
+        // Extents of no bytes each would not advance through the box: one
+        // (the whole file) is all such a box can mean.
+        const bool widthless = indexBytes + offsetBytes + lengthBytes == 0;
+        if (!id || !method || !base || !extents || (widthless && *extents > 1))
             break;
         Location location;
         location.inIdat = (*method & 15) == 1;
