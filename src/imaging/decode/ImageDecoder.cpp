@@ -14,6 +14,7 @@
 #include "imaging/decode/TiffFile.h"
 #include "imaging/decode/TiffReader.h"
 #include "imaging/decode/TiffTags.h"
+#include "imaging/decode/WebpStream.h"
 #include "imaging/render/ImageResampler.h"
 
 #include <QBuffer>
@@ -305,7 +306,7 @@ QImage decode(const RegularFile& file, const Target& target)
         return {};
     QtSource source(file);
     const auto header = readHeader(source, file);
-    if (!header)
+    if (!header || (header->format == "webp" && !WebpStream::isWhole(file)))
         return {};
     const QSize size = target.sizeFor(header->upright());
     if (size.isEmpty())
