@@ -1,4 +1,5 @@
 #include "fixtures/ByteOrder.h"
+#include "fixtures/HeifFixtures.h"
 #include "fixtures/PngWriter.h"
 #include "fixtures/WebpWriter.h"
 #include "imaging/ColourFixtures.h"
@@ -30,6 +31,18 @@ namespace {
 QImage picture()
 {
     return ImagingFixtures::noisyImage(320, 240);
+}
+
+// The picture fading from opaque at the top to half transparent.
+QImage translucentPicture()
+{
+    QImage image = picture().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 255 - 128 * y / image.height());
+    }
+    return image;
 }
 
 struct JpegCoding {
@@ -115,7 +128,7 @@ struct Form {
 };
 
 // Every reader a photo can take: libjpeg's streaming one in each coding,
-// Qt's for the JPEGs left to it, both PNG readers, Qt's WebP reader.
+// Qt's for the JPEGs left to it, both PNG readers, Qt's WebP reader, libheif.
 const std::vector<Form>& forms()
 {
     static const std::vector<Form> all{
@@ -136,10 +149,16 @@ const std::vector<Form>& forms()
         {"interlacedPng", "png", [] { return PngFixtures::file({"RGB", PNG_COLOR_TYPE_RGB, 8, false, true}, 200); }},
         {"keyed16BitPng", "png", [] { return PngFixtures::file({"RGB", PNG_COLOR_TYPE_RGB, 16, true, false}, 200); }},
         {"lossyWebp", "webp", [] { return ImagingFixtures::encode(picture(), "webp", 80); }},
+        {"lossyWebpWithAlpha", "webp", [] { return ImagingFixtures::encode(translucentPicture(), "webp", 80); }},
         {"losslessWebp", "webp", [] { return ImagingFixtures::encode(picture(), "webp", 100); }},
         {"extendedWebp", "webp",
          [] { return ColourFixtures::webpWithProfile(picture(), ColourFixtures::displayP3()); }},
         {"animatedWebp", "webp", [] { return animatedWebp({picture(), picture().mirrored(true, false)}); }},
+        {"heic", "heic", [] { return HeifFixtures::single({picture()}); }},
+        // Of an odd size, libheif's encoder writes the image and its alpha
+        // channel as grids of one padded tile each.
+        {"heicWithAlpha", "heic",
+         [] { return HeifFixtures::single({translucentPicture().copy(0, 0, 319, 239)}); }},
     };
     return all;
 }
@@ -218,17 +237,19 @@ QByteArray webpWithImageChunkCut(const QByteArray& webp)
     return "RIFF" + le32(quint32(kept - 8)) + webp.mid(8, 8) + le32(quint32(kept - 20)) + webp.mid(20, kept - 20);
 }
 
-// The file's length kept, its tail from `fraction` zeros: an interrupted
-// write to a card, or a download whose file was allocated ahead.
-std::function<QByteArray(const QByteArray&)> zerosFrom(double fraction)
+// The file's length kept, its tail from `fraction` set to `fill`: an
+// interrupted write to a card (zeros, or a flash card's erased FF), or a
+// download whose file was allocated ahead.
+std::function<QByteArray(const QByteArray&)> filledFrom(double fraction, char fill = '\0')
 {
-    return [fraction](const QByteArray& file) {
+    return [fraction, fill](const QByteArray& file) {
         const qsizetype kept = qsizetype(file.size() * fraction);
-        return file.left(kept) + QByteArray(file.size() - kept, '\0');
+        return file.left(kept) + QByteArray(file.size() - kept, fill);
     };
 }
 
-const Cut zeroTails[] = {{"zerosFrom70Percent", zerosFrom(0.7)}, {"zerosFrom90Percent", zerosFrom(0.9)}};
+const Cut zeroTails[] = {{"zerosFrom70Percent", filledFrom(0.7)}, {"zerosFrom90Percent", filledFrom(0.9)}};
+const Cut erasedTail{"ffFrom70Percent", filledFrom(0.7, '\xFF')};
 
 // A progressive file whose last scan is missing decodes blurred, not grey,
 // and one with a scan per component in the wrong colours; one cut at a
@@ -277,6 +298,9 @@ std::vector<CutCase> cutCases()
         all.push_back({&form(name), &pngClosed});
     for (const char* name : {"lossyWebp", "losslessWebp"})
         all.push_back({&form(name), &webpClosed});
+    for (const char* name : {"lossyWebp", "lossyWebpWithAlpha", "heic", "heicWithAlpha"})
+        all.push_back({&form(name), &zeroTails[1]});
+    all.push_back({&form("heic"), &erasedTail});
     return all;
 }
 

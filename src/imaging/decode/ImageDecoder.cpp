@@ -10,6 +10,7 @@
 #include "imaging/decode/PngReader.h"
 #include "imaging/decode/QtFormatReader.h"
 #include "imaging/decode/TiffReader.h"
+#include "imaging/decode/WebpStream.h"
 #include "imaging/render/ImageResampler.h"
 
 #include <QFile>
@@ -284,6 +285,8 @@ QImage decode(const RegularFile& file, const Target& target)
         return decodeHeif(file, target);
     const auto geometry = geometryOf(file, header);
     if (!geometry)
+        return {};
+    if (header.format() == Format::webp && !WebpStream::isWhole(header.bytes()))
         return {};
     const QSize size = target.sizeFor(geometry->upright());
     if (size.isEmpty())
