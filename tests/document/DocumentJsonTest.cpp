@@ -395,36 +395,61 @@ TEST(DocumentJson, StoredTextsAreCleanedBeforeTheyAreCut)
     const QString family = QString::fromUtf8("👨\u200d👩\u200d👧");
     const QString smile = QString::fromUtf8("😀");
     const auto u = [](char16_t c) { return QString(QChar(c)); };
-    const struct {
+    struct Case {
         const char* name;
         QString stored;
         QString photoName; // one line, at most 255 characters
         QString title; // lines kept, at most 2000 characters
-    } cases[] = {
-        {"controls among the words, past a name's length", "Summer" + controls(300) + "Beach", "SummerBeach",
-         "SummerBeach"},
-        {"a megabyte of controls", controls(1 << 20), "", ""},
-        {"a word amid a megabyte of controls", controls(1 << 19) + "Beach" + controls(1 << 19), "Beach", "Beach"},
-        {"breaks", QStringLiteral("Summer\r\nin\u2028Arles"), "Summer in Arles", "Summer\nin\nArles"},
-        {"a lone high surrogate", "Sum" + u(0xD800) + "mer", "Summer", "Summer"},
-        {"a lone low surrogate", "Sum" + u(0xDC00) + "mer", "Summer", "Summer"},
-        {"a pair the wrong way round", "Sum" + u(0xDC00) + u(0xD800) + "mer", "Summer", "Summer"},
-        {"a whole pair", "Sun " + smile, "Sun " + smile, "Sun " + smile},
-        {"a pair at a name's last character", QString(254, u'a') + smile + "b", QString(254, u'a') + smile + "…",
-         QString(254, u'a') + smile + "b"},
-        {"emoji families past a name's length", family.repeated(300), family.repeated(255) + "…",
-         family.repeated(300)},
+        QString label; // a film label or a one-line layer: one line, at most 2000 characters
     };
+    const Case cases[] = {
+        {"controls among the words, past a name's length", "Summer" + controls(300) + "Beach", "SummerBeach",
+         "SummerBeach", "SummerBeach"},
+        {"a megabyte of controls", controls(1 << 20), "", "", ""},
+        {"a word amid a megabyte of controls", controls(1 << 19) + "Beach" + controls(1 << 19), "Beach", "Beach",
+         "Beach"},
+        {"breaks", QStringLiteral("Summer\r\nin\u2028Arles"), "Summer in Arles", "Summer\nin\nArles",
+         "Summer in Arles"},
+        {"a lone high surrogate", "Sum" + u(0xD800) + "mer", "Summer", "Summer", "Summer"},
+        {"a lone low surrogate", "Sum" + u(0xDC00) + "mer", "Summer", "Summer", "Summer"},
+        {"a pair the wrong way round", "Sum" + u(0xDC00) + u(0xD800) + "mer", "Summer", "Summer", "Summer"},
+        {"a whole pair", "Sun " + smile, "Sun " + smile, "Sun " + smile, "Sun " + smile},
+        {"a pair at a name's last character", QString(254, u'a') + smile + "b", QString(254, u'a') + smile + "…",
+         QString(254, u'a') + smile + "b", QString(254, u'a') + smile + "b"},
+        {"emoji families past a name's length", family.repeated(300), family.repeated(255) + "…",
+         family.repeated(300), family.repeated(300)},
+    };
+    using Text = std::function<QString&(PhotoItem&)>;
+    const auto layer = [](int position) {
+        return [position](PhotoItem& p) -> QString& { return p.settings.layers[position].text; };
+    };
+    const struct {
+        const char* field;
+        Text text;
+        QString Case::*read;
+    } fields[] = {
+        {"photo name", [](PhotoItem& p) -> QString& { return p.name; }, &Case::photoName},
+        {"title", layer(LayerIndex::title), &Case::title},
+        {"film top label", [](PhotoItem& p) -> QString& { return *p.settings.film->topLabel; }, &Case::label},
+        {"film bottom label", [](PhotoItem& p) -> QString& { return *p.settings.film->bottomLabel; }, &Case::label},
+        {"camera model", layer(LayerIndex::model), &Case::label},
+        {"capture date", layer(LayerIndex::date), &Case::label},
+    };
+    PhotoItem photo = samplePhoto();
+    photo.settings.film = FilmOptions{};
+    photo.settings.film->topLabel = photo.settings.film->bottomLabel = QString();
+    const auto placeholder = [](const char* field) { return "@@" + QByteArray(field).replace(' ', '_') + "@@"; };
+    for (const auto& f : fields)
+        f.text(photo) = QString::fromLatin1(placeholder(f.field));
+    const QByteArray written = *DocumentJson::encodeSession(Session{{photo}, std::nullopt, {}, std::nullopt});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PhotoItem photo = samplePhoto();
-        photo.name = QStringLiteral("@@name@@");
-        photo.settings.layers[LayerIndex::title].text = QStringLiteral("@@title@@");
-        QByteArray file = *DocumentJson::encodeSession(Session{{photo}, std::nullopt, {}, std::nullopt});
-        file.replace("@@name@@", escaped(c.stored)).replace("@@title@@", escaped(c.stored));
-        const std::optional<Session> read = DocumentJson::decodeSession(file);
+        QByteArray file = written;
+        for (const auto& f : fields)
+            file.replace(placeholder(f.field), escaped(c.stored));
+        std::optional<Session> read = DocumentJson::decodeSession(file);
         ASSERT_TRUE(read);
-        EXPECT_EQ(read->photos[0].name, c.photoName);
-        EXPECT_EQ(read->photos[0].settings.layers[LayerIndex::title].text, c.title);
+        for (const auto& f : fields)
+            EXPECT_EQ(f.text(read->photos[0]), c.*f.read) << f.field;
     }
 }

@@ -267,7 +267,7 @@ TEST_F(EditorModelSession, StoredSizesThatAreNoPixelSizeAreReadFromTheFile)
         return std::all_of(model->photos().cbegin(), model->photos().cend() - 1,
                            [](const PhotoItem& p) { return p.size() == QSizeF(60, 40) || p.width == 4000; });
     };
-    ASSERT_TRUE(waitUntil(sizesRead, 10000));
+    ASSERT_TRUE(waitUntil(sizesRead));
     ImagePipeline::shared().waitForIdle();
     settle();
     waitForSave(*model);
@@ -582,7 +582,7 @@ TEST_F(EditorModelSession, BurstOfEditsIsWrittenOnceWithTheLastValueAfterTheReal
         sinceLast.start();
         QTest::qWait(40);
     }
-    ASSERT_TRUE(waitUntil([&] { return writes() > before; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return writes() > before; }));
     EXPECT_GE(sinceLast.elapsed(), 300); // the delay counts from the last edit
     QTest::qWait(100);
     EXPECT_EQ(writes(), before + 1);

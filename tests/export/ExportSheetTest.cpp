@@ -189,7 +189,7 @@ TEST_F(ExportSheetTest, TheSuccessScreenFitsTheSmallestWindowAndItsQuoteFadesIn)
 
             // The quote shows on screen once its fade has run (0.7 s + 0.6 s).
             const QRect area = ExportFixtures::placeIn(quote, sheet.get());
-            EXPECT_TRUE(waitUntil([&] { return ExportFixtures::inkPixelsOnScreen(sheet.get(), area) > 200; }, 10000));
+            EXPECT_TRUE(waitUntil([&] { return ExportFixtures::inkPixelsOnScreen(sheet.get(), area) > 200; }));
             sheet.reset();
         }
     }
@@ -206,7 +206,7 @@ TEST_F(ExportSheetTest, TheSuccessScreenFitsTheSmallestWindowAndItsQuoteFadesIn)
         QScrollBar* scroll = success->verticalScrollBar();
         const int quoteTop = quote->mapTo(success->widget(), QPoint(0, 0)).y();
         scroll->setValue(quoteTop + quote->height() / 2 - success->viewport()->height());
-        ASSERT_TRUE(waitUntil([&] { return quote->displayedOpacity() == 1; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return quote->displayedOpacity() == 1; }));
         settle();
         success->ensureWidgetVisible(quote, 0, 0);
         settle();
@@ -214,7 +214,7 @@ TEST_F(ExportSheetTest, TheSuccessScreenFitsTheSmallestWindowAndItsQuoteFadesIn)
         ASSERT_TRUE(ExportFixtures::placeIn(success->viewport(), sheet.get()).contains(area));
         // Its lower half too: the part that was out of view during the fade.
         const QRect lower = area.adjusted(0, area.height() / 2, 0, 0);
-        EXPECT_TRUE(waitUntil([&] { return ExportFixtures::inkPixelsOnScreen(sheet.get(), lower) > 50; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return ExportFixtures::inkPixelsOnScreen(sheet.get(), lower) > 50; }));
         sheet.reset();
     }
 }

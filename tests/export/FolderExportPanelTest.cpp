@@ -266,7 +266,7 @@ TEST_F(ExportPanel, ASuccessfulRunEndsOnTheCelebratingSheet)
     // Every thumbnail arrives and comes to rest; the quote shows on screen.
     EXPECT_TRUE(waitUntil([&] { return sheet->thumbnails().last()->displayed() == RewardEntrance::Appearance{}; }));
     const QRect quote = ExportFixtures::placeIn(sheet->findChild<QWidget*>(QStringLiteral("folder-export-quote")), sheet);
-    EXPECT_TRUE(waitUntil([&] { return ExportFixtures::inkPixelsOnScreen(sheet, quote) > 200; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return ExportFixtures::inkPixelsOnScreen(sheet, quote) > 200; }));
 
     QTest::mouseClick(sheet->findChild<TaveloButton*>(QStringLiteral("folder-export-reveal")), Qt::LeftButton);
     EXPECT_EQ(revealedFolder, target.path());

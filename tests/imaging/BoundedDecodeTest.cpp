@@ -5,9 +5,9 @@
 #include "imaging/ImagingFixtures.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "imaging/render/CompositionRenderer.h"
+#include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QThread>
@@ -105,19 +105,6 @@ QByteArray tiffClaiming(const TiffClaim& claim)
         tiff.entry(284, 3, 1), // contiguous
     };
     return tiff.header(8 + stripBytes) + QByteArray(qsizetype(stripBytes), '\x80') + tiff.directory(entries);
-}
-
-// Waits (generously) for `condition`; no timing is asserted.
-bool eventually(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 20'000)
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 } // namespace
@@ -250,7 +237,7 @@ TEST(BoundedDecode, BatchMemoryIsGivenBackWhenThePipelineGoesIdle)
     EXPECT_GT(pipeline.retainedBytes(), qint64(canvas.width()) * canvas.height() * 4);
 
     pipeline.setIdleReleaseDelayForTesting(std::chrono::milliseconds(0));
-    EXPECT_TRUE(eventually([&] { return pipeline.retainedBytes() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return pipeline.retainedBytes() == 0; }));
 
     // And the next batch works from fresh memory.
     const QString again = pipeline.exportPhotoNow(item, options);

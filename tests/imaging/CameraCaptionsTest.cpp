@@ -1,7 +1,13 @@
+#include "fixtures/HeifFixtures.h"
+#include "imaging/ColourFixtures.h"
 #include "imaging/metadata/CameraCaptions.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <exiv2/exiv2.hpp>
+#include <tiffio.h>
 
 namespace {
 
@@ -88,3 +94,70 @@ TEST(CameraCaptions, TheDateComesOnlyFromAStampThatParsesWhole)
 }
 
 } // namespace
+
+namespace {
+
+// An RGB TIFF of `image` whose own first directory names the camera, as
+// cameras and scanners write TIFFs: the file is its own EXIF.
+QByteArray tiffNamingCamera(const QImage& image, const char* make, const char* model)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("camera.tif"));
+    TIFF* out = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, quint32(image.width()));
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, quint32(image.height()));
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, quint16(3));
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, quint16(8));
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(out, TIFFTAG_MAKE, make);
+    TIFFSetField(out, TIFFTAG_MODEL, model);
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y)
+        TIFFWriteScanline(out, const_cast<uchar*>(rgb.constScanLine(y)), quint32(y));
+    TIFFClose(out);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray heicWithExif(const QImage& image, const QByteArray& exif)
+{
+    HeifFixtures::Encoder encoder;
+    heif_image_handle* handle = encoder.ok() ? encoder.add({image}) : nullptr;
+    return handle && encoder.addExif(handle, exif) ? encoder.bytes() : QByteArray();
+}
+
+} // namespace
+
+// Each container's EXIF block, found where the photo's header finds it,
+// gives the captions: a JPEG's APP1, a PNG's eXIf, a WebP's EXIF chunk, a
+// TIFF's own first directory, a HEIF's EXIF item.
+TEST(CameraCaptions, ReadFromTheExifOfEveryContainer)
+{
+    const char *make = "Tavelo Optics", *model = "TX-1";
+    const QByteArray exif = typedExif({{"Exif.Image.Make", Exiv2::asciiString, make},
+                                       {"Exif.Image.Model", Exiv2::asciiString, model}});
+    const QImage image = ColourFixtures::picture(48, 32);
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"JPEG APP1", ColourFixtures::withJpegExif(ColourFixtures::jpeg(image), exif)},
+        {"PNG eXIf", ColourFixtures::withPngChunk(ColourFixtures::png(image), "eXIf", exif)},
+        {"WebP EXIF", ColourFixtures::webpWithProfile(image, {}, exif)},
+        {"TIFF", tiffNamingCamera(image, make, model)},
+        {"HEIF Exif item", heicWithExif(image, exif)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.file.isEmpty() && QByteArrayView(c.name).startsWith("HEIF"))
+            continue; // no HEVC encoder on this machine
+        ASSERT_FALSE(c.file.isEmpty()) << "fixture not made";
+        const ColourFixtures::TempFile temp(c.file);
+        const auto file = RegularFile::open(temp.path);
+        ASSERT_TRUE(file);
+        const CameraCaptions captions = CameraCaptions::fromFile(*file);
+        EXPECT_EQ(captions.make, QString::fromLatin1(make));
+        EXPECT_EQ(captions.model, QString::fromLatin1(model));
+    }
+}

@@ -1,8 +1,8 @@
 #include "imaging/colour/ColourProfiles.h"
 #include "imaging/ColourFixtures.h"
-#include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/JpegReader.h"
+#include "imaging/decode/PhotoHeader.h"
 #include "imaging/encode/ExportEncoder.h"
 #include "fixtures/HeifFixtures.h"
 #include "imaging/ImagingFixtures.h"
@@ -157,6 +157,7 @@ const TaggedForm taggedForms[] = {
     {"TIFF ICC tag", [](const QImage& i, const QByteArray& p) { return tiffWithProfile(i, p); }},
     {"TIFF palette ICC tag", [](const QImage& i, const QByteArray& p) { return tiffWithProfile(paletted(i), p); }},
     {"TIFF ICC tag, 16-bit planes", [](const QImage& i, const QByteArray& p) { return rgbTiff(i, p, {.bits = 16, .planar = true}); }},
+    {"BigTIFF ICC tag, 16 bits", [](const QImage& i, const QByteArray& p) { return rgbTiff(i, p, {.bits = 16, .bigTiff = true}); }},
     {"HEIF prof", [](const QImage& i, const QByteArray& p) { return heicWithIcc(i, p); }},
 };
 
@@ -355,6 +356,11 @@ TEST(ColourManagement, BrokenProfilesShowAsUntagged)
     EXPECT_EQ(decoded(withPngChunk(plainPng, "iCCP", QByteArray("p\0\0garbage", 10))), source);
     EXPECT_EQ(decoded(withPngChunk(plainPng, "iCCP", bomb)), source);
     EXPECT_EQ(decoded(withPngChunk(plainPng, "cHRM", QByteArray(32, '\0'))), source);
+
+    // WebP: an ICCP chunk that the VP8X flags (bit 5) do not declare.
+    QByteArray undeclared = webpWithProfile(source, p3);
+    undeclared[12 + 8] = char(uchar(undeclared[12 + 8]) & ~0x20); // after "RIFF", the size, "WEBP", VP8X's name and size
+    EXPECT_EQ(decoded(undeclared), decoded(webpWithProfile(source, {})));
 }
 
 // CMYK with its own profile converts through it, stored inverted with
@@ -411,6 +417,8 @@ TEST(ColourManagement, CmykTiffConvertsThroughItsProfile)
         {"8-bit, contiguous, an extra sample that is no alpha", {.extraSamples = {unspecified}}},
         {"16-bit, tiles, a spot colour then alpha",
          {.bits = 16, .tiled = true, .extraSamples = {unspecified, unassociated}}},
+        {"8-bit, contiguous, BigTIFF", {.bigTiff = true}},
+        {"16-bit, tiles in planes, BigTIFF", {.bits = 16, .planar = true, .tiled = true, .bigTiff = true}},
     };
     const QByteArray profile = cmyk();
     const QImage alpha = coverage(side);
@@ -706,7 +714,7 @@ TEST(ColourManagement, ExportsAreTaggedSrgb)
     const QByteArray jpegBytes = encoder.jpegAt(image, 0.9).toByteArray();
     const TempFile jpegFile(jpegBytes);
     const auto file = RegularFile::open(jpegFile.path);
-    const QByteArray icc = EmbeddedProfile::of(*file);
+    const QByteArray icc = PhotoHeader::read(*file).profile();
     ASSERT_FALSE(icc.isEmpty());
     EXPECT_LT(icc.size(), 4096);
     // The profile is sRGB: converting through it gives every exported code

@@ -1,4 +1,5 @@
 #include "fixtures/ByteOrder.h"
+#include "fixtures/HeifFixtures.h"
 #include "fixtures/PngWriter.h"
 #include "fixtures/WebpWriter.h"
 #include "imaging/ColourFixtures.h"
@@ -32,11 +33,38 @@ QImage picture()
     return ImagingFixtures::noisyImage(320, 240);
 }
 
+// The picture fading from opaque at the top to half transparent.
+QImage translucentPicture()
+{
+    QImage image = picture().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 255 - 128 * y / image.height());
+    }
+    return image;
+}
+
 struct JpegCoding {
     bool progressive = false;
     int restartRows = 0;
     bool arithmetic = false;
     bool scanPerComponent = false; // sequential, yet in three scans
+    std::vector<jpeg_scan_info> script = {}; // a scan script of its own
+};
+
+// Progressive scripts libjpeg's writer takes: a complete file need not send
+// every bit of every coefficient. Scans are {components, {indices}, Ss, Se, Ah, Al}.
+const std::vector<jpeg_scan_info> withoutLastBits{
+    {3, {0, 1, 2}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 2}, {1, {2}, 1, 63, 0, 1},
+    {1, {1}, 1, 63, 0, 1},      {1, {0}, 6, 63, 0, 2}, {1, {0}, 1, 63, 2, 1},
+};
+const std::vector<jpeg_scan_info> withoutHighFrequencies{
+    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 20, 0, 0}, {1, {1}, 1, 20, 0, 0}, {1, {2}, 1, 20, 0, 0}};
+// Each component's DC and AC in scans of their own, one component after the other.
+const std::vector<jpeg_scan_info> componentAfterComponent{
+    {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}, {1, {1}, 0, 0, 0, 0},
+    {1, {1}, 1, 63, 0, 0}, {1, {2}, 0, 0, 0, 0}, {1, {2}, 1, 63, 0, 0},
 };
 
 // `image` as libjpeg itself writes it in `coding`.
@@ -52,6 +80,10 @@ QByteArray libjpegFile(const QImage& image, const JpegCoding& coding)
         if (coding.scanPerComponent) {
             info.scan_info = components;
             info.num_scans = 3;
+        }
+        if (!coding.script.empty()) {
+            info.scan_info = coding.script.data();
+            info.num_scans = int(coding.script.size());
         }
         info.restart_in_rows = coding.restartRows;
         info.arith_code = coding.arithmetic ? TRUE : FALSE;
@@ -96,7 +128,7 @@ struct Form {
 };
 
 // Every reader a photo can take: libjpeg's streaming one in each coding,
-// Qt's for the JPEGs left to it, both PNG readers, Qt's WebP reader.
+// Qt's for the JPEGs left to it, both PNG readers, Qt's WebP reader, libheif.
 const std::vector<Form>& forms()
 {
     static const std::vector<Form> all{
@@ -105,16 +137,28 @@ const std::vector<Form>& forms()
         {"restartJpeg", "jpg", [] { return libjpegFile(picture(), {false, 1, false}); }},
         {"arithmeticJpeg", "jpg", [] { return libjpegFile(picture(), {false, 0, true}); }},
         {"scanPerComponentJpeg", "jpg", [] { return libjpegFile(picture(), {false, 0, false, true}); }},
+        {"progressiveScanPerComponentJpeg", "jpg",
+         [] { return libjpegFile(picture(), {false, 0, false, false, componentAfterComponent}); }},
+        {"progressiveJpegWithoutLastBits", "jpg",
+         [] { return libjpegFile(picture(), {false, 0, false, false, withoutLastBits}); }},
+        {"progressiveJpegWithoutHighFrequencies", "jpg",
+         [] { return libjpegFile(picture(), {false, 0, false, false, withoutHighFrequencies}); }},
         {"cmykJpegWithoutProfile", "jpg",
          [] { return ColourFixtures::cmykJpeg(ColourFixtures::cmykSamples(240), {}); }},
         {"png", "png", [] { return ImagingFixtures::encode(picture(), "png", 0); }},
         {"interlacedPng", "png", [] { return PngFixtures::file({"RGB", PNG_COLOR_TYPE_RGB, 8, false, true}, 200); }},
         {"keyed16BitPng", "png", [] { return PngFixtures::file({"RGB", PNG_COLOR_TYPE_RGB, 16, true, false}, 200); }},
         {"lossyWebp", "webp", [] { return ImagingFixtures::encode(picture(), "webp", 80); }},
+        {"lossyWebpWithAlpha", "webp", [] { return ImagingFixtures::encode(translucentPicture(), "webp", 80); }},
         {"losslessWebp", "webp", [] { return ImagingFixtures::encode(picture(), "webp", 100); }},
         {"extendedWebp", "webp",
          [] { return ColourFixtures::webpWithProfile(picture(), ColourFixtures::displayP3()); }},
         {"animatedWebp", "webp", [] { return animatedWebp({picture(), picture().mirrored(true, false)}); }},
+        {"heic", "heic", [] { return HeifFixtures::single({picture()}); }},
+        // Of an odd size, libheif's encoder writes the image and its alpha
+        // channel as grids of one padded tile each.
+        {"heicWithAlpha", "heic",
+         [] { return HeifFixtures::single({translucentPicture().copy(0, 0, 319, 239)}); }},
     };
     return all;
 }
@@ -193,6 +237,20 @@ QByteArray webpWithImageChunkCut(const QByteArray& webp)
     return "RIFF" + le32(quint32(kept - 8)) + webp.mid(8, 8) + le32(quint32(kept - 20)) + webp.mid(20, kept - 20);
 }
 
+// The file's length kept, its tail from `fraction` set to `fill`: an
+// interrupted write to a card (zeros, or a flash card's erased FF), or a
+// download whose file was allocated ahead.
+std::function<QByteArray(const QByteArray&)> filledFrom(double fraction, char fill = '\0')
+{
+    return [fraction, fill](const QByteArray& file) {
+        const qsizetype kept = qsizetype(file.size() * fraction);
+        return file.left(kept) + QByteArray(file.size() - kept, fill);
+    };
+}
+
+const Cut zeroTails[] = {{"zerosFrom70Percent", filledFrom(0.7)}, {"zerosFrom90Percent", filledFrom(0.9)}};
+const Cut erasedTail{"ffFrom70Percent", filledFrom(0.7, '\xFF')};
+
 // A progressive file whose last scan is missing decodes blurred, not grey,
 // and one with a scan per component in the wrong colours; one cut at a
 // restart marker ends where a block row does.
@@ -220,10 +278,18 @@ std::vector<CutCase> cutCases()
     for (const Form& f : forms())
         for (const Cut& cut : generalCuts)
             all.push_back({&f, &cut});
-    for (const char* name : {"progressiveJpeg", "scanPerComponentJpeg"}) {
+    for (const char* name : {"progressiveJpeg", "scanPerComponentJpeg", "progressiveScanPerComponentJpeg"}) {
         all.push_back({&form(name), &lastScanCut});
         all.push_back({&form(name), &lastScanClosed});
     }
+    // A script that never completes its coefficients is whole only up to
+    // its end marker: cut at its last scan, it lacks one.
+    for (const char* name : {"progressiveJpegWithoutLastBits", "progressiveJpegWithoutHighFrequencies"})
+        all.push_back({&form(name), &lastScanCut});
+    for (const Form& f : forms())
+        if (std::string(f.extension) == "jpg")
+            for (const Cut& cut : zeroTails)
+                all.push_back({&f, &cut});
     all.push_back({&form("restartJpeg"), &restartCut});
     all.push_back({&form("restartJpeg"), &intervalLost});
     for (const char* name : {"baselineJpeg", "progressiveJpeg", "cmykJpegWithoutProfile"})
@@ -232,6 +298,9 @@ std::vector<CutCase> cutCases()
         all.push_back({&form(name), &pngClosed});
     for (const char* name : {"lossyWebp", "losslessWebp"})
         all.push_back({&form(name), &webpClosed});
+    for (const char* name : {"lossyWebp", "lossyWebpWithAlpha", "heic", "heicWithAlpha"})
+        all.push_back({&form(name), &zeroTails[1]});
+    all.push_back({&form("heic"), &erasedTail});
     return all;
 }
 
@@ -345,6 +414,59 @@ TEST_P(WholePhoto, ReadsAsTheUntouchedFile)
 
 INSTANTIATE_TEST_SUITE_P(Forms, WholePhoto, testing::ValuesIn(wholeCases),
                          [](const testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct ScriptCase {
+    const char* form;
+    const std::vector<jpeg_scan_info>* script;
+    double meanDifference; // at most, 0...255 a channel, from the file with the full script
+};
+
+const ScriptCase scriptCases[] = {
+    {"progressiveJpegWithoutLastBits", &withoutLastBits, 3.0},
+    {"progressiveJpegWithoutHighFrequencies", &withoutHighFrequencies, 1.5},
+};
+
+// Smooth detail, as a photograph's: the finest bits of the noise above
+// carry most of what it is.
+QImage smoothPicture()
+{
+    return picture().scaled(80, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(picture().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void PrintTo(const ScriptCase& c, std::ostream* os)
+{
+    *os << c.form;
+}
+
+class IncompleteProgressiveScript : public testing::TestWithParam<ScriptCase> {};
+
+} // namespace
+
+// A progressive file that reaches its end marker is whole whatever its
+// script leaves out: it reads at every size, close to the full script's picture.
+TEST_P(IncompleteProgressiveScript, ReadsAsAWholePicture)
+{
+    const QImage full = decoded(libjpegFile(smoothPicture(), {true}));
+    const QByteArray file = libjpegFile(smoothPicture(), {false, 0, false, false, *GetParam().script});
+    const QImage image = decoded(file);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.size(), full.size());
+    EXPECT_LE(ColourFixtures::meanDifference(image, full), GetParam().meanDifference);
+
+    ScopedLibrary library;
+    const QString path = library.write(QStringLiteral("partial.jpg"), file);
+    EXPECT_FALSE(ImageDecoder::read(path, 40).isNull()) << "thumbnail size";
+    EXPECT_FALSE(ImageDecoder::readRegion(path, QRectF(0, 0.5, 1, 0.5), QSize(160, 60)).isNull()) << "lower half";
+    ImagePipeline pipeline;
+    const PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+    EXPECT_EQ(QSizeF(item.width, item.height), QSizeF(full.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, IncompleteProgressiveScript, testing::ValuesIn(scriptCases),
+                         [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.form); });
 
 namespace {
 

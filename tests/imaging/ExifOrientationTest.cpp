@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QPainter>
+#include <QtEndian>
 
 #include <functional>
 #include <utility>
@@ -171,5 +172,90 @@ TEST(ExifOrientation, UndefinedOrLateOrientationLeavesThePictureAsStored)
         for (Corner corner : {topLeft, topRight, bottomLeft, bottomRight})
             EXPECT_TRUE(near(cellColour(image, corner), colourAt(corner))) << "corner " << corner;
         EXPECT_EQ(dims(ImageDecoder::uprightSize(path).value_or(QSize())), dims(picture.size()));
+    }
+}
+
+namespace {
+
+// Four bytes, little-endian, as RIFF stores sizes.
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// `png` with the CRC of the chunk right after its header (where
+// withPngChunk puts one) changed.
+QByteArray withFirstChunkCrcBroken(QByteArray png)
+{
+    constexpr qsizetype chunkAt = 8 + 12 + 13;
+    const qsizetype crcAt = chunkAt + 8 + qFromBigEndian<quint32>(png.constData() + chunkAt);
+    png[crcAt] = char(png[crcAt] ^ 0x5A);
+    return png;
+}
+
+// A WebP (as webpWithProfile writes it, its EXIF chunk last) changed: the
+// VP8X flags byte set to `flags`, or its RIFF size cut by `cut` bytes.
+QByteArray withVp8xFlags(QByteArray webp, uchar flags)
+{
+    webp[12 + 8] = char(flags); // after "RIFF", the size, "WEBP", and VP8X's name and size
+    return webp;
+}
+QByteArray withRiffSizeCut(QByteArray webp, quint32 cut)
+{
+    return webp.replace(4, 4, le32(quint32(webp.size()) - 8 - cut));
+}
+
+// A simple WebP (no VP8X) with an EXIF chunk after its image data.
+QByteArray simpleWebpWithExif(const QImage& image, const QByteArray& exif)
+{
+    QByteArray webp = ImagingFixtures::encode(image, "webp", 100);
+    webp += "EXIF" + le32(quint32(exif.size())) + exif + (exif.size() & 1 ? QByteArray(1, '\0') : QByteArray());
+    return webp.replace(4, 4, le32(quint32(webp.size()) - 8));
+}
+
+} // namespace
+
+// EXIF is applied only where the container vouches for it: a PNG eXIf
+// whose CRC holds (the first such, as libpng takes it), and a WebP EXIF
+// chunk that an extended file's VP8X flags declare, inside the RIFF size.
+TEST(ExifOrientation, OnlyExifTheContainerVouchesForIsApplied)
+{
+    ScopedLibrary library;
+    const QImage picture = stored();
+    const QByteArray turned = exifOrientation(6), upright = exifOrientation(1);
+    const QByteArray webp = webpWithProfile(picture, {}, turned);
+    const qsizetype exifChunk = 8 + turned.size() + (turned.size() & 1);
+    constexpr uchar exifFlag = 0x08, iccFlag = 0x20;
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool applied;
+    } cases[] = {
+        {"PNG eXIf", withPngChunk(png(picture), "eXIf", turned), true},
+        {"PNG, two eXIf: the first counts", withPngChunk(withPngChunk(png(picture), "eXIf", upright), "eXIf", turned),
+         true},
+        {"PNG, two eXIf: the first counts, stating none",
+         withPngChunk(withPngChunk(png(picture), "eXIf", turned), "eXIf", upright), false},
+        {"PNG eXIf with a wrong CRC", withFirstChunkCrcBroken(withPngChunk(png(picture), "eXIf", turned)), false},
+        {"PNG eXIf with a wrong CRC, then a sound one",
+         withFirstChunkCrcBroken(withPngChunk(withPngChunk(png(picture), "eXIf", turned), "eXIf", upright)), true},
+        {"WebP EXIF declared", webp, true},
+        {"WebP EXIF, VP8X declaring none", withVp8xFlags(webp, 0), false},
+        {"WebP EXIF, VP8X declaring only ICC", withVp8xFlags(webp, iccFlag), false},
+        {"WebP EXIF declared among other flags", withVp8xFlags(webp, exifFlag | iccFlag), true},
+        {"WebP EXIF in a simple file", simpleWebpWithExif(picture, turned), false},
+        {"WebP EXIF past the RIFF size", withRiffSizeCut(webp, quint32(exifChunk)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = library.write(QStringLiteral("photo"), c.file);
+        const QSize expected = c.applied ? picture.size().transposed() : picture.size();
+        EXPECT_EQ(dims(ImageDecoder::uprightSize(path).value_or(QSize())), dims(expected));
+        const QImage image = ImageDecoder::read(path, 1000);
+        EXPECT_EQ(dims(image.size()), dims(expected));
+        const Corner seen = c.applied ? bottomLeft : topLeft; // a quarter turn brings the bottom left up
+        EXPECT_TRUE(image.size() == expected && near(cellColour(image, topLeft), colourAt(seen)));
     }
 }

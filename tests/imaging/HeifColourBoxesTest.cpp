@@ -126,3 +126,23 @@ TEST(HeifColourBoxes, GreyImagesTakeTheCurveOfTheirNclxCodes)
         EXPECT_LE(ColourFixtures::maxDifference(image, expected), 1);
     }
 }
+
+// A colour image whose decoder configuration states grey (4:0:0) in its
+// own chroma field: the decoder goes by the coding and makes colour, which
+// must convert as colour (here through linear nclx codes), never as grey.
+TEST(HeifColourBoxes, AColourCodingWhoseRecordStatesGreyConvertsAsColour)
+{
+    const QByteArray honest =
+        withNclxCodes(single({ColourFixtures::picture(96, 96), 1, 8, false, {}, true}), {1, 8, 6});
+    if (honest.isEmpty())
+        GTEST_SKIP() << "no HEVC encoder";
+    QByteArray statesGrey = honest;
+    const qsizetype hvcC = statesGrey.indexOf("hvcC");
+    ASSERT_GE(hvcC, 0);
+    statesGrey[hvcC + 4 + 16] = char(0xFC); // the record's chroma format: 4:0:0
+    const QImage expected = ColourFixtures::decoded(honest);
+    const QImage image = ColourFixtures::decoded(statesGrey);
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_EQ(image.size(), expected.size());
+    EXPECT_LE(ColourFixtures::maxDifference(image, expected), 1);
+}

@@ -1,4 +1,5 @@
 #include "fixtures/HeifFixtures.h"
+#include "imaging/ColourFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"
@@ -222,6 +223,69 @@ TEST(HeifForms, StillFormsDecodeAsTheirPrimaryImage)
     }
 }
 
+// Phones and cameras write grids of more than 64 tiles when the tiles are
+// large: up to 1,024 of at least 256 x 256 px are read.
+TEST(HeifForms, GridsOfManyLargeTilesRead)
+{
+    const struct Case {
+        const char* name;
+        int rows;
+        int columns;
+    } cases[] = {{"9x9.heic", 9, 9}, {"1024-tiles.heic", 32, 32}};
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = repeatedTileGrid(flat({256, 256}, green), c.rows, c.columns);
+        if (bytes.isEmpty())
+            GTEST_SKIP() << "no HEVC encoder";
+        const QString path = writeCase(library, c.name, bytes);
+        try {
+            const PhotoItem item = pipeline.inspectNow(ImportedFile{path});
+            EXPECT_EQ(QSizeF(item.width, item.height), QSizeF(256 * c.columns, 256 * c.rows));
+            const QImage thumbnail = pipeline.thumbnailNow(QString::fromLatin1(c.name), 240);
+            ASSERT_FALSE(thumbnail.isNull());
+            for (const QPoint at : {QPoint(0, 0), QPoint(thumbnail.width() / 2, thumbnail.height() / 2),
+                                    QPoint(thumbnail.width() - 1, thumbnail.height() - 1)})
+                EXPECT_TRUE(near(thumbnail.pixelColor(at), green)) << at.x() << "," << at.y();
+        } catch (const PipelineError&) {
+            ADD_FAILURE() << "unreadable";
+        }
+    }
+}
+
+// Tiles coded at 256 px in a grid that declares them 255: libheif lays them
+// 255 px apart, so each overlaps the next by a column and a row. Whichever
+// is laid last shows along the seam, the same every time: each tile cut to
+// the size the grid declares.
+TEST(HeifForms, TilesCodedLargerThanDeclaredShowTheSamePictureEveryTime)
+{
+    const QImage pixels = noisyImage(256, 256);
+    const auto tile = coded(pixels);
+    if (!tile)
+        GTEST_SKIP() << "no HEVC encoder";
+    const QImage alone =
+        ColourFixtures::decoded(assemble("heic", {"mif1", "heic"}, {{"hvc1", tile->data, tile->properties, {}}}, 1));
+    ASSERT_EQ(alone.size(), pixels.size());
+    const int rows = 4, columns = 4, step = 255;
+    QImage expected(columns * step, rows * step, QImage::Format_RGB32);
+    {
+        QPainter painter(&expected);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+                painter.drawImage(QPoint(column * step, row * step), alone, QRect(0, 0, step, step));
+    }
+    const QByteArray grid = HeifFixtures::repeatedTileGrid(withProperty(*tile, "ispe", ispe({step, step})), rows,
+                                                           columns, expected.size());
+    for (int decode = 0; decode < 3; ++decode) {
+        SCOPED_TRACE(decode);
+        const QImage image = ColourFixtures::decoded(grid);
+        ASSERT_EQ(image.size(), expected.size());
+        EXPECT_TRUE(image == expected) << "differs from the tiles laid in order";
+    }
+}
+
 TEST(HeifForms, ContainerOrientationAppliesOnceWhateverTheExifSays)
 {
     const QImage stored = quadrants({96, 64});
@@ -278,6 +342,18 @@ TEST(HeifForms, OtherCodingsAndBrokenFilesAreUnreadable)
     cases.append({"grid-of-10000-tiny-tiles.heic", repeatedTileGrid(flat({96, 64}, red), 100, 100)});
     cases.append({"grid-of-1025-tiles.heic", repeatedTileGrid(flat({256, 256}, red), 25, 41)});
     cases.append({"grid-of-65-small-tiles.heic", repeatedTileGrid(flat({64, 48}, red), 5, 13)});
+    // Tiles coded small whose "ispe" declares them large: the decoder's work
+    // goes by the coding, and they would cover a fraction of the grid.
+    if (const auto small = coded(flat({96, 64}, red)))
+        cases.append({"grid-of-1024-small-tiles-declared-large.heic",
+                      HeifFixtures::repeatedTileGrid(withProperty(*small, "ispe", ispe({256, 256})), 32, 32,
+                                                     {8192, 8192})});
+    // Tiles of 256 px declared 255: laid 255 px apart, they leave the grid's
+    // last column and row of pixels uncovered.
+    if (const auto tile = coded(flat({256, 256}, red)))
+        cases.append({"grid-its-tiles-leave-uncovered.heic",
+                      HeifFixtures::repeatedTileGrid(withProperty(*tile, "ispe", ispe({255, 255})), 2, 3,
+                                                     {768, 512})});
     // A picture libheif itself decodes here, yet not a photo of ours: AV1.
     Encoder av1(heif_compression_AV1);
     if (av1.ok() && av1.add({noisyImage(96, 64)})) {

@@ -34,20 +34,17 @@ Item derived(const char* type, QList<quint32> inputs)
     return {type, {}, {}, inputs, false};
 }
 
-// A HEVC decoder configuration: only its chroma format (0 grey, 1 for
-// 4:2:0) matters here.
-QByteArray hvcC(int chromaFormat)
-{
-    QByteArray payload(23, '\0');
-    payload[0] = 1;
-    payload[16] = char(0xFC | chromaFormat);
-    return box("hvcC", payload);
-}
-
-// A coded image of `size` pixels.
+// A coded image of `size` pixels in `chromaFormat` (0 grey, 1 for 4:2:0).
 Item coded(QSize size, int chromaFormat)
 {
-    return {"hvc1", {}, {hvcC(chromaFormat), ispe(size)}, {}, true};
+    return {"hvc1", {}, {hvcC(size, chromaFormat, chromaFormat), ispe(size)}, {}, true};
+}
+
+// A coded image whose properties say other than its coding: its "ispe"
+// declares `declared`, its "hvcC" record states `statedChroma`.
+Item misdescribed(QSize size, int chromaFormat, QSize declared, int statedChroma)
+{
+    return {"hvc1", {}, {hvcC(size, chromaFormat, statedChroma), ispe(declared)}, {}, true};
 }
 
 // The file with its "ipma" written as some writers do past 127
@@ -161,13 +158,21 @@ TEST(HeifItems, WhatThePrimaryImageIsMadeOf)
     const Case cases[] = {
         {"one colour image", {coded(small, 1)}, 1, 96 * 64, false},
         {"one grey image", {coded(small, 0)}, 1, 96 * 64, true},
-        {"an image stating no size", {{"hvc1", {}, {hvcC(0)}, {}, false}}, 1, 0, true},
-        {"an image stating no coding", {{"hvc1", {}, {ispe(small)}, {}, false}}, 1, 96 * 64, false},
+        {"an image stating no size", {{"hvc1", {}, {hvcC(small, 0, 0)}, {}, false}}, 1, 96 * 64, true},
+        // Its size is unknown, so it counts as small.
+        {"an image stating no coding", {{"hvc1", {}, {ispe(small)}, {}, false}}, 1, 0, false},
+        // The decoder goes by the coding, whatever the properties say.
+        {"an image declaring more pixels than it is coded at", {misdescribed(small, 1, {256, 256}, 1)}, 1, 96 * 64,
+         false},
+        {"a colour image whose record states grey", {misdescribed(small, 1, small, 0)}, 1, 96 * 64, false},
+        {"a grey image whose record states colour", {misdescribed(small, 0, small, 1)}, 1, 96 * 64, true},
         {"grid of four tiles, one small",
          {derived("grid", {2, 3, 4, 5}), coded(tile, 1), coded(tile, 1), coded(tile, 1), coded(small, 1)}, 4, 96 * 64,
          false},
         {"grid naming one tile 10,000 times", {derived("grid", repeated(2, 10000)), coded(small, 1)}, 10000, 96 * 64,
          false},
+        {"grid of 1,024 tiles declared large, coded small",
+         {derived("grid", repeated(2, 1024)), misdescribed(small, 1, {256, 256}, 1)}, 1024, 96 * 64, false},
         {"grid of grey tiles", {derived("grid", {2, 3, 2}), coded(tile, 0), coded(small, 0)}, 3, 96 * 64, true},
         {"grid with one colour tile", {derived("grid", {2, 3}), coded(tile, 0), coded(tile, 1)}, 2, 512 * 512, false},
         {"identity of a grey grid", {derived("iden", {2}), derived("grid", {3, 3}), coded(tile, 0)}, 2, 512 * 512,
@@ -188,4 +193,83 @@ TEST(HeifItems, WhatThePrimaryImageIsMadeOf)
             EXPECT_EQ(made->grey, c.grey);
         }
     }
+}
+
+namespace {
+
+// A grid of `rows` x `columns` cells showing `output`, each cell the one
+// tile coded at `coded` whose "ispe" declares `declared`.
+QByteArray gridOf(int rows, int columns, QSize output, QSize coded, QSize declared)
+{
+    return assemble("heic", {"mif1", "heic"},
+                    {{"grid", gridData(rows, columns, output), {ispe(output)}, repeated(2, rows * columns)},
+                     misdescribed(coded, 1, declared, 1)},
+                    1);
+}
+
+} // namespace
+
+// libheif lays each tile at its column and row times the declared tile
+// size, as large as it is coded, and leaves what no tile covers as it
+// allocated it: such a grid shows memory nobody wrote.
+TEST(HeifItems, WhetherTheTilesCoverTheGrid)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool covered;
+        bool overlapping;
+    };
+    const QSize tile(256, 256), smaller(255, 255);
+    const Case cases[] = {
+        {"tiles as declared", gridOf(2, 3, {768, 512}, tile, tile), true, false},
+        {"the last column and row cut", gridOf(2, 3, {700, 400}, tile, tile), true, false},
+        {"tiles coded larger than declared", gridOf(2, 3, {765, 510}, tile, smaller), true, true},
+        {"tiles declared too small for the output", gridOf(2, 3, {768, 512}, tile, smaller), false, false},
+        {"tiles coded smaller than declared", gridOf(2, 3, {768, 512}, smaller, tile), false, false},
+        {"an output wider than the tiles", gridOf(2, 3, {800, 512}, tile, tile), false, false},
+        {"fewer tiles than cells",
+         assemble("heic", {"mif1", "heic"},
+                  {{"grid", gridData(2, 3, {768, 512}), {ispe({768, 512})}, repeated(2, 5)}, coded(tile, 1)}, 1),
+         false, false},
+        {"tiles of two sizes",
+         assemble("heic", {"mif1", "heic"},
+                  {{"grid", gridData(1, 2, {512, 256}), {ispe({512, 256})}, {2, 3}}, coded(tile, 1),
+                   coded({256, 128}, 1)},
+                  1),
+         false, false},
+        {"a single image", assemble("heic", {"mif1", "heic"}, {coded(smaller, 1)}, 1), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto made = primary(c.file);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->covered, c.covered);
+        EXPECT_EQ(made->overlapping, c.overlapping);
+    }
+}
+
+// Item locations whose offsets, lengths and indexes are all 0 bytes wide
+// take no room in the box however many extents they count: 65,535 items of
+// 65,535 extents each would be billions to list. Such a box means one
+// extent (the whole file) at most.
+TEST(HeifItems, ItemLocationsOfNoWidthAreNotListed)
+{
+    const auto be = [](quint32 value, int bytes) {
+        QByteArray out(bytes, '\0');
+        for (int i = 0; i < bytes; ++i)
+            out[i] = char((value >> (8 * (bytes - 1 - i))) & 0xFF);
+        return out;
+    };
+    QByteArray locations = be(0x01000000, 4) + be(0, 2) + be(0xFFFF, 2); // version 1, no widths, 65,535 items
+    for (quint32 id = 1; id <= 0xFFFF; ++id)
+        locations += be(id, 2) + be(0, 2) + be(0, 2) + be(0xFFFF, 2); // method, reference, extents
+    const QByteArray meta = be(0, 4) + box("hdlr", be(0, 8) + "pict" + QByteArray(13, '\0'))
+                            + box("pitm", be(0, 4) + be(1, 2))
+                            + box("iinf", be(0, 4) + be(1, 2) + box("infe", be(0x02000000, 4) + be(1, 2) + be(0, 2)
+                                                                                  + "hvc1" + QByteArray(1, '\0')))
+                            + box("iloc", locations);
+    const auto made = primary(box("ftyp", QByteArray("heic") + be(0, 4) + "mif1heic") + box("meta", meta));
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->whole);
 }

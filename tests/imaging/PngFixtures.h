@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 // PNG files in every form the format allows, written by libpng itself.
 namespace PngFixtures {
 
@@ -28,5 +30,15 @@ int written(int x, int y, int channel, int depth);
 
 // A `side` x `side` file of `form` holding `written` samples.
 QByteArray file(const PngForm& form, int side);
+
+// A 16-bit file of `colourType`, `width` pixels across, holding `samples`
+// (as many whole rows as they fill), with `icc` in an iCCP chunk when not empty.
+QByteArray file16(int colourType, int width, const std::vector<quint16>& samples, bool interlaced,
+                  const QByteArray& icc);
+
+// A `width` x `height` file of `colourType` and `depth` whose samples are
+// all zero, of any size, made at once: the image data is a run of zeros, so
+// one compressed block of zeros is repeated instead of compressing it all.
+QByteArray zeros(int width, int height, int colourType, int depth, bool interlaced);
 
 } // namespace PngFixtures

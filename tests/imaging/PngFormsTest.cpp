@@ -1,15 +1,20 @@
+#include "imaging/colour/ColourProfiles.h"
 #include "imaging/decode/ImageDecoder.h"
+#include "imaging/decode/ImageSize.h"
 #include "imaging/decode/PngReader.h"
 #include "imaging/render/ImageResampler.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/PngFixtures.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <png.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -184,5 +189,202 @@ TEST(PngForms, DamagedFilesAreRefusedWithoutAWord)
         EXPECT_EQ(sized, c.sized);
         EXPECT_FALSE(read);
         EXPECT_EQ(printed, "");
+    }
+}
+
+namespace {
+
+// `png` whole on a canvas of `canvasSize`, with the most the read held at once.
+struct Held {
+    PngReader::Outcome outcome;
+    QImage image;
+    qint64 bytes = 0;
+};
+
+Held readHeld(const QByteArray& png, QSize canvasSize)
+{
+    Held held;
+    const auto canvas = [canvasSize](QImage::Format format) { return QImage(canvasSize, format); };
+    held.outcome = PngReader::readRegion(png, QRectF(0, 0, 1, 1), {}, canvas, held.image, &held.bytes);
+    return held;
+}
+
+} // namespace
+
+// Everything a read holds at once counts against the decode bound: an
+// interlaced file is held whole, in as few bytes a pixel as keep its
+// samples (one for grey, three for RGB), so one of 16000 x 16000 reads at
+// 4096 px within the bound unless its pixels need four bytes (with the
+// canvas it would pass it: refused before its image is made).
+TEST(PngForms, ReadsHoldNoMoreThanTheDecodeBound)
+{
+    const int edge = 16000;
+    const struct {
+        const char* name;
+        int colourType;
+        int depth;
+        bool interlaced;
+        bool readable;
+        qint64 atMost; // what the read may hold, image and canvas included
+    } cases[] = {
+        {"interlaced RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, qint64(128) << 20},
+        {"interlaced RGB", PNG_COLOR_TYPE_RGB, 8, true, true, ImageSize::decodeMemoryLimit},
+        {"interlaced 1-bit grey", PNG_COLOR_TYPE_GRAY, 1, true, true, qint64(400) << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray png = PngFixtures::zeros(edge, edge, c.colourType, c.depth, c.interlaced);
+        const Held held = readHeld(png, QSize(4096, 4096));
+        EXPECT_EQ(held.outcome == PngReader::Outcome::decoded, c.readable);
+        EXPECT_LE(held.bytes, c.atMost);
+        if (c.readable) { // all samples zero: black
+            EXPECT_EQ(held.image.pixel(500, 500), 0xFF000000u);
+        }
+    }
+}
+
+// An interlaced file reads as the same file written row after row, whole
+// and reduced, in every layout a read holds it in.
+TEST(PngForms, InterlacedFilesReadAsTheirPlainForms)
+{
+    const int edge = 300;
+    const PngForm cases[] = {
+        {"RGB", PNG_COLOR_TYPE_RGB, 8, false, false},
+        {"grey", PNG_COLOR_TYPE_GRAY, 2, false, false},
+        {"keyed palette", PNG_COLOR_TYPE_PALETTE, 4, true, false},
+        {"grey+alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+        {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
+    };
+    for (PngForm form : cases) {
+        SCOPED_TRACE(form.name);
+        const QByteArray plain = PngFixtures::file(form, edge);
+        form.interlaced = true;
+        const QByteArray interlaced = PngFixtures::file(form, edge);
+        for (const QSize size : {QSize(edge, edge), QSize(111, 111)}) {
+            const Held a = readHeld(plain, size);
+            const Held b = readHeld(interlaced, size);
+            ASSERT_EQ(a.outcome, PngReader::Outcome::decoded);
+            ASSERT_EQ(b.outcome, PngReader::Outcome::decoded);
+            EXPECT_EQ(a.image, b.image);
+        }
+    }
+}
+
+// Text chunks are skipped, never inflated: a compressed one of 7 MB of text
+// costs the read nothing.
+TEST(PngForms, TextChunksAreNeverInflated)
+{
+    const QByteArray png = PngFixtures::file({"RGB", PNG_COLOR_TYPE_RGB, 8, false, false}, side);
+    const QByteArray text = QByteArray("Comment\0\0", 9) + qCompress(QByteArray(7 << 20, 'x')).mid(4);
+    const Held plain = readHeld(png, QSize(side, side));
+    const Held withText = readHeld(ColourFixtures::withPngChunk(png, "zTXt", text), QSize(side, side));
+    ASSERT_EQ(withText.outcome, PngReader::Outcome::decoded);
+    EXPECT_EQ(withText.image, plain.image);
+    EXPECT_EQ(withText.bytes, plain.bytes);
+}
+
+namespace {
+
+// 16-bit samples, `channels` a pixel: every mix of levels from black to
+// full, with steps near both ends where a wide gamut's saturated colours
+// are clipped to sRGB's, then scattered values.
+std::vector<quint16> edgeSamples(int channels)
+{
+    static const quint16 levels[] = {0, 90, 700, 3000, 9000, 20000, 33000, 47000, 58000, 63000, 65200, 65535};
+    const int count = int(std::size(levels));
+    int mixes = 1;
+    for (int c = 0; c < channels; ++c)
+        mixes *= count;
+    std::vector<quint16> out;
+    for (int i = 0; i < mixes; ++i)
+        for (int c = 0, rest = i; c < channels; ++c, rest /= count)
+            out.push_back(levels[rest % count]);
+    quint32 seed = 2024;
+    for (int i = 0; i < 2000 * channels; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out.push_back(quint16(seed >> 16));
+    }
+    return out;
+}
+
+// Little CMS's conversion of 16-bit samples to 16-bit sRGB, unoptimised,
+// with the intent every photo converts with, rounded to 8-bit pixels.
+std::vector<QRgb> referencePixels(const QByteArray& icc, const std::vector<quint16>& samples, int channels)
+{
+    using Profile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
+    const Profile source(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())), cmsCloseProfile);
+    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    const cmsHTRANSFORM transform =
+        cmsCreateTransform(source.get(), channels == 1 ? TYPE_GRAY_16 : TYPE_RGB_16, srgb.get(), TYPE_RGB_16,
+                           INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    const size_t pixels = samples.size() / size_t(channels);
+    std::vector<quint16> out(pixels * 3);
+    cmsDoTransform(transform, samples.data(), out.data(), cmsUInt32Number(pixels));
+    cmsDeleteTransform(transform);
+    const auto level = [](quint16 v) { return (v * 255 + 32767) / 65535; };
+    std::vector<QRgb> rgb;
+    for (size_t i = 0; i < pixels; ++i)
+        rgb.push_back(qRgb(level(out[3 * i]), level(out[3 * i + 1]), level(out[3 * i + 2])));
+    return rgb;
+}
+
+} // namespace
+
+// 16-bit colours are converted through their profile at the precision
+// stored, to within a level of Little CMS's own 16-bit conversion, at a
+// wide gamut's saturated edges too: rounded to 8 bits first, a dark or
+// clipped colour of a wide gamut lands levels away.
+TEST(PngForms, SixteenBitColoursConvertAsStored)
+{
+    const QByteArray proPhoto = QColorSpace(QColorSpace::ProPhotoRgb).iccProfile();
+    const QByteArray wide = ColourProfiles::rgb({0.3127, 0.3290, 0.73, 0.27, 0.12, 0.86, 0.14, 0.04},
+                                                {ColourProfiles::ToneCurve::Kind::power, 1.8});
+    const QByteArray linearGrey = ColourProfiles::grey({ColourProfiles::ToneCurve::Kind::power, 1.0});
+    ASSERT_FALSE(wide.isEmpty());
+    ASSERT_FALSE(linearGrey.isEmpty());
+    const struct {
+        const char* name;
+        int colourType;
+        QByteArray icc;
+        bool interlaced;
+    } cases[] = {
+        {"RGB, ProPhoto", PNG_COLOR_TYPE_RGB, proPhoto, false},
+        {"RGB, ProPhoto, interlaced", PNG_COLOR_TYPE_RGB, proPhoto, true},
+        {"RGB, wide primaries", PNG_COLOR_TYPE_RGB, wide, false},
+        {"RGBA, wide primaries", PNG_COLOR_TYPE_RGB_ALPHA, wide, false},
+        {"grey, linear", PNG_COLOR_TYPE_GRAY, linearGrey, false},
+        {"grey+alpha, linear, interlaced", PNG_COLOR_TYPE_GRAY_ALPHA, linearGrey, true},
+    };
+    const int width = 64;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool alpha = c.colourType & PNG_COLOR_MASK_ALPHA;
+        const int colours = c.colourType & PNG_COLOR_MASK_COLOR ? 3 : 1;
+        std::vector<quint16> colour = edgeSamples(colours);
+        colour.resize(colour.size() / size_t(width * colours) * size_t(width * colours)); // whole rows
+        std::vector<quint16> stored; // an opaque alpha after each pixel's colour when the form has one
+        for (size_t i = 0; i < colour.size(); i += size_t(colours)) {
+            stored.insert(stored.end(), colour.begin() + qsizetype(i), colour.begin() + qsizetype(i) + colours);
+            if (alpha)
+                stored.push_back(65535);
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(PngFixtures::file16(c.colourType, width, stored, c.interlaced, c.icc));
+        file.close();
+        const std::vector<QRgb> expected = referencePixels(c.icc, colour, colours);
+        const QImage actual = ImageDecoder::read(path, 1000);
+        ASSERT_EQ(actual.size(), QSize(width, int(expected.size()) / width));
+        int worst = 0;
+        for (int y = 0; y < actual.height(); ++y)
+            for (int x = 0; x < width; ++x) {
+                const QRgb a = actual.pixel(x, y);
+                const QRgb e = expected[size_t(y * width + x)];
+                worst = std::max({worst, std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
+                                  std::abs(qBlue(a) - qBlue(e))});
+            }
+        EXPECT_LE(worst, 1);
     }
 }

@@ -1,10 +1,12 @@
 #include "imaging/ColourFixtures.h"
 #include "imaging/colour/ColourConversion.h"
+#include "imaging/decode/ImageDecoder.h"
 
 #include <QColorSpace>
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <memory>
@@ -76,6 +78,14 @@ int maxLevels(const std::vector<QRgb>& pixels, const std::vector<quint16>& refer
             most = std::max(most, std::abs(channels[c] - level8(reference[i * 3 + size_t(c)])));
     }
     return most;
+}
+
+// `samples` (`channels` a pixel) laid out in rows of `width` pixels, the
+// last row filled with black.
+quint32 sampleAt(const std::vector<quint16>& samples, int channels, int width, int x, int y, int c)
+{
+    const size_t at = (size_t(y) * size_t(width) + size_t(x)) * size_t(channels) + size_t(c);
+    return at < samples.size() ? samples[at] : 0;
 }
 
 } // namespace
@@ -158,4 +168,157 @@ TEST(SampleConversion, SixteenBitConversionNeedsAProfileThatChangesColours)
         EXPECT_EQ(SampleConversion::rgb16(c.icc).has_value(), c.rgb);
         EXPECT_EQ(SampleConversion::grey16(c.icc).has_value(), c.grey);
     }
+}
+
+// A 16-bit RGB or grey TIFF converts through its profile at the precision
+// stored: within a level of Little CMS's own 16-bit conversion, at a wide
+// gamut's clipped edges and in a linear profile's shadows too, which
+// samples rounded to 8 bits first miss by several levels. Translucent
+// pixels convert their plain colour, then take their alpha.
+TEST(SampleConversion, SixteenBitTiffConvertsAtItsPrecision)
+{
+    constexpr quint16 associated = 1, unassociated = 2;
+    const struct {
+        const char* name;
+        QByteArray icc;
+        int channels;
+        LibtiffWriter::TiffLayout layout;
+        bool whiteIsZero;
+    } cases[] = {
+        {"ProPhoto RGB", proPhoto(), 3, {.bits = 16}, false},
+        {"ProPhoto RGB, planes, tiles", proPhoto(), 3, {.bits = 16, .planar = true, .tiled = true}, false},
+        {"ProPhoto RGB, unassociated alpha", proPhoto(), 3, {.bits = 16, .extraSamples = {unassociated}}, false},
+        {"ProPhoto RGB, associated alpha", proPhoto(), 3, {.bits = 16, .extraSamples = {associated}}, false},
+        {"linear grey", ColourFixtures::grey(1.0), 1, {.bits = 16}, false},
+        {"grey of gamma 1.8, white is zero", ColourFixtures::grey(1.8), 1, {.bits = 16}, true},
+        {"grey of gamma 2.2, associated alpha", ColourFixtures::grey(2.2), 1,
+         {.bits = 16, .extraSamples = {associated}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<quint16> samples = samples16(c.channels);
+        const int width = 128;
+        const int height = int((samples.size() / size_t(c.channels) + width - 1) / width);
+        const bool hasAlpha = !c.layout.extraSamples.isEmpty();
+        const bool isAssociated = c.layout.extraSamples.contains(associated);
+        const auto alphaAt = [&](int x, int y) { return hasAlpha ? quint32((x * 977 + y * 5003) % 65536) : 65535u; };
+        const auto stored = [&](int x, int y, int ch) -> quint32 {
+            if (ch == c.channels)
+                return alphaAt(x, y);
+            quint32 v = sampleAt(samples, c.channels, width, x, y, ch);
+            if (isAssociated)
+                v = (v * alphaAt(x, y) + 32767) / 65535;
+            return c.whiteIsZero ? (isAssociated ? alphaAt(x, y) : 65535) - v : v;
+        };
+        const int photometric =
+            c.channels == 3 ? PHOTOMETRIC_RGB : c.whiteIsZero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+        const ColourFixtures::TempFile tiff(
+            LibtiffWriter::file(QSize(width, height), c.channels, photometric, c.icc, c.layout, stored));
+        // Premultiplied as decoded: pixel() would divide the alpha back out.
+        const QImage image =
+            ImageDecoder::read(tiff.path, 100000).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(image.size(), QSize(width, height));
+
+        std::vector<quint16> all(size_t(width) * size_t(height) * size_t(c.channels));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    all[(size_t(y) * size_t(width) + size_t(x)) * size_t(c.channels) + size_t(ch)] =
+                        quint16(sampleAt(samples, c.channels, width, x, y, ch));
+        const std::vector<quint16> expected = reference16(c.icc, all, c.channels);
+        int most = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+                const quint32 a = alphaAt(x, y);
+                const int got[] = {qRed(p), qGreen(p), qBlue(p)};
+                for (int ch = 0; ch < 3; ++ch) {
+                    const quint32 colour = expected[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(ch)];
+                    const int want = level8(quint16((colour * a + 32767) / 65535));
+                    most = std::max(most, std::abs(got[ch] - want));
+                }
+            }
+        EXPECT_LE(most, 1);
+    }
+}
+
+namespace {
+
+// A Lab value as a TIFF stores it and the CIELab it stands for.
+struct StoredLab {
+    quint16 samples[3];
+    cmsCIELab lab;
+};
+
+// Every L, a and b a TIFF of `bits` can store, in steps: black to white,
+// and a and b from -128 to 127 whatever the lightness, so most of the grid
+// lies outside sRGB and is clipped.
+std::vector<StoredLab> labGrid(int bits, bool iccLab)
+{
+    std::vector<StoredLab> grid;
+    const int lSteps = bits == 8 ? 255 : 65535;
+    for (int l = 0; l <= lSteps; l += lSteps / 30)
+        for (int a = -128; a <= 127; a += 5)
+            for (int b = -128; b <= 127; b += 5) {
+                StoredLab v{};
+                // 16-bit a and b step by 1/256: a fraction shows they are read so.
+                const int a16 = a * 256 + (a < 127 ? 77 : 0), b16 = b * 256 + (b < 127 ? 203 : 0);
+                v.lab = {100.0 * l / lSteps, bits == 8 ? double(a) : a16 / 256.0, bits == 8 ? double(b) : b16 / 256.0};
+                v.samples[0] = quint16(l);
+                if (bits == 16)
+                    v.samples[1] = quint16(qint16(a16)), v.samples[2] = quint16(qint16(b16));
+                else if (iccLab)
+                    v.samples[1] = quint16(a + 128), v.samples[2] = quint16(b + 128);
+                else
+                    v.samples[1] = quint16(quint8(qint8(a))), v.samples[2] = quint16(quint8(qint8(b)));
+                grid.push_back(v);
+            }
+    return grid;
+}
+
+} // namespace
+
+// A Lab TIFF comes out as Little CMS's unoptimised conversion of its values
+// from its Lab profile (D50) to sRGB, with the intent every photo converts
+// with, within a level: over a dense grid of what 8 and 16-bit files store,
+// signed or (8-bit ICCLab) offset a and b, colours far outside sRGB among
+// them.
+TEST(SampleConversion, LabTiffIsLittleCmsUnoptimisedWithinALevel)
+{
+    const struct {
+        const char* name;
+        int bits;
+        bool iccLab;
+    } cases[] = {{"8-bit CIELab", 8, false}, {"16-bit CIELab", 16, false}, {"8-bit ICCLab", 8, true}};
+    const Profile lab(cmsCreateLab4Profile(nullptr), cmsCloseProfile);
+    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    const cmsHTRANSFORM transform =
+        cmsCreateTransform(lab.get(), TYPE_Lab_DBL, srgb.get(), TYPE_RGB_16, INTENT_PERCEPTUAL,
+                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<StoredLab> grid = labGrid(c.bits, c.iccLab);
+        const int width = 256;
+        const int height = int((grid.size() + width - 1) / width);
+        const auto at = [&](int x, int y) -> const StoredLab& {
+            return grid[std::min(grid.size() - 1, size_t(y) * size_t(width) + size_t(x))];
+        };
+        const ColourFixtures::TempFile tiff(LibtiffWriter::file(
+            QSize(width, height), 3, c.iccLab ? PHOTOMETRIC_ICCLAB : PHOTOMETRIC_CIELAB, {}, {.bits = c.bits},
+            [&](int x, int y, int ch) { return quint32(at(x, y).samples[ch]); }));
+        const QImage image = ImageDecoder::read(tiff.path, 100000).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(width, height));
+        int most = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                quint16 expected[3];
+                cmsDoTransform(transform, &at(x, y).lab, expected, 1);
+                const QRgb p = image.pixel(x, y);
+                const int got[] = {qRed(p), qGreen(p), qBlue(p)};
+                for (int ch = 0; ch < 3; ++ch)
+                    most = std::max(most, std::abs(got[ch] - level8(expected[ch])));
+            }
+        EXPECT_LE(most, 1);
+    }
+    cmsDeleteTransform(transform);
 }

@@ -118,12 +118,12 @@ int requestAsAnotherUser()
         return 3;
     QLocalSocket socket;
     socket.connectToServer(qEnvironmentVariable("TAVELO_TEST_SOCKET"));
-    if (!socket.waitForConnected(5000)) {
+    if (!socket.waitForConnected(waitLimitMs)) {
         say("unreachable");
         return 0;
     }
     socket.write("activate\nopen file:///tmp/secret.jpg\nend\n");
-    socket.waitForReadyRead(5000);
+    socket.waitForReadyRead(waitLimitMs);
     say(socket.readAll().isEmpty() ? "refused" : "answered");
     return 0;
 }
@@ -197,7 +197,7 @@ void startChildOn(QProcess& child, const QString& mode, const QString& library, 
     environment.insert(libraryVariable, library);
     environment.insert(socketVariable, socket);
     startChild(child, mode, environment);
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForStarted(waitLimitMs));
 }
 
 // A folder another user can write in, outside this user's private ones.
@@ -222,7 +222,7 @@ void startOwner(QProcess& child, const QString& library)
 QByteArray nextLine(QProcess& child)
 {
     while (!child.canReadLine()) {
-        if (!child.waitForReadyRead(10000))
+        if (!child.waitForReadyRead(waitLimitMs))
             return {};
     }
     return child.readLine().trimmed();
@@ -245,7 +245,7 @@ QByteArray exchange(const LibraryInstance& owner, const QByteArray& request, qsi
 {
     QLocalSocket socket;
     socket.connectToServer(owner.listeningPaths().value(0));
-    EXPECT_TRUE(socket.waitForConnected(5000));
+    EXPECT_TRUE(socket.waitForConnected(waitLimitMs));
     if (splitAt >= 0) {
         socket.write(request.left(splitAt));
         socket.flush();
@@ -281,7 +281,7 @@ TEST(LibraryInstance, ASecondStartHandsItsFilesToTheFirstAndGivesUp)
     for (const QUrl& file : files)
         expected << file.toEncoded();
     EXPECT_EQ(activation(first), expected);
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(waitLimitMs));
     EXPECT_EQ(first.exitCode(), 0);
 }
 
@@ -292,7 +292,7 @@ TEST(LibraryInstance, TakesOverTheLockOfACrashedProcess)
     startOwner(crashed, library.path());
     ASSERT_EQ(nextLine(crashed), "owner");
     ASSERT_EQ(::kill(pid_t(crashed.processId()), SIGKILL), 0);
-    ASSERT_TRUE(crashed.waitForFinished(10000));
+    ASSERT_TRUE(crashed.waitForFinished(waitLimitMs));
     ASSERT_TRUE(QFileInfo::exists(library.filePath(LibraryInstance::lockFileName())));
 
     LibraryInstance owner(library.path());
@@ -302,7 +302,7 @@ TEST(LibraryInstance, TakesOverTheLockOfACrashedProcess)
     // A later start reaches the new owner, which answers from its event loop.
     QProcess later;
     startOwner(later, library.path());
-    ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }));
     EXPECT_EQ(later.exitCode(), 2);
     if (activations.isEmpty()) {
         EXPECT_TRUE(activations.wait(10000));
@@ -324,7 +324,7 @@ TEST(LibraryInstance, AFolderThatCannotHoldTheLockStillHasOneOwner)
     LibraryInstance second(disk.path());
     EXPECT_EQ(second.acquire(), Claim::handedOver);
     EXPECT_EQ(activation(first), QList<QByteArray>{"activated"});
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(waitLimitMs));
 }
 
 TEST(LibraryInstance, SeparateLibrariesRunSideBySide)
@@ -402,7 +402,7 @@ TEST(LibraryInstance, APeerOfAnotherUserIsRefusedBothWays)
         SCOPED_TRACE(r.through);
         QProcess stranger;
         startChildOn(stranger, QStringLiteral("request-as-another-user"), library.path(), r.path);
-        ASSERT_TRUE(waitUntil([&] { return stranger.state() == QProcess::NotRunning; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return stranger.state() == QProcess::NotRunning; }));
         EXPECT_EQ(stranger.exitCode(), 0);
         EXPECT_EQ(stranger.readAllStandardOutput().trimmed(), r.outcome);
     }
@@ -424,7 +424,7 @@ TEST(LibraryInstance, APeerOfAnotherUserIsRefusedBothWays)
     EXPECT_EQ(later.acquire({QUrl::fromLocalFile(QStringLiteral("/photos/private.jpg"))}), Claim::unreachable);
     EXPECT_FALSE(squatter.waitForReadyRead(500)) << squatter.readAllStandardOutput().toStdString();
     squatter.kill();
-    squatter.waitForFinished(10000);
+    squatter.waitForFinished(waitLimitMs);
     QFile::remove(planted);
 }
 
@@ -472,10 +472,10 @@ TEST(LibraryInstance, AnotherUserCannotTakeTheChannelFirst)
         LibraryInstance second(library.path());
         EXPECT_EQ(second.acquire(files), Claim::handedOver);
         EXPECT_EQ(activation(first), (QList<QByteArray>{"activated", files.first().toEncoded()}));
-        ASSERT_TRUE(first.waitForFinished(10000));
+        ASSERT_TRUE(first.waitForFinished(waitLimitMs));
         EXPECT_FALSE(squatter.waitForReadyRead(200)) << squatter.readAllStandardOutput().toStdString();
         squatter.kill();
-        squatter.waitForFinished(10000);
+        squatter.waitForFinished(waitLimitMs);
     }
 }
 
@@ -519,7 +519,7 @@ TEST(LibraryInstance, AChannelThatCannotBeOpenedIsLoggedAndLaterStartsSayWhy)
         QSignalSpy activations(&owner, &LibraryInstance::activationRequested);
         QProcess later;
         startChildOn(later, QStringLiteral("start-later"), library.path());
-        ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }));
         EXPECT_EQ(later.readAllStandardOutput().trimmed(), c.laterClaim);
         EXPECT_EQ(activations.size(), c.laterClaim == "handedOver" ? 1 : 0);
         if (c.blockRuntime)
@@ -553,7 +553,7 @@ TEST(LibraryInstance, ALaterStartWithNoPrivateFolderKnowsItCannotLook)
     LibraryInstance fromSession(library.path());
     EXPECT_EQ(fromSession.acquire(), Claim::handedOver);
     EXPECT_EQ(activation(owner), QList<QByteArray>{"activated"});
-    ASSERT_TRUE(owner.waitForFinished(10000));
+    ASSERT_TRUE(owner.waitForFinished(waitLimitMs));
 }
 
 } // namespace

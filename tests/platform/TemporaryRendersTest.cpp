@@ -104,7 +104,7 @@ TEST(TemporaryRenders, TheStartUpCleanUpRemovesWhatKilledExportsLeftButNotARunni
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("TAVELO_TEST_TMPDIR"), temporary.path());
     startChild(running, QStringLiteral("render-and-wait"), environment);
-    ASSERT_TRUE(running.waitForStarted(10000));
+    ASSERT_TRUE(running.waitForStarted(waitLimitMs));
     ASSERT_TRUE(running.waitForReadyRead(30000));
     const QString inHand = QFile::decodeName(running.readLine().trimmed());
     const std::optional<QString> ours = TemporaryFolder::exports();
@@ -129,7 +129,7 @@ TEST(TemporaryRenders, TheStartUpCleanUpRemovesWhatKilledExportsLeftButNotARunni
         EXPECT_TRUE(QFileInfo::exists(exports.filePath(name))) << "whose it is cannot be told: " << name.toStdString();
 
     ::kill(pid_t(running.processId()), SIGKILL);
-    ASSERT_TRUE(running.waitForFinished(10000));
+    ASSERT_TRUE(running.waitForFinished(waitLimitMs));
     const QString young = exports.filePath(QStringLiteral("Tavelo-0000000E.jpg")); // being written now
     put(young);
 

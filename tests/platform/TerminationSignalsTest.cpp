@@ -55,13 +55,13 @@ TEST(TerminationSignals, SignalQuitsNormallyAndThePendingEditReachesTheSessionFi
         QProcessEnvironment environment;
         environment.insert(libraryVariable, library.path());
         startChild(child, QStringLiteral("edit-then-wait-for-signal"), environment);
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(waitLimitMs));
         while (!child.canReadLine())
-            ASSERT_TRUE(child.waitForReadyRead(10000)) << "the child never made its edit";
+            ASSERT_TRUE(child.waitForReadyRead(waitLimitMs)) << "the child never made its edit";
         ASSERT_EQ(child.readLine().trimmed(), QByteArray("edited"));
 
         ASSERT_EQ(::kill(pid_t(child.processId()), signalNumber), 0);
-        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(child.waitForFinished(waitLimitMs));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "signal " << signalNumber;
         EXPECT_EQ(child.exitCode(), 0);
 

@@ -49,10 +49,13 @@ EditorModelOptions testOptions(std::shared_ptr<FakePreviewSource> source,
 // A photo with a UUID file name and its own camera captions.
 PhotoItem makePhoto(const QString& name);
 
+// How long a test waits for what it expects, in milliseconds. Generous, as a
+// passing wait returns at once: a loaded machine or a sanitizer build can take
+// many times as long as a quiet one.
+inline constexpr int waitLimitMs = 20000;
+
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
-// Generous, as a passing wait returns at once: a loaded machine or a sanitizer
-// build can take many times as long as a quiet one.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = waitLimitMs);
 
 // Lets queued continuations run.
 void settle();

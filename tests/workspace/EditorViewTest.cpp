@@ -171,9 +171,9 @@ TEST_F(EditorViewTest, StyleSavedNoticeHoldsUntilTheLastSaveIsOldEnough)
     EXPECT_TRUE(notice->isPresented());
 
     view->styleSavedTimer().start(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!state->styleSaved(), 5000);
+    ASSERT_TRUE(waitUntil([&] { return !state->styleSaved(); }));
     EXPECT_FALSE(notice->isPresented());
-    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 5000);
+    EXPECT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
 }
 
 TEST_F(EditorViewTest, SelectionAndHistoryChangesRederiveThePlacementControls)

@@ -1,4 +1,5 @@
 #include "platform/Accessibility.h"
+#include "support/EditorFixtures.h"
 #include "ui/controls/TaveloButton.h"
 #include "ui/controls/TaveloFeedbackGlyph.h"
 #include "ui/style/TaveloPressStyle.h"
@@ -131,9 +132,9 @@ TEST(TaveloButton, PressShrinksWithMotionAndSelectionKeepsItsFill)
     button.resize(80, 32);
     button.show();
     QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(40, 16));
-    QTRY_COMPARE_WITH_TIMEOUT(button.displayedScale(), 0.95, 5000);
+    EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(button.displayedScale(), 0.95); }));
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(40, 16));
-    QTRY_COMPARE_WITH_TIMEOUT(button.displayedScale(), 1.0, 5000);
+    EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(button.displayedScale(), 1.0); }));
 
     button.setSelected(true);
     button.setEnabled(false);
@@ -183,5 +184,5 @@ TEST(TaveloFeedbackGlyph, ChecksForAWhileAfterEachChangeOnly)
 
     // When the hold runs out the symbol returns.
     glyph.holdTimer().start(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!glyph.isCompleted(), 5000);
+    EXPECT_TRUE(waitUntil([&] { return !glyph.isCompleted(); }));
 }

@@ -5,7 +5,6 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "document/SessionWriter.h"
-#include "platform/TerminationSignals.h"
 #include "support/ChildProcess.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
@@ -37,24 +36,23 @@ void quit(QWidget& window, const QString& how)
         QCoreApplication::quit();
 }
 
-// The child: the editor window, wired for quitting as the application wires
-// its own, with an edit waiting for its save (an hour away), quit as the
-// parent says. It reports how many times the session file
-// was written since the edit: by the end of the event loop (a quit that
-// outlasts its grace ends the process there) and once the window and its
-// model are gone.
+// The child: the editor window, wired for quitting by the application's own
+// connectQuit and afterEventLoop (all the quit wiring it has), with an edit
+// waiting for its save (an hour away), quit as the parent says. It reports
+// how many times the session file was written since the edit: by the end of
+// the event loop (a quit that outlasts its grace ends the process there) and
+// once the window and its model are gone.
 int quitAfterAnEdit()
 {
     LibraryPaths::setRootForTesting(qEnvironmentVariable("TAVELO_TEST_LIBRARY"));
-    if (!TerminationSignals::install())
-        return 3;
     SessionWriter& writer = SessionWriter::shared();
     int before = 0;
     int atLoopEnd = 0;
     {
         auto previews = std::make_shared<FakePreviewSource>();
         EditorView window(std::make_unique<EditorModel>(true, testOptions(previews, std::chrono::hours(1))));
-        TaveloApp::connectQuit(window);
+        if (!TaveloApp::connectQuit(window))
+            return 3;
         window.show();
         QApplication::setActiveWindow(&window);
         if (!QTest::qWaitForWindowActive(&window))
@@ -93,7 +91,7 @@ TEST(QuitSaving, EveryWayOfQuittingWritesThePendingEditOnce)
         environment.insert(libraryVariable, library.path());
         environment.insert(quitVariable, how);
         startChild(child, QStringLiteral("quit-after-an-edit"), environment);
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(waitLimitMs));
         QStringList seen;
         ASSERT_TRUE(readChildUntil(child, QStringLiteral("edited"), seen)) << seen.join(u" | ").toStdString();
         if (how == u"signal") {

@@ -99,7 +99,7 @@ void expectQuitEnds(QProcess& child, const QString& how, const QStringList& fifo
     const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(30000);
     if (!ended) {
         child.kill();
-        child.waitForFinished(10000);
+        child.waitForFinished(waitLimitMs);
         for (const QString& fifo : fifos)
             SpecialFiles::releaseReaders(fifo);
     }
@@ -137,7 +137,7 @@ TEST(QuitWithLibraryFifos, PreviewsSayWhatIsUnreadableOtherPhotosLoadAndQuitting
         environment.insert(libraryVariable, library.path());
         environment.insert(quitVariable, how);
         startChild(child, QStringLiteral("edit-fifo-session"), environment);
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(waitLimitMs));
         QStringList seen;
         const bool running = readChildUntil(child, QStringLiteral("running"), seen);
         EXPECT_TRUE(running) << "previews never finished: " << seen.join(u" | ").toStdString();
@@ -164,7 +164,7 @@ TEST(QuitWithLibraryFifos, ImageWorkThatNeverEndsDoesNotKeepAQuittingProcessAliv
         environment.insert(quitVariable, how);
         environment.insert(QStringLiteral("TAVELO_TEST_POOL"), pool);
         startChild(child, QStringLiteral("quit-with-stuck-image-work"), environment);
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(waitLimitMs));
         QStringList seen;
         ASSERT_TRUE(readChildUntil(child, QStringLiteral("stuck"), seen));
         ASSERT_TRUE(readChildUntil(child, QStringLiteral("running"), seen));

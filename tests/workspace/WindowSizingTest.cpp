@@ -1,4 +1,5 @@
 #include "platform/Preferences.h"
+#include "support/EditorFixtures.h"
 #include "support/MessageCapture.h"
 #include "workspace/app/WindowSizing.h"
 
@@ -100,7 +101,7 @@ TEST_F(WindowSizingFixture, ConfigureAppliesMinimumAndTitleAndEnlargesOnlyOnce)
     WindowSizing::configureWindows(0);
     EXPECT_EQ(window.minimumSize(), QSize(1100, 720));
     EXPECT_TRUE(window.windowTitle().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(1440, 920), 2000);
+    EXPECT_TRUE(waitUntil([&] { return window.size() == QSize(1440, 920); })) << window.width() << "x" << window.height();
     EXPECT_TRUE(sized());
 
     // With the flag set a small window keeps its size; the minimum still applies.

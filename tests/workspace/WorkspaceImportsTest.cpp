@@ -51,7 +51,7 @@ protected:
         return list;
     }
     WorkspaceImports& imports() { return view->imports(); }
-    bool finished() { return waitUntil([&] { return !model->busy(); }, 20000); }
+    bool finished() { return waitUntil([&] { return !model->busy(); }); }
     QStringList libraryFiles() const { return QDir(library.path()).entryList(QDir::Files | QDir::System); }
     QStringList names() const
     {
@@ -335,7 +335,7 @@ TEST_F(WorkspaceImportsTest, OpenedFilesWaitForARunningImportAndTheFileDialog)
     const QString original = photo(QStringLiteral("B.jpg"));
     view->openFiles(urls({original, garbage(QStringLiteral("Broken.jpg"))}));
     view->openFiles(urls({photo(QStringLiteral("C.jpg"))}));
-    ASSERT_TRUE(waitUntil([&] { return model->photos().size() == 4 && !model->busy(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return model->photos().size() == 4 && !model->busy(); }));
     EXPECT_EQ(names(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A1"), QStringLiteral("A2")}));
     EXPECT_EQ(model->message(), ImportMessages::filesUnreadable(1, 2)) << "the message a drop of the same files gives";
     EXPECT_EQ(libraryFiles().size(), 4);
@@ -354,7 +354,7 @@ TEST_F(WorkspaceImportsTest, OpenedFilesWaitForARunningImportAndTheFileDialog)
     EXPECT_EQ(model->photos().size(), 4);
     QMetaObject::invokeMethod(dialog, "reject");
     flushDeletes();
-    ASSERT_TRUE(waitUntil([&] { return model->photos().size() == 5 && !model->busy(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return model->photos().size() == 5 && !model->busy(); }));
     EXPECT_EQ(names().first(), QStringLiteral("D")) << "a new photo, not a background";
     EXPECT_FALSE(model->message().has_value());
 }

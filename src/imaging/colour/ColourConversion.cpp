@@ -1,7 +1,9 @@
 #include "imaging/colour/ColourConversion.h"
 
 #include "imaging/colour/BuildBudget.h"
+#include "imaging/colour/MatrixConversion.h"
 #include "imaging/colour/ProfileBounds.h"
+#include "imaging/colour/RecentColours.h"
 #include "imaging/pipeline/ParallelStrips.h"
 
 #include <lcms2.h>
@@ -19,10 +21,17 @@
 
 namespace ColourConversion {
 
-// No handle when the profile converts sRGB to itself.
+// No handle when the profile converts sRGB to itself. `exact`, when there is
+// one, converts in Little CMS's place; `id` tells the transform from every
+// other the program builds.
 struct Transform {
     cmsHTRANSFORM handle = nullptr;
-    explicit Transform(cmsHTRANSFORM h) : handle(h) {}
+    std::unique_ptr<const MatrixConversion> exact;
+    const quint64 id;
+    explicit Transform(cmsHTRANSFORM h, std::unique_ptr<const MatrixConversion> e = nullptr)
+        : handle(h), exact(std::move(e)), id(RecentColours::newId())
+    {
+    }
     ~Transform()
     {
         if (handle)
@@ -84,12 +93,49 @@ cmsUInt32Number inputType(Samples samples)
     return rgb32Type;
 }
 
+// A 16-bit sample rounded to 8 bits as Little CMS rounds it.
+int level8(quint16 v)
+{
+    return int((quint32(v) * 65281u + 8388608u) >> 24);
+}
+
 // 16-bit RGB and grey are converted exactly: the table Little CMS would
 // build in place of their curves and matrix is tens of levels off where
-// a wide gamut's colours are clipped to sRGB's.
+// a wide gamut's colours are clipped to sRGB's. Those of a matrix-shaper
+// profile, nearly all, are converted by our own arithmetic, several times
+// as fast as Little CMS's unoptimised transform, which converts the rest.
 cmsUInt32Number extraFlags(Samples samples)
 {
     return samples == Samples::rgb16 || samples == Samples::grey16 ? cmsFLAGS_NOOPTIMIZE : 0;
+}
+
+// Grey of 8 bits too: Little CMS's table for a linear grey profile is ten
+// levels off in the shadows. 8-bit RGB keeps Little CMS's own, which is
+// exact for matrix profiles.
+std::unique_ptr<const MatrixConversion> exactConversion(cmsHPROFILE source, cmsHPROFILE srgb, Samples samples)
+{
+    const bool exact = samples == Samples::rgb16 || samples == Samples::grey16 || samples == Samples::grey;
+    return exact ? MatrixConversion::of(source, srgb) : nullptr;
+}
+
+// 8-bit grey (the blue of each pixel) through `exact`, alpha kept; colours
+// multiplied by it are divided back first, as profiles describe colour.
+void greyToSrgb(QRgb* pixels, int width, const MatrixConversion& exact, bool premultiplied)
+{
+    constexpr int run = 256;
+    quint16 grey[run];
+    quint16 srgb[run * 3];
+    for (int done = 0; done < width; done += run) {
+        const int n = std::min(run, width - done);
+        QRgb* p = pixels + done;
+        for (int x = 0; x < n; ++x)
+            grey[x] = quint16(qBlue(premultiplied ? qUnpremultiply(p[x]) : p[x]) * 257);
+        exact.toSrgb16(grey, srgb, n);
+        for (int x = 0; x < n; ++x) {
+            const QRgb c = qRgba(level8(srgb[x * 3]), level8(srgb[x * 3 + 1]), level8(srgb[x * 3 + 2]), qAlpha(p[x]));
+            p[x] = premultiplied ? qPremultiply(c) : c;
+        }
+    }
 }
 
 // Samples of 16 bits come out as 16-bit RGB, which SampleConversion rounds
@@ -189,7 +235,10 @@ TransformPtr build(const QByteArray& icc, Samples samples)
         cmsDeleteTransform(handle);
         return std::make_shared<const Transform>(nullptr);
     }
-    return std::make_shared<const Transform>(handle);
+    std::unique_ptr<const MatrixConversion> exact = exactConversion(source.get(), srgb.get(), samples);
+    if (budget.refused()) // read through what Little CMS was refused: its own transform serves instead
+        exact.reset();
+    return std::make_shared<const Transform>(handle, std::move(exact));
 }
 
 // The transforms of the profiles used last, most recent first; a profile
@@ -279,12 +328,6 @@ TransformPtr wideTransform(const QByteArray& icc, Samples narrow, Samples sample
     return transform && transform->handle ? transform : nullptr;
 }
 
-// A 16-bit sample rounded to 8 bits as Little CMS rounds it.
-int level8(quint16 v)
-{
-    return int((quint32(v) * 65281u + 8388608u) >> 24);
-}
-
 // Runs `row(pixels, width)` on every row of `image`, on several cores.
 template <typename Row>
 void eachRow(QImage& image, const Row& row)
@@ -312,6 +355,14 @@ bool toSrgb(QImage& image, const QByteArray& icc, Samples samples)
     const TransformPtr transform = transforms().find(icc, samples);
     if (!transform || !transform->handle)
         return false;
+    if (transform->exact) {
+        const MatrixConversion& exact = *transform->exact;
+        const bool premultiplied = format == QImage::Format_ARGB32_Premultiplied;
+        eachRow(image, [&exact, premultiplied](QRgb* pixels, int width, std::vector<QRgb>&) {
+            greyToSrgb(pixels, width, exact, premultiplied);
+        });
+        return true;
+    }
     const cmsHTRANSFORM handle = transform->handle;
     if (format == QImage::Format_RGB32) {
         // Alpha is no colour channel: left as it is in place.
@@ -359,39 +410,42 @@ bool CmykConversion::toSrgb(QImage& image, bool inverted) const
     return true;
 }
 
-SampleConversion::SampleConversion(std::shared_ptr<const Transform> transform) : transform_(std::move(transform)) {}
+SampleConversion::SampleConversion(std::shared_ptr<const Transform> transform, int channels)
+    : transform_(std::move(transform)), channels_(channels)
+{
+}
 
 std::optional<SampleConversion> SampleConversion::cmyk16(const QByteArray& icc)
 {
     TransformPtr transform = cmykTransform(icc, Samples::cmyk16);
-    return transform ? std::optional(SampleConversion(std::move(transform))) : std::nullopt;
+    return transform ? std::optional(SampleConversion(std::move(transform), 4)) : std::nullopt;
 }
 
 std::optional<SampleConversion> SampleConversion::rgb16(const QByteArray& icc)
 {
     TransformPtr transform = wideTransform(icc, Samples::rgb, Samples::rgb16);
-    return transform ? std::optional(SampleConversion(std::move(transform))) : std::nullopt;
+    return transform ? std::optional(SampleConversion(std::move(transform), 3)) : std::nullopt;
 }
 
 std::optional<SampleConversion> SampleConversion::grey16(const QByteArray& icc)
 {
     TransformPtr transform = wideTransform(icc, Samples::grey, Samples::grey16);
-    return transform ? std::optional(SampleConversion(std::move(transform))) : std::nullopt;
+    return transform ? std::optional(SampleConversion(std::move(transform), 1)) : std::nullopt;
 }
 
 SampleConversion SampleConversion::lab16()
 {
     // The same for every file: built once, kept for the program's life.
+    // Lab is curves and matrices in Little CMS too (never failing for its
+    // own profiles): our own arithmetic gives its unoptimised result, where
+    // the table it would optimise them into is up to fifty levels off near
+    // the edge of sRGB's gamut.
     static const TransformPtr lab = [] {
         const Profile source(cmsCreateLab4Profile(nullptr), cmsCloseProfile); // D50
         const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-        // Unoptimised: the table Little CMS would build in its place is up
-        // to twenty levels off near the edge of sRGB's gamut.
-        constexpr cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
-        return std::make_shared<const Transform>(
-            cmsCreateTransform(source.get(), TYPE_Lab_16, srgb.get(), TYPE_RGB_16, INTENT_PERCEPTUAL, flags));
+        return std::make_shared<const Transform>(nullptr, MatrixConversion::fromLab(source.get(), srgb.get()));
     }();
-    return SampleConversion(lab);
+    return SampleConversion(lab, 3);
 }
 
 void SampleConversion::toSrgb(const quint16* samples, QRgb* out, int count) const
@@ -400,7 +454,7 @@ void SampleConversion::toSrgb(const quint16* samples, QRgb* out, int count) cons
     // rounds 16-bit results to 8 bits.
     constexpr int run = 256;
     quint16 wide[run * 3];
-    const int perPixel = int(T_CHANNELS(cmsGetTransformInputFormat(transform_->handle)));
+    const int perPixel = channels_;
     for (int done = 0; done < count; done += run) {
         const int n = std::min(run, count - done);
         toSrgb16(samples + qsizetype(done) * perPixel, wide, n);
@@ -413,7 +467,17 @@ void SampleConversion::toSrgb(const quint16* samples, QRgb* out, int count) cons
 
 void SampleConversion::toSrgb16(const quint16* samples, quint16* out, int count) const
 {
-    cmsDoTransform(transform_->handle, samples, out, cmsUInt32Number(count));
+    if (transform_->exact) {
+        transform_->exact->toSrgb16(samples, out, count);
+        return;
+    }
+    // Little CMS's tables (a CMYK profile's above all) cost tens of
+    // nanoseconds a pixel: colours met lately are not converted again.
+    const cmsHTRANSFORM handle = transform_->handle;
+    RecentColours::convert(transform_->id, channels_, samples, out, count,
+                           [handle](const quint16* in, quint16* rgb, int n) {
+                               cmsDoTransform(handle, in, rgb, cmsUInt32Number(n));
+                           });
 }
 
 } // namespace ColourConversion

@@ -84,9 +84,10 @@ public:
     void toSrgb16(const quint16* samples, quint16* out, int count) const;
 
 private:
-    explicit SampleConversion(std::shared_ptr<const Transform> transform);
+    SampleConversion(std::shared_ptr<const Transform> transform, int channels);
 
     std::shared_ptr<const Transform> transform_; // writes 16-bit RGB
+    int channels_; // samples a pixel taken
 };
 
 } // namespace ColourConversion

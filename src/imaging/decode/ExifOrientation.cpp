@@ -1,6 +1,5 @@
 #include "imaging/decode/ExifOrientation.h"
 
-#include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/TiffTags.h"
 
 #include <iterator>
@@ -25,19 +24,15 @@ constexpr QImageIOHandler::Transformation byValue[] = {
 
 namespace ExifOrientation {
 
-QImageIOHandler::Transformations of(QByteArrayView tiff)
+QImageIOHandler::Transformations ofValue(quint64 value)
 {
-    const auto field = TiffTags::find(tiff, {orientationTag});
-    const quint32 value = field ? field->number().value_or(0) : 0;
     return value >= 1 && value <= std::size(byValue) ? byValue[value - 1] : QImageIOHandler::TransformationNone;
 }
 
-QImageIOHandler::Transformations of(const RegularFile& file)
+QImageIOHandler::Transformations of(QByteArrayView tiff)
 {
-    const auto mapping = file.map();
-    if (!mapping)
-        return QImageIOHandler::TransformationNone;
-    return of(EmbeddedProfile::exifOf(QByteArrayView(reinterpret_cast<const char*>(mapping->data()), mapping->size())));
+    const auto field = TiffTags::find(tiff, {orientationTag});
+    return ofValue(field ? field->number().value_or(0) : 0);
 }
 
 } // namespace ExifOrientation

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "platform/RegularFile.h"
-
 #include <QByteArrayView>
 #include <QImageIOHandler>
 
-// The orientation a photo's EXIF Orientation field (in its first
-// directory) states, as the mirror, flip and quarter turn that bring the
-// stored pixels upright, in the terms of Qt's readers.
+// The orientation a photo states (the EXIF Orientation field in its first
+// directory, or a TIFF's own Orientation tag, which EXIF took over), as the
+// mirror, flip and quarter turn that bring the stored pixels upright, in the
+// terms of Qt's readers.
 namespace ExifOrientation {
 
-// From EXIF data (TIFF-structured bytes). Values 1 to 8 as EXIF defines
-// them; none for 1, any other value, a damaged block or no field.
-QImageIOHandler::Transformations of(QByteArrayView tiff);
+// Values 1 to 8 as EXIF and TIFF define them; none for 1 and any other value.
+QImageIOHandler::Transformations ofValue(quint64 value);
 
-// From the EXIF block of the file (see EmbeddedProfile::exifOf); none when
-// the file has none or cannot be mapped.
-QImageIOHandler::Transformations of(const RegularFile& file);
+// From EXIF data (TIFF-structured bytes); none for a damaged block or no field.
+QImageIOHandler::Transformations of(QByteArrayView tiff);
 
 } // namespace ExifOrientation

@@ -31,7 +31,9 @@ constexpr qint64 maxDecodedPixels = ImageSize::decodeMemoryLimit / 9;
 // tiles (9 for 50 MP), phones tiles of 512 px (48 for 12 MP; some 455 reach
 // the pixel bound, and a 200-MP photo would take 770): up to 1,024 tiles are
 // taken. Tiles under 256 x 256 pixels appear only in small pictures, a few
-// of them: of those at most 64, well under 0.1 s of set-up.
+// of them: of those at most 64, well under 0.1 s of set-up. A tile's size is
+// the one it is coded at, which the decoder works on, whatever its "ispe"
+// declares.
 constexpr qint64 maxTiles = 1024;
 constexpr qint64 smallTilePixels = 256 * 256;
 constexpr qint64 maxSmallTiles = 64;
@@ -203,12 +205,19 @@ std::optional<HeifFile> HeifFile::open(const RegularFile& source)
     HeifFile file;
     file.bytes_ = source.map();
     const auto primary = file.bytes_ ? hevcStill(*file.bytes_) : std::nullopt;
-    if (!primary || !isAffordable(*primary))
+    // A grid with pixels no tile covers would show memory libheif never
+    // wrote; coded data cut short or filled out would show the decoder's
+    // guesses for the rest.
+    if (!primary || !isAffordable(*primary) || !primary->covered || !primary->whole)
         return std::nullopt;
     file.grey_ = primary->grey;
     file.context_.reset(heif_context_alloc(), heif_context_free);
     heif_context_set_maximum_image_size_limit(file.context_.get(), SourceBounds::maxSourceSide);
-    heif_context_set_max_decoding_threads(file.context_.get(), QThread::idealThreadCount());
+    // Tiles coded larger than their grid declares overlap their neighbours:
+    // decoded in parallel, which one shows along a seam would change from
+    // run to run. Laid one at a time in order, each shows cut to the size the
+    // grid declares.
+    heif_context_set_max_decoding_threads(file.context_.get(), primary->overlapping ? 0 : QThread::idealThreadCount());
     if (heif_context_read_from_memory_without_copy(file.context_.get(), file.bytes_->data(),
                                                    size_t(file.bytes_->size()), nullptr)
             .code

@@ -27,8 +27,9 @@ public:
 
     // Opens the primary image, the file mapped and read in place; nothing
     // when it cannot be mapped, is not an HEVC-coded still (see HeifItems),
-    // is a grid of more tiles than cameras and phones write, libheif cannot
-    // parse it, or it declares an unacceptable size.
+    // is a grid of more tiles than cameras and phones write or with pixels
+    // no tile covers, its coded data is not whole (see HevcStream), libheif
+    // cannot parse it, or it declares an unacceptable size.
     static std::optional<HeifFile> open(const RegularFile& file);
 
     // The displayed (transformed) size as the container declares it; the

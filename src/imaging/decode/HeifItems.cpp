@@ -1,9 +1,11 @@
 #include "imaging/decode/HeifItems.h"
 
+#include "imaging/decode/HevcStream.h"
 #include "imaging/decode/IsoBoxes.h"
 
 #include <QHash>
 #include <QIODevice>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -53,15 +55,34 @@ FullBox fullBox(QByteArrayView payload)
 
 // What a coded image's properties say of it.
 struct CodedImage {
-    qint64 pixels = 0; // by its "ispe"; 0 without one
-    bool grey = false; // its "hvcC" states chroma format 4:0:0
+    QSize declared; // by its "ispe"; empty without one
+    HevcStream::Configuration configuration;
+    bool configured = false; // it has a readable "hvcC"
+    bool alpha = false;      // an alpha channel, by its "auxC"
+
+    qint64 pixels() const
+    {
+        const auto& sequence = configuration.sequence;
+        return sequence ? qint64(sequence->coded.width()) * sequence->coded.height() : 0;
+    }
+    // Grey by its coding, which the decoder follows.
+    bool grey() const { return configuration.sequence && configuration.sequence->chromaFormat == 0; }
+};
+
+// Where an item's data lies: in the file, or in the meta box's "idat".
+struct Location {
+    bool inIdat = false;
+    QList<std::pair<quint64, quint64>> extents; // offset, length (0: to the end)
 };
 
 struct Items {
     std::optional<quint32> primary;
     QHash<quint32, QByteArray> types;
     QMultiHash<quint32, quint32> derivedFrom; // image -> its inputs
-    QHash<quint32, CodedImage> coded;         // HEVC-coded items only
+    QMultiHash<quint32, quint32> auxiliaries; // image -> its alpha (or other) images
+    QHash<quint32, CodedImage> coded;         // what the properties of each image item say
+    QHash<quint32, Location> locations;
+    QByteArray idat;
 };
 
 std::optional<quint32> primaryItem(const IsoBoxes::Box& pitm)
@@ -90,13 +111,14 @@ QHash<quint32, QByteArray> itemTypes(const IsoBoxes::Box& iinf)
     return types;
 }
 
-QMultiHash<quint32, quint32> derivations(const IsoBoxes::Box& iref)
+// The references of `type` in "iref": each item to those it names.
+QMultiHash<quint32, quint32> references(const IsoBoxes::Box& iref, const char* type)
 {
     QMultiHash<quint32, quint32> inputs;
     const FullBox box = fullBox(iref.payload);
     const int idBytes = box.fieldBytes();
     for (const IsoBoxes::Box& reference : IsoBoxes::split(box.body)) {
-        if (reference.type != "dimg")
+        if (reference.type != type)
             continue;
         const auto from = readUnsigned(reference.payload, 0, idBytes);
         const auto count = readUnsigned(reference.payload, idBytes, 2);
@@ -109,25 +131,113 @@ QMultiHash<quint32, quint32> derivations(const IsoBoxes::Box& iref)
     return inputs;
 }
 
+// Item locations ("iloc"): each item's extents, by file offset or within
+// "idat". Items built from other items' data are left out (none is a photo).
+QHash<quint32, Location> locations(const IsoBoxes::Box& iloc)
+{
+    QHash<quint32, Location> found;
+    const FullBox box = fullBox(iloc.payload);
+    const QByteArrayView body = box.body;
+    const auto sizes = readUnsigned(body, 0, 2);
+    if (!sizes || box.version > 2)
+        return found;
+    const int offsetBytes = int(*sizes >> 12), lengthBytes = int(*sizes >> 8) & 15;
+    const int baseBytes = int(*sizes >> 4) & 15, indexBytes = box.version > 0 ? int(*sizes & 15) : 0;
+    const int idBytes = box.version == 2 ? 4 : 2;
+    const auto count = readUnsigned(body, 2, idBytes);
+    if (!count)
+        return found;
+    qsizetype at = 2 + idBytes;
+    for (quint64 item = 0; item < *count; ++item) {
+        const auto id = readUnsigned(body, at, idBytes);
+        at += idBytes;
+        const auto method = box.version > 0 ? readUnsigned(body, at, 2) : std::optional<quint64>(0);
+        at += box.version > 0 ? 2 : 0;
+        const auto base = readUnsigned(body, at + 2, baseBytes); // after the data reference index
+        at += 2 + baseBytes;
+        const auto extents = readUnsigned(body, at, 2);
+        at += 2;
+        // Extents of no bytes each would not advance through the box: one
+        // (the whole file) is all such a box can mean.
+        const bool widthless = indexBytes + offsetBytes + lengthBytes == 0;
+        if (!id || !method || !base || !extents || (widthless && *extents > 1))
+            break;
+        Location location;
+        location.inIdat = (*method & 15) == 1;
+        for (quint64 e = 0; e < *extents; ++e) {
+            const auto offset = readUnsigned(body, at + indexBytes, offsetBytes);
+            const auto length = readUnsigned(body, at + indexBytes + offsetBytes, lengthBytes);
+            at += indexBytes + offsetBytes + lengthBytes;
+            if (!offset || !length)
+                return found;
+            location.extents.append({*base + *offset, *length});
+        }
+        if ((*method & 15) <= 1)
+            found.insert(quint32(*id), location);
+    }
+    return found;
+}
+
+// An item's data, its extents joined; empty when it lies outside the file
+// or adds up to more than the file holds (extents of a real file never
+// overlap).
+QByteArray itemData(QIODevice& file, const Items& items, quint32 id)
+{
+    const auto location = items.locations.constFind(id);
+    if (location == items.locations.cend())
+        return {};
+    const qint64 available = location->inIdat ? items.idat.size() : file.size();
+    QByteArray data;
+    for (const auto& [offset, length] : location->extents) {
+        if (offset > quint64(available) || length > quint64(available) - offset)
+            return {};
+        const qint64 size = length == 0 ? available - qint64(offset) : qint64(length);
+        if (size > available - data.size())
+            return {};
+        if (location->inIdat) {
+            data += items.idat.mid(qsizetype(offset), qsizetype(size));
+        } else {
+            if (!file.seek(qint64(offset)))
+                return {};
+            const QByteArray extent = file.read(size);
+            if (extent.size() != size)
+                return {};
+            data += extent;
+        }
+    }
+    return data;
+}
+
 CodedImage codedImage(const QList<IsoBoxes::Box>& properties)
 {
     CodedImage image;
-    if (const auto ispe = IsoBoxes::find(properties, "ispe")) {
-        const FullBox box = fullBox(ispe->payload);
+    // libheif takes the last "ispe" when there are several (its own encoder
+    // writes the padded size it coded, then the size it was given).
+    for (const IsoBoxes::Box& ispe : properties) {
+        const FullBox box = fullBox(ispe.payload);
         const auto width = readUnsigned(box.body, 0, 4), height = readUnsigned(box.body, 4, 4);
-        if (width && height)
-            image.pixels = qint64(*width) * qint64(*height);
+        if (ispe.type == "ispe")
+            image.declared = width && height && *width <= 65535 && *height <= 65535 ? QSize(int(*width), int(*height))
+                                                                                    : QSize();
     }
-    // The chroma format is the low two bits of the decoder configuration's 17th byte.
-    if (const auto hvcC = IsoBoxes::find(properties, "hvcC"))
-        image.grey = readUnsigned(hvcC->payload, 16, 1).value_or(1) % 4 == 0;
+    if (const auto auxC = IsoBoxes::find(properties, "auxC")) {
+        const QByteArrayView type = fullBox(auxC->payload).body;
+        image.alpha = type.startsWith("urn:mpeg:hevc:2015:auxid:1")
+                      || type.startsWith("urn:mpeg:mpegB:cicp:systems:auxiliary:alpha");
+    }
+    if (const auto hvcC = IsoBoxes::find(properties, "hvcC")) {
+        if (const auto configuration = HevcStream::configuration(hvcC->payload)) {
+            image.configuration = *configuration;
+            image.configured = true;
+        }
+    }
     return image;
 }
 
 // The properties of the HEVC-coded items: "ipma" names each item's
 // properties by their place in "ipco" (from 1), in 7 or 15 bits behind an
 // "essential" bit.
-QHash<quint32, CodedImage> codedImages(const IsoBoxes::Box& iprp, const QHash<quint32, QByteArray>& types)
+QHash<quint32, CodedImage> codedImages(const IsoBoxes::Box& iprp)
 {
     QHash<quint32, CodedImage> coded;
     const QList<IsoBoxes::Box> children = IsoBoxes::split(iprp.payload);
@@ -151,10 +261,6 @@ QHash<quint32, CodedImage> codedImages(const IsoBoxes::Box& iprp, const QHash<qu
                 break;
             at += idBytes + 1;
             const qsizetype end = at + qsizetype(*count) * indexBytes;
-            if (types.value(quint32(*id)) != "hvc1") {
-                at = end;
-                continue;
-            }
             QList<IsoBoxes::Box> properties;
             for (; at < end; at += indexBytes) {
                 const quint64 index = *readUnsigned(box.body, at, indexBytes) & indexMask;
@@ -177,10 +283,18 @@ std::optional<Items> readItems(QByteArrayView meta)
     Items items;
     items.primary = primaryItem(*pitm);
     items.types = itemTypes(*iinf);
-    if (const auto iref = IsoBoxes::find(children, "iref"))
-        items.derivedFrom = derivations(*iref);
+    if (const auto iref = IsoBoxes::find(children, "iref")) {
+        items.derivedFrom = references(*iref, "dimg");
+        const QMultiHash<quint32, quint32> auxiliary = references(*iref, "auxl"); // alpha -> its image
+        for (auto it = auxiliary.cbegin(); it != auxiliary.cend(); ++it)
+            items.auxiliaries.insert(it.value(), it.key());
+    }
     if (const auto iprp = IsoBoxes::find(children, "iprp"))
-        items.coded = codedImages(*iprp, items.types);
+        items.coded = codedImages(*iprp);
+    if (const auto iloc = IsoBoxes::find(children, "iloc"))
+        items.locations = locations(*iloc);
+    if (const auto idat = IsoBoxes::find(children, "idat"))
+        items.idat = idat->payload.toByteArray();
     return items;
 }
 
@@ -189,54 +303,129 @@ std::optional<Items> readItems(QByteArrayView meta)
 constexpr qint64 countCap = qint64(1) << 40;
 
 // What an image is made of: whether only of HEVC-coded images, and those
-// images as HeifItems::Primary describes them.
+// images as HeifItems::Primary describes them (all but `whole`).
 struct Made {
     bool hevc = false;
     HeifItems::Primary primary;
 };
 
+// The walk through an image's derivations, and the coded items met.
+struct Walk {
+    QIODevice& file;
+    const Items& items;
+    // Answers already found, by item and depth: a file may name the same
+    // inputs many times over at every level, and walking them afresh would
+    // take time that grows with the fan-out to the fourth power.
+    QHash<quint64, Made> answers;
+    QSet<quint32> visited;
+    QSet<quint32> coded;
+};
+
 Made madeOfOne(const CodedImage& image)
 {
-    return {true, {1, image.pixels, image.grey}};
+    return {true, {1, image.pixels(), image.grey(), true, false, false}};
 }
 
 // A derived image of `type` made of `inputs`: every input must be HEVC-coded.
 Made derived(const QByteArray& type, const QList<Made>& inputs)
 {
-    Made made{!inputs.isEmpty(), {0, std::numeric_limits<qint64>::max(), type != "iovl"}};
+    Made made{!inputs.isEmpty(), {0, std::numeric_limits<qint64>::max(), type != "iovl", true, false, false}};
     for (const Made& input : inputs) {
         made.hevc = made.hevc && input.hevc;
         made.primary.codedImages = std::min(countCap, made.primary.codedImages + input.primary.codedImages);
         made.primary.smallestPixels = std::min(made.primary.smallestPixels, input.primary.smallestPixels);
         made.primary.grey = made.primary.grey && input.primary.grey;
+        made.primary.covered = made.primary.covered && input.primary.covered;
+        made.primary.overlapping = made.primary.overlapping || input.primary.overlapping;
     }
     return made;
 }
 
-// Answers already found, by item and depth: a file may name the same inputs
-// many times over at every level, and walking them afresh would take time
-// that grows with the fan-out to the fourth power.
-using Answers = QHash<quint64, Made>;
+// A grid's rows, columns and output size, from its data.
+struct GridLayout {
+    int rows = 0;
+    int columns = 0;
+    QSize output;
+};
 
-Made madeOf(const Items& items, quint32 id, int depth, Answers& answers)
+std::optional<GridLayout> gridLayout(QByteArrayView data)
 {
-    const QByteArray type = items.types.value(id);
-    if (type == "hvc1")
-        return madeOfOne(items.coded.value(id));
+    const auto flags = readUnsigned(data, 1, 1);
+    const auto rows = readUnsigned(data, 2, 1), columns = readUnsigned(data, 3, 1);
+    const int sizeBytes = flags && (*flags & 1) ? 4 : 2;
+    const auto width = readUnsigned(data, 4, sizeBytes), height = readUnsigned(data, 4 + sizeBytes, sizeBytes);
+    if (!rows || !columns || !width || !height || *width > 65535 || *height > 65535)
+        return std::nullopt;
+    return GridLayout{int(*rows) + 1, int(*columns) + 1, QSize(int(*width), int(*height))};
+}
+
+// Whether the tiles `inputs` cover every pixel of grid `id`, and whether
+// they overlap, as HeifItems::Primary tells. Tiles must be coded images of
+// one declared size, each coded at least that large.
+std::pair<bool, bool> gridCoverage(Walk& walk, quint32 id, const QList<quint32>& inputs)
+{
+    const auto layout = gridLayout(itemData(walk.file, walk.items, id));
+    if (!layout || qint64(layout->rows) * layout->columns != inputs.size())
+        return {false, false};
+    const QSize tile = walk.items.coded.value(inputs.first()).declared;
+    if (tile.isEmpty() || qint64(tile.width()) * layout->columns < layout->output.width()
+        || qint64(tile.height()) * layout->rows < layout->output.height())
+        return {false, false};
+    bool overlapping = false;
+    for (const quint32 input : inputs) {
+        const auto coded = walk.items.coded.constFind(input);
+        if (walk.items.types.value(input) != "hvc1" || coded == walk.items.coded.cend() || coded->declared != tile
+            || !coded->configuration.sequence)
+            return {false, false};
+        const QSize shown = coded->configuration.sequence->shown;
+        if (shown.width() < tile.width() || shown.height() < tile.height())
+            return {false, false};
+        overlapping = overlapping || shown != tile;
+    }
+    return {true, overlapping};
+}
+
+Made madeOf(Walk& walk, quint32 id, int depth)
+{
+    const QByteArray type = walk.items.types.value(id);
+    walk.visited.insert(id);
+    if (type == "hvc1") {
+        walk.coded.insert(id);
+        return madeOfOne(walk.items.coded.value(id));
+    }
     if ((type != "grid" && type != "iovl" && type != "iden") || depth >= maxDerivationDepth)
         return {};
     const quint64 key = (quint64(id) << 8) | quint64(depth);
-    if (const auto known = answers.constFind(key); known != answers.cend())
+    if (const auto known = walk.answers.constFind(key); known != walk.answers.cend())
         return *known;
+    const QList<quint32> inputIds = walk.items.derivedFrom.values(id);
     QList<Made> inputs;
-    for (const quint32 input : items.derivedFrom.values(id)) {
-        inputs.append(madeOf(items, input, depth + 1, answers));
+    for (const quint32 input : inputIds) {
+        inputs.append(madeOf(walk, input, depth + 1));
         if (!inputs.back().hevc)
             break;
     }
-    const Made made = derived(type, inputs);
-    answers.insert(key, made);
+    Made made = derived(type, inputs);
+    if (type == "grid" && made.hevc) {
+        const auto [covered, overlapping] = gridCoverage(walk, id, inputIds);
+        made.primary.covered = made.primary.covered && covered;
+        made.primary.overlapping = made.primary.overlapping || overlapping;
+    }
+    walk.answers.insert(key, made);
     return made;
+}
+
+// Whether each coded item's data is whole, read once however often a grid
+// names it.
+bool codingsAreWhole(Walk& walk)
+{
+    for (const quint32 id : std::as_const(walk.coded)) {
+        const CodedImage image = walk.items.coded.value(id);
+        if (!image.configured
+            || !HevcStream::isWhole(itemData(walk.file, walk.items, id), image.configuration.lengthBytes))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -254,9 +443,28 @@ std::optional<Primary> hevcStill(QIODevice& file)
     const auto items = readItems(*meta);
     if (!items || !items->primary)
         return std::nullopt;
-    Answers answers;
-    const Made made = madeOf(*items, *items->primary, 0, answers);
-    return made.hevc ? std::optional(made.primary) : std::nullopt;
+    Walk walk{file, *items, {}, {}, {}};
+    Made made = madeOf(walk, *items->primary, 0);
+    if (!made.hevc)
+        return std::nullopt;
+    // libheif decodes an alpha channel with the image (and no other
+    // auxiliary image, such as a depth map), a grid of its own at times: its
+    // tiles are decoded and laid as the image's are.
+    const QSet<quint32> visited = walk.visited;
+    for (const quint32 id : visited) {
+        for (const quint32 auxiliary : items->auxiliaries.values(id)) {
+            if (!items->coded.value(auxiliary).alpha)
+                continue;
+            const Made alpha = madeOf(walk, auxiliary, 0);
+            made.primary.codedImages = std::min(countCap, made.primary.codedImages + alpha.primary.codedImages);
+            made.primary.smallestPixels = std::min(made.primary.smallestPixels, alpha.primary.smallestPixels);
+            made.primary.covered = made.primary.covered && alpha.primary.covered;
+            made.primary.overlapping = made.primary.overlapping || alpha.primary.overlapping;
+        }
+    }
+    Primary primary = made.primary;
+    primary.whole = codingsAreWhole(walk);
+    return primary;
 }
 
 } // namespace HeifItems

@@ -15,12 +15,25 @@ struct Primary {
     // How many coded images (a grid's tiles) are decoded to show it, each
     // as often as the derivations name it; saturates far above any bound.
     qint64 codedImages = 0;
-    // The pixels of the smallest of them by its size property; 0 when one
-    // states no size.
+    // The pixels of the smallest of them as coded (the decoder's work, its
+    // "ispe" size property notwithstanding); 0 when one's coding is unread.
     qint64 smallestPixels = 0;
-    // Whether they all store grey samples only (HEVC chroma format 4:0:0)
-    // and no overlay lays them on a canvas of its own colour.
+    // Whether they all store grey samples only (chroma format 4:0:0 by their
+    // coding, whatever "hvcC" repeats of it) and no overlay lays them on a
+    // canvas of its own colour.
     bool grey = false;
+    // Whether every grid in it has each of its pixels covered by a tile:
+    // libheif lays tile (row, column) at (column x width, row x height) of
+    // the tiles' declared size, each as large as it decodes, and leaves
+    // what no tile covers as it allocated it.
+    bool covered = false;
+    // Whether a grid in it has tiles coded larger than it declares them, so
+    // that neighbours overlap: which of the two shows along a seam depends
+    // on the order the tiles are laid in.
+    bool overlapping = false;
+    // Whether the coded data of each coded image decoded for it (its alpha
+    // channel's included) is whole, as HevcStream::isWhole tells.
+    bool whole = false;
 };
 
 // The primary image when the file is a HEVC-coded HEIF still: its "ftyp"

@@ -3,85 +3,26 @@
 #include "core/SourceBounds.h"
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/DecodeBuffers.h"
-#include "imaging/decode/EmbeddedProfile.h"
-#include "imaging/decode/ExifOrientation.h"
 #include "imaging/decode/HeifFile.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/JpegReader.h"
+#include "imaging/decode/PhotoHeader.h"
 #include "imaging/decode/PngReader.h"
-#include "imaging/decode/StoredSamples.h"
-#include "imaging/decode/TiffFile.h"
+#include "imaging/decode/QtFormatReader.h"
 #include "imaging/decode/TiffReader.h"
-#include "imaging/decode/TiffTags.h"
+#include "imaging/decode/WebpStream.h"
 #include "imaging/render/ImageResampler.h"
 #include "platform/LargePages.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
 
-#include <tiffio.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <mutex>
 
 namespace {
-
-// Qt's readers set up once. Qt refuses single allocations above 128 MB by
-// default, which a full-size decode of a large photo exceeds; the
-// source-size check bounds what is asked. Qt's TIFF plug-in leaves libtiff's
-// warnings and errors to the library's global handlers, which print them: a
-// damaged photo is not worth a line on the terminal (our own libtiff use
-// has quiet handlers of its own).
-void prepareQtReaders()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QImageReader::setAllocationLimit(int(ImageSize::decodeMemoryLimit >> 20));
-        TIFFSetWarningHandler(nullptr);
-        TIFFSetErrorHandler(nullptr);
-    });
-}
-
-// A TIFF reaches a reader only once its header is known to fit the decode
-// bound and its image data is all in the file: Qt's TIFF reader opens
-// libtiff without any cap on what it allocates, and libtiff fills an
-// uncompressed strip a writer never wrote with the file's first bytes.
-bool passesTiffChecks(const RegularFile& file)
-{
-    return !TiffTags::isTiff(file.read(0, 4)) || TiffReader::isWithinBounds(TiffFile(file));
-}
-
-// A file opened for Qt's readers.
-class QtSource {
-public:
-    explicit QtSource(const RegularFile& file)
-    {
-        prepareQtReaders();
-        if (file.read(0, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8) && (mapping_ = file.map())) {
-            buffer_.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(mapping_->data()),
-                                                    qsizetype(mapping_->size())));
-            buffer_.open(QIODevice::ReadOnly);
-            reader_.setDevice(&buffer_);
-        } else if (file.openDevice(device_)) {
-            reader_.setDevice(&device_);
-        }
-        reader_.setDecideFormatFromContent(true);
-        reader_.setAutoTransform(true);
-    }
-    QImageReader& reader() { return reader_; }
-    // The PNG as PngReader gets it, a view of the file's mapping; empty for other formats.
-    QByteArrayView png() const { return buffer_.data(); }
-
-private:
-    std::shared_ptr<const RegularFile::Mapping> mapping_;
-    QBuffer buffer_;
-    QFile device_;
-    QImageReader reader_;
-};
 
 // `size` on the other side of `transformation`, stored to upright or back:
 // transposed by a quarter turn.
@@ -90,36 +31,37 @@ QSize turnedSize(QSize size, QImageIOHandler::Transformations transformation)
     return transformation & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
 }
 
-struct Header {
-    QSize rawSize; // as stored, before the orientation is applied
+using Format = PhotoHeader::Format;
+
+// The stored size and orientation a decode works with.
+struct Geometry {
+    QSize stored; // before the orientation is applied
     QImageIOHandler::Transformations transformation;
-    // What the reader leaves for us to apply after its read: all of
-    // `transformation` for PNG and WebP, whose EXIF Qt ignores.
-    QImageIOHandler::Transformations afterRead;
-    QByteArray format; // as Qt's reader names it: "jpeg", "tiff", ...
-    QSize upright() const { return turnedSize(rawSize, transformation); }
+    QSize upright() const { return turnedSize(stored, transformation); }
 };
 
-// Qt's readers apply the EXIF orientation of JPEG and TIFF but ignore a
-// PNG's eXIf and a WebP's EXIF: for those the orientation is read here and
-// Qt's reader told to apply none, so that it is applied exactly once. A
-// PNG's eXIf counts only before the image data, as browsers have it. A
-// PNG's header is read by PngReader, which decodes it too.
-std::optional<Header> readHeader(QtSource& source, const RegularFile& file)
+// The stored size Qt's reader reads from the file's header, for the
+// formats only it decodes.
+QSize sizeByQt(const RegularFile& file)
 {
-    QImageReader& reader = source.reader();
-    Header header;
-    header.format = reader.format();
-    header.rawSize = header.format == "png" ? PngReader::size(source.png()).value_or(QSize()) : reader.size();
-    if (!SourceBounds::isAcceptable(header.rawSize))
+    QtFormatReader::prepareReaders();
+    QFile device;
+    if (!file.openDevice(device))
+        return {};
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    return reader.size();
+}
+
+// The header's answers; for WebP and the formats only Qt's readers take,
+// the size that reader reads (it decodes them too).
+std::optional<Geometry> geometryOf(const RegularFile& file, const PhotoHeader& header)
+{
+    const bool sizedByQt = header.format() == Format::webp || header.format() == Format::other;
+    const std::optional<QSize> stored = sizedByQt ? std::optional(sizeByQt(file)) : header.storedSize();
+    if (!stored || !SourceBounds::isAcceptable(*stored))
         return std::nullopt;
-    if (header.format == "png" || header.format == "webp") {
-        reader.setAutoTransform(false);
-        header.transformation = header.afterRead = ExifOrientation::of(file);
-    } else {
-        header.transformation = reader.transformation();
-    }
-    return header;
+    return Geometry{*stored, header.orientation()};
 }
 
 // The stored orientation applied as Qt's readers apply it: mirror and flip
@@ -207,19 +149,6 @@ QImage resampledRegion(const QImage& image, const QRectF& region, QSize size, De
     return out;
 }
 
-// The whole image decoded at least at `need` (upright) where the format can
-// scale while decoding (Qt's JPEG and WebP readers), else whole; upright
-// but for what the header leaves to apply after the read.
-QImage readWithQt(QtSource& source, const Header& header, QSize need)
-{
-    QImageReader& reader = source.reader();
-    if (need != header.upright() && reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(turnedSize(need, header.transformation)); // stored coordinates
-    if (qint64(header.rawSize.width()) * header.rawSize.height() * 4 > ImageSize::decodeMemoryLimit)
-        return {};
-    return ImageSize::normalized(reader.read());
-}
-
 // What a decode produces: `region` (fractions of the upright image) at the
 // size `sizeFor` picks from the upright size, in `buffers` when given.
 struct Target {
@@ -240,24 +169,25 @@ void toSrgb(QImage& image, const QByteArray& icc, std::optional<Samples> samples
 
 // The image a streaming reader fills at `size` (upright), in stored
 // coordinates; in `buffers` only when no turn follows.
-QImage storedCanvas(const Header& header, const Target& target, QSize size,
+QImage storedCanvas(const Geometry& geometry, const Target& target, QSize size,
                     QImage::Format format = QImage::Format_RGB32)
 {
-    return newImage(header.transformation ? nullptr : target.buffers, turnedSize(size, header.transformation), format);
+    return newImage(geometry.transformation ? nullptr : target.buffers, turnedSize(size, geometry.transformation),
+                    format);
 }
 
 // A JPEG through the streaming reader, in stored coordinates, turned upright
 // at the small size; nothing when the reader leaves the file to Qt's.
-std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, const Target& target, QSize size,
+std::optional<QImage> readJpeg(const RegularFile& file, const Geometry& geometry, const Target& target, QSize size,
                                const QByteArray& icc, std::optional<Samples> samples)
 {
-    QImage out = storedCanvas(header, target, size);
+    QImage out = storedCanvas(geometry, target, size);
     if (out.isNull())
         return QImage();
     // CMYK goes through the file's own profile; without a usable one, Qt's
     // reader converts it as it always has.
     const auto cmyk = ColourConversion::CmykConversion::of(icc);
-    const auto outcome = JpegReader::read(file, storedRegion(target.region, header.transformation), out,
+    const auto outcome = JpegReader::read(file, storedRegion(target.region, geometry.transformation), out,
                                           cmyk ? JpegReader::Cmyk::asSamples : JpegReader::Cmyk::refused);
     switch (outcome) {
     case JpegReader::Outcome::unreadable:
@@ -274,39 +204,34 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, co
         // Qt's reader would fill out a file cut short with grey.
         return JpegReader::isWhole(file) ? std::nullopt : std::optional(QImage());
     }
-    return oriented(std::move(out), header.transformation);
+    return oriented(std::move(out), geometry.transformation);
 }
 
-// A PNG through PngReader a band of rows at a time, in stored coordinates,
-// converted and turned upright as readJpeg; nothing when it must be read
-// whole (an interlaced one).
-std::optional<QImage> readPng(QByteArrayView png, const Header& header, const Target& target, QSize size,
-                              const QByteArray& icc, std::optional<Samples> samples)
+// A PNG through PngReader, straight from the file's mapping, in stored
+// coordinates, converted and turned upright as readJpeg.
+QImage readPng(QByteArrayView png, const Geometry& geometry, const Target& target, QSize size,
+               const QByteArray& icc, std::optional<Samples> samples)
 {
     QImage out;
-    const auto canvas = [&](QImage::Format format) { return storedCanvas(header, target, size, format); };
-    switch (PngReader::readRegion(png, storedRegion(target.region, header.transformation), canvas, out)) {
-    case PngReader::Outcome::unreadable:
+    const auto canvas = [&](QImage::Format format) { return storedCanvas(geometry, target, size, format); };
+    const QRectF region = storedRegion(target.region, geometry.transformation);
+    const auto outcome = PngReader::readRegion(png, region, icc, canvas, out);
+    if (outcome == PngReader::Outcome::unreadable)
         return QImage();
-    case PngReader::Outcome::interlaced:
-        return std::nullopt;
-    case PngReader::Outcome::decoded:
-        break;
-    }
-    toSrgb(out, icc, samples);
-    return oriented(std::move(out), header.transformation);
+    if (outcome == PngReader::Outcome::decoded)
+        toSrgb(out, icc, samples);
+    return oriented(std::move(out), geometry.transformation);
 }
 
-// An RGB, grey, CMYK or Lab TIFF through our own reader, which converts it
-// to sRGB (through `icc` when it fits), as readJpeg; nothing when the
-// reader leaves the file to Qt's.
-std::optional<QImage> readConvertedTiff(const RegularFile& file, const Header& header, const Target& target,
+// A TIFF through our own reader, from the header's opened file, which
+// converts it to sRGB (through `icc` when it fits), as readJpeg; nothing
+// when the reader leaves the file to Qt's.
+std::optional<QImage> readConvertedTiff(const TiffFile& tiff, const Geometry& geometry, const Target& target,
                                         QSize size, const QByteArray& icc)
 {
     QImage out;
-    const auto canvas = [&](QImage::Format format) { return storedCanvas(header, target, size, format); };
-    const TiffFile tiff(file);
-    switch (TiffReader::readConverted(tiff, icc, storedRegion(target.region, header.transformation), canvas, out)) {
+    const auto canvas = [&](QImage::Format format) { return storedCanvas(geometry, target, size, format); };
+    switch (TiffReader::readConverted(tiff, icc, storedRegion(target.region, geometry.transformation), canvas, out)) {
     case TiffReader::Outcome::unreadable:
         return QImage();
     case TiffReader::Outcome::notForThisReader:
@@ -314,7 +239,7 @@ std::optional<QImage> readConvertedTiff(const RegularFile& file, const Header& h
     case TiffReader::Outcome::decoded:
         break;
     }
-    return oriented(std::move(out), header.transformation);
+    return oriented(std::move(out), geometry.transformation);
 }
 
 QImage decodeHeif(const RegularFile& file, const Target& target)
@@ -328,46 +253,55 @@ QImage decodeHeif(const RegularFile& file, const Target& target)
     return image;
 }
 
+// What our own readers make of the file; nothing when they leave it to
+// Qt's reader.
+std::optional<QImage> readOwn(const RegularFile& file, const PhotoHeader& header, const Geometry& geometry,
+                              const Target& target, QSize size, const QByteArray& icc)
+{
+    switch (header.format()) {
+    case Format::jpeg:
+        return readJpeg(file, geometry, target, size, icc, header.samples());
+    case Format::png:
+        return readPng(header.bytes(), geometry, target, size, icc, header.samples());
+    case Format::tiff:
+        return readConvertedTiff(*header.tiff(), geometry, target, size, icc);
+    case Format::webp:
+    case Format::heif:
+    case Format::other:
+        break;
+    }
+    return std::nullopt;
+}
+
 // Every photo's pixels leave here in sRGB: each reader's result is
 // converted from the file's own profile once, at the size asked for, the
 // cheapest point (a 1400-px preview converts 2 MP, not the 24-MP source).
+// The header is read once, and every reader answers from it.
 QImage decode(const RegularFile& file, const Target& target)
 {
     if (!QRectF(0, 0, 1, 1).contains(target.region) || target.region.isEmpty())
         return {};
-    if (HeifFile::isHeif(file))
+    const PhotoHeader header = PhotoHeader::read(file);
+    if (header.format() == Format::heif)
         return decodeHeif(file, target);
-    if (!passesTiffChecks(file))
+    const auto geometry = geometryOf(file, header);
+    if (!geometry)
         return {};
-    QtSource source(file);
-    const auto header = readHeader(source, file);
-    if (!header)
+    if (header.format() == Format::webp && !WebpStream::isWhole(header.bytes()))
         return {};
-    const QSize size = target.sizeFor(header->upright());
+    const QSize size = target.sizeFor(geometry->upright());
     if (size.isEmpty())
         return {};
-    const QByteArray icc = EmbeddedProfile::of(file);
-    // The profile must describe what the file stores, whatever a reader turns it into.
-    const std::optional<Samples> samples = StoredSamples::of(file);
-    if (header->format == "jpeg") {
-        if (auto jpeg = readJpeg(file, *header, target, size, icc, samples))
-            return *jpeg;
-    }
-    if (header->format == "tiff") {
-        if (auto tiff = readConvertedTiff(file, *header, target, size, icc))
-            return *tiff;
-    }
-    if (header->format == "png") {
-        if (auto png = readPng(source.png(), *header, target, size, icc, samples))
-            return *png;
-    }
-    const QImage whole = header->format == "png"
-                             ? PngReader::read(source.png())
-                             : readWithQt(source, *header, neededWhole(target.region, size, header->upright()));
+    const QByteArray icc = header.profile();
+    if (auto own = readOwn(file, header, *geometry, target, size, icc))
+        return *own;
+    // Qt's reader is told to apply no orientation: it is the header's, applied here once.
+    const QImage whole = QtFormatReader::read(file, {neededWhole(target.region, size, geometry->upright()),
+                                                     geometry->transformation, false, size});
     if (whole.isNull())
         return {};
-    QImage out = resampledRegion(whole, target.region, size, target.buffers, header->afterRead);
-    toSrgb(out, icc, samples); // CMYK here was turned into RGB by Qt's reader: no profile describes that
+    QImage out = resampledRegion(whole, target.region, size, target.buffers, geometry->transformation);
+    toSrgb(out, icc, header.samples()); // CMYK here was turned into RGB by Qt's reader: no profile describes that
     return out;
 }
 
@@ -377,21 +311,18 @@ namespace ImageDecoder {
 
 std::optional<QSize> uprightSize(const RegularFile& file)
 {
-    if (HeifFile::isHeif(file)) {
+    const PhotoHeader header = PhotoHeader::read(file);
+    if (header.format() == Format::heif) {
         const auto heif = HeifFile::open(file);
         return heif ? std::optional(heif->size()) : std::nullopt;
     }
-    if (!passesTiffChecks(file))
-        return std::nullopt;
-    QtSource source(file);
-    const auto header = readHeader(source, file);
-    return header ? std::optional(header->upright()) : std::nullopt;
+    const auto geometry = geometryOf(file, header);
+    return geometry ? std::optional(geometry->upright()) : std::nullopt;
 }
 
 bool decodesReduced(const RegularFile& file)
 {
-    // JPEG by its first bytes, as Qt's reader recognises it.
-    return file.read(0, 3) == QByteArray("\xFF\xD8\xFF", 3);
+    return PhotoHeader::formatOf(file) == Format::jpeg;
 }
 
 QImage regionOf(const QImage& image, const QRectF& region, QSize size)

@@ -13,13 +13,15 @@ class DecodeBuffers;
 
 // Reads image files into upright, downsampled images: JPEG, PNG, WebP, TIFF
 // and the other formats Qt reads, plus HEIC/HEIF through libheif. Formats are
-// recognised by content, not by name. A JPEG is decoded at the smallest clean DCT
-// scale (1/8, 1/4, 1/2, 1) that covers what is asked; every result comes out of one
-// high-quality resample. No decode may need more than 1 GiB, whatever a
-// header claims: a file that would is unreadable. JPEG is streamed: only a
-// band of decoded rows is ever in memory besides the result. Everything is
-// read from the opened file; the forms taking a path open it as RegularFile
-// does (never waiting on a FIFO), for files outside the library.
+// recognised by content, not by name, and each file's header is read once a
+// decode (see PhotoHeader). A JPEG is decoded at the smallest clean DCT
+// scale (1/8, 1/4, 1/2, 1) that covers what is asked; every result comes out
+// of one high-quality resample. No decode may need more than 1 GiB, whatever
+// a header claims: a file that would is unreadable. JPEG, PNG (but an
+// interlaced one) and the TIFFs TiffReader takes are streamed: only a band of
+// decoded rows is ever in memory besides the result. Everything is read from the opened file; the
+// forms taking a path open it as RegularFile does (never waiting on a FIFO),
+// for files outside the library.
 namespace ImageDecoder {
 
 // The upright pixel size (orientation applied) from the file's header,
@@ -29,7 +31,7 @@ std::optional<QSize> uprightSize(const RegularFile& file);
 std::optional<QSize> uprightSize(const QString& path);
 
 // Whether the file's format decodes straight at a reduced size (JPEG), so
-// that a small decode costs little; other formats decode whole first.
+// that a small decode costs little; other formats read every pixel first.
 bool decodesReduced(const RegularFile& file);
 
 // The image, upright, its longer side at most `maxPixel` (never enlarged),

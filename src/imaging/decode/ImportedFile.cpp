@@ -1,7 +1,7 @@
 #include "imaging/decode/ImportedFile.h"
 
 #include "document/LibraryPaths.h"
-#include "imaging/decode/HeifFile.h"
+#include "imaging/decode/PhotoHeader.h"
 #include "imaging/pipeline/PipelineError.h"
 #include "platform/RegularFile.h"
 
@@ -39,8 +39,20 @@ QString libraryExtension(const QString& sourcePath, const RegularFile& source)
     const QString own = QFileInfo(sourcePath).suffix();
     if (QFile::encodeName(own).size() <= maxKeptExtensionBytes)
         return own;
-    if (HeifFile::isHeif(source))
+    switch (PhotoHeader::formatOf(source)) {
+    case PhotoHeader::Format::jpeg:
+        return QStringLiteral("jpg");
+    case PhotoHeader::Format::png:
+        return QStringLiteral("png");
+    case PhotoHeader::Format::tiff:
+        return QStringLiteral("tiff");
+    case PhotoHeader::Format::webp:
+        return QStringLiteral("webp");
+    case PhotoHeader::Format::heif:
         return QStringLiteral("heic");
+    case PhotoHeader::Format::other:
+        break;
+    }
     QByteArray head = source.read(0, 4096);
     QBuffer buffer(&head);
     buffer.open(QIODevice::ReadOnly);

@@ -1,6 +1,7 @@
 #include "imaging/decode/JpegReader.h"
 
 #include "imaging/decode/ImageSize.h"
+#include "imaging/decode/JpegSegments.h"
 #include "imaging/render/ImageResampler.h"
 
 #include <cstdio>
@@ -22,6 +23,7 @@ constexpr qint64 overlapPixels = 2'000'000;
 struct ErrorManager {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    bool dataEnded = false; // the file ended before its end marker: libjpeg stood one in
 };
 
 [[noreturn]] void fail(j_common_ptr info)
@@ -48,12 +50,25 @@ bool losesPixels(int code)
 
 // The file ends before its end marker, and libjpeg goes on as if it were
 // there. In Huffman-coded data nothing is lost yet: a block short of data
-// warns (JWRN_HIT_MARKER) and a missing scan shows once the input is read
-// (allScansRead), so a file missing only its end marker keeps its picture.
-// Arithmetic decoding reads zeros past the end without a word: lost.
+// warns (JWRN_HIT_MARKER), a missing scan shows once the input is read
+// (allScansRead), and bytes that are not image data up to the end show as
+// the search for the next marker skips them (tailIsImageData), so a file
+// missing only its end marker keeps its picture. Arithmetic decoding reads
+// zeros past the end without a word: lost.
 bool endLosesPixels(const jpeg_decompress_struct& info)
 {
     return info.arith_code;
+}
+
+// Bytes skipped while looking for a marker are harmless before a real one
+// (some cameras write them), but when the file ends among them its tail was
+// never image data: zeros where an interrupted write or a preallocated
+// download left the rest of the file unwritten. The scan before them decoded
+// the zeros as image data without a word (Huffman and arithmetic codes both
+// take zeros as valid codes), so the picture's end is not the file's.
+bool tailIsImageData(const ErrorManager& errors, int code)
+{
+    return !(code == JWRN_EXTRANEOUS_DATA && errors.dataEnded);
 }
 
 // Warnings are never printed; those that lose pixels end the decode.
@@ -61,9 +76,15 @@ void refuseLostPixels(j_common_ptr info, int level)
 {
     if (level >= 0) // a trace message
         return;
-    const int code = info->err->msg_code;
-    if (code == JWRN_JPEG_EOF ? endLosesPixels(*reinterpret_cast<j_decompress_ptr>(info)) : losesPixels(code))
+    auto& errors = *reinterpret_cast<ErrorManager*>(info->err);
+    const int code = errors.manager.msg_code;
+    if (code == JWRN_JPEG_EOF) {
+        errors.dataEnded = true;
+        if (endLosesPixels(*reinterpret_cast<j_decompress_ptr>(info)))
+            fail(info);
+    } else if (losesPixels(code) || !tailIsImageData(errors, code)) {
         fail(info);
+    }
 }
 void quietMessage(j_common_ptr) {}
 
@@ -98,31 +119,64 @@ void watchScans(j_common_ptr common)
     noteScan(*info, *reinterpret_cast<ProgressManager*>(info->progress));
 }
 
-// Whether every scan the picture needs was read: each coefficient of a
-// progressive file had its last one, each component of a sequential file
-// its own. A file cut at a scan and closed by an end marker lacks some.
-bool allScansRead(const jpeg_decompress_struct& info, ProgressManager& progress)
+// Whether a progressive file's scans hold its picture. Its writer chooses
+// which coefficients and bits it sends: a file that leaves out the finest
+// ones (the last bit of each, or the highest frequencies) is whole once it
+// reaches its end marker. Only a component without its DC scan has no
+// picture at all; otherwise a file with coefficients never completed was cut
+// between its scans when its data ends before its end marker, or when it
+// holds the tables of a scan that never came (what a tool that closes a file
+// cut at a scan's start leaves).
+bool progressiveScansRead(const jpeg_decompress_struct& info, const ErrorManager& errors, QByteArrayView jpeg)
 {
-    if (info.progressive_mode) {
-        for (int c = 0; c < info.num_components; ++c)
-            for (int k = 0; k < DCTSIZE2; ++k)
-                if (info.coef_bits[c][k] != 0)
-                    return false;
-        return true;
+    bool complete = true;
+    for (int c = 0; c < info.num_components; ++c) {
+        if (info.coef_bits[c][0] < 0)
+            return false;
+        for (int k = 0; k < DCTSIZE2; ++k)
+            complete = complete && info.coef_bits[c][k] == 0;
     }
+    if (complete)
+        return true;
+    if (errors.dataEnded)
+        return false;
+    for (const uchar marker : JpegSegments::afterLastScan(jpeg))
+        if (marker == 0xC4 || marker == 0xCC || marker == 0xDB || marker == 0xDD) // DHT, DAC, DQT, DRI
+            return false;
+    return true;
+}
+
+// Whether every scan the picture needs was read: a sequential file's
+// components each their own, a progressive file's what progressiveScansRead
+// asks. A file cut at a scan and closed by an end marker lacks some.
+bool allScansRead(const jpeg_decompress_struct& info, const ErrorManager& errors, ProgressManager& progress,
+                  QByteArrayView jpeg)
+{
+    if (info.progressive_mode)
+        return progressiveScansRead(info, errors, jpeg);
     noteScan(info, progress);
     return progress.scanned == (1u << info.num_components) - 1;
 }
 
 // Starts the decode, refusing a file whose scans do not hold its whole
 // picture. A file in several scans has read them all by then.
-void startDecompress(jpeg_decompress_struct& info, ProgressManager& progress)
+void startDecompress(jpeg_decompress_struct& info, const ErrorManager& errors, ProgressManager& progress,
+                     QByteArrayView jpeg)
 {
     progress.manager.progress_monitor = watchScans;
     info.progress = &progress.manager;
     jpeg_start_decompress(&info);
-    if (!allScansRead(info, progress))
+    if (!allScansRead(info, errors, progress, jpeg))
         fail(reinterpret_cast<j_common_ptr>(&info));
+}
+
+// Once the last row is decoded, reads on to the end marker: a file in one
+// scan shows only there whether what follows its image data is the rest of
+// the file (tailIsImageData). Files in several scans were read to the end
+// when the decode started.
+void finishDecompress(jpeg_decompress_struct& info)
+{
+    jpeg_finish_decompress(&info);
 }
 
 // Only the halvings drop the DCT coefficients the smaller picture cannot
@@ -172,12 +226,13 @@ bool readsEveryRow(const RegularFile::Mapping& data, jpeg_decompress_struct& inf
     const qint64 rowBytes = qint64(info.output_width) * info.output_components;
     if (coefficientBytes(info) + rowBytes > ImageSize::decodeMemoryLimit)
         fail(reinterpret_cast<j_common_ptr>(&info));
-    startDecompress(info, progress);
+    startDecompress(info, errors, progress, QByteArrayView(data.data(), data.size()));
     row.resize(size_t(rowBytes));
     JSAMPROW rows[] = {row.data()};
     while (info.output_scanline < info.output_height)
         if (jpeg_read_scanlines(&info, rows, 1) != 1)
             fail(reinterpret_cast<j_common_ptr>(&info));
+    finishDecompress(info);
     return true;
 }
 
@@ -229,7 +284,7 @@ Outcome decodeRegion(const RegularFile::Mapping& data, const QRectF& region, QIm
     const qint64 bandBytes = qint64(scaled.width()) * 4 * bandRows;
     if (coefficientBytes(info) + bandBytes + qint64(out.sizeInBytes()) > ImageSize::decodeMemoryLimit)
         fail(reinterpret_cast<j_common_ptr>(&info));
-    startDecompress(info, d.progress);
+    startDecompress(info, d.errors, d.progress, QByteArrayView(data.data(), data.size()));
     d.stream = std::make_unique<ImageResampler::RowStream>(scaled, ImageSize::pixels(region, scaled), out);
     for (std::unique_ptr<uint8_t[]>& band : d.bands)
         band.reset(new uint8_t[size_t(bandBytes)]);
@@ -264,7 +319,10 @@ Outcome decodeRegion(const RegularFile::Mapping& data, const QRectF& region, QIm
     }
     if (d.filtering.valid())
         d.filtering.get();
-    // The rows below the last one needed are never decoded.
+    // The rows below the last one needed are never decoded; a decode that
+    // reaches the last row reads on to the end marker.
+    if (info.output_scanline == info.output_height)
+        finishDecompress(info);
     return !isCmyk                 ? Outcome::decoded
            : info.saw_Adobe_marker ? Outcome::decodedCmykInverted
                                    : Outcome::decodedCmyk;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 
 #include <functional>
 
@@ -19,5 +20,10 @@ struct Segment {
 // False when a marker was expected and other bytes stand there: the file's
 // structure is broken, and what was read before may not be trusted either.
 bool eachBeforeData(QByteArrayView jpeg, const std::function<bool(const Segment&)>& visit);
+
+// The markers (the byte after 0xFF) that follow the last scan's image data,
+// in file order, up to and without the end marker (EOI) or the file's end:
+// what a writer put after its last scan. Empty when the file has no scan.
+QList<uchar> afterLastScan(QByteArrayView jpeg);
 
 } // namespace JpegSegments

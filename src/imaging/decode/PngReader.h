@@ -22,15 +22,10 @@ namespace PngReader {
 // libpng refuses them.
 std::optional<QSize> size(QByteArrayView png);
 
-// The whole image, 8 bits a channel: Format_ARGB32_Premultiplied when the
-// file has transparency (the key colour fully transparent), else
-// Format_RGB32; null when damaged or larger than a decode may take.
-QImage read(QByteArrayView png);
-
 enum class Outcome {
     decoded,
-    interlaced, // its rows come in seven passes over the whole image: read it whole instead
-    unreadable, // damaged, cut short, or larger than a decode may take
+    decodedInSrgb, // its 16-bit samples converted to sRGB through the profile given, as they were read
+    unreadable, // damaged, cut short, or needing more memory than a decode may take
 };
 
 // The image a reader fills, of the size the caller chose, in `format`.
@@ -38,8 +33,23 @@ using Canvas = std::function<QImage(QImage::Format format)>;
 
 // Sets `out` to a canvas (Format_RGB32, or Format_ARGB32_Premultiplied when
 // the file has transparency) filled with `region` (fractions of the stored
-// image) of `png`, read and resampled a band of rows at a time, so that the
-// whole image is never held. The rows below the region are never read.
-Outcome readRegion(QByteArrayView png, const QRectF& region, const Canvas& canvas, QImage& out);
+// image) of `png`, resampled a band of rows at a time. A file of 16-bit
+// samples that `icc` (the file's profile, of its colour space) converts is
+// converted to sRGB at the precision stored, before the samples are
+// rounded; any other keeps its own colours, left for the caller to
+// convert. Rows come from the
+// file as they are read, so the whole image is never held and the rows
+// below the region are never read; an interlaced file, whose rows come in
+// seven passes over the whole image, is held whole, in the fewest bytes a
+// pixel that keep its samples. Unreadable when everything the read would
+// hold at once (libpng's memory, the whole image or the band, the canvas,
+// the resampler's rows) passes the decode bound; `heldBytes`, when given,
+// is set to the most it held at once.
+Outcome readRegion(QByteArrayView png, const QRectF& region, const QByteArray& icc, const Canvas& canvas,
+                   QImage& out, qint64* heldBytes = nullptr);
+
+// The whole image at its stored size, in its own colours, as readRegion
+// fills it; null when damaged or larger than a decode may take.
+QImage read(QByteArrayView png);
 
 } // namespace PngReader

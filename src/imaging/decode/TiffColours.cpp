@@ -96,12 +96,23 @@ TiffColours::TiffColours(Space space, int bits, TiffSamples::Alpha alpha, const 
         conversion_ = ColourConversion::SampleConversion::cmyk16(icc);
     else if (isConverted(space))
         conversion_ = ColourConversion::SampleConversion::lab16();
+    else if (bits > 8) // 12, 16, 32 bits and floating point, which arrive as 16-bit samples
+        conversion_ = colours(space) == 1 ? ColourConversion::SampleConversion::grey16(icc)
+                                          : ColourConversion::SampleConversion::rgb16(icc);
+}
+
+bool TiffColours::isInSrgb() const
+{
+    return isConverted(space_) || conversion_;
 }
 
 void TiffColours::convert(quint16* colours, const quint16* alpha, QRgb* out, int width) const
 {
     if (!isConverted(space_)) {
-        asStored(colours, alpha, out, width);
+        if (conversion_)
+            throughProfile(colours, alpha, out, width);
+        else
+            asStored(colours, alpha, out, width);
         return;
     }
     if (alpha && alpha_ == TiffSamples::Alpha::associated && space_ == Space::cmyk)
@@ -149,5 +160,43 @@ void TiffColours::asStored(const quint16* colours, const quint16* alpha, QRgb* o
         const int r = level(p[0]);
         const QRgb pixel = grey ? qRgba(r, r, r, level8(a)) : qRgba(r, level(p[1]), level(p[2]), level8(a));
         out[x] = alpha && !associated ? qPremultiply(pixel) : pixel;
+    }
+}
+
+// RGB or grey through the file's profile at 16 bits. A profile describes
+// plain colours: white-is-zero grey is counted up from black and colours
+// multiplied by their alpha divided back first; translucent pixels are
+// multiplied by their alpha at 16 bits, then rounded.
+void TiffColours::throughProfile(quint16* colours, const quint16* alpha, QRgb* out, int width) const
+{
+    const int perPixel = TiffColours::colours(space_);
+    const bool associated = alpha && alpha_ == TiffSamples::Alpha::associated;
+    for (int x = 0; x < width; ++x) {
+        const quint32 a = alpha ? alpha[x] : 65535;
+        const quint32 white = associated ? a : 65535;
+        for (int c = 0; c < perPixel; ++c) {
+            quint16& v = colours[qsizetype(x) * perPixel + c];
+            quint32 plain = std::min<quint32>(v, white);
+            if (space_ == Space::whiteIsZeroGrey)
+                plain = white - plain;
+            if (associated)
+                plain = a > 0 ? (plain * 65535 + a / 2) / a : 0;
+            v = quint16(plain);
+        }
+    }
+    if (!alpha) {
+        conversion_->toSrgb(colours, out, width);
+        return;
+    }
+    constexpr int run = 256;
+    quint16 srgb[run * 3];
+    for (int done = 0; done < width; done += run) {
+        const int n = std::min(run, width - done);
+        conversion_->toSrgb16(colours + qsizetype(done) * perPixel, srgb, n);
+        for (int x = 0; x < n; ++x) {
+            const quint32 a = alpha[done + x];
+            const auto level = [&](int c) { return level8((quint32(srgb[x * 3 + c]) * a + 32767) / 65535); };
+            out[done + x] = qRgba(level(0), level(1), level(2), level8(a));
+        }
     }
 }

@@ -14,8 +14,11 @@
 // sRGB: CMYK goes through the file's CMYK profile; without a usable one it
 // is converted as Qt's reader converts 8-bit CMYK (R = (255 - C)(255 - K) /
 // 255, rounded down), at the samples' full precision. Lab goes through
-// Little CMS's Lab profile. RGB and grey come out as stored, each sample
-// rounded to 8 bits, in the colours the file's own profile describes.
+// Little CMS's Lab profile. RGB and grey of more than 8 bits with a profile
+// that changes colours go through it at the precision stored; others come
+// out as stored, each sample rounded to 8 bits, in the colours the file's
+// own profile describes (converted once resampled: cheaper, and as exact
+// for 8-bit samples).
 class TiffColours {
 public:
     enum class Space {
@@ -30,10 +33,15 @@ public:
     // The space of a TIFF's samples when it is one of these.
     static std::optional<Space> of(const TiffFile& tiff);
     static int colours(Space space);
-    // Whether pixels come out in sRGB, not in the file's own colours.
+    // Whether pixels of the space come out in sRGB, not in the file's own
+    // colours, whatever their profile.
     static bool isConverted(Space space);
 
     TiffColours(Space space, int bits, TiffSamples::Alpha alpha, const QByteArray& icc);
+
+    // Whether these pixels come out in sRGB: of a space always converted,
+    // or RGB and grey converted at their precision through their profile.
+    bool isInSrgb() const;
 
     // `width` pixels: their colour samples (overwritten on the way) and
     // alpha (or null) into `out`.
@@ -42,9 +50,12 @@ public:
 private:
     void toIccLab(quint16* colours, int width) const;
     void asStored(const quint16* colours, const quint16* alpha, QRgb* out, int width) const;
+    void throughProfile(quint16* colours, const quint16* alpha, QRgb* out, int width) const;
 
     Space space_;
     int bits_;
     TiffSamples::Alpha alpha_;
-    std::optional<ColourConversion::SampleConversion> conversion_; // none: CMYK without a usable profile
+    // None: CMYK without a usable profile, RGB and grey of 8 bits or fewer
+    // or whose profile leaves them as they are.
+    std::optional<ColourConversion::SampleConversion> conversion_;
 };

@@ -82,8 +82,9 @@ qint64 qtImageBytes(const TiffFile& tiff, QSize size)
     return qint64(size.width()) * size.height() * 4 * std::max(1, tiff.field(TIFFTAG_BITSPERSAMPLE) / 8);
 }
 
-// Each band of rows converted to 8-bit pixels (CMYK and Lab to sRGB, RGB
-// and grey as stored), on several cores, and handed to the resampler.
+// Each band of rows converted to 8-bit pixels (CMYK, Lab and RGB or grey
+// of more than 8 bits with a profile to sRGB, other RGB and grey as
+// stored), on several cores, and handed to the resampler.
 // Converted before it is resampled: the resampler holds four 8-bit
 // channels, which would cut 16-bit samples to 8 bits and leave no room for
 // alpha, and a CMYK profile's table is far from linear, so inks averaged
@@ -192,8 +193,9 @@ Outcome readConverted(const TiffFile& tiff, const QByteArray& icc, const QRectF&
     const int end = std::min(stream.endNeededRow(), stored.height());
     if (!bands.push(stream, first, end))
         return Outcome::unreadable;
-    // RGB and grey take the file's profile as every photo does, at the size asked.
-    if (!TiffColours::isConverted(*space))
+    // RGB and grey not yet in sRGB take the file's profile as every photo
+    // does, at the size asked.
+    if (!colours.isInSrgb())
         ColourConversion::toSrgb(out, icc, TiffColours::colours(*space) == 1 ? Samples::grey : Samples::rgb);
     return Outcome::decoded;
 }

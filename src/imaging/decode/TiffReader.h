@@ -50,7 +50,8 @@ using Canvas = std::function<QImage(QImage::Format format)>;
 // Format_ARGB32_Premultiplied when the file keeps an alpha. Unsigned
 // samples of 8 or 16 bits (or 1, 2, 4, 12, 32), strips or tiles,
 // contiguous or in planes; CMYK through `icc` when it is a usable CMYK
-// profile, RGB and grey through `icc` once resampled, as any photo's. The
+// profile, RGB and grey through `icc` as any photo's (before resampling,
+// at their precision, when of more than 8 bits; after it otherwise). The
 // stored image is read a band of rows at a time, each band converted at
 // full precision and then resampled.
 Outcome readConverted(const TiffFile& tiff, const QByteArray& icc, const QRectF& region, const Canvas& canvas,

@@ -1,20 +1,16 @@
 #include "imaging/encode/ExportEncoder.h"
 
 #include "imaging/colour/ColourProfiles.h"
-#include "imaging/decode/PngChunks.h"
+#include "imaging/encode/PngEncoder.h"
 #include "imaging/encode/StripJpegEncoder.h"
 #include "imaging/pipeline/PipelineError.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
-
-#include <zlib.h>
 
 namespace JpegSizeSearch {
 
@@ -69,26 +65,6 @@ int libjpegQuality(double quality)
     return std::clamp(int(std::lround(quality * 100)), 1, 100);
 }
 
-// An sRGB chunk right after the header (IHDR, always first), unless the
-// writer stated colours itself. Browsers and colour-managed viewers then
-// show the file exactly as the canvas does.
-bool statesColours(const QByteArray& png)
-{
-    return PngChunks::anyBeforeData(png, {"sRGB", "iCCP", "gAMA", "cHRM"});
-}
-
-QByteArray taggedSrgb(QByteArray png)
-{
-    constexpr qsizetype afterHeader = 8 + 12 + 13;
-    if (png.size() < afterHeader || statesColours(png))
-        return png;
-    QByteArray chunk("\0\0\0\1sRGB\0", 9); // intent 0: perceptual
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), 5));
-    const char crcBytes[] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
-    chunk.append(crcBytes, 4);
-    return png.insert(afterHeader, chunk);
-}
-
 } // namespace
 
 struct ExportEncoder::Buffers {
@@ -103,13 +79,10 @@ ExportEncoder::~ExportEncoder() = default;
 
 QByteArray ExportEncoder::png(const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image) || bytes.isEmpty())
+    QByteArray bytes = PngEncoder::encode(image);
+    if (bytes.isEmpty())
         throw PipelineError(PipelineError::write);
-    return taggedSrgb(std::move(bytes));
+    return bytes;
 }
 
 QByteArrayView ExportEncoder::jpegAt(const QImage& source, double quality)

@@ -1,6 +1,7 @@
 #include "imaging/metadata/CameraCaptions.h"
 
 #include "imaging/decode/HeifFile.h"
+#include "imaging/decode/PhotoHeader.h"
 
 #include <QDate>
 #include <QTime>
@@ -172,31 +173,21 @@ std::optional<QString> CameraCaptions::exposureText(double seconds)
 
 CameraCaptions CameraCaptions::fromFile(const RegularFile& file)
 {
-    if (HeifFile::isHeif(file)) {
+    const PhotoHeader header = PhotoHeader::read(file);
+    if (header.format() == PhotoHeader::Format::heif) {
         const auto heif = HeifFile::open(file);
         return heif ? fromTiffData(heif->exifTiffData()) : CameraCaptions{};
     }
-    // Read from memory: exiv2 reads in place, only the pages it touches.
-    const std::shared_ptr<const RegularFile::Mapping> mapping = file.map();
-    if (!mapping || mapping->size() > std::numeric_limits<long>::max())
-        return {};
-    return guarded([&] {
-        auto image = Exiv2::ImageFactory::open(mapping->data(), long(mapping->size()));
-        if (!image.get())
-            return CameraCaptions{};
-        image->readMetadata();
-        return captionsOf(image->exifData());
-    });
+    return fromTiffData(header.exif());
 }
 
-CameraCaptions CameraCaptions::fromTiffData(const QByteArray& tiff)
+CameraCaptions CameraCaptions::fromTiffData(QByteArrayView tiff)
 {
-    if (tiff.isEmpty())
+    if (tiff.isEmpty() || tiff.size() > std::numeric_limits<uint32_t>::max())
         return {};
     return guarded([&] {
         Exiv2::ExifData exif;
-        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(tiff.constData()),
-                                  uint32_t(tiff.size()));
+        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(tiff.data()), uint32_t(tiff.size()));
         return captionsOf(exif);
     });
 }

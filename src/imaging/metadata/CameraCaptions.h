@@ -2,7 +2,7 @@
 
 #include "platform/RegularFile.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -17,10 +17,11 @@ struct CameraCaptions {
     QString settings;
     std::optional<QString> date;
 
-    // From the metadata of the image file; for HEIF, its EXIF block.
+    // From the EXIF block of the image file, as its header gives it (see
+    // PhotoHeader::exif); for HEIF, the EXIF block libheif reads.
     static CameraCaptions fromFile(const RegularFile& file);
-    // From raw TIFF-structured EXIF data (the EXIF block of a HEIF file).
-    static CameraCaptions fromTiffData(const QByteArray& tiff);
+    // From raw TIFF-structured EXIF data.
+    static CameraCaptions fromTiffData(QByteArrayView tiff);
 
     // "1/250 s" for 0.004, "2.0 s" for 2; nothing for t <= 0 or a reciprocal
     // too large to write.

@@ -121,6 +121,12 @@ struct Taps {
                 pairs[i * 2 + j] = pair;
         }
     }
+
+    qint64 bytes() const
+    {
+        return qint64(sizeof(int)) * qint64(first.size() + count.size())
+               + qint64(sizeof(int32_t)) * qint64(weights.size() + pairs.size());
+    }
 };
 
 inline uint8_t clamp8(int32_t v)
@@ -493,6 +499,11 @@ RowStream::RowStream(QSize sourceSize, const QRectF& region, QImage& out) : d(ne
 RowStream::~RowStream()
 {
     delete d;
+}
+
+qint64 RowStream::workingBytes() const
+{
+    return qint64(d->ring.size()) + d->across.bytes() + d->down.bytes();
 }
 
 int RowStream::firstNeededRow() const

@@ -38,6 +38,9 @@ public:
     RowStream(const RowStream&) = delete;
     RowStream& operator=(const RowStream&) = delete;
 
+    // The memory it holds besides the output: its ring of rows and its filter weights.
+    qint64 workingBytes() const;
+
     // The source rows the output depends on: [first, end).
     int firstNeededRow() const;
     int endNeededRow() const;

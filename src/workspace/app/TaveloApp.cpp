@@ -173,8 +173,6 @@ int TaveloApp::main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(TAVELO_APP_ID));
     Symbols::loadResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
-    // SIGTERM and SIGINT leave the event loop normally, so aboutToQuit saves.
-    TerminationSignals::install();
     Preferences::shared();
     // What an export killed in an earlier run left staged is finished or removed.
     ExportCleanup::atStartup();
@@ -197,9 +195,11 @@ int TaveloApp::main(int argc, char** argv)
     return afterEventLoop(app.exec());
 }
 
-void TaveloApp::connectQuit(EditorView& window)
+bool TaveloApp::connectQuit(EditorView& window)
 {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, [&window] { WindowSizing::keepFrame(&window); });
+    // SIGTERM and SIGINT leave the event loop normally, so aboutToQuit saves.
+    return TerminationSignals::install();
 }
 
 int TaveloApp::afterEventLoop(int code, std::chrono::milliseconds grace)

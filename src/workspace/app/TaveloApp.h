@@ -20,10 +20,13 @@ public:
     static constexpr std::chrono::milliseconds quitGrace{5000};
     static int afterEventLoop(int code, std::chrono::milliseconds grace = quitGrace);
 
-    // What quitting does for `window`, the application's one editor window:
-    // its frame is kept for the next start. The session is not written here:
-    // the model's session store writes a save still waiting by itself.
-    static void connectQuit(EditorView& window);
+    // Every way of quitting wired for `window`, the application's one editor
+    // window, in this one place (the quit test runs it as the application
+    // does): SIGTERM and SIGINT leave the event loop the normal way, and the
+    // window's frame is kept for the next start. The session is not written
+    // here: the model's session store writes a save still waiting by itself,
+    // once. False when the signals could not be caught.
+    static bool connectQuit(EditorView& window);
 
     // Fusion widgets (TaveloStyle) drawn with the Theme palette and the system face.
     static void applyInterfaceStyle(QApplication& app);

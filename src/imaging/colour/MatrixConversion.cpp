@@ -1,0 +1,278 @@
+#include "imaging/colour/MatrixConversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+// Little CMS carries XYZ between profiles scaled by this, the largest
+// value its 16-bit XYZ encoding holds; the stage it leaves out as doing
+// nothing is judged on offsets so scaled.
+constexpr double maxEncodableXyz = 1.0 + 32767.0 / 32768.0;
+
+// Pixels converted at once, in buffers on the stack.
+constexpr int run = 256;
+
+// sRGB's curve over linear [0, 1], in 16-bit steps, at this many intervals,
+// read between its points: within a step of the curve itself.
+constexpr int encodeIntervals = 4096;
+
+const std::vector<float>& srgbEncoding()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> t(encodeIntervals + 2);
+        for (int i = 0; i <= encodeIntervals; ++i) {
+            const double v = double(i) / encodeIntervals;
+            const double encoded = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+            t[size_t(i)] = float(encoded * 65535.0);
+        }
+        t[encodeIntervals + 1] = t[encodeIntervals]; // read past the end when the value is 1
+        return t;
+    }();
+    return table;
+}
+
+Matrix3 product(const Matrix3& a, const Matrix3& b)
+{
+    Matrix3 m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                m[r][c] += a[r][k] * b[k][c];
+    return m;
+}
+
+bool invert(const Matrix3& m, Matrix3& inverse)
+{
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
+                       - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+                       + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (!std::isfinite(det) || std::abs(det) < 1e-12)
+        return false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            inverse[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+        }
+    return true;
+}
+
+// The three colorants of a matrix-shaper RGB profile, as columns.
+bool colorants(cmsHPROFILE profile, std::array<cmsCIEXYZ, 3>& columns)
+{
+    const cmsTagSignature tags[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int i = 0; i < 3; ++i) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[i]));
+        if (!xyz)
+            return false;
+        columns[size_t(i)] = *xyz;
+    }
+    return true;
+}
+
+Matrix3 asMatrix(const std::array<cmsCIEXYZ, 3>& columns)
+{
+    Matrix3 m{};
+    for (int c = 0; c < 3; ++c) {
+        m[0][c] = columns[size_t(c)].X;
+        m[1][c] = columns[size_t(c)].Y;
+        m[2][c] = columns[size_t(c)].Z;
+    }
+    return m;
+}
+
+// Black-point compensation as Little CMS computes it for the photo's
+// intent: a scaling in XYZ that takes the source's black to the
+// destination's and keeps D50 white; nothing (identity) when the black
+// points are equal or the scaling is too small for Little CMS to apply.
+void blackPointCompensation(cmsHPROFILE source, cmsHPROFILE srgb, Matrix3& scale, std::array<double, 3>& offset)
+{
+    scale = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    offset = {0, 0, 0};
+    cmsCIEXYZ in, out;
+    cmsDetectBlackPoint(&in, source, INTENT_PERCEPTUAL, 0);
+    cmsDetectDestinationBlackPoint(&out, srgb, INTENT_PERCEPTUAL, 0);
+    if (in.X == out.X && in.Y == out.Y && in.Z == out.Z)
+        return;
+    const cmsCIEXYZ* white = cmsD50_XYZ();
+    const double blackIn[] = {in.X, in.Y, in.Z}, blackOut[] = {out.X, out.Y, out.Z};
+    const double d50[] = {white->X, white->Y, white->Z};
+    Matrix3 m = scale;
+    std::array<double, 3> o{};
+    double change = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double span = blackIn[i] - d50[i];
+        m[i][i] = (blackOut[i] - d50[i]) / span;
+        o[size_t(i)] = -d50[i] * (blackOut[i] - blackIn[i]) / span;
+        change += std::abs(m[i][i] - 1) + std::abs(o[size_t(i)] / maxEncodableXyz);
+    }
+    if (change < 0.002)
+        return;
+    scale = m;
+    offset = o;
+}
+
+// XYZ from CIELab relative to D50, as Little CMS computes it.
+inline float labInverse(float t)
+{
+    constexpr float limit = 24.0f / 116.0f;
+    return t <= limit ? (108.0f / 841.0f) * (t - 16.0f / 116.0f) : t * t * t;
+}
+
+} // namespace
+
+MatrixConversion::MatrixConversion(Input input, int channels, const Matrix& matrix,
+                                   const std::array<float, 3>& offset)
+    : input_(input), channels_(channels), matrix_(matrix), offset_(offset)
+{
+}
+
+std::unique_ptr<const MatrixConversion> MatrixConversion::of(cmsHPROFILE source, cmsHPROFILE srgb)
+{
+    if (cmsGetPCS(source) != cmsSigXYZData || !cmsIsMatrixShaper(source)
+        || cmsIsCLUT(source, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT))
+        return nullptr;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(source);
+    std::array<cmsCIEXYZ, 3> columns{};
+    std::vector<const cmsToneCurve*> curves;
+    if (space == cmsSigGrayData) {
+        columns[0] = *cmsD50_XYZ(); // grey is a share of D50 white
+        curves.push_back(static_cast<const cmsToneCurve*>(cmsReadTag(source, cmsSigGrayTRCTag)));
+    } else if (space == cmsSigRgbData && colorants(source, columns)) {
+        for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag})
+            curves.push_back(static_cast<const cmsToneCurve*>(cmsReadTag(source, tag)));
+    } else {
+        return nullptr;
+    }
+    if (std::find(curves.begin(), curves.end(), nullptr) != curves.end())
+        return nullptr;
+    auto conversion = build(Input::curves, source, srgb, columns, int(curves.size()));
+    if (!conversion)
+        return nullptr;
+    // Every 16-bit level's value, as Little CMS evaluates the curve for it.
+    conversion->curves_.resize(curves.size() * 65536);
+    for (size_t c = 0; c < curves.size(); ++c)
+        for (int v = 0; v < 65536; ++v) {
+            const float linear = cmsEvalToneCurveFloat(curves[c], float(v) / 65535.0f);
+            conversion->curves_[c * 65536 + size_t(v)] = std::isfinite(linear) ? linear : 0.0f;
+        }
+    return conversion;
+}
+
+std::unique_ptr<const MatrixConversion> MatrixConversion::fromLab(cmsHPROFILE lab, cmsHPROFILE srgb)
+{
+    const cmsCIEXYZ* white = cmsD50_XYZ();
+    // XYZ itself: the X, Y and Z columns of a matrix scaled by D50's white.
+    std::array<cmsCIEXYZ, 3> columns{};
+    columns[0] = {white->X, 0, 0};
+    columns[1] = {0, white->Y, 0};
+    columns[2] = {0, 0, white->Z};
+    return build(Input::lab, lab, srgb, columns, 3);
+}
+
+std::unique_ptr<MatrixConversion> MatrixConversion::build(Input input, cmsHPROFILE source, cmsHPROFILE srgb,
+                                                                const std::array<cmsCIEXYZ, 3>& columns,
+                                                                int channels)
+{
+    std::array<cmsCIEXYZ, 3> srgbColumns{};
+    Matrix3 toSrgb;
+    if (!colorants(srgb, srgbColumns) || !invert(asMatrix(srgbColumns), toSrgb))
+        return nullptr;
+    Matrix3 scale;
+    std::array<double, 3> offset;
+    blackPointCompensation(source, srgb, scale, offset);
+    const Matrix3 m = product(toSrgb, product(scale, asMatrix(columns)));
+    Matrix matrix{};
+    std::array<float, 3> shift{};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (!std::isfinite(m[r][c]))
+                return nullptr;
+            matrix[size_t(r)][size_t(c)] = float(m[r][c]);
+        }
+        double o = 0;
+        for (int k = 0; k < 3; ++k)
+            o += toSrgb[r][k] * offset[size_t(k)];
+        shift[size_t(r)] = float(o);
+    }
+    return std::unique_ptr<MatrixConversion>(new MatrixConversion(input, channels, matrix, shift));
+}
+
+void MatrixConversion::toSrgb16(const quint16* in, quint16* out, int count) const
+{
+    float linear[run * 3];
+    for (int done = 0; done < count; done += run) {
+        const int n = std::min(run, count - done);
+        if (input_ == Input::lab)
+            linearFromLab(in + qsizetype(done) * 3, linear, n);
+        else
+            linearFromCurves(in + qsizetype(done) * channels_, linear, n);
+        encode(linear, out + qsizetype(done) * 3, n);
+    }
+}
+
+// Each channel through its curve, then the matrix, into linear sRGB
+// (three planes of `count` values).
+void MatrixConversion::linearFromCurves(const quint16* in, float* linear, int count) const
+{
+    const float* curves = curves_.data();
+    float* r = linear;
+    float* g = linear + count;
+    float* b = linear + 2 * count;
+    const Matrix& m = matrix_;
+    if (channels_ == 1) {
+        for (int x = 0; x < count; ++x) {
+            const float v = curves[in[x]];
+            r[x] = m[0][0] * v + offset_[0];
+            g[x] = m[1][0] * v + offset_[1];
+            b[x] = m[2][0] * v + offset_[2];
+        }
+        return;
+    }
+    for (int x = 0; x < count; ++x) {
+        const float c0 = curves[in[x * 3]], c1 = curves[65536 + in[x * 3 + 1]], c2 = curves[2 * 65536 + in[x * 3 + 2]];
+        r[x] = m[0][0] * c0 + m[0][1] * c1 + m[0][2] * c2 + offset_[0];
+        g[x] = m[1][0] * c0 + m[1][1] * c1 + m[1][2] * c2 + offset_[1];
+        b[x] = m[2][0] * c0 + m[2][1] * c1 + m[2][2] * c2 + offset_[2];
+    }
+}
+
+// ICC's 16-bit Lab (L 0...100, a and b -128...127) to XYZ over D50 white,
+// then the matrix: a loop of arithmetic alone, which the compiler runs on
+// several pixels at once.
+void MatrixConversion::linearFromLab(const quint16* in, float* linear, int count) const
+{
+    float* r = linear;
+    float* g = linear + count;
+    float* b = linear + 2 * count;
+    const Matrix& m = matrix_;
+    for (int x = 0; x < count; ++x) {
+        const float l = float(in[x * 3]) * (100.0f / 65535.0f);
+        const float a = float(in[x * 3 + 1]) * (255.0f / 65535.0f) - 128.0f;
+        const float bb = float(in[x * 3 + 2]) * (255.0f / 65535.0f) - 128.0f;
+        const float fy = (l + 16.0f) / 116.0f;
+        const float xs = labInverse(fy + 0.002f * a), ys = labInverse(fy), zs = labInverse(fy - 0.005f * bb);
+        r[x] = m[0][0] * xs + m[0][1] * ys + m[0][2] * zs + offset_[0];
+        g[x] = m[1][0] * xs + m[1][1] * ys + m[1][2] * zs + offset_[1];
+        b[x] = m[2][0] * xs + m[2][1] * ys + m[2][2] * zs + offset_[2];
+    }
+}
+
+// Linear sRGB (three planes) clipped to its gamut and through sRGB's curve,
+// into interleaved 16-bit samples.
+void MatrixConversion::encode(const float* linear, quint16* out, int count) const
+{
+    const float* table = srgbEncoding().data();
+    for (int c = 0; c < 3; ++c) {
+        const float* plane = linear + c * count;
+        for (int x = 0; x < count; ++x) {
+            const float v = plane[x];
+            const float at = (v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) * float(encodeIntervals); // NaN as 0
+            const int i = int(at);
+            const float encoded = table[i] + (at - float(i)) * (table[i + 1] - table[i]);
+            out[x * 3 + c] = quint16(encoded + 0.5f);
+        }
+    }
+}

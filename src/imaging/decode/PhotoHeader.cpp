@@ -1,0 +1,238 @@
+#include "imaging/decode/PhotoHeader.h"
+
+#include "core/SourceBounds.h"
+#include "imaging/decode/ExifOrientation.h"
+#include "imaging/decode/HeifFile.h"
+#include "imaging/decode/JpegSegments.h"
+#include "imaging/decode/PngChunks.h"
+#include "imaging/decode/PngReader.h"
+#include "imaging/decode/TiffReader.h"
+#include "imaging/decode/TiffTags.h"
+
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace {
+
+using ColourConversion::Samples;
+using Format = PhotoHeader::Format;
+
+const QByteArrayView pngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// A frame header (SOF0...SOF15 but DHT, JPG and DAC, which share the range).
+bool isFrame(uchar marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+std::optional<Samples> fromComponents(int components)
+{
+    switch (components) {
+    case 1:
+        return Samples::grey;
+    case 3:
+        return Samples::rgb; // YCbCr or RGB
+    case 4:
+        return Samples::cmyk; // CMYK or YCCK
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Samples> fromColourType(std::optional<int> type)
+{
+    switch (type.value_or(-1)) {
+    case 0: // grey
+    case 4: // grey and alpha
+        return Samples::grey;
+    case 2: // RGB
+    case 3: // palette entries are RGB
+    case 6: // RGB and alpha
+        return Samples::rgb;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether a PNG chunk's CRC (over its type and data) holds: a chunk that
+// fails it was damaged on the way, and nothing in it is applied.
+bool crcHolds(const PngChunks::Chunk& chunk)
+{
+    const QByteArrayView checked = chunk.whole.sliced(4, chunk.whole.size() - 8);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(checked.data()), uInt(checked.size()));
+    return crc == qFromBigEndian<quint32>(chunk.whole.data() + chunk.whole.size() - 4);
+}
+
+// A WebP's RIFF chunk: its four-letter type and its payload, within the file.
+struct RiffChunk {
+    QByteArrayView type;
+    QByteArrayView data;
+};
+
+// The chunks of a RIFF file after its form type, in file order, as far as
+// the RIFF size and the file both hold them.
+template <typename Visit>
+void eachRiffChunk(QByteArrayView file, Visit visit)
+{
+    const qint64 declared = 8 + qint64(qFromLittleEndian<quint32>(file.data() + 4));
+    const QByteArrayView riff = file.first(std::min<qint64>(file.size(), declared));
+    for (qint64 at = 12; at <= riff.size() - 8;) {
+        const qint64 length = qFromLittleEndian<quint32>(riff.data() + at + 4);
+        if (length > riff.size() - at - 8)
+            return;
+        visit(RiffChunk{riff.sliced(at, 4), riff.sliced(at + 8, length)});
+        at += 8 + length + (length & 1);
+    }
+}
+
+// The flags of the extended format's VP8X chunk, which comes first.
+constexpr uchar webpHasIcc = 0x20;
+constexpr uchar webpHasExif = 0x08;
+
+} // namespace
+
+PhotoHeader::Format PhotoHeader::formatOf(const RegularFile& file)
+{
+    const QByteArray head = file.read(0, 12);
+    if (head.startsWith(QByteArrayView("\xFF\xD8", 2))) // as Qt's reader tells a JPEG
+        return Format::jpeg;
+    if (head.startsWith(pngSignature))
+        return Format::png;
+    if (head.size() == 12 && head.startsWith("RIFF") && head.sliced(8) == QByteArrayView("WEBP"))
+        return Format::webp;
+    if (TiffTags::isTiff(head))
+        return Format::tiff;
+    if (HeifFile::isHeif(file))
+        return Format::heif;
+    return Format::other;
+}
+
+PhotoHeader PhotoHeader::read(const RegularFile& file)
+{
+    PhotoHeader header;
+    header.mapping_ = file.map();
+    if (!header.mapping_)
+        return header;
+    header.bytes_ = QByteArrayView(header.mapping_->data(), header.mapping_->size());
+    header.format_ = formatOf(file);
+    switch (header.format_) {
+    case Format::jpeg:
+        header.readJpeg();
+        break;
+    case Format::png:
+        header.readPng();
+        break;
+    case Format::webp:
+        header.readWebp();
+        break;
+    case Format::tiff:
+        header.readTiff(file);
+        break;
+    case Format::heif:
+    case Format::other:
+        break;
+    }
+    if (header.storedSize_ && !SourceBounds::isAcceptable(*header.storedSize_))
+        header.storedSize_.reset();
+    return header;
+}
+
+QByteArray PhotoHeader::profile() const
+{
+    return colours_.profile(exif_, format_ == Format::png && samples_ == Samples::grey);
+}
+
+// An EXIF block within a JPEG, PNG or WebP: TIFF data, behind the
+// "Exif\0\0" mark some writers keep even where the container already says
+// what the chunk is, and always classic TIFF (BigTIFF is a file's form).
+void PhotoHeader::setExif(QByteArrayView block)
+{
+    const QByteArrayView mark("Exif\0\0", 6);
+    const QByteArrayView tiff = block.startsWith(mark) ? block.sliced(mark.size()) : block;
+    exif_ = TiffTags::isClassic(tiff) ? tiff : QByteArrayView();
+    orientation_ = ExifOrientation::of(exif_);
+}
+
+// JPEG: the first frame header gives the size and samples, the first APP1
+// "Exif" the EXIF data, APP2 the ICC profile.
+void PhotoHeader::readJpeg()
+{
+    bool framed = false, exifFound = false;
+    const bool whole = JpegSegments::eachBeforeData(bytes_, [&](const JpegSegments::Segment& segment) {
+        const QByteArrayView data = segment.data;
+        if (isFrame(segment.marker)) {
+            // Precision, height, width, then the component count.
+            if (!framed && data.size() >= 6) {
+                storedSize_ = QSize(qFromBigEndian<quint16>(data.data() + 3), qFromBigEndian<quint16>(data.data() + 1));
+                samples_ = fromComponents(uchar(data[5]));
+            }
+            framed = true;
+        } else if (segment.marker == 0xE1 && !exifFound && data.startsWith(QByteArrayView("Exif\0\0", 6))) {
+            exifFound = true;
+            setExif(data);
+        } else {
+            colours_.addJpegSegment(segment);
+        }
+        return true;
+    });
+    if (!whole)
+        colours_.setDamaged();
+}
+
+// PNG: IHDR as libpng reads it, the colour chunks and the first eXIf
+// before the image data (browsers apply no later one), as libpng takes it.
+void PhotoHeader::readPng()
+{
+    storedSize_ = PngReader::size(bytes_);
+    samples_ = fromColourType(PngChunks::colourType(bytes_));
+    bool exifFound = false;
+    PngChunks::eachBeforeData(bytes_, [&](const PngChunks::Chunk& chunk) {
+        if (chunk.type != QByteArrayView("eXIf"))
+            colours_.addPngChunk(chunk);
+        else if (!exifFound && crcHolds(chunk)) {
+            exifFound = true;
+            setExif(chunk.data);
+        }
+        return true;
+    });
+}
+
+// WebP: only an extended file (VP8X first) carries ICC and EXIF chunks,
+// and only those its flags declare count, the first of each.
+void PhotoHeader::readWebp()
+{
+    samples_ = Samples::rgb;
+    std::optional<uchar> flags;
+    bool iccFound = false, exifFound = false;
+    eachRiffChunk(bytes_, [&](const RiffChunk& chunk) {
+        if (!flags) {
+            flags = chunk.type == QByteArrayView("VP8X") && !chunk.data.isEmpty() ? uchar(chunk.data[0]) : 0;
+        } else if (chunk.type == QByteArrayView("ICCP") && (*flags & webpHasIcc) && !iccFound) {
+            iccFound = true;
+            colours_.setProfile(chunk.data);
+        } else if (chunk.type == QByteArrayView("EXIF") && (*flags & webpHasExif) && !exifFound) {
+            exifFound = true;
+            setExif(chunk.data);
+        }
+    });
+}
+
+// TIFF: the one opened TiffFile answers for the image; the file is its own
+// EXIF, its ICC tag (34675) of the first directory its profile.
+void PhotoHeader::readTiff(const RegularFile& file)
+{
+    constexpr quint16 iccTag = 34675;
+    exif_ = bytes_;
+    const auto icc = TiffTags::find(bytes_, {iccTag});
+    if (icc && (icc->type == 7 || icc->type == 1) && icc->count > 4)
+        colours_.setProfile(icc->bytes);
+    tiff_ = std::make_unique<TiffFile>(file);
+    if (!tiff_->get())
+        return;
+    samples_ = TiffReader::samples(*tiff_);
+    orientation_ = ExifOrientation::ofValue(tiff_->field(TIFFTAG_ORIENTATION));
+    // Only a TIFF every reader can take within the decode bound has a size.
+    if (TiffReader::isWithinBounds(*tiff_))
+        storedSize_ = tiff_->size();
+}

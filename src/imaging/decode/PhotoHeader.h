@@ -1,0 +1,95 @@
+#pragma once
+
+#include "imaging/colour/ColourConversion.h"
+#include "imaging/decode/EmbeddedProfile.h"
+#include "imaging/decode/TiffFile.h"
+#include "platform/RegularFile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QImageIOHandler>
+#include <QSize>
+
+#include <memory>
+#include <optional>
+
+// What a photo file's header says, read once per decode from the file's
+// mapping by one walk over its structures: the format, the stored size and
+// orientation, the samples stored, the colour statement and the EXIF block.
+// The readers, the colour conversion, the orientation and the captions all
+// answer from here, so they can never disagree about a file. Formats are
+// recognised by content, not by name.
+class PhotoHeader {
+public:
+    enum class Format {
+        jpeg,
+        png,
+        tiff, // classic or BigTIFF
+        webp,
+        heif,
+        other, // left to Qt's readers
+    };
+
+    // The header of `file`; format `other` and nothing else when the file
+    // cannot be mapped (an empty one).
+    static PhotoHeader read(const RegularFile& file);
+
+    // The format alone, from the file's first bytes: the one place formats
+    // are told apart.
+    static Format formatOf(const RegularFile& file);
+
+    Format format() const { return format_; }
+
+    // The whole file as mapped; the record keeps the mapping alive.
+    QByteArrayView bytes() const { return bytes_; }
+
+    // The image's size as stored (before the orientation is applied), when
+    // the header gives one the program takes: a JPEG's frame, a PNG's IHDR
+    // as libpng reads it, a TIFF's first image once it fits the decode
+    // bound with all its data in the file. Nothing for WebP, HEIF and other
+    // formats, whose own readers give it, and for a header that gives none.
+    std::optional<QSize> storedSize() const { return storedSize_; }
+
+    // The mirror, flip and quarter turn that bring the stored pixels
+    // upright: the EXIF Orientation of a JPEG, PNG or WebP, a TIFF's
+    // Orientation tag. None for HEIF: libheif applies its container's own.
+    QImageIOHandler::Transformations orientation() const { return orientation_; }
+
+    // What the file stores a pixel as: a JPEG by its frame's component
+    // count, a PNG by its colour type, a TIFF by its photometric
+    // interpretation, WebP always RGB. Nothing for other formats, other
+    // samples (Lab) and unreadable headers: no profile describes those.
+    std::optional<ColourConversion::Samples> samples() const { return samples_; }
+
+    // The EXIF data (TIFF-structured) within the file: a JPEG's first APP1
+    // "Exif", a PNG's first eXIf before the image data whose CRC holds, a
+    // WebP's first EXIF chunk where VP8X declares one, a TIFF file itself.
+    // Empty when there is none (or a HEIF, whose EXIF libheif reads).
+    QByteArrayView exif() const { return exif_; }
+
+    // The colours the file states, as an ICC profile (see EmbeddedProfile);
+    // empty for sRGB, none stated, or a damaged statement. Made on each
+    // call (a PNG's iCCP is inflated then): ask once.
+    QByteArray profile() const;
+
+    // A TIFF opened once through libtiff with the decode bound as its cap,
+    // for every reader's question; null for other formats.
+    const TiffFile* tiff() const { return tiff_.get(); }
+
+private:
+    void readJpeg();
+    void readPng();
+    void readWebp();
+    void readTiff(const RegularFile& file);
+    void setExif(QByteArrayView block);
+
+    std::shared_ptr<const RegularFile::Mapping> mapping_;
+    QByteArrayView bytes_;
+    Format format_ = Format::other;
+    std::optional<QSize> storedSize_;
+    QImageIOHandler::Transformations orientation_ = QImageIOHandler::TransformationNone;
+    std::optional<ColourConversion::Samples> samples_;
+    QByteArrayView exif_;
+    EmbeddedProfile colours_;
+    std::unique_ptr<TiffFile> tiff_;
+};
