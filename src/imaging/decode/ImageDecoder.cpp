@@ -311,9 +311,9 @@ std::optional<QImage> readPng(const QByteArray& png, const Header& header, const
     return oriented(std::move(out), header.transformation);
 }
 
-// An RGB, grey, CMYK or Lab TIFF through our own reader, which converts it
-// to sRGB (through `icc` when it fits), as readJpeg; nothing when the
-// reader leaves the file to Qt's.
+// A TIFF through our own reader, which converts it to sRGB (through `icc`
+// when it fits), as readJpeg; it reads every TIFF or none, so no TIFF
+// reaches Qt's reader.
 std::optional<QImage> readConvertedTiff(const RegularFile& file, const Header& header, const Target& target,
                                         QSize size, const QByteArray& icc)
 {
@@ -323,8 +323,6 @@ std::optional<QImage> readConvertedTiff(const RegularFile& file, const Header& h
     switch (TiffReader::readConverted(tiff, icc, storedRegion(target.region, header.transformation), canvas, out)) {
     case TiffReader::Outcome::unreadable:
         return QImage();
-    case TiffReader::Outcome::notForThisReader:
-        return std::nullopt;
     case TiffReader::Outcome::decoded:
         break;
     }

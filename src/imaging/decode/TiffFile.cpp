@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -65,6 +66,16 @@ int quiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
+// An unsigned number of `bytes` bytes at `at`, in the file's byte order.
+quint64 number(const Source& source, qint64 at, int bytes)
+{
+    const bool little = source.data[0] == 'I';
+    quint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= quint64(source.data[at + (little ? i : bytes - 1 - i)]) << (8 * i);
+    return v;
+}
+
 } // namespace
 
 TiffFile::TiffFile(const RegularFile& file) : mapping_(file.map())
@@ -101,4 +112,88 @@ std::optional<QSize> TiffFile::size() const
         return std::nullopt;
     const QSize size{int(width), int(height)};
     return SourceBounds::isAcceptable(size) ? std::optional(size) : std::nullopt;
+}
+
+qint64 TiffFile::headerBytes() const
+{
+    return TIFFIsBigTIFF(tiff_) ? 16 : 8;
+}
+
+// The count of values the first directory's entry for `tag` stores, read
+// from the file itself; nothing when it has none.
+std::optional<quint64> TiffFile::entryCount(quint16 tag) const
+{
+    const bool big = TIFFIsBigTIFF(tiff_);
+    const qint64 countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12;
+    const quint64 directory = TIFFCurrentDirOffset(tiff_);
+    if (directory > quint64(source_.size) || source_.size - qint64(directory) < countBytes)
+        return std::nullopt;
+    const quint64 entries = number(source_, qint64(directory), int(countBytes));
+    const qint64 first = qint64(directory) + countBytes;
+    if (entries > quint64((source_.size - first) / entryBytes))
+        return std::nullopt;
+    for (quint64 i = 0; i < entries; ++i) {
+        const qint64 at = first + qint64(i) * entryBytes;
+        if (number(source_, at, 2) == tag)
+            return number(source_, at + 4, big ? 8 : 4);
+    }
+    return std::nullopt;
+}
+
+bool TiffFile::hasBlock(quint32 index, quint64 listed) const
+{
+    int missing = 0;
+    const quint64 offset = TIFFGetStrileOffsetWithErr(tiff_, index, &missing);
+    const quint64 bytes = TIFFGetStrileByteCountWithErr(tiff_, index, &missing);
+    const quint64 size = quint64(source_.size);
+    if (missing || index >= listed || bytes == 0 || offset < quint64(headerBytes()) || bytes > size
+        || offset > size - bytes)
+        return false;
+    if (field(TIFFTAG_COMPRESSION) != COMPRESSION_NONE)
+        return true;
+    if (TIFFIsTiled(tiff_))
+        return bytes >= quint64(TIFFTileSize64(tiff_));
+    // The last strip may hold fewer rows.
+    quint32 height = 0, rows = 0;
+    TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rows);
+    const quint32 perPlane = std::max<quint32>(1, TIFFNumberOfStrips(tiff_) / std::max<quint32>(1, planes()));
+    const quint64 top = quint64(index % perPlane) * rows;
+    const quint64 held = top < height ? std::min<quint64>(rows, height - top) : 0;
+    return bytes >= quint64(TIFFVStripSize64(tiff_, quint32(held)));
+}
+
+bool TiffFile::hasBlocks(const QList<int>& planes) const
+{
+    TIFF* tiff = tiff_;
+    const bool tiled = TIFFIsTiled(tiff);
+    quint64 listed = std::min(entryCount(tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS).value_or(0),
+                              entryCount(tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS)
+                                  .value_or(std::numeric_limits<quint64>::max())); // libtiff may estimate them
+    const quint32 blocks = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    // libtiff splits a single uncompressed strip of each plane into strips of
+    // a few rows, each then checked as any other.
+    if (!tiled && field(TIFFTAG_COMPRESSION) == COMPRESSION_NONE && listed == this->planes() && blocks > listed)
+        listed = blocks;
+    const quint32 perPlane = blocks / std::max<quint32>(1, this->planes());
+    for (const int plane : planes)
+        for (quint32 i = 0; i < perPlane; ++i)
+            if (!hasBlock(quint32(plane) * perPlane + i, listed))
+                return false;
+    return perPlane > 0;
+}
+
+QByteArrayView TiffFile::blockBytes(quint32 index) const
+{
+    const quint64 offset = TIFFGetStrileOffset(tiff_, index);
+    const quint64 bytes = TIFFGetStrileByteCount(tiff_, index);
+    const quint64 size = quint64(source_.size);
+    if (bytes > size || offset > size - bytes)
+        return {};
+    return QByteArrayView(source_.data + offset, qsizetype(bytes));
+}
+
+quint32 TiffFile::planes() const
+{
+    return field(TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE ? field(TIFFTAG_SAMPLESPERPIXEL) : 1;
 }

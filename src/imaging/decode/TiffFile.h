@@ -2,6 +2,8 @@
 
 #include "platform/RegularFile.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QSize>
 
 #include <tiffio.h>
@@ -29,8 +31,22 @@ public:
     quint16 field(ttag_t tag) const;
     static constexpr quint16 missing = 0xFFFF; // no interpretation, ink set or count has this number
 
+    // Planes the image data is stored in: one a sample, or one in all.
+    quint32 planes() const;
+
     // The image's size as stored, when within what the program takes in.
     std::optional<QSize> size() const;
+
+    // Whether every strip or tile of `planes` (each numbered from 0; a
+    // contiguous file has one, 0) lies whole in the file, clear of its
+    // header, and holds at least the bytes its rows take when uncompressed.
+    // The offsets and byte counts the directory stores are counted too:
+    // libtiff fills a short list out with zeros, which would read the
+    // header as pixels.
+    bool hasBlocks(const QList<int>& planes) const;
+
+    // The stored bytes of strip or tile `index` (empty unless inside the file).
+    QByteArrayView blockBytes(quint32 index) const;
 
     // The mapped file as libtiff's client I/O sees it.
     struct Source {
@@ -40,6 +56,10 @@ public:
     };
 
 private:
+    std::optional<quint64> entryCount(quint16 tag) const;
+    qint64 headerBytes() const;
+    bool hasBlock(quint32 index, quint64 listed) const;
+
     std::shared_ptr<const RegularFile::Mapping> mapping_;
     Source source_;
     TIFF* tiff_ = nullptr;
