@@ -6,22 +6,22 @@
 #include "BenchArgs.h"
 #include "BenchCommand.h"
 
-#include "imaging/HeifFixtures.h"
-#include "imaging/ProfileFixtures.h"
+#include "fixtures/HeifFixtures.h"
+#include "fixtures/ImageFiles.h"
+#include "fixtures/JpegWriter.h"
+#include "fixtures/LibtiffWriter.h"
+#include "fixtures/PngWriter.h"
+#include "fixtures/ProfileFixtures.h"
+#include "fixtures/WebpWriter.h"
 #include "imaging/decode/ImageDecoder.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
-#include <QtEndian>
 
 #include <malloc.h>
-#include <tiffio.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,85 +66,16 @@ int decodeProfiles(const QStringList& args)
 
 QByteArray encoded(const QImage& image, const char* format)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(100);
-    return writer.write(image) ? bytes : QByteArray();
+    return ImageFiles::encoded(image, format, 100);
 }
 
-QByteArray be32(quint32 value)
+// TIFF in one uncompressed strip.
+QByteArray tiffWith(const QImage& image, const QByteArray& icc)
 {
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-// APP2 segments right after SOI, as many as the profile needs.
-QByteArray jpegWith(const QImage& image, const QByteArray& icc)
-{
-    constexpr qsizetype most = 65519;
-    const int chunks = int((icc.size() + most - 1) / most);
-    QByteArray segments;
-    for (int i = 0; i < chunks; ++i) {
-        const QByteArray data = QByteArray("ICC_PROFILE", 12) + char(i + 1) + char(chunks) + icc.mid(i * most, most);
-        const quint16 length = quint16(data.size() + 2);
-        segments += QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 0xFF) + data;
-    }
-    return encoded(image, "jpeg").insert(2, segments);
-}
-
-// An iCCP chunk right after IHDR.
-QByteArray pngWith(const QImage& image, const QByteArray& icc)
-{
-    const QByteArray body = "iCCP" + QByteArray("p\0\0", 3) + qCompress(icc, 9).mid(4); // zlib after Qt's length
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
-    return encoded(image, "png").insert(8 + 12 + 13, be32(quint32(body.size() - 4)) + body + be32(crc));
-}
-
-// The extended form: VP8X saying an ICCP chunk follows, then Qt's image chunk.
-QByteArray webpWith(const QImage& image, const QByteArray& icc)
-{
-    const auto chunk = [](const char* type, const QByteArray& data) {
-        return QByteArray(type, 4) + le32(quint32(data.size())) + data + QByteArray(data.size() & 1, '\0');
-    };
-    QByteArray header(10, '\0');
-    header[0] = 0x20;
-    for (int i = 0; i < 3; ++i) {
-        header[4 + i] = char(((image.width() - 1) >> (8 * i)) & 0xFF);
-        header[7 + i] = char(((image.height() - 1) >> (8 * i)) & 0xFF);
-    }
-    const QByteArray body = "WEBP" + chunk("VP8X", header) + chunk("ICCP", icc) + encoded(image, "webp").mid(12);
-    return "RIFF" + le32(quint32(body.size())) + body;
-}
-
-bool writeTiff(const QString& path, const QImage& image, const QByteArray& icc)
-{
-    const std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"),
-                                                          TIFFClose);
-    if (!tiff)
-        return false;
-    TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
-    TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
-    TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-    TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
-    TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, uint32_t(image.height()));
-    TIFFSetField(tiff.get(), TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    for (int y = 0; y < rgb.height(); ++y)
-        if (TIFFWriteScanline(tiff.get(), const_cast<uchar*>(rgb.constScanLine(y)), uint32_t(y)) < 0)
-            return false;
-    return true;
+    LibtiffWriter::TiffLayout layout;
+    layout.compression = LibtiffWriter::TiffLayout::Compression::none;
+    layout.stripRows = image.height();
+    return LibtiffWriter::rgbTiff(image, icc, layout);
 }
 
 QByteArray heifWith(const QImage& image, const QByteArray& icc)
@@ -177,19 +108,16 @@ int makeHostileProfiles(const QStringList& args)
         const char* name;
         QByteArray bytes;
     } files[] = {{"hostile.icc", icc},
-                 {"hostile.jpg", jpegWith(image, icc)},
-                 {"hostile.png", pngWith(image, icc)},
-                 {"hostile.webp", webpWith(image, icc)},
+                 {"hostile.jpg", JpegWriter::withProfile(encoded(image, "jpeg"), icc)},
+                 {"hostile.png", PngWriter::withChunk(encoded(image, "png"), "iCCP", PngWriter::iccpData(icc))},
+                 {"hostile.webp", WebpWriter::extended(encoded(image, "webp"), image.size(), icc)},
+                 {"hostile.tif", tiffWith(image, icc)},
                  {"hostile.heic", heifWith(image, icc)}};
     for (const auto& file : files) {
         if (!save(dir.filePath(QLatin1String(file.name)), file.bytes)) {
             std::fprintf(stderr, "make-hostile-profiles: cannot write %s\n", file.name);
             return 1;
         }
-    }
-    if (!writeTiff(dir.filePath(QStringLiteral("hostile.tif")), image, icc)) {
-        std::fprintf(stderr, "make-hostile-profiles: cannot write hostile.tif\n");
-        return 1;
     }
     for (const QString& name : dir.entryList({QStringLiteral("hostile.*")}, QDir::Files, QDir::Name))
         std::printf("%s: %lld bytes\n", qPrintable(dir.filePath(name)), qlonglong(QFileInfo(dir, name).size()));

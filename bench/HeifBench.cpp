@@ -3,13 +3,12 @@
 // does not know, or a grid of many tiles.
 #include "BenchArgs.h"
 #include "BenchCommand.h"
-#include "imaging/HeifFixtures.h"
+#include "fixtures/HeifFixtures.h"
+#include "fixtures/ProfileFixtures.h"
 
-#include <QColorSpace>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QtEndian>
 
 #include <libheif/heif.h>
 
@@ -18,18 +17,6 @@
 namespace {
 
 using BenchArgs::option;
-
-// Display P3, padded to `bytes` with the header's size saying so: still a
-// valid profile, as large as asked.
-QByteArray paddedProfile(qint64 bytes)
-{
-    QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
-    if (bytes > icc.size()) {
-        icc.resize(qsizetype(bytes), '\0');
-        qToBigEndian<quint32>(quint32(bytes), icc.data());
-    }
-    return icc;
-}
 
 // The one image of `single` (a file libheif wrote) as the tile of a grid
 // of `rows` x `columns`, every cell naming the same tile item: the file
@@ -65,7 +52,8 @@ int makeHeif(const QStringList& args)
         std::fprintf(stderr, "make-heif: no HEVC encoder\n");
         return 1;
     }
-    const QByteArray icc = profileBytes > 0 ? paddedProfile(profileBytes) : QByteArray();
+    const QByteArray icc =
+        profileBytes > 0 ? ProfileFixtures::padded(ProfileFixtures::displayP3(), profileBytes) : QByteArray();
     if (!encoder.add({pixels, 1, 8, false, icc, !codes.isEmpty()})) {
         std::fprintf(stderr, "make-heif: encoding failed\n");
         return 1;

@@ -1,4 +1,6 @@
 #include "document/BuiltInTemplate.h"
+#include "fixtures/ByteOrder.h"
+#include "fixtures/TiffWriter.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/pipeline/ImagePipeline.h"
@@ -31,11 +33,7 @@ qint64 peakMemory()
 QByteArray pngWithHugeTextChunk()
 {
     QByteArray png = encode(noisyImage(64, 64), "png");
-    QByteArray chunk(8, '\0');
-    qToBigEndian<quint32>(0x7FFFFFFF, chunk.data());
-    chunk.replace(4, 4, "zTXt");
-    png.insert(33, chunk); // signature (8) + IHDR (25)
-    return png;
+    return png.insert(33, ByteOrder::be32(0x7FFFFFFF) + "zTXt"); // after the signature (8) and IHDR (25)
 }
 
 // A progressive 4:4:4 JPEG of a few hundred bytes whose frame header is
@@ -93,32 +91,20 @@ QByteArray tiffClaiming(const TiffClaim& claim)
 {
     const quint32 stripBytes =
         claim.compressed ? 100 : claim.width * claim.rowsPerStrip * claim.samples * claim.bits / 8;
-    const auto entry = [](quint16 tag, quint16 type, quint32 value) {
-        QByteArray bytes(12, '\0');
-        qToLittleEndian<quint16>(tag, bytes.data());
-        qToLittleEndian<quint16>(type, bytes.data() + 2);
-        qToLittleEndian<quint32>(1, bytes.data() + 4);
-        if (type == 3) // SHORT
-            qToLittleEndian<quint16>(quint16(value), bytes.data() + 8);
-        else
-            qToLittleEndian<quint32>(value, bytes.data() + 8);
-        return bytes;
-    };
+    const TiffWriter tiff(false);
     const QList<QByteArray> entries = {
-        entry(256, 4, claim.width),          entry(257, 4, claim.height), entry(258, 3, claim.bits),
-        entry(259, 3, claim.compressed ? 5 : 1), entry(262, 3, 2), // RGB
-        entry(273, 4, 8),                    entry(277, 3, claim.samples), entry(278, 4, claim.rowsPerStrip),
-        entry(279, 4, stripBytes),           entry(284, 3, 1), // contiguous
+        tiff.entry(256, 4, claim.width),
+        tiff.entry(257, 4, claim.height),
+        tiff.entry(258, 3, claim.bits),
+        tiff.entry(259, 3, claim.compressed ? 5 : 1),
+        tiff.entry(262, 3, 2), // RGB
+        tiff.entry(273, 4, 8),
+        tiff.entry(277, 3, claim.samples),
+        tiff.entry(278, 4, claim.rowsPerStrip),
+        tiff.entry(279, 4, stripBytes),
+        tiff.entry(284, 3, 1), // contiguous
     };
-    QByteArray tiff("II*\0\0\0\0\0", 8);
-    qToLittleEndian<quint32>(8 + stripBytes, tiff.data() + 4);
-    tiff += QByteArray(qsizetype(stripBytes), '\x80');
-    QByteArray count(2, '\0');
-    qToLittleEndian<quint16>(quint16(entries.size()), count.data());
-    tiff += count;
-    for (const QByteArray& e : entries)
-        tiff += e;
-    return tiff + QByteArray(4, '\0'); // no next directory
+    return tiff.header(8 + stripBytes) + QByteArray(qsizetype(stripBytes), '\x80') + tiff.directory(entries);
 }
 
 // Waits (generously) for `condition`; no timing is asserted.

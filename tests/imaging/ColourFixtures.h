@@ -1,54 +1,50 @@
 #pragma once
 
+#include "fixtures/ByteOrder.h"
+#include "fixtures/ColourReference.h"
+#include "fixtures/JpegWriter.h"
+#include "fixtures/LibtiffWriter.h"
+#include "fixtures/PngWriter.h"
+#include "fixtures/ProfileFixtures.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
-#include <functional>
-
-struct jpeg_compress_struct;
-
 // Photos tagged with colour profiles, made at test time, and the reference
-// conversion they must come out as, computed straight through Little CMS.
+// conversion they must come out as, computed straight through Little CMS
+// (ColourReference).
 namespace ColourFixtures {
 
-// Profiles: Display P3 and Adobe RGB (1998) as Qt writes them (independent
-// of the code under test), a small CMYK print-like profile, a grey one.
-QByteArray displayP3();
-QByteArray adobeRgb();
-QByteArray cmyk();
-QByteArray grey(double gamma = 1.8);
+// Profiles, Little CMS's conversions, numbers and TIFFs, from the fixture library.
+using ProfileFixtures::adobeRgb;
+using ProfileFixtures::cmyk;
+using ProfileFixtures::displayP3;
+using ProfileFixtures::dotGainGrey;
+using ProfileFixtures::grey;
+using ProfileFixtures::padded;
+using ProfileFixtures::srgbPrimariesWithGamma;
 
-// sRGB's primaries with a plain power curve: near sRGB, yet a dozen levels
-// off it in the shadows and midtones.
-QByteArray srgbPrimariesWithGamma(double gamma);
+using ColourReference::cmykReference;
+using ColourReference::greyReference;
+using ColourReference::labReference;
+using ColourReference::reference;
 
-// A grey profile with a print-like dot gain table, as image editors embed
-// in greyscale photos.
-QByteArray dotGainGrey();
+using ByteOrder::be32;
+using JpegWriter::libjpegWritten;
+using PngWriter::iccpData;
 
-// `icc` grown to `bytes` with zeros after its tags, its header's size saying
-// so: the same colours in a profile as large as asked.
-QByteArray padded(const QByteArray& icc, qint64 bytes);
+using LibtiffWriter::cmykTiff;
+using LibtiffWriter::greyTiff;
+using LibtiffWriter::rgbTiff;
+using LibtiffWriter::storedAt;
+using LibtiffWriter::TiffLayout;
 
 // Saturated patches, skin-like tones and a grey ramp: colours a profile
 // moves far, so a missing conversion cannot hide in noise.
 QImage picture(int width, int height);
-
-// `image` (RGB32) read as being in `icc`'s colours, converted to sRGB with
-// perceptual intent and black-point compensation.
-QImage reference(const QImage& image, const QByteArray& icc);
-
-// CMYK samples (bytes C, M, Y, K a pixel, in a Format_RGB32 image, or
-// 16-bit ones in a Format_RGBA64 image; not inverted) converted through
-// `icc` to sRGB, 8 or 16 bits a sample into Little CMS as they are.
-QImage cmykReference(const QImage& samples, const QByteArray& icc);
-
-// Grey samples (the blue channel of `image`) converted through the grey
-// profile `icc` to sRGB, one grey byte a pixel into Little CMS.
-QImage greyReference(const QImage& image, const QByteArray& icc);
 
 // CMYK samples varied over the whole range of each ink; the same in 16-bit
 // samples whose steps fall between 8-bit levels; 8-bit samples widened to
@@ -69,9 +65,6 @@ double meanDifference(const QImage& a, const QImage& b);
 int maxDifference(const QImage& a, const QImage& b);
 double rootMeanSquare(const QImage& a, const QImage& b);
 
-// Four bytes, big-endian, as PNG and ICC store numbers.
-QByteArray be32(quint32 value);
-
 // File forms. `chunks` splits the profile over that many APP2 segments,
 // written last to first when `reversed`.
 QByteArray jpeg(const QImage& image, int quality = 95);
@@ -79,7 +72,6 @@ QByteArray withJpegProfile(QByteArray jpeg, const QByteArray& icc, int chunks = 
 QByteArray png(const QImage& image);
 QByteArray withPngChunk(QByteArray png, const char* type, const QByteArray& data);
 QByteArray withPngChunkAtEnd(QByteArray png, const char* type, const QByteArray& data); // after the image data
-QByteArray iccpData(const QByteArray& icc); // an iCCP chunk's payload
 QByteArray webpWithProfile(const QImage& image, const QByteArray& icc, const QByteArray& exif = {});
 QByteArray tiffWithProfile(const QImage& image, const QByteArray& icc);
 
@@ -87,48 +79,6 @@ QByteArray tiffWithProfile(const QImage& image, const QByteArray& icc);
 // empty: stored inverted with Adobe's marker as most CMYK JPEGs are, or
 // without the marker and not inverted.
 QByteArray cmykJpeg(const QImage& samples, const QByteArray& icc, bool adobeMarker = true);
-
-// `samples` (4 bytes a pixel) as libjpeg itself writes them: `setUp` says
-// what the bytes are (in_color_space) and how to code them, from
-// jpeg_set_defaults on; `started` writes markers once compression starts.
-QByteArray libjpegWritten(const QImage& samples, const std::function<void(jpeg_compress_struct&)>& setUp,
-                          const std::function<void(jpeg_compress_struct&)>& started = {});
-
-// How a fixture TIFF lays its samples out.
-struct TiffLayout {
-    enum class Compression { none, lzw, deflate };
-    int bits = 8; // a sample: 8 or 16 (grey and RGB also 1, 2, 4, 12 or 32)
-    bool planar = false; // a plane a sample, else contiguous
-    bool tiled = false; // 64 x 64 tiles, the last ones partly outside, else strips (see stripRows), the last one short
-    Compression compression = Compression::lzw;
-    bool predictor = false; // horizontal differencing before compression
-    QList<quint16> extraSamples = {}; // ExtraSamples: 0 unspecified, 1 associated alpha, 2 unassociated alpha
-    int unwrittenBlock = -1; // a strip or tile left out, as an interrupted writer leaves it: no offset, no bytes
-    quint16 orientation = 0; // the Orientation tag (1...8); 0 leaves it out
-    bool whiteIsZero = false; // grey only: stored inverted, as min-is-white
-    int stripRows = 7; // rows a strip, when not tiled
-};
-
-// TIFFs written by libtiff, LZW-compressed in strips of a few rows unless
-// `layout` says otherwise, with the ICC tag when `icc` is not empty: CMYK
-// `samples` (see cmykReference, of the layout's depth) contiguous or in
-// planes, every extra sample holding `coverage` (and the inks multiplied by
-// it when one is associated alpha); the grey of `image` (its blue channel);
-// the RGB of `image`. For grey and RGB, every extra sample holds the
-// image's alpha (and the colours are multiplied by it when one is
-// associated alpha), and a 16-bit sample is the 8-bit one times 257 moved
-// 100 toward the middle: its two bytes differ, and it rounds back to the
-// 8-bit value; a 32-bit one is it times 0x01010101, one of fewer bits it
-// rounded to that depth (see storedAt).
-QByteArray cmykTiff(const QImage& samples, const QByteArray& icc, bool planar);
-QByteArray cmykTiff(const QImage& samples, const QByteArray& icc, const TiffLayout& layout,
-                    const QImage& coverage = {});
-QByteArray greyTiff(const QImage& image, const QByteArray& icc, const TiffLayout& layout = {});
-QByteArray rgbTiff(const QImage& image, const TiffLayout& layout);
-QByteArray rgbTiff(const QImage& image, const QByteArray& icc, const TiffLayout& layout);
-// The 8-bit colours and alpha of `image` as grey and RGB TIFFs of `bits` a
-// sample keep them: below 8 bits, rounded to that depth's levels.
-QImage storedAt(const QImage& image, int bits);
 
 // A TIFF of libtiff's (header, image data, then its directory and the
 // values that point to) rewritten with its directory first, as editors and
@@ -141,10 +91,9 @@ struct DirectoryFirst {
 DirectoryFirst directoryFirst(const QByteArray& tiff, qsizetype gap = 0);
 
 // The colours of `image` as a Lab TIFF stores them (D50; L unsigned, a and
-// b signed, or offset by 128 in an 8-bit ICCLab file), and those stored
-// values converted by Little CMS from its Lab profile to sRGB.
+// b signed, or offset by 128 in an 8-bit ICCLab file; see
+// ColourReference::labReference).
 QByteArray labTiff(const QImage& image, const TiffLayout& layout, bool iccLab = false);
-QImage labReference(const QImage& image, int bits);
 
 // EXIF data (TIFF-structured) stating a colour space as cameras do: the
 // ColorSpace field (0 leaves it out; 0xFFFF is "uncalibrated") and the

@@ -1,3 +1,6 @@
+#include "fixtures/ByteOrder.h"
+#include "fixtures/PngWriter.h"
+#include "fixtures/WebpWriter.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/PngFixtures.h"
@@ -10,13 +13,15 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+using ByteOrder::le16;
+using ByteOrder::le32;
+using ByteOrder::littleEndian;
 using ColourFixtures::decoded;
 
 namespace {
@@ -54,33 +59,19 @@ QByteArray libjpegFile(const QImage& image, const JpegCoding& coding)
     return ColourFixtures::libjpegWritten(image.convertToFormat(QImage::Format_RGB32), setUp);
 }
 
-QByteArray littleEndian(quint64 value, int bytes)
-{
-    QByteArray out;
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-    return out;
-}
-
-QByteArray riffChunk(const char* type, const QByteArray& data)
-{
-    return QByteArray(type, 4) + littleEndian(quint32(data.size()), 4) + data
-           + (data.size() % 2 ? QByteArray(1, '\0') : QByteArray());
-}
-
 // An animated WebP of `frames` (all one size), each frame the lossy image
 // chunk Qt writes for it.
 QByteArray animatedWebp(const QList<QImage>& frames)
 {
-    const QSize size = frames.first().size();
-    const QByteArray canvas = littleEndian(quint32(size.width() - 1), 3) + littleEndian(quint32(size.height() - 1), 3);
-    QByteArray body = "WEBP" + riffChunk("VP8X", littleEndian(0x02, 4) + canvas) // animated
-                      + riffChunk("ANIM", littleEndian(0xFFFFFFFF, 4) + littleEndian(0, 2));
+    const QByteArray canvas = WebpWriter::canvas(frames.first().size());
+    QByteArray body = "WEBP" + WebpWriter::chunk("VP8X", le32(0x02) + canvas) // animated
+                      + WebpWriter::chunk("ANIM", le32(0xFFFFFFFF) + le16(0));
     for (const QImage& frame : frames) {
         const QByteArray image = ImagingFixtures::encode(frame, "webp", 80).mid(12); // after RIFF and WEBP
-        body += riffChunk("ANMF", littleEndian(0, 6) + canvas + littleEndian(100, 3) + QByteArray(1, '\0') + image);
+        const QByteArray placed = littleEndian(0, 6) + canvas + littleEndian(100, 3) + QByteArray(1, '\0');
+        body += WebpWriter::chunk("ANMF", placed + image);
     }
-    return "RIFF" + littleEndian(quint32(body.size()), 4) + body;
+    return WebpWriter::riff(body);
 }
 
 // Where each marker `second` (after 0xFF) stands in `jpeg`'s data, in file order.
@@ -192,18 +183,14 @@ QByteArray pngWithImageDataCut(const QByteArray& png)
             (data.isEmpty() ? before : after) += png.mid(at, length + 12);
         at += length + 12;
     }
-    const QByteArray chunk = "IDAT" + data.left(data.size() * 2 / 3);
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(chunk.size())));
-    return png.left(8) + before + ColourFixtures::be32(quint32(chunk.size() - 4)) + chunk + ColourFixtures::be32(crc)
-           + after;
+    return png.left(8) + before + PngWriter::chunk("IDAT", data.left(data.size() * 2 / 3)) + after;
 }
 
 // A simple WebP (RIFF, then its one image chunk) cut, both sizes saying so.
 QByteArray webpWithImageChunkCut(const QByteArray& webp)
 {
     const qsizetype kept = webp.size() * 2 / 3;
-    return "RIFF" + littleEndian(quint32(kept - 8), 4) + webp.mid(8, 8) + littleEndian(quint32(kept - 20), 4)
-           + webp.mid(20, kept - 20);
+    return "RIFF" + le32(quint32(kept - 8)) + webp.mid(8, 8) + le32(quint32(kept - 20)) + webp.mid(20, kept - 20);
 }
 
 // A progressive file whose last scan is missing decodes blurred, not grey,

@@ -1,6 +1,6 @@
 #include "export/ExportFixtures.h"
 #include "imaging/ColourFixtures.h"
-#include "imaging/HeifFixtures.h"
+#include "fixtures/HeifFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "platform/TemporaryFolder.h"

@@ -1,5 +1,5 @@
+#include "fixtures/HeifFixtures.h"
 #include "imaging/ColourFixtures.h"
-#include "imaging/HeifFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/decode/HeifFile.h"
 #include "imaging/pipeline/ImagePipeline.h"

@@ -1,4 +1,4 @@
-#include "imaging/HeifFixtures.h"
+#include "fixtures/HeifFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"

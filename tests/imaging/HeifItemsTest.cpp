@@ -1,6 +1,6 @@
+#include "fixtures/HeifFixtures.h"
 #include "imaging/decode/HeifItems.h"
 #include "imaging/decode/IsoBoxes.h"
-#include "imaging/HeifFixtures.h"
 
 #include <QBuffer>
 

@@ -1,12 +1,11 @@
 #include "imaging/ImagingFixtures.h"
 
-#include "imaging/HeifFixtures.h"
+#include "fixtures/HeifFixtures.h"
+#include "fixtures/ImageFiles.h"
 #include "imaging/pipeline/PipelineError.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -41,12 +40,8 @@ QImage noisyImage(int width, int height)
 
 QByteArray encode(const QImage& image, const char* format, int quality)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    EXPECT_TRUE(writer.write(image)) << format;
+    const QByteArray bytes = ImageFiles::encoded(image, format, quality);
+    EXPECT_FALSE(bytes.isEmpty()) << format;
     return bytes;
 }
 

@@ -1,3 +1,6 @@
+#include "fixtures/ByteOrder.h"
+#include "fixtures/JpegWriter.h"
+#include "fixtures/PngWriter.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/metadata/CameraCaptions.h"
 #include "imaging/pipeline/ImagePipeline.h"
@@ -16,47 +19,18 @@ using namespace ImagingFixtures;
 
 namespace {
 
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void appendBigEndian(QByteArray& bytes, quint32 value)
-{
-    for (int shift : {24, 16, 8, 0})
-        bytes.append(char((value >> shift) & 0xFF));
-}
-
 // A well-formed PNG header claiming `side` x `side` pixels, with no image data.
 QByteArray pngClaiming(quint32 side)
 {
-    QByteArray chunk("IHDR");
-    appendBigEndian(chunk, side);
-    appendBigEndian(chunk, side);
-    chunk.append("\x08\x02\x00\x00\x00", 5);
-    QByteArray png("\x89PNG\r\n\x1A\n", 8);
-    appendBigEndian(png, 13);
-    png += chunk;
-    appendBigEndian(png, crc32(chunk));
-    return png;
+    const QByteArray header = ByteOrder::be32(side) + ByteOrder::be32(side) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return PngWriter::signature() + PngWriter::chunk("IHDR", header);
 }
 
 // `jpeg` with an APP1 EXIF segment of garbage right after its start marker.
 QByteArray withBrokenExif(const QByteArray& jpeg)
 {
-    QByteArray segment("\xFF\xE1", 2);
-    QByteArray body("Exif\0\0MM\0\x2A\xFF\xFF\xFF\xF0", 14);
-    body.append(QByteArray(64, '\xEE'));
-    segment.append(char((body.size() + 2) >> 8));
-    segment.append(char((body.size() + 2) & 0xFF));
-    segment.append(body);
-    return jpeg.left(2) + segment + jpeg.mid(2);
+    const QByteArray body = QByteArray("Exif\0\0MM\0\x2A\xFF\xFF\xFF\xF0", 14) + QByteArray(64, '\xEE');
+    return jpeg.left(2) + JpegWriter::segment(0xE1, body) + jpeg.mid(2);
 }
 
 PhotoItem inspectJpeg(const ScopedLibrary& library, const ExifTags& tags, QSize size = {60, 40})

@@ -1,9 +1,9 @@
+#include "fixtures/HeifFixtures.h"
+#include "fixtures/ProfileFixtures.h"
 #include "imaging/ColourFixtures.h"
-#include "imaging/HeifFixtures.h"
-#include "imaging/ProfileFixtures.h"
 #include "imaging/colour/ColourProfiles.h"
-#include "imaging/colour/ExifColours.h"
 #include "imaging/colour/ProfileBounds.h"
+#include "imaging/decode/ExifColours.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "support/HeapInUse.h"
 

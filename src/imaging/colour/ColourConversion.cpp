@@ -51,8 +51,10 @@ cmsColorSpaceSignature spaceOf(Samples samples)
 {
     switch (samples) {
     case Samples::grey:
+    case Samples::grey16:
         return cmsSigGrayData;
     case Samples::rgb:
+    case Samples::rgb16:
         return cmsSigRgbData;
     case Samples::cmyk:
     case Samples::cmyk16:
@@ -72,8 +74,28 @@ cmsUInt32Number inputType(Samples samples)
         return TYPE_CMYK_8;
     case Samples::cmyk16:
         return TYPE_CMYK_16;
+    case Samples::rgb16:
+        return TYPE_RGB_16;
+    case Samples::grey16:
+        return TYPE_GRAY_16;
     }
     return rgb32Type;
+}
+
+// 16-bit RGB and grey are converted exactly: the table Little CMS would
+// build in place of their curves and matrix is tens of levels off where
+// a wide gamut's colours are clipped to sRGB's.
+cmsUInt32Number extraFlags(Samples samples)
+{
+    return samples == Samples::rgb16 || samples == Samples::grey16 ? cmsFLAGS_NOOPTIMIZE : 0;
+}
+
+// Samples of 16 bits come out as 16-bit RGB, which SampleConversion rounds
+// to 8 bits or hands over as they are.
+cmsUInt32Number outputType(Samples samples)
+{
+    const bool wide = samples == Samples::cmyk16 || samples == Samples::rgb16 || samples == Samples::grey16;
+    return wide ? TYPE_RGB_16 : rgb32Type;
 }
 
 using ColourConversion::Transform;
@@ -148,8 +170,8 @@ TransformPtr build(const QByteArray& icc, Samples samples)
     const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
     // No cache: the transform is shared by the threads converting strips.
     const cmsHTRANSFORM handle =
-        cmsCreateTransform(source.get(), inputType(samples), srgb.get(), rgb32Type, INTENT_PERCEPTUAL,
-                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
+        cmsCreateTransform(source.get(), inputType(samples), srgb.get(), outputType(samples), INTENT_PERCEPTUAL,
+                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | extraFlags(samples));
     if (!handle)
         return nullptr;
     if ((samples == Samples::grey || samples == Samples::rgb) && isIdentity(handle, samples)) {
@@ -230,6 +252,26 @@ TransformPtr cmykTransform(const QByteArray& icc, Samples samples)
         return nullptr;
     TransformPtr transform = transforms().find(icc, samples);
     return transform && transform->handle ? transform : nullptr;
+}
+
+// The kept transform of `icc` for 16-bit `samples`; null when it cannot be
+// used or when the same profile's `narrow` (8-bit) transform finds it
+// converts sRGB to itself, so both depths agree on which profiles count.
+TransformPtr wideTransform(const QByteArray& icc, Samples narrow, Samples samples)
+{
+    if (icc.isEmpty())
+        return nullptr;
+    const TransformPtr identity = transforms().find(icc, narrow);
+    if (!identity || !identity->handle)
+        return nullptr;
+    TransformPtr transform = transforms().find(icc, samples);
+    return transform && transform->handle ? transform : nullptr;
+}
+
+// A 16-bit sample rounded to 8 bits as Little CMS rounds it.
+int level8(quint16 v)
+{
+    return int((quint32(v) * 65281u + 8388608u) >> 24);
 }
 
 // Runs `row(pixels, width)` on every row of `image`, on several cores.
@@ -314,6 +356,18 @@ std::optional<SampleConversion> SampleConversion::cmyk16(const QByteArray& icc)
     return transform ? std::optional(SampleConversion(std::move(transform))) : std::nullopt;
 }
 
+std::optional<SampleConversion> SampleConversion::rgb16(const QByteArray& icc)
+{
+    TransformPtr transform = wideTransform(icc, Samples::rgb, Samples::rgb16);
+    return transform ? std::optional(SampleConversion(std::move(transform))) : std::nullopt;
+}
+
+std::optional<SampleConversion> SampleConversion::grey16(const QByteArray& icc)
+{
+    TransformPtr transform = wideTransform(icc, Samples::grey, Samples::grey16);
+    return transform ? std::optional(SampleConversion(std::move(transform))) : std::nullopt;
+}
+
 SampleConversion SampleConversion::lab16()
 {
     // The same for every file: built once, kept for the program's life.
@@ -324,16 +378,31 @@ SampleConversion SampleConversion::lab16()
         // to twenty levels off near the edge of sRGB's gamut.
         constexpr cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
         return std::make_shared<const Transform>(
-            cmsCreateTransform(source.get(), TYPE_Lab_16, srgb.get(), rgb32Type, INTENT_PERCEPTUAL, flags));
+            cmsCreateTransform(source.get(), TYPE_Lab_16, srgb.get(), TYPE_RGB_16, INTENT_PERCEPTUAL, flags));
     }();
     return SampleConversion(lab);
 }
 
 void SampleConversion::toSrgb(const quint16* samples, QRgb* out, int count) const
 {
+    // A run at a time through a buffer on the stack, rounded as Little CMS
+    // rounds 16-bit results to 8 bits.
+    constexpr int run = 256;
+    quint16 wide[run * 3];
+    const int perPixel = int(T_CHANNELS(cmsGetTransformInputFormat(transform_->handle)));
+    for (int done = 0; done < count; done += run) {
+        const int n = std::min(run, count - done);
+        toSrgb16(samples + qsizetype(done) * perPixel, wide, n);
+        for (int x = 0; x < n; ++x) {
+            const quint16* p = wide + x * 3;
+            out[done + x] = qRgb(level8(p[0]), level8(p[1]), level8(p[2]));
+        }
+    }
+}
+
+void SampleConversion::toSrgb16(const quint16* samples, quint16* out, int count) const
+{
     cmsDoTransform(transform_->handle, samples, out, cmsUInt32Number(count));
-    for (int x = 0; x < count; ++x) // no output channel writes the fourth byte
-        out[x] |= 0xFF000000u;
 }
 
 } // namespace ColourConversion

@@ -22,9 +22,10 @@
 namespace ColourConversion {
 
 // What a file stores a pixel as; only a profile of that colour space
-// describes it. `cmyk16` is CMYK of 16 bits a sample, as SampleConversion
-// takes it; readers report CMYK of any depth as `cmyk`.
-enum class Samples { grey, rgb, cmyk, cmyk16 };
+// describes it. `cmyk16`, `rgb16` and `grey16` are samples of 16 bits, as
+// SampleConversion takes them; readers report samples of any depth as
+// `cmyk`, `rgb` or `grey`.
+enum class Samples { grey, rgb, cmyk, cmyk16, rgb16, grey16 };
 
 // Converts `image` (Format_RGB32 or Format_ARGB32_Premultiplied) in place
 // from the colours `icc` describes to sRGB. `samples` is what the file
@@ -58,23 +59,34 @@ private:
 
 // Samples the 32-bit pixel formats do not hold, converted to sRGB a run of
 // pixels at a time as a reader hands them over: CMYK of 16 bits a sample
-// (0 no ink) through a CMYK profile, and CIELab (D50) through Little CMS's
-// Lab profile, in ICC's 16-bit encoding (L 0...100 as 0...65535, a and b
-// -128...127 as 0...65535 with 0 at 0x8080). With the intent of every
-// photo; the transform is shared, so rows may convert on several threads.
+// (0 no ink) through a CMYK profile; RGB and grey of 16 bits through an RGB
+// or grey profile, at the precision they were stored in rather than rounded
+// first; and CIELab (D50) through Little CMS's Lab profile, in ICC's 16-bit
+// encoding (L 0...100 as 0...65535, a and b -128...127 as 0...65535 with 0
+// at 0x8080). With the intent of every photo; the transform is shared, so
+// rows may convert on several threads.
 class SampleConversion {
 public:
     // Nothing when `icc` is not a usable CMYK profile.
     static std::optional<SampleConversion> cmyk16(const QByteArray& icc);
+    // Nothing when `icc` is empty, unusable, of another colour space, or
+    // converts sRGB to itself within a level: such samples need only be
+    // rounded.
+    static std::optional<SampleConversion> rgb16(const QByteArray& icc);
+    static std::optional<SampleConversion> grey16(const QByteArray& icc);
     static SampleConversion lab16();
 
-    // `count` pixels of 4 (CMYK) or 3 (Lab) samples into opaque pixels.
+    // `count` pixels of 4 (CMYK), 3 (RGB, Lab) or 1 (grey) samples into
+    // opaque pixels.
     void toSrgb(const quint16* samples, QRgb* out, int count) const;
+    // The same into 16-bit sRGB, 3 samples a pixel: for a reader that
+    // multiplies translucent colours by their alpha before rounding them.
+    void toSrgb16(const quint16* samples, quint16* out, int count) const;
 
 private:
     explicit SampleConversion(std::shared_ptr<const Transform> transform);
 
-    std::shared_ptr<const Transform> transform_;
+    std::shared_ptr<const Transform> transform_; // writes 16-bit RGB
 };
 
 } // namespace ColourConversion

@@ -1,7 +1,7 @@
 #include "imaging/decode/ExifOrientation.h"
 
-#include "imaging/colour/EmbeddedProfile.h"
-#include "imaging/colour/TiffTags.h"
+#include "imaging/decode/EmbeddedProfile.h"
+#include "imaging/decode/TiffTags.h"
 
 #include <iterator>
 

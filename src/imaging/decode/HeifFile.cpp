@@ -2,8 +2,8 @@
 
 #include "core/SourceBounds.h"
 #include "imaging/colour/ColourProfiles.h"
-#include "imaging/colour/EmbeddedProfile.h"
-#include "imaging/colour/ExifColours.h"
+#include "imaging/decode/EmbeddedProfile.h"
+#include "imaging/decode/ExifColours.h"
 #include "imaging/decode/HeifItems.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/render/ImageResampler.h"

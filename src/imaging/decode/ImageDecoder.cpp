@@ -2,18 +2,17 @@
 
 #include "core/SourceBounds.h"
 #include "imaging/colour/ColourConversion.h"
-#include "imaging/colour/EmbeddedProfile.h"
-#include "imaging/colour/TiffTags.h"
 #include "imaging/decode/DecodeBuffers.h"
+#include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/ExifOrientation.h"
 #include "imaging/decode/HeifFile.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/JpegReader.h"
-#include "imaging/decode/PngChunks.h"
 #include "imaging/decode/PngReader.h"
 #include "imaging/decode/StoredSamples.h"
 #include "imaging/decode/TiffFile.h"
 #include "imaging/decode/TiffReader.h"
+#include "imaging/decode/TiffTags.h"
 #include "imaging/render/ImageResampler.h"
 
 #include <QBuffer>
@@ -55,30 +54,15 @@ bool passesTiffChecks(const RegularFile& file)
     return !TiffTags::isTiff(file.read(0, 4)) || TiffReader::isWithinBounds(TiffFile(file));
 }
 
-// A PNG with its text chunks left out, and cut at a chunk that claims more
-// bytes than the file holds: libpng would otherwise inflate a text chunk of
-// any claimed size, before any check of ours, just to read the header.
-// Pixels never live in text chunks.
-QByteArray pngWithoutText(const QByteArray& png)
-{
-    QByteArray kept = png.left(8);
-    PngChunks::each(png, [&kept](const PngChunks::Chunk& chunk) {
-        if (chunk.type != QByteArrayView("tEXt") && chunk.type != QByteArrayView("zTXt")
-            && chunk.type != QByteArrayView("iTXt"))
-            kept.append(chunk.whole);
-        return true;
-    });
-    return kept;
-}
-
 // A file opened for Qt's readers.
 class QtSource {
 public:
     explicit QtSource(const RegularFile& file)
     {
         prepareQtReaders();
-        if (file.read(0, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8)) {
-            buffer_.setData(pngWithoutText(file.readAll()));
+        if (file.read(0, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8) && (mapping_ = file.map())) {
+            buffer_.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(mapping_->data()),
+                                                    qsizetype(mapping_->size())));
             buffer_.open(QIODevice::ReadOnly);
             reader_.setDevice(&buffer_);
         } else if (file.openDevice(device_)) {
@@ -88,10 +72,11 @@ public:
         reader_.setAutoTransform(true);
     }
     QImageReader& reader() { return reader_; }
-    // The PNG as PngReader gets it (text chunks left out); empty for other formats.
-    const QByteArray& png() const { return buffer_.data(); }
+    // The PNG as PngReader gets it, a view of the file's mapping; empty for other formats.
+    QByteArrayView png() const { return buffer_.data(); }
 
 private:
+    std::shared_ptr<const RegularFile::Mapping> mapping_;
     QBuffer buffer_;
     QFile device_;
     QImageReader reader_;
@@ -294,7 +279,7 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Header& header, co
 // A PNG through PngReader a band of rows at a time, in stored coordinates,
 // converted and turned upright as readJpeg; nothing when it must be read
 // whole (an interlaced one).
-std::optional<QImage> readPng(const QByteArray& png, const Header& header, const Target& target, QSize size,
+std::optional<QImage> readPng(QByteArrayView png, const Header& header, const Target& target, QSize size,
                               const QByteArray& icc, std::optional<Samples> samples)
 {
     QImage out;

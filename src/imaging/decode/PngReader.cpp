@@ -4,6 +4,8 @@
 #include "imaging/decode/ImageSize.h"
 #include "imaging/render/ImageResampler.h"
 
+#include <QtEndian>
+
 #include <png.h>
 
 #include <csetjmp>
@@ -17,7 +19,7 @@ namespace {
 using PngReader::Outcome;
 
 struct Source {
-    const QByteArray& bytes;
+    QByteArrayView bytes;
     qsizetype at = 0;
 };
 
@@ -80,9 +82,16 @@ QImage::Format formatFor(png_structp png, png_infop info)
 }
 
 // Reads the header and the chunks before the image data; the stored size.
+// A file cut inside its first chunk of image data is refused here already,
+// so that it is not taken in as a picture of a known size that no read can
+// show.
 QSize readHeader(png_structp png, png_infop info)
 {
     png_read_info(png, info);
+    const auto* source = static_cast<const Source*>(png_get_io_ptr(png));
+    const qsizetype dataLength = qFromBigEndian<quint32>(source->bytes.constData() + source->at - 8);
+    if (dataLength + 4 > source->bytes.size() - source->at) // its bytes and checksum
+        png_error(png, "cut short");
     return QSize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
 }
 
@@ -98,7 +107,7 @@ std::optional<QSize> readSize(png_structp png, png_infop info)
 // Runs `reading(png, info)` on a reader of `bytes` whose messages go
 // nowhere; `failed` when libpng cannot even start.
 template <typename Reading, typename Result>
-Result withReader(const QByteArray& bytes, Result failed, const Reading& reading)
+Result withReader(QByteArrayView bytes, Result failed, const Reading& reading)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -108,6 +117,10 @@ Result withReader(const QByteArray& bytes, Result failed, const Reading& reading
     }
     Source source{bytes};
     png_set_read_fn(png, &source, readBytes);
+    // Text chunks are passed over as unknown ones the reader never keeps:
+    // their bytes are skipped, never held or inflated.
+    static const png_byte text[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, text, 3);
     Result result = reading(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     return result;
@@ -209,12 +222,12 @@ Outcome streamRegion(png_structp png, png_infop info, const QRectF& region, cons
 
 namespace PngReader {
 
-std::optional<QSize> size(const QByteArray& bytes)
+std::optional<QSize> size(QByteArrayView bytes)
 {
     return withReader(bytes, std::optional<QSize>(), readSize);
 }
 
-QImage read(const QByteArray& bytes)
+QImage read(QByteArrayView bytes)
 {
     return withReader(bytes, QImage(), [](png_structp png, png_infop info) {
         QImage image;
@@ -226,7 +239,7 @@ QImage read(const QByteArray& bytes)
     });
 }
 
-Outcome readRegion(const QByteArray& bytes, const QRectF& region, const Canvas& canvas, QImage& out)
+Outcome readRegion(QByteArrayView bytes, const QRectF& region, const Canvas& canvas, QImage& out)
 {
     Streamed streamed;
     const Outcome outcome = withReader(bytes, Outcome::unreadable, [&](png_structp png, png_infop info) {

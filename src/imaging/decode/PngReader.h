@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 
 #include <QRectF>
@@ -8,7 +8,10 @@
 #include <functional>
 #include <optional>
 
-// Every PNG is decoded here, through libpng with its messages kept quiet.
+// Every PNG is decoded here, through libpng with its messages kept quiet,
+// from the file's bytes as they are (a view of its mapping). Text chunks are
+// skipped unread: libpng would otherwise inflate one of any claimed size
+// before the header is known, and pixels never live in them.
 // Qt's reader leaves libpng's errors to the library's default handler,
 // which prints each one on the terminal (a damaged or cut file makes one),
 // and Qt 6.4 decodes a 16-bit grey or RGB image with a transparent colour
@@ -17,12 +20,12 @@ namespace PngReader {
 
 // The stored size, read from the chunks before the image data; nothing when
 // libpng refuses them.
-std::optional<QSize> size(const QByteArray& png);
+std::optional<QSize> size(QByteArrayView png);
 
 // The whole image, 8 bits a channel: Format_ARGB32_Premultiplied when the
 // file has transparency (the key colour fully transparent), else
 // Format_RGB32; null when damaged or larger than a decode may take.
-QImage read(const QByteArray& png);
+QImage read(QByteArrayView png);
 
 enum class Outcome {
     decoded,
@@ -37,6 +40,6 @@ using Canvas = std::function<QImage(QImage::Format format)>;
 // the file has transparency) filled with `region` (fractions of the stored
 // image) of `png`, read and resampled a band of rows at a time, so that the
 // whole image is never held. The rows below the region are never read.
-Outcome readRegion(const QByteArray& png, const QRectF& region, const Canvas& canvas, QImage& out);
+Outcome readRegion(QByteArrayView png, const QRectF& region, const Canvas& canvas, QImage& out);
 
 } // namespace PngReader

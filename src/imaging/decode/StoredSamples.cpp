@@ -1,6 +1,6 @@
 #include "imaging/decode/StoredSamples.h"
 
-#include "imaging/colour/TiffTags.h"
+#include "imaging/decode/TiffTags.h"
 #include "imaging/decode/JpegSegments.h"
 #include "imaging/decode/PngChunks.h"
 #include "imaging/decode/TiffFile.h"

@@ -1,10 +1,10 @@
-#include "imaging/colour/EmbeddedProfile.h"
+#include "imaging/decode/EmbeddedProfile.h"
 
 #include "imaging/colour/ColourProfiles.h"
-#include "imaging/colour/ExifColours.h"
-#include "imaging/colour/TiffTags.h"
+#include "imaging/decode/ExifColours.h"
 #include "imaging/decode/JpegSegments.h"
 #include "imaging/decode/PngChunks.h"
+#include "imaging/decode/TiffTags.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
-#include "imaging/colour/ExifColours.h"
+#include "imaging/decode/ExifColours.h"
 
 #include "imaging/colour/ColourProfiles.h"
-#include "imaging/colour/TiffTags.h"
+#include "imaging/decode/TiffTags.h"
 
 namespace {
 

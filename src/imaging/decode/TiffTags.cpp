@@ -1,4 +1,4 @@
-#include "imaging/colour/TiffTags.h"
+#include "imaging/decode/TiffTags.h"
 
 #include <QtEndian>
 
