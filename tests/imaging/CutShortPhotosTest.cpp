@@ -1,4 +1,5 @@
 #include "fixtures/ByteOrder.h"
+#include "fixtures/LibtiffWriter.h"
 #include "fixtures/PngWriter.h"
 #include "fixtures/WebpWriter.h"
 #include "imaging/ColourFixtures.h"
@@ -95,8 +96,18 @@ struct Form {
     std::function<QByteArray()> file;
 };
 
+// A deflate-compressed TIFF in strips of `rows` rows, its directory first
+// as editors write it, so that its image data ends the file.
+QByteArray deflateTiff(int rows)
+{
+    const LibtiffWriter::TiffLayout layout{.compression = LibtiffWriter::TiffLayout::Compression::deflate,
+                                           .stripRows = rows};
+    return ColourFixtures::directoryFirst(LibtiffWriter::rgbTiff(picture(), layout)).bytes;
+}
+
 // Every reader a photo can take: libjpeg's streaming one in each coding,
-// Qt's for the JPEGs left to it, both PNG readers, Qt's WebP reader.
+// Qt's for the JPEGs left to it, both PNG readers, Qt's WebP reader, ours
+// of TIFF.
 const std::vector<Form>& forms()
 {
     static const std::vector<Form> all{
@@ -115,6 +126,8 @@ const std::vector<Form>& forms()
         {"extendedWebp", "webp",
          [] { return ColourFixtures::webpWithProfile(picture(), ColourFixtures::displayP3()); }},
         {"animatedWebp", "webp", [] { return animatedWebp({picture(), picture().mirrored(true, false)}); }},
+        {"deflateTiff", "tif", [] { return deflateTiff(picture().height()); }},
+        {"deflateTiffStrips", "tif", [] { return deflateTiff(16); }},
     };
     return all;
 }
@@ -204,6 +217,16 @@ const Cut intervalLost{"aRestartIntervalLeftOut", withoutAnInterval};
 const Cut pngClosed{"imageDataCutInsideWholeChunks", pngWithImageDataCut};
 const Cut webpClosed{"imageChunkCutWithItsSizesToMatch", webpWithImageChunkCut};
 
+// The file keeps its length, its end zeros, as a card write cut short leaves it.
+QByteArray endZeroed(const QByteArray& file, qsizetype zeros)
+{
+    return file.left(file.size() - zeros) + QByteArray(zeros, '\0');
+}
+const Cut zeroedCuts[] = {
+    {"lastTenthZeroed", [](const QByteArray& file) { return endZeroed(file, file.size() / 10); }},
+    {"lastThirdZeroed", [](const QByteArray& file) { return endZeroed(file, file.size() * 3 / 10); }},
+};
+
 struct CutCase {
     const Form* form;
     const Cut* cut;
@@ -232,6 +255,9 @@ std::vector<CutCase> cutCases()
         all.push_back({&form(name), &pngClosed});
     for (const char* name : {"lossyWebp", "losslessWebp"})
         all.push_back({&form(name), &webpClosed});
+    for (const char* name : {"deflateTiff", "deflateTiffStrips"})
+        for (const Cut& cut : zeroedCuts)
+            all.push_back({&form(name), &cut});
     return all;
 }
 

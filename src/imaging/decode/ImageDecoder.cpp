@@ -51,7 +51,9 @@ void prepareQtReaders()
 // uncompressed strip a writer never wrote with the file's first bytes.
 bool passesTiffChecks(const RegularFile& file)
 {
-    return !TiffTags::isTiff(file.read(0, 4)) || TiffReader::isWithinBounds(TiffFile(file));
+    const QByteArray start = file.read(0, 4);
+    const bool bigTiff = start == QByteArrayView("II+\0", 4) || start == QByteArrayView("MM\0+", 4);
+    return !(TiffTags::isTiff(start) || bigTiff) || TiffReader::isWithinBounds(TiffFile(file));
 }
 
 // A file opened for Qt's readers.

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A TIFF opened by libtiff from the file's memory, with the decode bound as
 // a cap on every single allocation libtiff makes and its complaints kept
@@ -39,10 +40,10 @@ public:
 
     // Whether every strip or tile of `planes` (each numbered from 0; a
     // contiguous file has one, 0) lies whole in the file, clear of its
-    // header, and holds at least the bytes its rows take when uncompressed.
-    // The offsets and byte counts the directory stores are counted too:
-    // libtiff fills a short list out with zeros, which would read the
-    // header as pixels.
+    // header, and holds at least the bytes its rows take when uncompressed,
+    // by the offsets and byte counts the directory itself stores: libtiff
+    // pads a short list with zeros (the header read as pixels) and puts its
+    // own estimate in place of a byte count too small.
     bool hasBlocks(const QList<int>& planes) const;
 
     // The stored bytes of strip or tile `index` (empty unless inside the file).
@@ -56,9 +57,11 @@ public:
     };
 
 private:
-    std::optional<quint64> entryCount(quint16 tag) const;
+    std::optional<std::vector<quint64>> entryValues(quint16 tag) const;
     qint64 headerBytes() const;
-    bool hasBlock(quint32 index, quint64 listed) const;
+    bool holds(quint64 offset, quint64 bytes, quint64 needed) const;
+    quint64 stripBytes(quint32 index, quint32 perPlane) const;
+    quint64 planeBytes() const;
 
     std::shared_ptr<const RegularFile::Mapping> mapping_;
     Source source_;
