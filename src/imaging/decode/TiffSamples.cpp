@@ -135,11 +135,42 @@ quint16 packedSample(const uint8_t* row, qsizetype i, int bits, bool scaled)
     return quint16(scaled ? (v * 65535 + most / 2) / most : v);
 }
 
+// Samples of 1, 2 or 4 bits, which never span two bytes, through a table
+// of their levels: a bilevel scan of tens of millions of pixels spends its
+// time here.
+template <int bits>
+void spreadNarrow(const uint8_t* row, bool scaled, qsizetype first, int step, quint16* to, int toStep, int count)
+{
+    constexpr int levels = 1 << bits, perByte = 8 / bits;
+    quint16 table[levels];
+    for (int v = 0; v < levels; ++v)
+        table[v] = quint16(scaled ? (v * 65535 + (levels - 1) / 2) / (levels - 1) : v);
+    int x = 0;
+    if (step == 1 && toStep == 1 && first % perByte == 0) // one sample a pixel: whole bytes at a time
+        for (const uint8_t* byte = row + first / perByte; x + perByte <= count; ++byte)
+            for (int k = 0; k < perByte; ++k, ++x)
+                to[x] = table[(*byte >> (8 - bits - k * bits)) & (levels - 1)];
+    for (; x < count; ++x) {
+        const qsizetype i = first + qsizetype(x) * step;
+        const int shift = 8 - bits - int(i % perByte) * bits;
+        to[qsizetype(x) * toStep] = table[(row[i / perByte] >> shift) & (levels - 1)];
+    }
+}
+
 void spreadPacked(const uint8_t* row, int bits, bool scaled, qsizetype first, int step, quint16* to, int toStep,
                   int count)
 {
-    for (int x = 0; x < count; ++x)
-        to[qsizetype(x) * toStep] = packedSample(row, first + qsizetype(x) * step, bits, scaled);
+    switch (bits) {
+    case 1:
+        return spreadNarrow<1>(row, scaled, first, step, to, toStep, count);
+    case 2:
+        return spreadNarrow<2>(row, scaled, first, step, to, toStep, count);
+    case 4:
+        return spreadNarrow<4>(row, scaled, first, step, to, toStep, count);
+    default:
+        for (int x = 0; x < count; ++x)
+            to[qsizetype(x) * toStep] = packedSample(row, first + qsizetype(x) * step, bits, scaled);
+    }
 }
 
 // Whether `stored` is a zlib stream that ends, checksum and all, once it
