@@ -365,6 +365,12 @@ const std::vector<Form>& forms()
         {"ycbcrSubsampledDeflate",
          [] { return LibtiffWriter::ycbcrTiff(picture(), {.compression = Compression::deflate, .stripRows = 16}); },
          [] { return LibtiffWriter::ycbcrStored(picture()); }, 0.5, 2},
+        {"ycbcrSubsampledTurnedHalfRound", // libtiff's RGBA interface must not apply the orientation as well
+         [] {
+             return LibtiffWriter::ycbcrTiff(picture(),
+                                             {.compression = Compression::none, .orientation = 3, .stripRows = 8});
+         },
+         [] { return LibtiffWriter::ycbcrStored(picture()).mirrored(true, true); }, 0.5, 2},
         {"ycbcrJpeg", [] { return LibtiffWriter::ycbcrTiff(picture(), {.compression = Compression::jpeg, .stripRows = 16}); },
          [] { return picture().convertToFormat(QImage::Format_RGB32); }, 6, 255},
         {"rgbJpeg", [] { return LibtiffWriter::rgbTiff(picture(), {.compression = Compression::jpeg, .stripRows = 16}); },
