@@ -16,10 +16,10 @@
 // exactly as Little CMS widens them; other depths scaled to the same range;
 // floating-point 0...1 to 0...65535, clipped, NaN as 0), or as the
 // palette indexes they are, with its alpha apart; other extra samples are
-// passed over, however many. Only a band of the stored image is held at once, and the
-// strip or tile of each plane it comes from: a strip larger than a band (a
-// whole image in one strip, as some writers store it) is decoded once and
-// kept while the bands it spans are read. A block (strip or tile) that is
+// passed over, however many. Only a band of the stored image is held at
+// once, and the strip or tile of each plane it comes from: a strip larger
+// than a band (a whole image in one strip, as some writers store it) is
+// decoded once and kept while the bands it spans are read. A block (strip or tile) that is
 // missing, cut short or does not decode makes the read fail, as does a
 // deflate block whose stream does not end where it should.
 class TiffSamples {
