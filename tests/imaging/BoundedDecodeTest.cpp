@@ -146,7 +146,7 @@ TEST(BoundedDecode, TiffHeadersAreCheckedBeforeQtsReaderSeesThem)
         bool readable;
     } cases[] = {
         {"65535 x 900, 65535 samples a pixel: Qt's reader asks for 160 GiB", {65535, 900, 65535, 8, 40}, false},
-        {"64 samples a pixel", {64, 64, 64, 8, 64}, false},
+        {"64 samples a pixel in strips of 2 GiB", {8192, 8192, 64, 8, 4096}, false},
         {"one 16-bit strip of 2 GiB", {16384, 16384, 4, 16, 16384}, false},
         {"an extra sample the header leaves undeclared", {16, 16, 4, 8, 16, false}, true},
     };

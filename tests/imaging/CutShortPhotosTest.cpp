@@ -1,5 +1,6 @@
 #include "fixtures/ByteOrder.h"
 #include "fixtures/HeifFixtures.h"
+#include "fixtures/LibtiffWriter.h"
 #include "fixtures/PngWriter.h"
 #include "fixtures/WebpWriter.h"
 #include "imaging/ColourFixtures.h"
@@ -127,8 +128,18 @@ struct Form {
     std::function<QByteArray()> file;
 };
 
+// A deflate-compressed TIFF in strips of `rows` rows, its directory first
+// as editors write it, so that its image data ends the file.
+QByteArray deflateTiff(int rows)
+{
+    const LibtiffWriter::TiffLayout layout{.compression = LibtiffWriter::TiffLayout::Compression::deflate,
+                                           .stripRows = rows};
+    return ColourFixtures::directoryFirst(LibtiffWriter::rgbTiff(picture(), layout)).bytes;
+}
+
 // Every reader a photo can take: libjpeg's streaming one in each coding,
-// Qt's for the JPEGs left to it, both PNG readers, Qt's WebP reader, libheif.
+// Qt's for the JPEGs left to it, both PNG readers, Qt's WebP reader, libheif,
+// ours of TIFF.
 const std::vector<Form>& forms()
 {
     static const std::vector<Form> all{
@@ -159,6 +170,8 @@ const std::vector<Form>& forms()
         // channel as grids of one padded tile each.
         {"heicWithAlpha", "heic",
          [] { return HeifFixtures::single({translucentPicture().copy(0, 0, 319, 239)}); }},
+        {"deflateTiff", "tif", [] { return deflateTiff(picture().height()); }},
+        {"deflateTiffStrips", "tif", [] { return deflateTiff(16); }},
     };
     return all;
 }
@@ -301,6 +314,9 @@ std::vector<CutCase> cutCases()
     for (const char* name : {"lossyWebp", "lossyWebpWithAlpha", "heic", "heicWithAlpha"})
         all.push_back({&form(name), &zeroTails[1]});
     all.push_back({&form("heic"), &erasedTail});
+    for (const char* name : {"deflateTiff", "deflateTiffStrips"})
+        for (const Cut& cut : zeroTails)
+            all.push_back({&form(name), &cut});
     return all;
 }
 

@@ -174,6 +174,24 @@ TEST(TiffBlocks, LanesGiveTheSamplesOfTheDecodeInTurn)
     }
 }
 
+// A lane's handle decodes as the caller's was set to: JPEG-compressed YCbCr
+// turned into RGB by libjpeg.
+TEST(TiffBlocks, LanesDecodeJpegYCbCrAsTheCallersHandleDoes)
+{
+    const QSize size(300, 201);
+    const OpenedTiff opened(LibtiffWriter::ycbcrTiff(ColourFixtures::picture(size.width(), size.height()),
+                                                     {.compression = Compression::jpeg, .stripRows = 16}));
+    ASSERT_TRUE(opened.tiff && opened.tiff->get());
+    ASSERT_TRUE(TIFFSetField(opened.tiff->get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB));
+    const auto inLanes = readAll(*opened.tiff, size, 3);
+    const auto inTurn = [&] {
+        const LanesLimited one(1);
+        return readAll(*opened.tiff, size, 3);
+    }();
+    ASSERT_TRUE(inLanes && inTurn);
+    EXPECT_TRUE(inLanes->colours == inTurn->colours);
+}
+
 // A block that does not decode, in the middle of the image, makes its
 // band, and so the photo, unreadable, in lanes as in turn: never a picture
 // with a band missing.

@@ -224,18 +224,16 @@ QImage readPng(QByteArrayView png, const Geometry& geometry, const Target& targe
 }
 
 // A TIFF through our own reader, from the header's opened file, which
-// converts it to sRGB (through `icc` when it fits), as readJpeg; nothing
-// when the reader leaves the file to Qt's.
-std::optional<QImage> readConvertedTiff(const TiffFile& tiff, const Geometry& geometry, const Target& target,
-                                        QSize size, const QByteArray& icc)
+// converts it to sRGB (through `icc` when it fits), as readJpeg; it reads
+// every TIFF or none, so no TIFF reaches Qt's reader.
+QImage readConvertedTiff(const TiffFile& tiff, const Geometry& geometry, const Target& target,
+                         QSize size, const QByteArray& icc)
 {
     QImage out;
     const auto canvas = [&](QImage::Format format) { return storedCanvas(geometry, target, size, format); };
     switch (TiffReader::readConverted(tiff, icc, storedRegion(target.region, geometry.transformation), canvas, out)) {
     case TiffReader::Outcome::unreadable:
         return QImage();
-    case TiffReader::Outcome::notForThisReader:
-        return std::nullopt;
     case TiffReader::Outcome::decoded:
         break;
     }

@@ -54,6 +54,8 @@ std::optional<TiffColours::Space> TiffColours::of(const TiffFile& tiff)
     switch (tiff.field(TIFFTAG_PHOTOMETRIC)) {
     case PHOTOMETRIC_RGB:
         return Space::rgb;
+    case PHOTOMETRIC_PALETTE:
+        return Space::palette;
     case PHOTOMETRIC_MINISBLACK:
         return Space::grey;
     case PHOTOMETRIC_MINISWHITE:
@@ -78,6 +80,7 @@ int TiffColours::colours(Space space)
         return 4;
     case Space::grey:
     case Space::whiteIsZeroGrey:
+    case Space::palette:
         return 1;
     default:
         return 3;
@@ -96,7 +99,7 @@ TiffColours::TiffColours(Space space, int bits, TiffSamples::Alpha alpha, const 
         conversion_ = ColourConversion::SampleConversion::cmyk16(icc);
     else if (isConverted(space))
         conversion_ = ColourConversion::SampleConversion::lab16();
-    else if (bits > 8) // 12, 16, 32 bits and floating point, which arrive as 16-bit samples
+    else if (bits > 8 && space != Space::palette) // 12, 16, 32 bits and floating point, which arrive as 16-bit samples
         conversion_ = colours(space) == 1 ? ColourConversion::SampleConversion::grey16(icc)
                                           : ColourConversion::SampleConversion::rgb16(icc);
 }
@@ -106,8 +109,49 @@ bool TiffColours::isInSrgb() const
     return isConverted(space_) || conversion_;
 }
 
+std::optional<TiffColours> TiffColours::of(const TiffFile& tiff, Space space, int bits, TiffSamples::Alpha alpha,
+                                           const QByteArray& icc)
+{
+    TiffColours colours(space, bits, alpha, icc);
+    if (space == Space::palette && !colours.readMap(tiff))
+        return std::nullopt;
+    return colours;
+}
+
+// The colour map: 16-bit levels, or 8-bit ones where every entry is below
+// 256, as some writers store them (libtiff's own reader takes them so).
+bool TiffColours::readMap(const TiffFile& tiff)
+{
+    quint16 *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (bits_ > 16 || !TIFFGetField(tiff.get(), TIFFTAG_COLORMAP, &red, &green, &blue))
+        return false;
+    const qsizetype entries = qsizetype(1) << bits_;
+    map_.resize(size_t(entries * 3));
+    bool eightBit = true;
+    for (qsizetype i = 0; i < entries; ++i) {
+        map_[size_t(i * 3)] = red[i], map_[size_t(i * 3 + 1)] = green[i], map_[size_t(i * 3 + 2)] = blue[i];
+        eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
+    }
+    if (eightBit)
+        for (quint16& v : map_)
+            v = quint16(v * 257);
+    return true;
+}
+
+void TiffColours::throughMap(const quint16* indexes, const quint16* alpha, QRgb* out, int width) const
+{
+    std::vector<quint16> rgb(size_t(width) * 3);
+    for (qsizetype x = 0; x < width; ++x)
+        std::copy_n(map_.data() + qsizetype(indexes[x]) * 3, 3, rgb.data() + x * 3);
+    asStored(rgb.data(), alpha, out, width);
+}
+
 void TiffColours::convert(quint16* colours, const quint16* alpha, QRgb* out, int width) const
 {
+    if (space_ == Space::palette) {
+        throughMap(colours, alpha, out, width);
+        return;
+    }
     if (!isConverted(space_)) {
         if (conversion_)
             throughProfile(colours, alpha, out, width);
@@ -147,7 +191,7 @@ void TiffColours::toIccLab(quint16* colours, int width) const
 // which is the alpha itself when the colours are multiplied by it.
 void TiffColours::asStored(const quint16* colours, const quint16* alpha, QRgb* out, int width) const
 {
-    const bool grey = TiffColours::colours(space_) == 1;
+    const bool grey = space_ == Space::grey || space_ == Space::whiteIsZeroGrey;
     const bool associated = alpha && alpha_ == TiffSamples::Alpha::associated;
     for (int x = 0; x < width; ++x) {
         const quint16* p = colours + qsizetype(x) * (grey ? 1 : 3);

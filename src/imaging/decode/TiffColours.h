@@ -8,6 +8,7 @@
 #include <QRgb>
 
 #include <optional>
+#include <vector>
 
 // The 8-bit pixels a TIFF's samples (as TiffSamples hands them over) stand
 // for, premultiplied when the file keeps an alpha. CMYK and Lab come out in
@@ -18,7 +19,8 @@
 // that changes colours go through it at the precision stored; others come
 // out as stored, each sample rounded to 8 bits, in the colours the file's
 // own profile describes (converted once resampled: cheaper, and as exact
-// for 8-bit samples).
+// for 8-bit samples). A palette's indexes come out as the RGB its colour
+// map gives them.
 class TiffColours {
 public:
     enum class Space {
@@ -26,16 +28,22 @@ public:
         cieLab, // L unsigned, a and b signed
         iccLab, // 8-bit: L unsigned, a and b offset by 128
         rgb,
+        palette, // an index a pixel into the file's colour map of RGB
         grey, // black is zero
         whiteIsZeroGrey,
     };
 
     // The space of a TIFF's samples when it is one of these.
     static std::optional<Space> of(const TiffFile& tiff);
+    // Samples a pixel of the space (a palette's one is its index).
     static int colours(Space space);
     // Whether pixels of the space come out in sRGB, not in the file's own
     // colours, whatever their profile.
     static bool isConverted(Space space);
+
+    // A palette's colour map is read from `tiff`; nothing when it has none.
+    static std::optional<TiffColours> of(const TiffFile& tiff, Space space, int bits, TiffSamples::Alpha alpha,
+                                         const QByteArray& icc);
 
     TiffColours(Space space, int bits, TiffSamples::Alpha alpha, const QByteArray& icc);
 
@@ -48,6 +56,8 @@ public:
     void convert(quint16* colours, const quint16* alpha, QRgb* out, int width) const;
 
 private:
+    bool readMap(const TiffFile& tiff);
+    void throughMap(const quint16* indexes, const quint16* alpha, QRgb* out, int width) const;
     void toIccLab(quint16* colours, int width) const;
     void asStored(const quint16* colours, const quint16* alpha, QRgb* out, int width) const;
     void throughProfile(quint16* colours, const quint16* alpha, QRgb* out, int width) const;
@@ -58,4 +68,5 @@ private:
     // None: CMYK without a usable profile, RGB and grey of 8 bits or fewer
     // or whose profile leaves them as they are.
     std::optional<ColourConversion::SampleConversion> conversion_;
+    std::vector<quint16> map_; // a palette's red, green and blue of each index, 16 bits each
 };

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,16 @@ int quiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
+// An unsigned number of `bytes` bytes at `at`, in the file's byte order.
+quint64 number(const Source& source, qint64 at, int bytes)
+{
+    const bool little = source.data[0] == 'I';
+    quint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= quint64(source.data[at + (little ? i : bytes - 1 - i)]) << (8 * i);
+    return v;
+}
+
 } // namespace
 
 TiffFile::TiffFile(const RegularFile& file) : TiffFile(file.map()) {}
@@ -83,6 +95,13 @@ TiffFile::TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping) : mappin
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(ImageSize::decodeMemoryLimit));
     tiff_ = TIFFClientOpenExt("photo", "r", &source_, readBytes, writeNothing, seek, closeNothing, sizeOf,
                               mapped, unmapNothing, options.get());
+}
+
+TiffFile::TiffFile(const TiffFile& other) : TiffFile(other.mapping_)
+{
+    int colourMode = 0;
+    if (tiff_ && other.tiff_ && TIFFGetField(other.tiff_, TIFFTAG_JPEGCOLORMODE, &colourMode))
+        TIFFSetField(tiff_, TIFFTAG_JPEGCOLORMODE, colourMode);
 }
 
 TiffFile::~TiffFile()
@@ -119,4 +138,123 @@ void TiffFile::release(quint64 offset, quint64 bytes) const
     const quint64 end = std::min(size, offset + std::min(bytes, size - offset)) / page * page;
     if (first < end)
         madvise(reinterpret_cast<void*>(base + first), size_t(end - first), MADV_DONTNEED);
+}
+
+qint64 TiffFile::headerBytes() const
+{
+    return TIFFIsBigTIFF(tiff_) ? 16 : 8;
+}
+
+// The values of the first directory's entry for `tag` (SHORT, LONG or
+// LONG8 numbers), as the file stores them: libtiff pads a short list of
+// strip offsets with zeros and replaces byte counts it finds wrong with its
+// own estimates; nothing when the entry is missing or outside the file.
+std::optional<std::vector<quint64>> TiffFile::entryValues(quint16 tag) const
+{
+    const bool big = TIFFIsBigTIFF(tiff_);
+    const qint64 countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, inside = big ? 8 : 4;
+    const quint64 directory = TIFFCurrentDirOffset(tiff_);
+    if (directory > quint64(source_.size) || source_.size - qint64(directory) < countBytes)
+        return std::nullopt;
+    const quint64 entries = number(source_, qint64(directory), int(countBytes));
+    const qint64 first = qint64(directory) + countBytes;
+    if (entries > quint64((source_.size - first) / entryBytes))
+        return std::nullopt;
+    for (quint64 i = 0; i < entries; ++i) {
+        const qint64 at = first + qint64(i) * entryBytes;
+        if (number(source_, at, 2) != tag)
+            continue;
+        const quint64 type = number(source_, at + 2, 2);
+        const int size = type == TIFF_SHORT ? 2 : type == TIFF_LONG ? 4 : type == TIFF_LONG8 ? 8 : 0;
+        const quint64 count = number(source_, at + 4, big ? 8 : 4);
+        if (size == 0 || count > quint64(source_.size / size))
+            return std::nullopt;
+        const quint64 values = qint64(count) * size <= inside ? quint64(at + 4 + inside)
+                                                             : number(source_, at + 4 + inside, int(inside));
+        if (values > quint64(source_.size) || quint64(source_.size) - values < count * size)
+            return std::nullopt;
+        std::vector<quint64> out(count);
+        for (quint64 k = 0; k < count; ++k)
+            out[k] = number(source_, qint64(values + k * size), size);
+        return out;
+    }
+    return std::nullopt;
+}
+
+// Whether `bytes` at `offset` lie in the file past its header, and hold
+// `needed` bytes when the image data is not compressed.
+bool TiffFile::holds(quint64 offset, quint64 bytes, quint64 needed) const
+{
+    const quint64 size = quint64(source_.size);
+    if (bytes == 0 || offset < quint64(headerBytes()) || bytes > size || offset > size - bytes)
+        return false;
+    return field(TIFFTAG_COMPRESSION) != COMPRESSION_NONE || bytes >= needed;
+}
+
+// The bytes a plane of the whole image takes uncompressed.
+quint64 TiffFile::planeBytes() const
+{
+    quint32 height = 0;
+    TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height);
+    return quint64(TIFFVStripSize64(tiff_, height));
+}
+
+// The bytes strip `index` (of `perPlane` a plane) takes uncompressed.
+quint64 TiffFile::stripBytes(quint32 index, quint32 perPlane) const
+{
+    quint32 height = 0, rows = 0;
+    TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rows);
+    const quint64 top = quint64(index % perPlane) * rows;
+    const quint64 held = top < height ? std::min<quint64>(rows, height - top) : 0;
+    return quint64(TIFFVStripSize64(tiff_, quint32(held)));
+}
+
+bool TiffFile::hasBlocks(const QList<int>& planes) const
+{
+    TIFF* tiff = tiff_;
+    const bool tiled = TIFFIsTiled(tiff);
+    const auto offsets = entryValues(tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS);
+    const auto counts = entryValues(tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS);
+    const quint32 blocks = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const quint32 perPlane = blocks / std::max<quint32>(1, this->planes());
+    if (!offsets || !counts || perPlane == 0)
+        return false;
+    // libtiff splits a single uncompressed strip of each plane into strips of
+    // a few rows: the one the file stores must hold them all.
+    const bool split = !tiled && field(TIFFTAG_COMPRESSION) == COMPRESSION_NONE && offsets->size() == this->planes()
+                       && blocks > this->planes();
+    for (const int plane : planes) {
+        if (split) {
+            const size_t p = size_t(plane);
+            if (p >= counts->size() || !holds((*offsets)[p], (*counts)[p], planeBytes()))
+                return false;
+            continue;
+        }
+        for (quint32 i = quint32(plane) * perPlane; i < quint32(plane + 1) * perPlane; ++i) {
+            if (i >= offsets->size() || i >= counts->size())
+                return false;
+            const quint64 offset = (*offsets)[i], bytes = (*counts)[i];
+            const quint64 needed = tiled ? quint64(TIFFTileSize64(tiff)) : stripBytes(i, perPlane);
+            if (TIFFGetStrileOffset(tiff, i) != offset || TIFFGetStrileByteCount(tiff, i) != bytes
+                || !holds(offset, bytes, needed))
+                return false;
+        }
+    }
+    return true;
+}
+
+QByteArrayView TiffFile::blockBytes(quint32 index) const
+{
+    const quint64 offset = TIFFGetStrileOffset(tiff_, index);
+    const quint64 bytes = TIFFGetStrileByteCount(tiff_, index);
+    const quint64 size = quint64(source_.size);
+    if (bytes > size || offset > size - bytes)
+        return {};
+    return QByteArrayView(source_.data + offset, qsizetype(bytes));
+}
+
+quint32 TiffFile::planes() const
+{
+    return field(TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE ? field(TIFFTAG_SAMPLESPERPIXEL) : 1;
 }

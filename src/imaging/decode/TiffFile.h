@@ -2,12 +2,15 @@
 
 #include "platform/RegularFile.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QSize>
 
 #include <tiffio.h>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A TIFF opened by libtiff from the file's memory, with the decode bound as
 // a cap on every single allocation libtiff makes and its complaints kept
@@ -18,8 +21,9 @@ class TiffFile {
 public:
     explicit TiffFile(const RegularFile& file);
     // Another handle on the file `other` opened, with a read position of its
-    // own: a libtiff handle is for one thread at a time, the mapping for any.
-    explicit TiffFile(const TiffFile& other) : TiffFile(other.mapping_) {}
+    // own (a libtiff handle is for one thread at a time, the mapping for
+    // any), decoding as `other` was set to: JPEG's YCbCr turned into RGB.
+    explicit TiffFile(const TiffFile& other);
     ~TiffFile();
     TiffFile& operator=(const TiffFile&) = delete;
 
@@ -31,6 +35,9 @@ public:
     quint16 field(ttag_t tag) const;
     static constexpr quint16 missing = 0xFFFF; // no interpretation, ink set or count has this number
 
+    // Planes the image data is stored in: one a sample, or one in all.
+    quint32 planes() const;
+
     // The image's size as stored, when within what the program takes in.
     std::optional<QSize> size() const;
 
@@ -39,6 +46,17 @@ public:
     // not hold the whole file. Reading there again maps them back in from
     // the file's cache.
     void release(quint64 offset, quint64 bytes) const;
+
+    // Whether every strip or tile of `planes` (each numbered from 0; a
+    // contiguous file has one, 0) lies whole in the file, clear of its
+    // header, and holds at least the bytes its rows take when uncompressed,
+    // by the offsets and byte counts the directory itself stores: libtiff
+    // pads a short list with zeros (the header read as pixels) and puts its
+    // own estimate in place of a byte count too small.
+    bool hasBlocks(const QList<int>& planes) const;
+
+    // The stored bytes of strip or tile `index` (empty unless inside the file).
+    QByteArrayView blockBytes(quint32 index) const;
 
     // The mapped file as libtiff's client I/O sees it.
     struct Source {
@@ -49,6 +67,12 @@ public:
 
 private:
     explicit TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping);
+
+    std::optional<std::vector<quint64>> entryValues(quint16 tag) const;
+    qint64 headerBytes() const;
+    bool holds(quint64 offset, quint64 bytes, quint64 needed) const;
+    quint64 stripBytes(quint32 index, quint32 perPlane) const;
+    quint64 planeBytes() const;
 
     std::shared_ptr<const RegularFile::Mapping> mapping_;
     Source source_;

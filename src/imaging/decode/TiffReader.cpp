@@ -3,84 +3,75 @@
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/TiffColours.h"
 #include "imaging/decode/TiffFile.h"
+#include "imaging/decode/TiffRgbaBands.h"
 #include "imaging/decode/TiffSamples.h"
 #include "imaging/pipeline/ParallelStrips.h"
 #include "imaging/render/ImageResampler.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
 
 using ColourConversion::Samples;
 
-// Samples a pixel a real photo has: its colour samples and a few extra
-// ones (alpha, masks).
-constexpr quint16 maxSamplesPerPixel = 8;
-
-// Of a depth a real photo has, which is one our band reader reads.
-bool isPlausibleSampleLayout(const TiffFile& tiff)
+// Whether the file is read through libtiff's RGBA interface: YCbCr it does
+// not hand over as RGB samples (any but JPEG-compressed, contiguous), and
+// old-style JPEG, of unsigned samples.
+bool isReadAsRgba(const TiffFile& tiff)
 {
-    const quint16 samples = tiff.field(TIFFTAG_SAMPLESPERPIXEL);
-    return samples >= 1 && samples <= maxSamplesPerPixel
-           && TiffSamples::readsDepth(tiff.field(TIFFTAG_BITSPERSAMPLE));
+    if (tiff.field(TIFFTAG_SAMPLEFORMAT) != SAMPLEFORMAT_UINT)
+        return false;
+    if (tiff.field(TIFFTAG_COMPRESSION) == COMPRESSION_OJPEG)
+        return true;
+    return tiff.field(TIFFTAG_PHOTOMETRIC) == PHOTOMETRIC_YCBCR
+           && (tiff.field(TIFFTAG_COMPRESSION) != COMPRESSION_JPEG
+               || tiff.field(TIFFTAG_PLANARCONFIG) != PLANARCONFIG_CONTIG);
 }
 
-// The bytes of a strip or tile of every plane, as a reader holds them at
-// once; 0 when libtiff finds the size overflows.
-qint64 blockBytes(const TiffFile& tiff)
+// The space of the samples our band reader reads: CMYK and Lab of 8 or 16
+// bits unsigned (the depths their encodings are read in); a palette of up
+// to 16 bits; RGB and grey of any depth TiffSamples reads; and
+// JPEG-compressed YCbCr, which libjpeg turns into RGB as it decodes. Signed
+// samples are refused: no photo is stored so, and read as unsigned they
+// wrap round.
+std::optional<TiffColours::Space> spaceOf(const TiffFile& tiff)
 {
-    const qint64 block = qint64(TIFFIsTiled(tiff.get()) ? TIFFTileSize64(tiff.get()) : TIFFStripSize64(tiff.get()));
-    const bool planar = tiff.field(TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE;
-    const qint64 planes = planar ? tiff.field(TIFFTAG_SAMPLESPERPIXEL) : 1;
-    return block > 0 && block <= ImageSize::decodeMemoryLimit ? block * planes : 0;
-}
-
-// Whether every strip or tile has its bytes in the file. libtiff reads a
-// block past the file's end as an error, but an uncompressed one a writer
-// never wrote (no offset, no bytes) from the file's first bytes.
-bool hasEveryBlock(const TiffFile& tiff)
-{
-    TIFF* file = tiff.get();
-    const quint32 blocks = TIFFIsTiled(file) ? TIFFNumberOfTiles(file) : TIFFNumberOfStrips(file);
-    const quint64 size = quint64(tiff.fileSize());
-    for (quint32 i = 0; i < blocks; ++i) {
-        int missing = 0;
-        const quint64 offset = TIFFGetStrileOffsetWithErr(file, i, &missing);
-        const quint64 bytes = TIFFGetStrileByteCountWithErr(file, i, &missing);
-        if (missing || bytes == 0 || bytes > size || offset > size - bytes)
-            return false;
+    if (tiff.field(TIFFTAG_PHOTOMETRIC) == PHOTOMETRIC_YCBCR) {
+        if (!TIFFSetField(tiff.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+            return std::nullopt;
+        return TiffColours::Space::rgb;
     }
-    return true;
-}
-
-// The space of the samples when our reader takes the file: CMYK and Lab
-// of 8 or 16 bits (the depths their encodings are read in), and RGB and
-// grey of any depth TiffSamples reads but those compressed as JPEG, which
-// Qt's reader already reads right.
-std::optional<TiffColours::Space> spaceReadHere(const TiffFile& tiff)
-{
     const auto space = TiffColours::of(tiff);
     if (!space)
         return std::nullopt;
-    if (TiffColours::isConverted(*space)) {
-        const quint16 bits = tiff.field(TIFFTAG_BITSPERSAMPLE);
-        return bits == 8 || bits == 16 ? space : std::nullopt;
-    }
-    const quint16 compression = tiff.field(TIFFTAG_COMPRESSION);
-    return compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG ? std::nullopt : space;
+    const quint16 bits = tiff.field(TIFFTAG_BITSPERSAMPLE);
+    const bool unsignedInt = tiff.field(TIFFTAG_SAMPLEFORMAT) == SAMPLEFORMAT_UINT;
+    if (TiffColours::isConverted(*space))
+        return unsignedInt && (bits == 8 || bits == 16) ? space : std::nullopt;
+    if (*space == TiffColours::Space::palette)
+        return unsignedInt && bits <= 16 ? space : std::nullopt;
+    return space;
 }
 
-// The whole image as Qt's reader holds it: 4 bytes a pixel, 8 for 16-bit
-// samples, 16 for 32-bit ones; nothing for the files read here, a band at
-// a time.
-qint64 qtImageBytes(const TiffFile& tiff, QSize size)
-{
-    const auto space = spaceReadHere(tiff);
-    if (space && TiffSamples::of(tiff, size, TiffColours::colours(*space)))
-        return 0;
-    return qint64(size.width()) * size.height() * 4 * std::max(1, tiff.field(TIFFTAG_BITSPERSAMPLE) / 8);
-}
+// Pixels a band of rows at a time from one of two sources: our own band
+// reader through TiffColours, or libtiff's RGBA interface.
+class Bands {
+public:
+    virtual ~Bands() = default;
+    virtual bool hasAlpha() const = 0;
+    virtual int bandRows() const = 0;
+    // The bytes reading holds: the band, and every block libtiff or we
+    // decode it from.
+    virtual qint64 workingBytes() const = 0;
+    virtual bool hasBlocks() const = 0;
+    // Rows [top, top + bandRows()) (fewer at the bottom) one after the
+    // other; null when a block is damaged.
+    virtual const QRgb* read(int top) = 0;
+    // RGB and grey stored as such, whose pixels are in the file's own colours.
+    virtual std::optional<Samples> ownColours() const = 0;
+};
 
 // Each band of rows converted to 8-bit pixels (CMYK, Lab and RGB or grey
 // of more than 8 bits with a profile to sRGB, other RGB and grey as
@@ -89,33 +80,37 @@ qint64 qtImageBytes(const TiffFile& tiff, QSize size)
 // channels, which would cut 16-bit samples to 8 bits and leave no room for
 // alpha, and a CMYK profile's table is far from linear, so inks averaged
 // first would not give the colours the photo has at full size.
-class ConvertedBands {
+class ConvertedBands : public Bands {
 public:
-    ConvertedBands(TiffSamples& samples, const TiffColours& colours, QSize size)
-        : samples_(samples), colours_(colours), size_(size)
+    ConvertedBands(TiffSamples samples, TiffColours colours, TiffColours::Space space, QSize size)
+        : samples_(std::move(samples)), colours_(std::move(colours)), space_(space), size_(size)
     {
     }
 
-    qint64 workingBytes() const
+    bool hasAlpha() const override { return samples_.alpha() != TiffSamples::Alpha::none; }
+    int bandRows() const override { return std::min(samples_.bandRows(), size_.height()); }
+    bool hasBlocks() const override { return samples_.hasBlocks(); }
+
+    qint64 workingBytes() const override
     {
-        return samples_.workingBytes() + qint64(std::min(samples_.bandRows(), size_.height())) * size_.width() * 4;
+        return samples_.workingBytes() + qint64(bandRows()) * size_.width() * 4;
     }
 
-    // Pushes rows [first, end) into `stream`; false when a block is damaged.
-    bool push(ImageResampler::RowStream& stream, int first, int end)
+    const QRgb* read(int top) override
     {
-        const int bandRows = samples_.bandRows();
-        for (int top = first / bandRows * bandRows; top < end; top += bandRows) {
-            const auto band = samples_.read(top);
-            if (!band)
-                return false;
-            convert(*band);
-            const int from = std::max(top, first), to = std::min(top + band->rows, end);
-            const qsizetype stride = qsizetype(size_.width()) * 4;
-            const auto* pixels = reinterpret_cast<const uint8_t*>(pixels_.data());
-            stream.push(pixels + qsizetype(from - top) * stride, stride, from, to - from);
-        }
-        return true;
+        const auto band = samples_.read(top);
+        if (!band)
+            return nullptr;
+        convert(*band);
+        return pixels_.data();
+    }
+
+    std::optional<Samples> ownColours() const override
+    {
+        if (colours_.isInSrgb())
+            return std::nullopt;
+        return TiffColours::colours(space_) == 1 && space_ != TiffColours::Space::palette ? Samples::grey
+                                                                                           : Samples::rgb;
     }
 
 private:
@@ -131,11 +126,75 @@ private:
         });
     }
 
-    TiffSamples& samples_;
-    const TiffColours& colours_;
+    TiffSamples samples_;
+    TiffColours colours_;
+    TiffColours::Space space_;
     QSize size_;
     std::vector<QRgb> pixels_;
 };
+
+class RgbaBands : public Bands {
+public:
+    explicit RgbaBands(std::unique_ptr<TiffRgbaBands> rgba) : rgba_(std::move(rgba)) {}
+    bool hasAlpha() const override { return rgba_->hasAlpha(); }
+    int bandRows() const override { return rgba_->bandRows(); }
+    qint64 workingBytes() const override { return rgba_->workingBytes(); }
+    bool hasBlocks() const override { return rgba_->hasBlocks(); }
+    const QRgb* read(int top) override { return rgba_->read(top); }
+    std::optional<Samples> ownColours() const override { return Samples::rgb; }
+
+private:
+    std::unique_ptr<TiffRgbaBands> rgba_;
+};
+
+// The reader of the file's first image, when it is one read here; `icc`
+// for CMYK's conversion.
+std::unique_ptr<Bands> bandsOf(const TiffFile& tiff, QSize size, const QByteArray& icc)
+{
+    if (isReadAsRgba(tiff)) {
+        auto rgba = TiffRgbaBands::of(tiff, size);
+        return rgba ? std::make_unique<RgbaBands>(std::move(rgba)) : nullptr;
+    }
+    const auto space = spaceOf(tiff);
+    if (!space)
+        return nullptr;
+    const bool palette = *space == TiffColours::Space::palette;
+    auto samples = TiffSamples::of(tiff, size, TiffColours::colours(*space),
+                                   palette ? TiffSamples::Values::indexes : TiffSamples::Values::scaled);
+    if (!samples)
+        return nullptr;
+    auto colours = TiffColours::of(tiff, *space, samples->bits(), samples->alpha(), icc);
+    if (!colours)
+        return nullptr;
+    return std::make_unique<ConvertedBands>(std::move(*samples), std::move(*colours), *space, size);
+}
+
+// The bands of a file read within the decode bound, its blocks all there;
+// nothing for any other.
+std::unique_ptr<Bands> readableBands(const TiffFile& tiff, const QByteArray& icc)
+{
+    const auto size = tiff.get() ? tiff.size() : std::nullopt;
+    auto bands = size ? bandsOf(tiff, *size, icc) : nullptr;
+    if (!bands || bands->workingBytes() > ImageSize::decodeMemoryLimit || !bands->hasBlocks())
+        return nullptr;
+    return bands;
+}
+
+// Pushes rows [first, end) into `stream`; false when a block is damaged.
+bool push(Bands& bands, QSize size, ImageResampler::RowStream& stream, int first, int end)
+{
+    const int bandRows = bands.bandRows();
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    for (int top = first / bandRows * bandRows; top < end; top += bandRows) {
+        const QRgb* band = bands.read(top);
+        if (!band)
+            return false;
+        const int from = std::max(top, first), to = std::min({top + bandRows, end, size.height()});
+        const auto* pixels = reinterpret_cast<const uint8_t*>(band);
+        stream.push(pixels + qsizetype(from - top) * stride, stride, from, to - from);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -162,41 +221,31 @@ std::optional<Samples> samples(const TiffFile& tiff)
 
 bool isWithinBounds(const TiffFile& tiff)
 {
-    if (!tiff.get() || !tiff.size() || !isPlausibleSampleLayout(tiff))
-        return false;
-    const qint64 block = blockBytes(tiff);
-    return block > 0 && block + qtImageBytes(tiff, *tiff.size()) <= ImageSize::decodeMemoryLimit
-           && hasEveryBlock(tiff);
+    return readableBands(tiff, {}) != nullptr;
 }
 
 Outcome readConverted(const TiffFile& tiff, const QByteArray& icc, const QRectF& region, const Canvas& canvas,
-                      QImage& out)
+                      QImage& out, qint64* heldBytes)
 {
-    const auto space = tiff.get() ? spaceReadHere(tiff) : std::nullopt;
-    if (!space)
-        return Outcome::notForThisReader;
-    const auto size = tiff.size();
-    if (!size)
+    const auto bands = readableBands(tiff, icc);
+    if (!bands)
         return Outcome::unreadable;
-    auto samples = TiffSamples::of(tiff, *size, TiffColours::colours(*space));
-    if (!samples)
-        return Outcome::notForThisReader;
-    const bool alpha = samples->alpha() != TiffSamples::Alpha::none;
-    out = canvas(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    const TiffColours colours(*space, samples->bits(), samples->alpha(), icc);
-    ConvertedBands bands(*samples, colours, *size);
-    if (out.isNull() || bands.workingBytes() + qint64(out.sizeInBytes()) > ImageSize::decodeMemoryLimit)
+    out = canvas(bands->hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const qint64 held = bands->workingBytes() + qint64(out.sizeInBytes());
+    if (heldBytes)
+        *heldBytes = held;
+    if (out.isNull() || held > ImageSize::decodeMemoryLimit)
         return Outcome::unreadable;
-    const QSize stored = *size;
+    const QSize stored = *tiff.size();
     ImageResampler::RowStream stream(stored, ImageSize::pixels(region, stored), out);
     const int first = std::min(stream.firstNeededRow(), stored.height());
     const int end = std::min(stream.endNeededRow(), stored.height());
-    if (!bands.push(stream, first, end))
+    if (!push(*bands, stored, stream, first, end))
         return Outcome::unreadable;
     // RGB and grey not yet in sRGB take the file's profile as every photo
     // does, at the size asked.
-    if (!colours.isInSrgb())
-        ColourConversion::toSrgb(out, icc, TiffColours::colours(*space) == 1 ? Samples::grey : Samples::rgb);
+    if (const auto own = bands->ownColours())
+        ColourConversion::toSrgb(out, icc, *own);
     return Outcome::decoded;
 }
 

@@ -9,16 +9,12 @@
 #include <functional>
 #include <optional>
 
-// TIFF read through libtiff, from the opened file's memory, for what Qt's
-// reader does not hand over: which samples the file stores, and CMYK and
-// Lab samples as they are, converted here to sRGB (Qt turns CMYK into RGB
-// naively, reads only some layouts of it, and turns Lab into RGB with a
-// formula of its own); and RGB and grey in every layout (Qt's reader reads
-// 16-bit RGB in planes from memory it never wrote, refuses some tiled
-// files, and drops a grey photo's alpha), streamed a band of rows at a
-// time instead of decoded whole. Coordinates are those of the image as
-// stored (before any orientation). A damaged file is unreadable, never a
-// crash.
+// Every TIFF read through libtiff, from the opened file's memory, a band of
+// rows at a time, never whole: RGB, grey and palette files, CMYK and Lab
+// converted here to sRGB, and YCbCr (JPEG-compressed ones as libjpeg turns
+// them into RGB, others through libtiff's RGBA interface). Coordinates are
+// those of the image as stored (before any orientation). A damaged file,
+// or a form not read, is unreadable, never a crash.
 namespace TiffReader {
 
 // What the first image stores: grey (black or white is zero), RGB (also a
@@ -27,34 +23,35 @@ namespace TiffReader {
 // question takes the file opened once, so one TiffFile serves a decode.
 std::optional<ColourConversion::Samples> samples(const TiffFile& tiff);
 
-// Whether the first image of a TIFF can be read whole within the decode
-// bound, whichever reader takes it: its size, its samples a pixel and bits
-// a sample, the strip or tile a reader holds besides the whole image, and
-// every strip or tile's bytes inside the file (a file cut short, or one a
-// writer left unfinished, is unreadable). Asked before any reader is handed
-// the file: Qt's opens libtiff without any cap on what it allocates. False
-// when libtiff cannot open it.
+// Whether the first image of a TIFF is one readConverted reads within the
+// decode bound: its size, its form, the band and blocks it holds, and every
+// strip or tile it reads lying whole inside the file (a file cut short, or
+// one a writer left unfinished, is unreadable). False when libtiff cannot
+// open it.
 bool isWithinBounds(const TiffFile& tiff);
 
 enum class Outcome {
     decoded,
-    notForThisReader, // a palette, YCbCr, JPEG-compressed RGB or grey, or samples this does not read: left to Qt's reader
-    unreadable,       // damaged, cut short, or needing more memory than a decode may take
+    unreadable, // damaged, cut short, of a form not read, or needing more memory than a decode may take
 };
 
 // The image a reader fills, of the size the caller chose, in `format`.
 using Canvas = std::function<QImage(QImage::Format format)>;
 
 // Sets `out` to a canvas filled with `region` (fractions of the stored
-// image) of an RGB, grey, CMYK or Lab TIFF in sRGB: Format_RGB32, or
-// Format_ARGB32_Premultiplied when the file keeps an alpha. Unsigned
-// samples of 8 or 16 bits (or 1, 2, 4, 12, 32), strips or tiles,
-// contiguous or in planes; CMYK through `icc` when it is a usable CMYK
-// profile, RGB and grey through `icc` as any photo's (before resampling,
-// at their precision, when of more than 8 bits; after it otherwise). The
-// stored image is read a band of rows at a time, each band converted at
-// full precision and then resampled.
+// image) of the TIFF in sRGB: Format_RGB32, or Format_ARGB32_Premultiplied
+// when the file keeps an alpha. Unsigned samples of 8 or 16 bits (or 1, 2,
+// 4, 12, 32), floating-point ones of 16, 24, 32 or 64 bits (0...1, as HDR
+// merges and panorama stitchers write them) in RGB and grey, palettes
+// through their colour map, YCbCr; strips or tiles, contiguous or in
+// planes; extra samples past the colours and alpha passed over. CMYK goes
+// through `icc` when it is a usable CMYK profile, RGB and grey through
+// `icc` as any photo's (before resampling, at their precision, when of
+// more than 8 bits; after it otherwise). Each band of stored rows is
+// converted at full precision and then resampled. `heldBytes`, when given,
+// is set to the bytes the read holds at most: the canvas, the band, and the
+// blocks decoded for it.
 Outcome readConverted(const TiffFile& tiff, const QByteArray& icc, const QRectF& region, const Canvas& canvas,
-                      QImage& out);
+                      QImage& out, qint64* heldBytes = nullptr);
 
 } // namespace TiffReader

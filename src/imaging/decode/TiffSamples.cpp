@@ -2,8 +2,14 @@
 
 #include "core/SourceBounds.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -12,6 +18,15 @@ namespace {
 constexpr qint64 bandBytes = qint64(8) << 20;
 
 constexpr int readDepths[] = {1, 2, 4, 8, 12, 16, 32};
+// Floating-point samples: IEEE half, single and double, and the 24-bit
+// form image editors write (1 sign bit, 7 exponent bits, 16 of mantissa).
+constexpr int floatDepths[] = {16, 24, 32, 64};
+
+template <std::size_t n>
+bool isOneOf(const int (&depths)[n], int bits)
+{
+    return std::find(std::begin(depths), std::end(depths), bits) != std::end(depths);
+}
 
 quint16 widen(uint8_t v)
 {
@@ -28,18 +43,87 @@ quint16 widen(quint32 v)
     return quint16(std::min<quint64>(65535, (quint64(v) + 0x8000) >> 16));
 }
 
-// Samples `first`, `first + step`... of a row into every `toStep`th of `to`.
-template <typename Sample>
+// A floating-point value of 0...1 in 16 bits; outside it clipped, NaN 0.
+quint16 fromUnit(double v)
+{
+    return v > 0 ? quint16(std::lround(std::min(v, 1.0) * 65535)) : 0; // NaN fails v > 0
+}
+
+// A floating-point number of 1 sign bit, `exponentBits` and `mantissaBits`,
+// laid out as IEEE 754's are.
+double smallFloat(quint32 v, int exponentBits, int mantissaBits)
+{
+    const quint32 mantissa = v & ((1u << mantissaBits) - 1);
+    const quint32 exponent = (v >> mantissaBits) & ((1u << exponentBits) - 1);
+    const double sign = (v >> (exponentBits + mantissaBits)) & 1 ? -1 : 1;
+    if (exponent == (1u << exponentBits) - 1)
+        return mantissa ? std::nan("") : sign * HUGE_VAL;
+    const int bias = (1 << (exponentBits - 1)) - 1;
+    const double fraction = std::ldexp(double(mantissa), -mantissaBits);
+    return exponent ? sign * std::ldexp(1 + fraction, int(exponent) - bias) : sign * std::ldexp(fraction, 1 - bias);
+}
+
+// Every half-float value in 16 bits, computed once.
+const std::array<quint16, 65536>& halfLevels()
+{
+    static const auto levels = [] {
+        std::array<quint16, 65536> out{};
+        for (quint32 v = 0; v < out.size(); ++v)
+            out[v] = fromUnit(smallFloat(v, 5, 10));
+        return out;
+    }();
+    return levels;
+}
+
+struct Half {
+    quint16 bits;
+};
+struct Float24 {
+    uint8_t bytes[3]; // in the machine's byte order, as libtiff hands them over
+};
+
+quint16 widen(Half v)
+{
+    return halfLevels()[v.bits];
+}
+
+quint16 widen(Float24 v)
+{
+    const bool little = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    const quint32 bits = quint32(v.bytes[little ? 0 : 2]) | quint32(v.bytes[1]) << 8
+                         | quint32(v.bytes[little ? 2 : 0]) << 16;
+    return fromUnit(smallFloat(bits, 7, 16));
+}
+
+quint16 widen(float v)
+{
+    return fromUnit(v);
+}
+
+quint16 widen(double v)
+{
+    return fromUnit(v);
+}
+
+// Samples `first`, `first + step`... of a row into every `toStep`th of `to`,
+// scaled to 16 bits, or as they are (`Widen` false: palette indexes).
+template <typename Sample, bool Widen = true>
 void spread(const uint8_t* row, qsizetype first, int step, quint16* to, int toStep, int count)
 {
-    const auto* samples = reinterpret_cast<const Sample*>(row) + first;
-    for (int x = 0; x < count; ++x)
-        to[qsizetype(x) * toStep] = widen(samples[qsizetype(x) * step]);
+    static_assert(sizeof(Half) == 2 && sizeof(Float24) == 3);
+    for (int x = 0; x < count; ++x) {
+        Sample v;
+        std::memcpy(&v, row + (first + qsizetype(x) * step) * qsizetype(sizeof(Sample)), sizeof(Sample));
+        if constexpr (Widen)
+            to[qsizetype(x) * toStep] = widen(v);
+        else
+            to[qsizetype(x) * toStep] = quint16(v);
+    }
 }
 
 // Sample `i` of a row of samples `bits` wide (fewer than 16), packed from
-// the most significant bit of each byte on, scaled to 16 bits.
-quint16 packedSample(const uint8_t* row, qsizetype i, int bits)
+// the most significant bit of each byte on, scaled to 16 bits, or as it is.
+quint16 packedSample(const uint8_t* row, qsizetype i, int bits, bool scaled)
 {
     const qsizetype bit = i * bits;
     const int bytes = int((bit % 8 + bits + 7) / 8); // those the sample spans: 3 at most
@@ -48,13 +132,80 @@ quint16 packedSample(const uint8_t* row, qsizetype i, int bits)
         v = v << 8 | row[bit / 8 + b];
     const quint32 most = (1u << bits) - 1;
     v = (v >> (bytes * 8 - bit % 8 - bits)) & most;
-    return quint16((v * 65535 + most / 2) / most);
+    return quint16(scaled ? (v * 65535 + most / 2) / most : v);
 }
 
-void spreadPacked(const uint8_t* row, int bits, qsizetype first, int step, quint16* to, int toStep, int count)
+// Samples of 1, 2 or 4 bits, which never span two bytes, through a table
+// of their levels: a bilevel scan of tens of millions of pixels spends its
+// time here.
+template <int bits>
+void spreadNarrow(const uint8_t* row, bool scaled, qsizetype first, int step, quint16* to, int toStep, int count)
 {
-    for (int x = 0; x < count; ++x)
-        to[qsizetype(x) * toStep] = packedSample(row, first + qsizetype(x) * step, bits);
+    constexpr int levels = 1 << bits, perByte = 8 / bits;
+    quint16 table[levels];
+    for (int v = 0; v < levels; ++v)
+        table[v] = quint16(scaled ? (v * 65535 + (levels - 1) / 2) / (levels - 1) : v);
+    int x = 0;
+    if (step == 1 && toStep == 1 && first % perByte == 0) // one sample a pixel: whole bytes at a time
+        for (const uint8_t* byte = row + first / perByte; x + perByte <= count; ++byte)
+            for (int k = 0; k < perByte; ++k, ++x)
+                to[x] = table[(*byte >> (8 - bits - k * bits)) & (levels - 1)];
+    for (; x < count; ++x) {
+        const qsizetype i = first + qsizetype(x) * step;
+        const int shift = 8 - bits - int(i % perByte) * bits;
+        to[qsizetype(x) * toStep] = table[(row[i / perByte] >> shift) & (levels - 1)];
+    }
+}
+
+void spreadPacked(const uint8_t* row, int bits, bool scaled, qsizetype first, int step, quint16* to, int toStep,
+                  int count)
+{
+    switch (bits) {
+    case 1:
+        return spreadNarrow<1>(row, scaled, first, step, to, toStep, count);
+    case 2:
+        return spreadNarrow<2>(row, scaled, first, step, to, toStep, count);
+    case 4:
+        return spreadNarrow<4>(row, scaled, first, step, to, toStep, count);
+    default:
+        for (int x = 0; x < count; ++x)
+            to[qsizetype(x) * toStep] = packedSample(row, first + qsizetype(x) * step, bits, scaled);
+    }
+}
+
+// Whether `stored` is a zlib stream that ends, checksum and all, once it
+// has given at least `bytes` bytes. libtiff stops inflating at the bytes a
+// block needs, so a stream whose end a card write left as zeros would
+// decode them as pixels.
+bool isWholeStream(QByteArrayView stored, qint64 bytes)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
+    stream.avail_in = uInt(std::min<qsizetype>(stored.size(), std::numeric_limits<uInt>::max()));
+    std::vector<Bytef> scratch(size_t(1) << 16);
+    int state = Z_OK;
+    while (state == Z_OK) {
+        stream.next_out = scratch.data();
+        stream.avail_out = uInt(scratch.size());
+        state = inflate(&stream, Z_NO_FLUSH);
+    }
+    const bool whole = state == Z_STREAM_END && qint64(stream.total_out) >= bytes;
+    inflateEnd(&stream);
+    return whole;
+}
+
+// Whether a decoded block's stored bytes may have been cut short without
+// its decoder noticing: a deflate stream ending in zeros, where a whole one
+// ends in its checksum.
+bool mayEndInZeros(QByteArrayView stored, quint16 compression)
+{
+    if (compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_DEFLATE)
+        return false;
+    constexpr qsizetype checksum = 4;
+    return stored.size() < checksum
+           || std::all_of(stored.end() - checksum, stored.end(), [](char c) { return c == 0; });
 }
 
 TiffSamples::Alpha alphaOf(quint16 extraSample)
@@ -122,18 +273,26 @@ void TiffSamples::findAlpha()
     }
 }
 
-bool TiffSamples::readsDepth(int bits)
+bool TiffSamples::reads(int bits, quint16 format)
 {
-    return std::find(std::begin(readDepths), std::end(readDepths), bits) != std::end(readDepths);
+    return format == SAMPLEFORMAT_IEEEFP ? isOneOf(floatDepths, bits)
+                                         : format == SAMPLEFORMAT_UINT && isOneOf(readDepths, bits);
 }
 
-std::optional<TiffSamples> TiffSamples::of(const TiffFile& tiff, QSize size, int colours)
+std::optional<TiffSamples> TiffSamples::of(const TiffFile& tiff, QSize size, int colours, Values values)
 {
     TiffSamples samples(tiff, size, colours);
-    if (!readsDepth(samples.bits_) || tiff.field(TIFFTAG_SAMPLEFORMAT) != SAMPLEFORMAT_UINT
+    samples.values_ = values;
+    samples.floating_ = tiff.field(TIFFTAG_SAMPLEFORMAT) == SAMPLEFORMAT_IEEEFP;
+    if (!reads(samples.bits_, tiff.field(TIFFTAG_SAMPLEFORMAT)) || (samples.floating_ && values == Values::indexes)
         || samples.samples_ < colours || samples.block_.isEmpty() || !samples.isLaidOutAsStated())
         return std::nullopt;
     return samples;
+}
+
+bool TiffSamples::hasBlocks() const
+{
+    return tiff_->hasBlocks(planes());
 }
 
 // As many blocks as the image and block sizes make, each decoding to the
@@ -221,7 +380,10 @@ bool TiffSamples::load(const TiffFile& file, quint32 index, int top, uint8_t* in
     const tmsize_t bytes = tmsize_t(blockRowBytes() * rows);
     const tmsize_t read = tiled_ ? TIFFReadEncodedTile(tiff, index, into, bytes)
                                  : TIFFReadEncodedStrip(tiff, index, into, bytes);
-    return read == bytes;
+    if (read != bytes)
+        return false;
+    const QByteArrayView stored = file.blockBytes(index);
+    return !mayEndInZeros(stored, file.field(TIFFTAG_COMPRESSION)) || isWholeStream(stored, bytes);
 }
 
 // The kept samples of `block`'s rows [firstRow, firstRow + rows) into the
@@ -241,19 +403,38 @@ void TiffSamples::copyBlock(const uint8_t* block, int left, int firstRow, int ro
         for (int r = 0; r < rows; ++r) {
             const uint8_t* row = block + qsizetype(firstRow + r) * blockRowBytes();
             quint16* into = to + ((bandRow + r) * width + left) * toStep;
-            switch (bits_) {
-            case 8:
-                spread<uint8_t>(row, from, perPixel, into, toStep, columns);
-                break;
-            case 16:
-                spread<quint16>(row, from, perPixel, into, toStep, columns);
-                break;
-            case 32:
-                spread<quint32>(row, from, perPixel, into, toStep, columns);
-                break;
-            default:
-                spreadPacked(row, bits_, from, perPixel, into, toStep, columns);
-            }
+            spreadRow(row, from, perPixel, into, toStep, columns, isAlpha || values_ == Values::scaled);
         }
+    }
+}
+
+// Samples `from`, `from + step`... of a row into every `toStep`th of `to`:
+// scaled to 16 bits, or as they are.
+void TiffSamples::spreadRow(const uint8_t* row, int from, int step, quint16* to, int toStep, int count,
+                            bool scaled) const
+{
+    if (floating_) {
+        switch (bits_) {
+        case 16:
+            return spread<Half>(row, from, step, to, toStep, count);
+        case 24:
+            return spread<Float24>(row, from, step, to, toStep, count);
+        case 32:
+            return spread<float>(row, from, step, to, toStep, count);
+        default:
+            return spread<double>(row, from, step, to, toStep, count);
+        }
+    }
+    switch (bits_) {
+    case 8:
+        return scaled ? spread<uint8_t>(row, from, step, to, toStep, count)
+                      : spread<uint8_t, false>(row, from, step, to, toStep, count);
+    case 16:
+        return scaled ? spread<quint16>(row, from, step, to, toStep, count)
+                      : spread<quint16, false>(row, from, step, to, toStep, count);
+    case 32:
+        return spread<quint32>(row, from, step, to, toStep, count);
+    default:
+        return spreadPacked(row, bits_, scaled, from, step, to, toStep, count);
     }
 }

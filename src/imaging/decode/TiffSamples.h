@@ -11,29 +11,41 @@
 
 // The samples of a TIFF's first image, read a band of rows at a time from
 // top to bottom, whatever their layout: strips or tiles, contiguous or in
-// planes, unsigned integers of 8 or 16 bits, or of 1, 2, 4, 12 or 32. A
-// pixel comes out as its first `colours` samples, 16 bits each (8-bit ones
-// widened as v * 257, exactly as Little CMS widens them; other depths
-// scaled to the same range), with its alpha apart; other extra samples are
-// passed over. Only a band of the stored image is held at once, and the
-// strip or tile of each plane it comes from: a strip larger than a band (a
-// whole image in one strip, as some writers store it) is decoded once and
-// kept while the bands it spans are read. A block (strip or tile) that is
-// missing, cut short or does not decode makes the read fail.
+// planes, unsigned integers of 8 or 16 bits, or of 1, 2, 4, 12 or 32, or
+// floating-point ones of 16, 24, 32 or 64 bits. A pixel comes out as its
+// first `colours` samples, 16 bits each (8-bit ones widened as v * 257,
+// exactly as Little CMS widens them; other depths scaled to the same range;
+// floating-point 0...1 to 0...65535, clipped, NaN as 0), or as the
+// palette indexes they are, with its alpha apart; other extra samples are
+// passed over, however many. Only a band of the stored image is held at
+// once, and the strips or tiles being decoded for it, on several cores
+// (see TiffBlocks): a strip larger than a band (a whole image in one strip,
+// as some writers store it) is decoded once and kept while the bands it
+// spans are read. A block (strip or tile) that is missing, cut short or
+// does not decode makes the read fail, as does a deflate block whose
+// stream does not end where it should.
 class TiffSamples {
 public:
     enum class Alpha { none, associated, unassociated };
 
-    // Nothing when the layout is not one this reads: other depths, samples
-    // that are not unsigned integers, fewer samples than `colours`, or
-    // blocks not laid out as the header says. Alpha is the first extra
-    // sample the file says is alpha; in an RGB file that declares none of
-    // its extra samples, the first of them, unassociated (as libtiff's and
-    // Qt's readers take it: writers have stored alpha so).
-    static std::optional<TiffSamples> of(const TiffFile& tiff, QSize size, int colours);
+    // How colour samples come out: scaled to 16 bits, or as the indexes
+    // of a palette (unsigned integers only).
+    enum class Values { scaled, indexes };
 
-    // Whether samples `bits` wide are of a depth this reads.
-    static bool readsDepth(int bits);
+    // Nothing when the layout is not one this reads: other depths, signed
+    // samples, fewer samples than `colours`, or blocks not laid out as the
+    // header says. Alpha is the first extra sample the file says is alpha;
+    // in an RGB file that declares none of its extra samples, the first of
+    // them, unassociated (as libtiff's and Qt's readers take it: writers
+    // have stored alpha so).
+    static std::optional<TiffSamples> of(const TiffFile& tiff, QSize size, int colours,
+                                         Values values = Values::scaled);
+
+    // Whether samples `bits` wide of SampleFormat `format` are read.
+    static bool reads(int bits, quint16 format);
+
+    // Whether every block of the planes read is in the file (see TiffFile::hasBlocks).
+    bool hasBlocks() const;
 
     int colours() const { return colours_; }
     int bits() const { return bits_; }
@@ -67,12 +79,15 @@ private:
 
     bool load(const TiffFile& file, quint32 index, int top, uint8_t* into) const;
     void copyBlock(const uint8_t* block, int left, int firstRow, int rows, int bandRow, int plane);
+    void spreadRow(const uint8_t* row, int from, int step, quint16* to, int toStep, int count, bool scaled) const;
 
     const TiffFile* tiff_;
     QSize size_;
     int colours_;
     int samples_ = 0; // a pixel, extra ones included
     int bits_ = 8;
+    bool floating_ = false;
+    Values values_ = Values::scaled;
     bool planar_ = false;
     bool tiled_ = false;
     QSize block_; // a tile, or the width by the rows of a strip
