@@ -3,6 +3,7 @@
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/PngReader.h"
 #include "imaging/render/ImageResampler.h"
+#include "fixtures/ColourReference.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/PngFixtures.h"
 
@@ -285,45 +286,13 @@ TEST(PngForms, TextChunksAreNeverInflated)
 
 namespace {
 
-// 16-bit samples, `channels` a pixel: every mix of levels from black to
-// full, with steps near both ends where a wide gamut's saturated colours
-// are clipped to sRGB's, then scattered values.
-std::vector<quint16> edgeSamples(int channels)
-{
-    static const quint16 levels[] = {0, 90, 700, 3000, 9000, 20000, 33000, 47000, 58000, 63000, 65200, 65535};
-    const int count = int(std::size(levels));
-    int mixes = 1;
-    for (int c = 0; c < channels; ++c)
-        mixes *= count;
-    std::vector<quint16> out;
-    for (int i = 0; i < mixes; ++i)
-        for (int c = 0, rest = i; c < channels; ++c, rest /= count)
-            out.push_back(levels[rest % count]);
-    quint32 seed = 2024;
-    for (int i = 0; i < 2000 * channels; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        out.push_back(quint16(seed >> 16));
-    }
-    return out;
-}
-
-// Little CMS's conversion of 16-bit samples to 16-bit sRGB, unoptimised,
-// with the intent every photo converts with, rounded to 8-bit pixels.
+// Little CMS's own 16-bit conversion of the samples, rounded to 8-bit pixels.
 std::vector<QRgb> referencePixels(const QByteArray& icc, const std::vector<quint16>& samples, int channels)
 {
-    using Profile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
-    const Profile source(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())), cmsCloseProfile);
-    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-    const cmsHTRANSFORM transform =
-        cmsCreateTransform(source.get(), channels == 1 ? TYPE_GRAY_16 : TYPE_RGB_16, srgb.get(), TYPE_RGB_16,
-                           INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-    const size_t pixels = samples.size() / size_t(channels);
-    std::vector<quint16> out(pixels * 3);
-    cmsDoTransform(transform, samples.data(), out.data(), cmsUInt32Number(pixels));
-    cmsDeleteTransform(transform);
+    const std::vector<quint16> out = ColourReference::reference16(icc, samples, channels);
     const auto level = [](quint16 v) { return (v * 255 + 32767) / 65535; };
     std::vector<QRgb> rgb;
-    for (size_t i = 0; i < pixels; ++i)
+    for (size_t i = 0; i < out.size() / 3; ++i)
         rgb.push_back(qRgb(level(out[3 * i]), level(out[3 * i + 1]), level(out[3 * i + 2])));
     return rgb;
 }
@@ -362,7 +331,7 @@ TEST(PngForms, SixteenBitColoursConvertAsStored)
         SCOPED_TRACE(c.name);
         const bool alpha = c.colourType & PNG_COLOR_MASK_ALPHA;
         const int colours = c.colourType & PNG_COLOR_MASK_COLOR ? 3 : 1;
-        std::vector<quint16> colour = edgeSamples(colours);
+        std::vector<quint16> colour = ColourReference::edgeSamples16(colours, 2000, 2024);
         colour.resize(colour.size() / size_t(width * colours) * size_t(width * colours)); // whole rows
         std::vector<quint16> stored; // an opaque alpha after each pixel's colour when the form has one
         for (size_t i = 0; i < colour.size(); i += size_t(colours)) {

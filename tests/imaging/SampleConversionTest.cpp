@@ -1,3 +1,4 @@
+#include "fixtures/ColourReference.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/ImageDecoder.h"
@@ -23,44 +24,12 @@ QByteArray proPhoto()
     return QColorSpace(QColorSpace::ProPhotoRgb).iccProfile();
 }
 
-// 16-bit samples, `channels` a pixel: every mix of levels from black to
-// full, with steps near both ends where a wide gamut's saturated colours
-// are clipped to sRGB's, then scattered values between.
 std::vector<quint16> samples16(int channels)
 {
-    static const quint16 levels[] = {0, 90, 700, 3000, 9000, 20000, 33000, 47000, 58000, 63000, 65200, 65535};
-    std::vector<quint16> out;
-    const int count = int(std::size(levels));
-    int mixes = 1;
-    for (int c = 0; c < channels; ++c)
-        mixes *= count;
-    for (int i = 0; i < mixes; ++i)
-        for (int c = 0, rest = i; c < channels; ++c, rest /= count)
-            out.push_back(levels[rest % count]);
-    quint32 seed = 12345;
-    for (int i = 0; i < 4000 * channels; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        out.push_back(quint16(seed >> 16));
-    }
-    return out;
+    return ColourReference::edgeSamples16(channels, 4000, 12345);
 }
 
-// Little CMS's own conversion of 16-bit samples to 16-bit sRGB with the
-// intent every photo converts with, unoptimised: exact to its arithmetic.
-std::vector<quint16> reference16(const QByteArray& icc, const std::vector<quint16>& samples, int channels)
-{
-    const Profile source(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())), cmsCloseProfile);
-    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-    const cmsUInt32Number type = channels == 1 ? TYPE_GRAY_16 : TYPE_RGB_16;
-    const cmsHTRANSFORM transform =
-        cmsCreateTransform(source.get(), type, srgb.get(), TYPE_RGB_16, INTENT_PERCEPTUAL,
-                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-    const size_t pixels = samples.size() / size_t(channels);
-    std::vector<quint16> out(pixels * 3);
-    cmsDoTransform(transform, samples.data(), out.data(), cmsUInt32Number(pixels));
-    cmsDeleteTransform(transform);
-    return out;
-}
+using ColourReference::reference16;
 
 int level8(quint16 v)
 {
