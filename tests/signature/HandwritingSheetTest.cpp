@@ -60,7 +60,9 @@ protected:
         HandwritingStudio* studio = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             studio = view->findChild<HandwritingStudio*>();
-            return studio && studio->isVisible();
+            // Its shortcuts answer only once its window is active, which a
+            // loaded machine can take a while to report.
+            return studio && studio->isVisible() && studio->isActiveWindow();
         }));
         return studio;
     }
