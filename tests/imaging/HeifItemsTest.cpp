@@ -255,7 +255,7 @@ TEST(HeifItems, WhetherTheTilesCoverTheGrid)
 // extent (the whole file) at most.
 TEST(HeifItems, ItemLocationsOfNoWidthAreNotListed)
 {
-    const auto be = [](quint32 value, int bytes) {
+    const auto be = [](quint64 value, int bytes) {
         QByteArray out(bytes, '\0');
         for (int i = 0; i < bytes; ++i)
             out[i] = char((value >> (8 * (bytes - 1 - i))) & 0xFF);
