@@ -140,16 +140,32 @@ TEST(PngForms, PartsAndReductionsMatchTheWholePicture)
     }
 }
 
+namespace {
+
+// The whole image at its stored size, as the reader fills it; null when refused.
+QImage wholeImage(QByteArrayView png)
+{
+    const auto stored = PngReader::size(png);
+    if (!stored)
+        return {};
+    QImage out;
+    PngReader::readRegion(png, QRectF(0, 0, 1, 1), {}, [&](QImage::Format format) { return QImage(*stored, format); },
+                          out);
+    return out;
+}
+
+} // namespace
+
 // A file libpng gives up on part way, in the header or in the pixels, reads
 // as nothing, with everything made before the failure let go (the sanitizer
 // build checks the latter).
 TEST(PngForms, DamagedFileIsRefused)
 {
     const QByteArray whole = PngFixtures::file({"keyed RGB", PNG_COLOR_TYPE_RGB, 16, true, false}, side);
-    ASSERT_FALSE(PngReader::read(whole).isNull());
+    ASSERT_FALSE(wholeImage(whole).isNull());
     for (const qsizetype kept : {qsizetype(20), whole.size() / 2, whole.size() - 20}) {
         SCOPED_TRACE(kept);
-        EXPECT_TRUE(PngReader::read(whole.left(kept)).isNull());
+        EXPECT_TRUE(wholeImage(whole.left(kept)).isNull());
     }
 }
 

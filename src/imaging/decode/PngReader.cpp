@@ -414,14 +414,4 @@ Outcome readRegion(QByteArrayView bytes, const QRectF& region, const QByteArray&
     return outcome;
 }
 
-QImage read(QByteArrayView bytes)
-{
-    const auto stored = size(bytes);
-    if (!stored)
-        return {};
-    QImage out;
-    readRegion(bytes, QRectF(0, 0, 1, 1), {}, [&](QImage::Format format) { return QImage(*stored, format); }, out);
-    return out;
-}
-
 } // namespace PngReader

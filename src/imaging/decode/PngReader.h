@@ -48,8 +48,4 @@ using Canvas = std::function<QImage(QImage::Format format)>;
 Outcome readRegion(QByteArrayView png, const QRectF& region, const QByteArray& icc, const Canvas& canvas,
                    QImage& out, qint64* heldBytes = nullptr);
 
-// The whole image at its stored size, in its own colours, as readRegion
-// fills it; null when damaged or larger than a decode may take.
-QImage read(QByteArrayView png);
-
 } // namespace PngReader
