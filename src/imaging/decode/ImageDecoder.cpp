@@ -3,6 +3,7 @@
 #include "core/SourceBounds.h"
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/DecodeBuffers.h"
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/HeifFile.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/JpegReader.h"
@@ -246,7 +247,11 @@ QImage decodeHeif(const RegularFile& file, const Target& target)
     const auto heif = HeifFile::open(file);
     if (!heif)
         return {};
+    DecodeWork work(qint64(heif->size().width()) * heif->size().height());
+    const DecodeWork::Scope scope(&work);
     QImage image = heif->decode(target.region, target.sizeFor);
+    if (work.exceeded())
+        return {};
     ColourConversion::toSrgb(image, heif->colourProfile(), heif->samples());
     return image;
 }
@@ -271,6 +276,23 @@ std::optional<QImage> readOwn(const RegularFile& file, const PhotoHeader& header
     return std::nullopt;
 }
 
+// `decode` once the picture's size is known and its work budget open.
+QImage decodeWithin(const RegularFile& file, const PhotoHeader& header, const Geometry& geometry,
+                    const Target& target, QSize size)
+{
+    const QByteArray icc = header.profile();
+    if (auto own = readOwn(file, header, geometry, target, size, icc))
+        return *own;
+    // Qt's reader is told to apply no orientation: it is the header's, applied here once.
+    const QImage whole = QtFormatReader::read(file, {neededWhole(target.region, size, geometry.upright()),
+                                                     geometry.transformation, false, size});
+    if (whole.isNull())
+        return {};
+    QImage out = resampledRegion(whole, target.region, size, target.buffers, geometry.transformation);
+    toSrgb(out, icc, header.samples()); // CMYK here was turned into RGB by Qt's reader: no profile describes that
+    return out;
+}
+
 // Every photo's pixels leave here in sRGB: each reader's result is
 // converted from the file's own profile once, at the size asked for, the
 // cheapest point (a 1400-px preview converts 2 MP, not the 24-MP source).
@@ -290,17 +312,10 @@ QImage decode(const RegularFile& file, const Target& target)
     const QSize size = target.sizeFor(geometry->upright());
     if (size.isEmpty())
         return {};
-    const QByteArray icc = header.profile();
-    if (auto own = readOwn(file, header, *geometry, target, size, icc))
-        return *own;
-    // Qt's reader is told to apply no orientation: it is the header's, applied here once.
-    const QImage whole = QtFormatReader::read(file, {neededWhole(target.region, size, geometry->upright()),
-                                                     geometry->transformation, false, size});
-    if (whole.isNull())
-        return {};
-    QImage out = resampledRegion(whole, target.region, size, target.buffers, geometry->transformation);
-    toSrgb(out, icc, header.samples()); // CMYK here was turned into RGB by Qt's reader: no profile describes that
-    return out;
+    DecodeWork work(qint64(geometry->stored.width()) * geometry->stored.height());
+    const DecodeWork::Scope scope(&work);
+    QImage out = decodeWithin(file, header, *geometry, target, size);
+    return work.exceeded() ? QImage() : out;
 }
 
 } // namespace
