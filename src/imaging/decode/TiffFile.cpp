@@ -4,6 +4,7 @@
 #include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/TiffBlockWork.h"
+#include "imaging/decode/TiffTags.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -82,6 +83,40 @@ tmsize_t allocationCap()
     return tmsize_t(std::max<qint64>(1, work->bound(Kind::allocatedBytes) - work->spent(Kind::allocatedBytes)));
 }
 
+// Whether decoding `blocks` blocks stays within the work a picture of
+// `pixels` may take: every block is decoded, whatever is shown.
+bool isAffordable(qint64 blocks, qint64 pixels)
+{
+    return blocks <= DecodeWork::Bounds::forPicture(pixels)[DecodeWork::Kind::inflatedBytes] / TiffBlockWork::blockCost;
+}
+
+// Whether the first directory, read by our own walk before libtiff reads
+// every block's offset and byte count, declares no more blocks than a
+// picture of its size may decode; true when it says too little to tell.
+bool declaresAffordableBlocks(QByteArrayView tiff)
+{
+    const auto number = [&](quint16 tag) -> std::optional<quint64> {
+        const auto field = TiffTags::find(tiff, {tag});
+        return field ? field->number() : std::nullopt;
+    };
+    const auto width = number(TIFFTAG_IMAGEWIDTH), height = number(TIFFTAG_IMAGELENGTH);
+    if (!width || !height || *width == 0 || *height == 0 || *width > quint64(SourceBounds::maxSourceSide)
+        || *height > quint64(SourceBounds::maxSourceSide))
+        return true;
+    const auto up = [](quint64 n, quint64 d) { return (n + d - 1) / d; };
+    const auto tileWidth = number(TIFFTAG_TILEWIDTH), tileLength = number(TIFFTAG_TILELENGTH);
+    const auto rows = number(TIFFTAG_ROWSPERSTRIP);
+    quint64 blocks = 1;
+    if (tileWidth && tileLength && *tileWidth > 0 && *tileLength > 0)
+        blocks = up(*width, *tileWidth) * up(*height, *tileLength);
+    else if (rows && *rows > 0)
+        blocks = up(*height, *rows);
+    const auto planar = number(TIFFTAG_PLANARCONFIG), samples = number(TIFFTAG_SAMPLESPERPIXEL);
+    if (planar == quint64(PLANARCONFIG_SEPARATE) && samples)
+        blocks *= std::min<quint64>(*samples, 0xFFFF);
+    return isAffordable(qint64(blocks), qint64(*width * *height));
+}
+
 // Whether any two of `blocks` (offset, byte count) share a byte.
 bool overlap(std::vector<std::pair<quint64, quint64>> blocks)
 {
@@ -111,6 +146,9 @@ TiffFile::TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping) : mappin
     if (!mapping_)
         return;
     source_ = {mapping_->data(), mapping_->size()};
+    // libtiff reads every block's offset and byte count as it opens a file.
+    if (!declaresAffordableBlocks(QByteArrayView(source_.data, source_.size)))
+        return;
     const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                                     TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
@@ -253,16 +291,10 @@ qint64 TiffFile::directoryBytes() const
     return qint64(blocks()) * 16;
 }
 
-// Whether decoding `blocksRead` blocks stays within the work a picture of
-// the image's size may take: every block is decoded, whatever is shown.
 bool TiffFile::isAffordable(qint64 blocksRead) const
 {
     const auto size = this->size();
-    if (!size)
-        return false;
-    const qint64 pixels = qint64(size->width()) * size->height();
-    return blocksRead * TiffBlockWork::blockCost
-           <= DecodeWork::Bounds::forPicture(pixels)[DecodeWork::Kind::inflatedBytes];
+    return size && ::isAffordable(blocksRead, qint64(size->width()) * size->height());
 }
 
 bool TiffFile::hasBlocks(const QList<int>& planes) const

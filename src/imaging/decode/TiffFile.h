@@ -29,7 +29,9 @@ public:
     ~TiffFile();
     TiffFile& operator=(const TiffFile&) = delete;
 
-    // Null when libtiff cannot open the file.
+    // Null when libtiff cannot open the file, or when its first directory
+    // declares more strips or tiles than a picture of its size may decode
+    // (libtiff would read all their offsets first).
     TIFF* get() const { return tiff_; }
 
     // A 16-bit field, or its default; `missing` when neither exists.
@@ -88,6 +90,8 @@ private:
     std::optional<std::vector<quint64>> blockValues(quint16 stripTag, quint16 tileTag) const;
     qint64 headerBytes() const;
     bool holds(quint64 offset, quint64 bytes, quint64 needed) const;
+    // Whether decoding `blocksRead` blocks stays within the work a picture of
+    // the image's size may take.
     bool isAffordable(qint64 blocksRead) const;
     quint64 stripBytes(quint32 index, quint32 perPlane) const;
     quint64 planeBytes() const;
