@@ -1,5 +1,6 @@
 #include "fixtures/LibtiffWriter.h"
 #include "imaging/ColourFixtures.h"
+#include "imaging/TiffFixtures.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/TiffFile.h"
@@ -154,69 +155,7 @@ QByteArray paletteTiff(const Palette& p, QSize size, TiffLayout layout = {})
                                [&](int x, int y, int) { return quint64(p.index(x, y)); });
 }
 
-// A directory entry of a little-endian TIFF (classic or BigTIFF), as
-// libtiff writes them on this machine.
-class Entries {
-public:
-    explicit Entries(QByteArray& tiff) : tiff_(tiff), big_(number(2, 2) == 43) {}
-
-    // Value `k` of the entry for `tag` set to `value`.
-    void setValue(quint16 tag, quint64 k, quint64 value)
-    {
-        const Entry e = find(tag);
-        for (int b = 0; b < e.valueBytes; ++b)
-            tiff_[e.values + qsizetype(k) * e.valueBytes + b] = char(value >> (8 * b));
-    }
-    quint64 value(quint16 tag, quint64 k) const
-    {
-        const Entry e = find(tag);
-        return number(e.values + qsizetype(k) * e.valueBytes, e.valueBytes);
-    }
-    quint64 count(quint16 tag) const { return find(tag).count; }
-    // The entry's count lowered; its values stay where they are (still too many to fit the entry).
-    void setCount(quint16 tag, quint64 count)
-    {
-        const Entry e = find(tag);
-        for (int b = 0; b < (big_ ? 8 : 4); ++b)
-            tiff_[e.at + 4 + b] = char(count >> (8 * b));
-    }
-
-private:
-    struct Entry {
-        qsizetype at;
-        quint64 count;
-        int valueBytes;
-        qsizetype values;
-    };
-    quint64 number(qsizetype at, int bytes) const
-    {
-        quint64 v = 0;
-        for (int b = 0; b < bytes; ++b)
-            v |= quint64(uchar(tiff_[at + b])) << (8 * b);
-        return v;
-    }
-    Entry find(quint16 tag) const
-    {
-        const qsizetype directory = qsizetype(big_ ? number(8, 8) : number(4, 4));
-        const quint64 entries = big_ ? number(directory, 8) : number(directory, 2);
-        for (quint64 i = 0; i < entries; ++i) {
-            const qsizetype at = directory + (big_ ? 8 : 2) + qsizetype(i) * (big_ ? 20 : 12);
-            if (number(at, 2) != tag)
-                continue;
-            const quint64 type = number(at + 2, 2);
-            const int valueBytes = type == 3 ? 2 : type == 4 ? 4 : 8; // SHORT, LONG, LONG8
-            const quint64 count = number(at + 4, big_ ? 8 : 4);
-            const bool inside = count * quint64(valueBytes) <= quint64(big_ ? 8 : 4);
-            const qsizetype values = inside ? at + (big_ ? 12 : 8) : qsizetype(number(at + (big_ ? 12 : 8), big_ ? 8 : 4));
-            return {at, count, valueBytes, values};
-        }
-        ADD_FAILURE() << "no entry " << tag;
-        return {0, 0, 0, 0};
-    }
-
-    QByteArray& tiff_;
-    bool big_;
-};
+using TiffFixtures::Entries;
 
 // An uncompressed RGB TIFF of the picture changed by `change`.
 QByteArray changedTiff(const TiffLayout& layout, const std::function<void(Entries&)>& change)
@@ -457,5 +396,28 @@ TEST(TiffForms, LargePaletteAndYCbCrAreReadABandAtATime)
         EXPECT_GT(held, 0) << "read";
         EXPECT_LT(held, wholeImage / 4);
         EXPECT_LE(held, ImageSize::decodeMemoryLimit);
+    }
+}
+
+// A tiled image shorter than one tile is read in one band shorter than a
+// tile: only the band's rows of each tile are copied into it, never the
+// tile's rows past the image (a band sized for its rows would be written
+// past its end), whatever the samples a pixel.
+TEST(TiffForms, TilesTallerThanTheImageFillOnlyItsRows)
+{
+    const QImage image = ColourFixtures::picture(300, 5);
+    const struct {
+        const char* name;
+        TiffLayout layout;
+    } cases[] = {
+        {"rgb", {.tiled = true}},
+        {"rgb with alpha, 16 bits", {.bits = 16, .tiled = true, .extraSamples = {EXTRASAMPLE_UNASSALPHA}}},
+        {"rgb in planes", {.planar = true, .tiled = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage read = ColourFixtures::decoded(LibtiffWriter::rgbTiff(image, c.layout));
+        ASSERT_EQ(read.size(), image.size());
+        EXPECT_EQ(ColourFixtures::maxDifference(read, image.convertToFormat(QImage::Format_RGB32)), 0);
     }
 }

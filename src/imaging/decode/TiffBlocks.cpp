@@ -1,5 +1,6 @@
 #include "imaging/decode/TiffBlocks.h"
 
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/pipeline/ParallelStrips.h"
 
 #include <algorithm>
@@ -104,9 +105,11 @@ bool TiffBlocks::readInLanes(const std::vector<Place>& places, const Decode& dec
         free.push_back(lane.get());
     std::atomic<bool> failed{false};
     const int count = int(places.size());
+    DecodeWork* budget = DecodeWork::current(); // each lane's work is the decode's
     ParallelStrips::run(
         count,
         [&](int begin, int end) {
+            const DecodeWork::Scope scope(budget);
             Lane* lane = nullptr;
             {
                 const std::lock_guard lock(mutex);

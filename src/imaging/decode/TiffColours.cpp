@@ -1,6 +1,9 @@
 #include "imaging/decode/TiffColours.h"
 
+#include <lcms2.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -115,7 +118,60 @@ std::optional<TiffColours> TiffColours::of(const TiffFile& tiff, Space space, in
     TiffColours colours(space, bits, alpha, icc);
     if (space == Space::palette && !colours.readMap(tiff))
         return std::nullopt;
+    if ((space == Space::cieLab || space == Space::iccLab) && !colours.readWhitePoint(tiff))
+        return std::nullopt;
     return colours;
+}
+
+// The WhitePoint tag's chromaticity (x, y); false when it is none. A white
+// point of D50's chromaticity, to the precision a file stores it in, needs
+// no adaptation.
+bool TiffColours::readWhitePoint(const TiffFile& tiff)
+{
+    float* xy = nullptr;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_WHITEPOINT, &xy) || !xy)
+        return true;
+    const double x = xy[0], y = xy[1];
+    if (!std::isfinite(x) || !std::isfinite(y) || x <= 0 || y <= 0 || x + y >= 1)
+        return false;
+    const cmsCIExyY* d50 = cmsD50_xyY();
+    if (std::abs(x - d50->x) < 1e-4 && std::abs(y - d50->y) < 1e-4)
+        return true;
+    const cmsCIExyY point{x, y, 1.0};
+    cmsCIEXYZ white;
+    cmsxyY2XYZ(&white, &point);
+    Adaptation adaptation{{white.X, white.Y, white.Z}, {}};
+    // The adaptation is linear: its matrix's columns are the axes adapted.
+    for (int column = 0; column < 3; ++column) {
+        const cmsCIEXYZ axis{column == 0 ? 1.0 : 0.0, column == 1 ? 1.0 : 0.0, column == 2 ? 1.0 : 0.0};
+        cmsCIEXYZ adapted;
+        if (!cmsAdaptToIlluminant(&adapted, &white, cmsD50_XYZ(), &axis))
+            return false;
+        adaptation.matrix[column] = adapted.X;
+        adaptation.matrix[3 + column] = adapted.Y;
+        adaptation.matrix[6 + column] = adapted.Z;
+    }
+    adaptation_ = adaptation;
+    return true;
+}
+
+// Lab in ICC's 16-bit encoding, relative to the file's white point, to the
+// same relative to D50.
+void TiffColours::adaptToD50(quint16* colours, int width) const
+{
+    const Adaptation& a = *adaptation_;
+    const cmsCIEXYZ white{a.white[0], a.white[1], a.white[2]};
+    for (qsizetype i = 0; i < qsizetype(width) * 3; i += 3) {
+        cmsCIELab lab;
+        cmsLabEncoded2Float(&lab, colours + i);
+        cmsCIEXYZ xyz;
+        cmsLab2XYZ(&white, &xyz, &lab);
+        const double* m = a.matrix;
+        const cmsCIEXYZ adapted{m[0] * xyz.X + m[1] * xyz.Y + m[2] * xyz.Z, m[3] * xyz.X + m[4] * xyz.Y + m[5] * xyz.Z,
+                                m[6] * xyz.X + m[7] * xyz.Y + m[8] * xyz.Z};
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &adapted);
+        cmsFloat2LabEncoded(colours + i, &lab);
+    }
 }
 
 // The colour map: 16-bit levels, or 8-bit ones where every entry is below
@@ -163,6 +219,8 @@ void TiffColours::convert(quint16* colours, const quint16* alpha, QRgb* out, int
         unpremultiply(colours, alpha, width);
     if (space_ == Space::cieLab)
         toIccLab(colours, width);
+    if (adaptation_)
+        adaptToD50(colours, width);
     if (conversion_)
         conversion_->toSrgb(colours, out, width);
     else

@@ -20,7 +20,10 @@
 // out as stored, each sample rounded to 8 bits, in the colours the file's
 // own profile describes (converted once resampled: cheaper, and as exact
 // for 8-bit samples). A palette's indexes come out as the RGB its colour
-// map gives them.
+// map gives them. Lab is relative to the file's white point (its
+// WhitePoint tag, D50 when it has none; ImageMagick writes D65): other
+// than D50, it is adapted to D50 with the Bradford transform, as Little
+// CMS's cmsAdaptToIlluminant adapts it, before its conversion.
 class TiffColours {
 public:
     enum class Space {
@@ -41,7 +44,8 @@ public:
     // colours, whatever their profile.
     static bool isConverted(Space space);
 
-    // A palette's colour map is read from `tiff`; nothing when it has none.
+    // A palette's colour map is read from `tiff`, and Lab's white point;
+    // nothing when a palette has no map or a white point is no colour.
     static std::optional<TiffColours> of(const TiffFile& tiff, Space space, int bits, TiffSamples::Alpha alpha,
                                          const QByteArray& icc);
 
@@ -57,6 +61,8 @@ public:
 
 private:
     bool readMap(const TiffFile& tiff);
+    bool readWhitePoint(const TiffFile& tiff);
+    void adaptToD50(quint16* colours, int width) const;
     void throughMap(const quint16* indexes, const quint16* alpha, QRgb* out, int width) const;
     void toIccLab(quint16* colours, int width) const;
     void asStored(const quint16* colours, const quint16* alpha, QRgb* out, int width) const;
@@ -69,4 +75,11 @@ private:
     // or whose profile leaves them as they are.
     std::optional<ColourConversion::SampleConversion> conversion_;
     std::vector<quint16> map_; // a palette's red, green and blue of each index, 16 bits each
+    // Lab's white point as XYZ and the Bradford matrix (rows) from it to
+    // D50; none when the white point is D50.
+    struct Adaptation {
+        double white[3];
+        double matrix[9];
+    };
+    std::optional<Adaptation> adaptation_;
 };

@@ -1,7 +1,10 @@
 #include "imaging/decode/TiffFile.h"
 
 #include "core/SourceBounds.h"
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/ImageSize.h"
+#include "imaging/decode/TiffBlockWork.h"
+#include "imaging/decode/TiffTags.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -69,6 +72,61 @@ int quiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
+// The most one allocation of libtiff may ask for: what the decode open on
+// this thread has left for allocations, or the decode bound outside one.
+tmsize_t allocationCap()
+{
+    const DecodeWork* work = DecodeWork::current();
+    if (!work)
+        return tmsize_t(ImageSize::decodeMemoryLimit);
+    using Kind = DecodeWork::Kind;
+    return tmsize_t(std::max<qint64>(1, work->bound(Kind::allocatedBytes) - work->spent(Kind::allocatedBytes)));
+}
+
+// Whether decoding `blocks` blocks stays within the work a picture of
+// `pixels` may take: every block is decoded, whatever is shown.
+bool isAffordable(qint64 blocks, qint64 pixels)
+{
+    return blocks <= DecodeWork::Bounds::forPicture(pixels)[DecodeWork::Kind::inflatedBytes] / TiffBlockWork::blockCost;
+}
+
+// Whether the first directory, read by our own walk before libtiff reads
+// every block's offset and byte count, declares no more blocks than a
+// picture of its size may decode; true when it says too little to tell.
+bool declaresAffordableBlocks(QByteArrayView tiff)
+{
+    const auto number = [&](quint16 tag) -> std::optional<quint64> {
+        const auto field = TiffTags::find(tiff, {tag});
+        return field ? field->number() : std::nullopt;
+    };
+    const auto width = number(TIFFTAG_IMAGEWIDTH), height = number(TIFFTAG_IMAGELENGTH);
+    if (!width || !height || *width == 0 || *height == 0 || *width > quint64(SourceBounds::maxSourceSide)
+        || *height > quint64(SourceBounds::maxSourceSide))
+        return true;
+    const auto up = [](quint64 n, quint64 d) { return (n + d - 1) / d; };
+    const auto tileWidth = number(TIFFTAG_TILEWIDTH), tileLength = number(TIFFTAG_TILELENGTH);
+    const auto rows = number(TIFFTAG_ROWSPERSTRIP);
+    quint64 blocks = 1;
+    if (tileWidth && tileLength && *tileWidth > 0 && *tileLength > 0)
+        blocks = up(*width, *tileWidth) * up(*height, *tileLength);
+    else if (rows && *rows > 0)
+        blocks = up(*height, *rows);
+    const auto planar = number(TIFFTAG_PLANARCONFIG), samples = number(TIFFTAG_SAMPLESPERPIXEL);
+    if (planar == quint64(PLANARCONFIG_SEPARATE) && samples)
+        blocks *= std::min<quint64>(*samples, 0xFFFF);
+    return isAffordable(qint64(blocks), qint64(*width * *height));
+}
+
+// Whether any two of `blocks` (offset, byte count) share a byte.
+bool overlap(std::vector<std::pair<quint64, quint64>> blocks)
+{
+    std::sort(blocks.begin(), blocks.end());
+    for (size_t i = 1; i < blocks.size(); ++i)
+        if (blocks[i].first < blocks[i - 1].first + blocks[i - 1].second)
+            return true;
+    return false;
+}
+
 // An unsigned number of `bytes` bytes at `at`, in the file's byte order.
 quint64 number(const Source& source, qint64 at, int bytes)
 {
@@ -88,11 +146,14 @@ TiffFile::TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping) : mappin
     if (!mapping_)
         return;
     source_ = {mapping_->data(), mapping_->size()};
+    // libtiff reads every block's offset and byte count as it opens a file.
+    if (!declaresAffordableBlocks(QByteArrayView(source_.data, source_.size)))
+        return;
     const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                                     TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(ImageSize::decodeMemoryLimit));
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), allocationCap());
     tiff_ = TIFFClientOpenExt("photo", "r", &source_, readBytes, writeNothing, seek, closeNothing, sizeOf,
                               mapped, unmapNothing, options.get());
 }
@@ -210,38 +271,76 @@ quint64 TiffFile::stripBytes(quint32 index, quint32 perPlane) const
     return quint64(TIFFVStripSize64(tiff_, quint32(held)));
 }
 
+// The values of the entry holding the blocks' offsets or byte counts:
+// libtiff takes either tag, whichever form the image has, as some writers
+// stored tiles under the strips' tags.
+std::optional<std::vector<quint64>> TiffFile::blockValues(quint16 stripTag, quint16 tileTag) const
+{
+    const bool tiled = TIFFIsTiled(tiff_);
+    auto values = entryValues(tiled ? tileTag : stripTag);
+    return values ? values : entryValues(tiled ? stripTag : tileTag);
+}
+
+quint32 TiffFile::blocks() const
+{
+    return TIFFIsTiled(tiff_) ? TIFFNumberOfTiles(tiff_) : TIFFNumberOfStrips(tiff_);
+}
+
+qint64 TiffFile::directoryBytes() const
+{
+    return qint64(blocks()) * 16;
+}
+
+bool TiffFile::isAffordable(qint64 blocksRead) const
+{
+    const auto size = this->size();
+    return size && ::isAffordable(blocksRead, qint64(size->width()) * size->height());
+}
+
 bool TiffFile::hasBlocks(const QList<int>& planes) const
 {
     TIFF* tiff = tiff_;
     const bool tiled = TIFFIsTiled(tiff);
-    const auto offsets = entryValues(tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS);
-    const auto counts = entryValues(tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS);
-    const quint32 blocks = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const quint32 blocks = this->blocks();
     const quint32 perPlane = blocks / std::max<quint32>(1, this->planes());
-    if (!offsets || !counts || perPlane == 0)
+    if (perPlane == 0 || !isAffordable(qint64(perPlane) * planes.size()))
+        return false;
+    const auto offsets = blockValues(TIFFTAG_STRIPOFFSETS, TIFFTAG_TILEOFFSETS);
+    const auto counts = blockValues(TIFFTAG_STRIPBYTECOUNTS, TIFFTAG_TILEBYTECOUNTS);
+    if (!offsets)
         return false;
     // libtiff splits a single uncompressed strip of each plane into strips of
     // a few rows: the one the file stores must hold them all.
     const bool split = !tiled && field(TIFFTAG_COMPRESSION) == COMPRESSION_NONE && offsets->size() == this->planes()
                        && blocks > this->planes();
+    // Without byte counts libtiff opens only a strip a plane, and estimates
+    // its bytes from the file's size (an uncompressed one's as its rows take).
+    const bool estimated = !counts && !tiled && (perPlane == 1 || split);
+    if (!counts && !estimated)
+        return false;
+    std::vector<std::pair<quint64, quint64>> stored;
     for (const int plane : planes) {
         if (split) {
             const size_t p = size_t(plane);
-            if (p >= counts->size() || !holds((*offsets)[p], (*counts)[p], planeBytes()))
+            const quint64 bytes = estimated ? planeBytes() : p < counts->size() ? (*counts)[p] : 0;
+            if (!holds((*offsets)[p], bytes, planeBytes()))
                 return false;
+            stored.emplace_back((*offsets)[p], bytes);
             continue;
         }
         for (quint32 i = quint32(plane) * perPlane; i < quint32(plane + 1) * perPlane; ++i) {
-            if (i >= offsets->size() || i >= counts->size())
+            if (i >= offsets->size() || (counts && i >= counts->size()))
                 return false;
-            const quint64 offset = (*offsets)[i], bytes = (*counts)[i];
+            const quint64 offset = (*offsets)[i];
+            const quint64 bytes = estimated ? TIFFGetStrileByteCount(tiff, i) : (*counts)[i];
             const quint64 needed = tiled ? quint64(TIFFTileSize64(tiff)) : stripBytes(i, perPlane);
             if (TIFFGetStrileOffset(tiff, i) != offset || TIFFGetStrileByteCount(tiff, i) != bytes
                 || !holds(offset, bytes, needed))
                 return false;
+            stored.emplace_back(offset, bytes);
         }
     }
-    return true;
+    return !overlap(std::move(stored));
 }
 
 QByteArrayView TiffFile::blockBytes(quint32 index) const

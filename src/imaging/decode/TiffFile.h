@@ -12,11 +12,13 @@
 #include <optional>
 #include <vector>
 
-// A TIFF opened by libtiff from the file's memory, with the decode bound as
-// a cap on every single allocation libtiff makes and its complaints kept
-// quiet (a damaged file is an ordinary case here, not worth a line on the
-// terminal). Reads never pass the file's end; the mapping is held as long
-// as libtiff reads it. Fields are those of the first image.
+// A TIFF opened by libtiff from the file's memory, with a cap on every
+// single allocation libtiff makes (what the decode's work budget has left
+// for allocations when one is open on the thread, else the decode bound)
+// and its complaints kept quiet (a damaged file is an ordinary case here,
+// not worth a line on the terminal). Reads never pass the file's end; the
+// mapping is held as long as libtiff reads it. Fields are those of the
+// first image.
 class TiffFile {
 public:
     explicit TiffFile(const RegularFile& file);
@@ -27,9 +29,10 @@ public:
     ~TiffFile();
     TiffFile& operator=(const TiffFile&) = delete;
 
-    // Null when libtiff cannot open the file.
+    // Null when libtiff cannot open the file, or when its first directory
+    // declares more strips or tiles than a picture of its size may decode
+    // (libtiff would read all their offsets first).
     TIFF* get() const { return tiff_; }
-    qint64 fileSize() const { return source_.size; }
 
     // A 16-bit field, or its default; `missing` when neither exists.
     quint16 field(ttag_t tag) const;
@@ -49,11 +52,26 @@ public:
 
     // Whether every strip or tile of `planes` (each numbered from 0; a
     // contiguous file has one, 0) lies whole in the file, clear of its
-    // header, and holds at least the bytes its rows take when uncompressed,
-    // by the offsets and byte counts the directory itself stores: libtiff
-    // pads a short list with zeros (the header read as pixels) and puts its
-    // own estimate in place of a byte count too small.
+    // header and of every other block read, and holds at least the bytes
+    // its rows take when uncompressed, by the offsets and byte counts the
+    // directory itself stores: libtiff pads a short list with zeros (the
+    // header read as pixels) and puts its own estimate in place of a byte
+    // count too small. Blocks stored one on another are refused (no writer
+    // shares them; a small file naming one stream many times would be
+    // decoded many times over), and so is a file of so many blocks that
+    // their decode alone would pass the work a picture of its size may take.
+    // Tiles under the strips' tags (as an old writer stores them) are read
+    // as libtiff reads them; a single strip a plane whose byte count is
+    // missing (old fax writers leave it out) takes libtiff's estimate, which
+    // ends inside the file.
     bool hasBlocks(const QList<int>& planes) const;
+
+    // Strips or tiles in the image, every plane's.
+    quint32 blocks() const;
+
+    // The bytes libtiff holds for a handle's directory: an offset and a byte
+    // count for every block.
+    qint64 directoryBytes() const;
 
     // The stored bytes of strip or tile `index` (empty unless inside the file).
     QByteArrayView blockBytes(quint32 index) const;
@@ -69,8 +87,12 @@ private:
     explicit TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping);
 
     std::optional<std::vector<quint64>> entryValues(quint16 tag) const;
+    std::optional<std::vector<quint64>> blockValues(quint16 stripTag, quint16 tileTag) const;
     qint64 headerBytes() const;
     bool holds(quint64 offset, quint64 bytes, quint64 needed) const;
+    // Whether decoding `blocksRead` blocks stays within the work a picture of
+    // the image's size may take.
+    bool isAffordable(qint64 blocksRead) const;
     quint64 stripBytes(quint32 index, quint32 perPlane) const;
     quint64 planeBytes() const;
 

@@ -1,5 +1,6 @@
 #include "imaging/decode/TiffReader.h"
 
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/TiffColours.h"
 #include "imaging/decode/TiffFile.h"
@@ -16,11 +17,22 @@ namespace {
 
 using ColourConversion::Samples;
 
+// Luminance stored as its logarithm (LogLuv, LogL), whose samples are
+// neither integers nor floating-point of 0...1.
+bool isLogLuminance(const TiffFile& tiff)
+{
+    const quint16 photometric = tiff.field(TIFFTAG_PHOTOMETRIC);
+    return photometric == PHOTOMETRIC_LOGLUV || photometric == PHOTOMETRIC_LOGL;
+}
+
 // Whether the file is read through libtiff's RGBA interface: YCbCr it does
-// not hand over as RGB samples (any but JPEG-compressed, contiguous), and
-// old-style JPEG, of unsigned samples.
+// not hand over as RGB samples (any but JPEG-compressed, contiguous),
+// old-style JPEG, of unsigned samples, and LogLuv and LogL, which libtiff
+// turns into 8-bit RGB and grey (its 8-bit form of them).
 bool isReadAsRgba(const TiffFile& tiff)
 {
+    if (isLogLuminance(tiff))
+        return true;
     if (tiff.field(TIFFTAG_SAMPLEFORMAT) != SAMPLEFORMAT_UINT)
         return false;
     if (tiff.field(TIFFTAG_COMPRESSION) == COMPRESSION_OJPEG)
@@ -207,10 +219,12 @@ std::optional<Samples> samples(const TiffFile& tiff)
     switch (tiff.field(TIFFTAG_PHOTOMETRIC)) {
     case PHOTOMETRIC_MINISWHITE:
     case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_LOGL:
         return Samples::grey;
     case PHOTOMETRIC_RGB:
     case PHOTOMETRIC_PALETTE:
     case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_LOGLUV:
         return Samples::rgb;
     case PHOTOMETRIC_SEPARATED:
         return TiffColours::of(tiff) == TiffColours::Space::cmyk ? std::optional(Samples::cmyk) : std::nullopt;
@@ -224,11 +238,18 @@ bool isWithinBounds(const TiffFile& tiff)
     return readableBands(tiff, {}) != nullptr;
 }
 
-Outcome readConverted(const TiffFile& tiff, const QByteArray& icc, const QRectF& region, const Canvas& canvas,
+Outcome readConverted(const TiffFile& opened, const QByteArray& icc, const QRectF& region, const Canvas& canvas,
                       QImage& out, qint64* heldBytes)
 {
+    using Kind = DecodeWork::Kind;
+    // A handle of the decode's own, whose every allocation libtiff caps by
+    // what the decode's budget leaves, and whose directory it holds.
+    const TiffFile tiff(opened);
+    if (!tiff.get() || !DecodeWork::chargeCurrent(Kind::allocatedBytes, tiff.directoryBytes()))
+        return Outcome::unreadable;
     const auto bands = readableBands(tiff, icc);
-    if (!bands)
+    // The blocks and bands held are ours, counted as allocated.
+    if (!bands || !DecodeWork::chargeCurrent(Kind::allocatedBytes, bands->workingBytes()))
         return Outcome::unreadable;
     out = canvas(bands->hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     const qint64 held = bands->workingBytes() + qint64(out.sizeInBytes());

@@ -1,5 +1,7 @@
 #include "imaging/decode/TiffRgbaBands.h"
 
+#include "imaging/decode/TiffBlockWork.h"
+
 #include <algorithm>
 
 namespace {
@@ -76,15 +78,44 @@ bool TiffRgbaBands::hasBlocks() const
     return tiff_->hasBlocks(planes);
 }
 
+// The blocks libtiff decodes for rows [top, top + rows), which start on a
+// block's first row: each with the bytes it decodes to.
+std::vector<TiffRgbaBands::Block> TiffRgbaBands::blocksOf(int top, int rows) const
+{
+    TIFF* file = tiff_->get();
+    const bool tiled = TIFFIsTiled(file);
+    quint32 across = quint32(size_.width());
+    if (tiled)
+        TIFFGetField(file, TIFFTAG_TILEWIDTH, &across);
+    const qint64 full = qint64(tiled ? TIFFTileSize64(file) : TIFFStripSize64(file));
+    std::vector<Block> blocks;
+    for (quint16 plane = 0; plane < tiff_->planes(); ++plane)
+        for (int y = top; y < top + rows; y += blockRows_)
+            for (quint32 x = 0; across > 0 && x < quint32(size_.width()); x += across) {
+                const int held = tiled ? blockRows_ : std::min(blockRows_, size_.height() - y);
+                const quint32 index = tiled ? TIFFComputeTile(file, x, quint32(y), 0, plane)
+                                            : TIFFComputeStrip(file, quint32(y), plane);
+                blocks.push_back({index, tiled ? full : qint64(TIFFVStripSize64(file, quint32(held))), full});
+            }
+    return blocks;
+}
+
 const QRgb* TiffRgbaBands::read(int top)
 {
     const int rows = std::min(bandRows_, size_.height() - top);
+    const auto blocks = blocksOf(top, rows);
+    for (const Block& block : blocks)
+        if (!TiffBlockWork::chargeDecode(*tiff_, block.index, block.bytes))
+            return nullptr;
     band_.resize(size_t(qsizetype(rows) * size_.width()));
     auto* raster = reinterpret_cast<quint32*>(band_.data());
     image_->rgba.row_offset = top;
     image_->rgba.col_offset = 0;
     if (!TIFFRGBAImageGet(&image_->rgba, raster, quint32(size_.width()), quint32(rows)))
         return nullptr;
+    for (const Block& block : blocks)
+        if (!TiffBlockWork::endsWhole(*tiff_, block.index, block.bytes, block.fullBytes))
+            return nullptr;
     std::transform(raster, raster + band_.size(), band_.begin(), fromAbgr);
     return band_.data();
 }

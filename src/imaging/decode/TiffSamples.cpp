@@ -1,8 +1,7 @@
 #include "imaging/decode/TiffSamples.h"
 
 #include "core/SourceBounds.h"
-
-#include <zlib.h>
+#include "imaging/decode/TiffBlockWork.h"
 
 #include <algorithm>
 #include <array>
@@ -171,41 +170,6 @@ void spreadPacked(const uint8_t* row, int bits, bool scaled, qsizetype first, in
         for (int x = 0; x < count; ++x)
             to[qsizetype(x) * toStep] = packedSample(row, first + qsizetype(x) * step, bits, scaled);
     }
-}
-
-// Whether `stored` is a zlib stream that ends, checksum and all, once it
-// has given at least `bytes` bytes. libtiff stops inflating at the bytes a
-// block needs, so a stream whose end a card write left as zeros would
-// decode them as pixels.
-bool isWholeStream(QByteArrayView stored, qint64 bytes)
-{
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return false;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
-    stream.avail_in = uInt(std::min<qsizetype>(stored.size(), std::numeric_limits<uInt>::max()));
-    std::vector<Bytef> scratch(size_t(1) << 16);
-    int state = Z_OK;
-    while (state == Z_OK) {
-        stream.next_out = scratch.data();
-        stream.avail_out = uInt(scratch.size());
-        state = inflate(&stream, Z_NO_FLUSH);
-    }
-    const bool whole = state == Z_STREAM_END && qint64(stream.total_out) >= bytes;
-    inflateEnd(&stream);
-    return whole;
-}
-
-// Whether a decoded block's stored bytes may have been cut short without
-// its decoder noticing: a deflate stream ending in zeros, where a whole one
-// ends in its checksum.
-bool mayEndInZeros(QByteArrayView stored, quint16 compression)
-{
-    if (compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_DEFLATE)
-        return false;
-    constexpr qsizetype checksum = 4;
-    return stored.size() < checksum
-           || std::all_of(stored.end() - checksum, stored.end(), [](char c) { return c == 0; });
 }
 
 TiffSamples::Alpha alphaOf(quint16 extraSample)
@@ -378,12 +342,11 @@ bool TiffSamples::load(const TiffFile& file, quint32 index, int top, uint8_t* in
     // A tile is whole; the last strip may have fewer rows.
     const int rows = tiled_ ? block_.height() : std::min(block_.height(), size_.height() - top);
     const tmsize_t bytes = tmsize_t(blockRowBytes() * rows);
+    if (!TiffBlockWork::chargeDecode(file, index, bytes))
+        return false;
     const tmsize_t read = tiled_ ? TIFFReadEncodedTile(tiff, index, into, bytes)
                                  : TIFFReadEncodedStrip(tiff, index, into, bytes);
-    if (read != bytes)
-        return false;
-    const QByteArrayView stored = file.blockBytes(index);
-    return !mayEndInZeros(stored, file.field(TIFFTAG_COMPRESSION)) || isWholeStream(stored, bytes);
+    return read == bytes && TiffBlockWork::endsWhole(file, index, bytes, blockRowBytes() * block_.height());
 }
 
 // The kept samples of `block`'s rows [firstRow, firstRow + rows) into the
