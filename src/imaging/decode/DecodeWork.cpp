@@ -11,17 +11,18 @@ thread_local DecodeWork* open = nullptr;
 thread_local DecodeWork::Tally lastClosed;
 
 // Per stored pixel, and at least, whatever the picture: generous for every
-// real file (a 16-bit RGBA float TIFF inflates 32 bytes a pixel, a
-// progressive JPEG passes over each block about ten times, a HEIF tile is
-// padded to its coding blocks), and far below what the hostile files that
-// fixed them asked for.
-constexpr qint64 inflatedPerPixel = 64;
+// real file (a 64-bit float RGBA TIFF in one strip inflates 32 bytes a
+// pixel, twice where its stream's end is checked, and libtiff holds a second
+// copy of the strip to undo its predictor; a progressive JPEG passes over
+// each block about ten times; a HEIF tile is padded to its coding blocks),
+// and far below what the hostile files that fixed them asked for.
+constexpr qint64 inflatedPerPixel = 128;
 constexpr qint64 inflatedFloor = qint64(64) << 20;
 constexpr qint64 scanBlocksPerTwoPixels = 1; // 32 passes over a block of every component at full resolution
 constexpr qint64 scanBlocksFloor = qint64(4) << 20;
 constexpr qint64 codedPerPixel = 4;
 constexpr qint64 codedFloor = qint64(16) << 20;
-constexpr qint64 allocatedPerPixel = 16;
+constexpr qint64 allocatedPerPixel = 96;
 constexpr qint64 allocatedFloor = qint64(64) << 20;
 
 qint64 scaled(qint64 pixels, qint64 perPixel, qint64 floor, qint64 ceiling = std::numeric_limits<qint64>::max())
