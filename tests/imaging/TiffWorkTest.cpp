@@ -11,11 +11,14 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 using Kind = DecodeWork::Kind;
+using LibtiffWriter::TiffLayout;
+using Compression = TiffLayout::Compression;
 using TiffFixtures::decodedCounting;
 
 namespace {
@@ -254,4 +257,30 @@ TEST(TiffWork, TinyTilesAreBoundedByTheirNumber)
     ASSERT_FALSE(small.image.isNull());
     EXPECT_EQ(ColourFixtures::maxDifference(small.image, grey(size)), 0);
     EXPECT_EQ(small.work[Kind::inflatedBytes], qint64(32 * 32) * (16 * 16 + TiffBlockWork::blockCost));
+}
+
+// What libtiff asks for to read a real file in one strip stays within the
+// bound: a 4.5-MP float RGBA image as ImageMagick writes it (one deflate
+// strip, the float predictor) asks for its strip twice over, about 40 bytes
+// a pixel.
+TEST(TiffWork, AWholeFloatImageInOneStripReads)
+{
+    const QSize size(2450, 1840);
+    TiffLayout layout;
+    layout.bits = 32;
+    layout.sampleFormat = 3;
+    layout.compression = Compression::deflate;
+    layout.floatingPointPredictor = true;
+    layout.stripRows = size.height();
+    layout.extraSamples = {2};
+    const auto sample = [](int x, int y, int c) -> quint64 {
+        const float v = c == 3 ? 1.0f : float((x + y + 40 * c) % 256) / 255.0f;
+        quint32 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits;
+    };
+    const auto read = decodedCounting(LibtiffWriter::file(size, 3, PHOTOMETRIC_RGB, {}, layout, sample));
+    ASSERT_FALSE(read.image.isNull());
+    EXPECT_FALSE(read.work.exceeded);
+    EXPECT_GT(read.work[Kind::allocatedBytes], qint64(size.width()) * size.height() * 16);
 }
