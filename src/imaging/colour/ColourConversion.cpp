@@ -1,6 +1,7 @@
 #include "imaging/colour/ColourConversion.h"
 
 #include "imaging/colour/BuildBudget.h"
+#include "imaging/colour/CmykTable.h"
 #include "imaging/colour/MatrixConversion.h"
 #include "imaging/colour/ProfileBounds.h"
 #include "imaging/colour/RecentColours.h"
@@ -21,17 +22,20 @@
 
 namespace ColourConversion {
 
-// No handle when the profile converts sRGB to itself. `exact`, when there is
-// one, converts in Little CMS's place; `id` tells the transform from every
-// other the program builds.
+// Nothing when the profile converts sRGB to itself. `exact` or `cmyk`, when
+// there is one, converts in Little CMS's place; `id` tells the transform
+// from every other the program builds.
 struct Transform {
     cmsHTRANSFORM handle = nullptr;
     std::unique_ptr<const MatrixConversion> exact;
+    std::unique_ptr<const CmykTable> cmyk;
     const quint64 id;
     explicit Transform(cmsHTRANSFORM h, std::unique_ptr<const MatrixConversion> e = nullptr)
         : handle(h), exact(std::move(e)), id(RecentColours::newId())
     {
     }
+    explicit Transform(std::unique_ptr<const CmykTable> table) : cmyk(std::move(table)), id(RecentColours::newId()) {}
+    bool converts() const { return handle || exact || cmyk; }
     ~Transform()
     {
         if (handle)
@@ -203,6 +207,20 @@ bool statesCmyk(const QByteArray& icc)
     return icc.size() >= 128 && QByteArrayView(icc).sliced(spaceField, 4) == QByteArrayView("CMYK");
 }
 
+// CMYK of either depth, through a table sampled from Little CMS's
+// unoptimised transform, which is then no longer needed.
+TransformPtr cmykTable(cmsContext context, cmsHPROFILE source, cmsHPROFILE srgb, const BuildBudget& budget)
+{
+    const cmsHTRANSFORM unoptimised =
+        cmsCreateTransformTHR(context, source, TYPE_CMYK_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL,
+                              cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    if (!unoptimised)
+        return nullptr;
+    std::unique_ptr<const CmykTable> table = budget.refused() ? nullptr : CmykTable::sample(unoptimised);
+    cmsDeleteTransform(unoptimised);
+    return table && !budget.refused() ? std::make_shared<const Transform>(std::move(table)) : nullptr;
+}
+
 // Null when the profile cannot be used for these samples. Little CMS reads
 // the profile in the shape ProfileBounds gives it, and allocates within a
 // budget: what a build costs is bounded whatever the profile states.
@@ -220,6 +238,8 @@ TransformPtr build(const QByteArray& icc, Samples samples)
     if (!source || !fitsSamples(source.get(), samples))
         return nullptr;
     const Profile srgb(cmsCreate_sRGBProfileTHR(context), cmsCloseProfile);
+    if (samples == Samples::cmyk || samples == Samples::cmyk16)
+        return cmykTable(context, source.get(), srgb.get(), budget);
     // No cache: the transform is shared by the threads converting strips.
     const cmsHTRANSFORM handle =
         cmsCreateTransformTHR(context, source.get(), inputType(samples), srgb.get(), outputType(samples),
@@ -302,16 +322,16 @@ Transforms& transforms()
     return instance;
 }
 
-// The kept transform of the CMYK profile `icc` for `samples`; null when it
-// cannot be used. Asked of every tagged JPEG: an RGB profile is told apart
-// by its header alone, without parsing it or taking a place among the kept
-// transforms.
-TransformPtr cmykTransform(const QByteArray& icc, Samples samples)
+// The kept transform of the CMYK profile `icc`, one for samples of either
+// depth; null when it cannot be used. Asked of every tagged JPEG: an RGB
+// profile is told apart by its header alone, without parsing it or taking
+// a place among the kept transforms.
+TransformPtr cmykTransform(const QByteArray& icc)
 {
     if (!statesCmyk(icc))
         return nullptr;
-    TransformPtr transform = transforms().find(icc, samples);
-    return transform && transform->handle ? transform : nullptr;
+    TransformPtr transform = transforms().find(icc, Samples::cmyk);
+    return transform && transform->converts() ? transform : nullptr;
 }
 
 // The kept transform of `icc` for 16-bit `samples`; null when it cannot be
@@ -322,10 +342,10 @@ TransformPtr wideTransform(const QByteArray& icc, Samples narrow, Samples sample
     if (icc.isEmpty())
         return nullptr;
     const TransformPtr identity = transforms().find(icc, narrow);
-    if (!identity || !identity->handle)
+    if (!identity || !identity->converts())
         return nullptr;
     TransformPtr transform = transforms().find(icc, samples);
-    return transform && transform->handle ? transform : nullptr;
+    return transform && transform->converts() ? transform : nullptr;
 }
 
 // Runs `row(pixels, width)` on every row of `image`, on several cores.
@@ -353,7 +373,7 @@ bool toSrgb(QImage& image, const QByteArray& icc, Samples samples)
         || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
         return false;
     const TransformPtr transform = transforms().find(icc, samples);
-    if (!transform || !transform->handle)
+    if (!transform || !transform->converts())
         return false;
     if (transform->exact) {
         const MatrixConversion& exact = *transform->exact;
@@ -387,7 +407,7 @@ CmykConversion::CmykConversion(std::shared_ptr<const Transform> transform) : tra
 
 std::optional<CmykConversion> CmykConversion::of(const QByteArray& icc)
 {
-    TransformPtr transform = cmykTransform(icc, Samples::cmyk);
+    TransformPtr transform = cmykTransform(icc);
     return transform ? std::optional(CmykConversion(std::move(transform))) : std::nullopt;
 }
 
@@ -395,17 +415,9 @@ bool CmykConversion::toSrgb(QImage& image, bool inverted) const
 {
     if (image.isNull() || image.format() != QImage::Format_RGB32)
         return false;
-    const cmsHTRANSFORM handle = transform_->handle;
-    eachRow(image, [handle, inverted](QRgb* pixels, int width, std::vector<QRgb>&) {
-        // Inverted samples (0 is full ink) are turned the right way up here,
-        // so one transform serves both kinds of file.
-        if (inverted) {
-            for (int x = 0; x < width; ++x)
-                pixels[x] = ~pixels[x];
-        }
-        cmsDoTransform(handle, pixels, pixels, cmsUInt32Number(width));
-        for (int x = 0; x < width; ++x) // the fourth byte held K, which no output channel overwrote
-            pixels[x] |= 0xFF000000u;
+    const CmykTable& table = *transform_->cmyk;
+    eachRow(image, [&table, inverted](QRgb* pixels, int width, std::vector<QRgb>&) {
+        table.toSrgb8(pixels, width, inverted);
     });
     return true;
 }
@@ -417,7 +429,7 @@ SampleConversion::SampleConversion(std::shared_ptr<const Transform> transform, i
 
 std::optional<SampleConversion> SampleConversion::cmyk16(const QByteArray& icc)
 {
-    TransformPtr transform = cmykTransform(icc, Samples::cmyk16);
+    TransformPtr transform = cmykTransform(icc);
     return transform ? std::optional(SampleConversion(std::move(transform), 4)) : std::nullopt;
 }
 
@@ -450,6 +462,10 @@ SampleConversion SampleConversion::lab16()
 
 void SampleConversion::toSrgb(const quint16* samples, QRgb* out, int count) const
 {
+    if (transform_->cmyk) {
+        transform_->cmyk->toSrgb(samples, out, count);
+        return;
+    }
     // A run at a time through a buffer on the stack, rounded as Little CMS
     // rounds 16-bit results to 8 bits.
     constexpr int run = 256;
@@ -469,6 +485,10 @@ void SampleConversion::toSrgb16(const quint16* samples, quint16* out, int count)
 {
     if (transform_->exact) {
         transform_->exact->toSrgb16(samples, out, count);
+        return;
+    }
+    if (transform_->cmyk) {
+        transform_->cmyk->toSrgb16(samples, out, count);
         return;
     }
     // Little CMS's tables (a CMYK profile's above all) cost tens of
