@@ -1,4 +1,5 @@
 #include "fixtures/ColourReference.h"
+#include "fixtures/ProfileFixtures.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/ImageDecoder.h"
@@ -162,9 +163,16 @@ TEST(SampleConversion, SixteenBitRgbAndGreyConvertAtFullPrecision)
         {"Display P3", ColourFixtures::displayP3(), 3, false},
         {"grey of gamma 1.8", ColourFixtures::grey(1.8), 1, false},
         {"grey with dot gain", ColourFixtures::dotGainGrey(), 1, false},
+        // Tables and Lab, which Little CMS converts exactly only unoptimised.
+        {"Adobe RGB in a lut16 of 33 points", ProfileFixtures::rgbTable(2, 33), 3, true},
+        {"Adobe RGB in a lutAtoB of 17 points", ProfileFixtures::rgbTable(4, 17), 3, true},
+        {"grey through Lab, L* even", ProfileFixtures::labGrey(1.0), 1, false},
+        {"grey through Lab, gamma 2.2", ProfileFixtures::labGrey(2.2), 1, false},
+        {"Gray-CIE_L, installed", installed("/usr/share/color/icc/Gray-CIE_L.icc"), 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.icc.isEmpty()) << "profile not installed";
         const auto conversion =
             c.channels == 1 ? SampleConversion::grey16(c.icc) : SampleConversion::rgb16(c.icc);
         ASSERT_TRUE(conversion);

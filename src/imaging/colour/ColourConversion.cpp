@@ -4,7 +4,7 @@
 #include "imaging/colour/CmykTable.h"
 #include "imaging/colour/MatrixConversion.h"
 #include "imaging/colour/ProfileBounds.h"
-#include "imaging/colour/RecentColours.h"
+#include "imaging/colour/SampledConversion.h"
 #include "imaging/pipeline/ParallelStrips.h"
 
 #include <lcms2.h>
@@ -22,19 +22,18 @@
 
 namespace ColourConversion {
 
-// Nothing when the profile converts sRGB to itself. `exact` or `cmyk`, when
-// there is one, converts in Little CMS's place; `id` tells the transform
-// from every other the program builds.
+// Nothing when the profile converts sRGB to itself. `exact`, `cmyk` or
+// `sampled`, when there is one, converts in Little CMS's place.
 struct Transform {
     cmsHTRANSFORM handle = nullptr;
     std::unique_ptr<const MatrixConversion> exact;
     std::unique_ptr<const CmykTable> cmyk;
-    const quint64 id;
+    std::unique_ptr<const SampledConversion> sampled;
     explicit Transform(cmsHTRANSFORM h, std::unique_ptr<const MatrixConversion> e = nullptr)
-        : handle(h), exact(std::move(e)), id(RecentColours::newId())
+        : handle(h), exact(std::move(e))
     {
     }
-    explicit Transform(std::unique_ptr<const CmykTable> table) : cmyk(std::move(table)), id(RecentColours::newId()) {}
+    explicit Transform(std::unique_ptr<const CmykTable> table) : cmyk(std::move(table)) {}
     bool converts() const { return handle || exact || cmyk; }
     ~Transform()
     {
@@ -107,7 +106,9 @@ int level8(quint16 v)
 // build in place of their curves and matrix is tens of levels off where
 // a wide gamut's colours are clipped to sRGB's. Those of a matrix-shaper
 // profile, nearly all, are converted by our own arithmetic, several times
-// as fast as Little CMS's unoptimised transform, which converts the rest.
+// as fast as Little CMS's unoptimised transform; the others are sampled
+// from that transform (SampledConversion), which converts only what no
+// sampling comes close enough to.
 cmsUInt32Number extraFlags(Samples samples)
 {
     return samples == Samples::rgb16 || samples == Samples::grey16 ? cmsFLAGS_NOOPTIMIZE : 0;
@@ -207,6 +208,38 @@ bool statesCmyk(const QByteArray& icc)
     return icc.size() >= 128 && QByteArrayView(icc).sliced(spaceField, 4) == QByteArrayView("CMYK");
 }
 
+// Linear light in sRGB's primaries and white, as Little CMS's own sRGB
+// profile states them.
+Profile linearSrgb(cmsContext context)
+{
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)> linear(cmsBuildGamma(context, 1.0), cmsFreeToneCurve);
+    cmsToneCurve* curves[3] = {linear.get(), linear.get(), linear.get()};
+    return Profile(linear ? cmsCreateRGBProfileTHR(context, &d65, &primaries, curves) : nullptr, cmsCloseProfile);
+}
+
+// 16-bit grey or RGB that `unoptimised` converts, sampled from it; null
+// when no sampling is close enough, or Little CMS was refused a block.
+std::unique_ptr<const SampledConversion> sampledConversion(cmsContext context, cmsHPROFILE source,
+                                                           cmsHTRANSFORM unoptimised, Samples samples,
+                                                           const BuildBudget& budget)
+{
+    if (samples == Samples::grey16)
+        return SampledConversion::grey(unoptimised);
+    const Profile linear = linearSrgb(context);
+    const cmsHTRANSFORM toLinear =
+        linear ? cmsCreateTransformTHR(context, source, TYPE_RGB_16, linear.get(), TYPE_RGB_FLT, INTENT_PERCEPTUAL,
+                                       cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE)
+               : nullptr;
+    if (!toLinear)
+        return nullptr;
+    std::unique_ptr<const SampledConversion> sampled =
+        budget.refused() ? nullptr : SampledConversion::rgb(toLinear, unoptimised);
+    cmsDeleteTransform(toLinear);
+    return budget.refused() ? nullptr : std::move(sampled);
+}
+
 // CMYK of either depth, through a table sampled from Little CMS's
 // unoptimised transform, which is then no longer needed.
 TransformPtr cmykTable(cmsContext context, cmsHPROFILE source, cmsHPROFILE srgb, const BuildBudget& budget)
@@ -258,7 +291,10 @@ TransformPtr build(const QByteArray& icc, Samples samples)
     std::unique_ptr<const MatrixConversion> exact = exactConversion(source.get(), srgb.get(), samples);
     if (budget.refused()) // read through what Little CMS was refused: its own transform serves instead
         exact.reset();
-    return std::make_shared<const Transform>(handle, std::move(exact));
+    auto transform = std::make_shared<Transform>(handle, std::move(exact));
+    if (!transform->exact && (samples == Samples::rgb16 || samples == Samples::grey16))
+        transform->sampled = sampledConversion(context, source.get(), handle, samples, budget);
+    return transform;
 }
 
 // The transforms of the profiles used last, most recent first; a profile
@@ -491,13 +527,11 @@ void SampleConversion::toSrgb16(const quint16* samples, quint16* out, int count)
         transform_->cmyk->toSrgb16(samples, out, count);
         return;
     }
-    // Little CMS's tables (a CMYK profile's above all) cost tens of
-    // nanoseconds a pixel: colours met lately are not converted again.
-    const cmsHTRANSFORM handle = transform_->handle;
-    RecentColours::convert(transform_->id, channels_, samples, out, count,
-                           [handle](const quint16* in, quint16* rgb, int n) {
-                               cmsDoTransform(handle, in, rgb, cmsUInt32Number(n));
-                           });
+    if (transform_->sampled) {
+        transform_->sampled->toSrgb16(samples, out, count);
+        return;
+    }
+    cmsDoTransform(transform_->handle, samples, out, cmsUInt32Number(count));
 }
 
 } // namespace ColourConversion
