@@ -585,6 +585,7 @@ TEST(ColourManagement, GreyPhotosConvertThroughTheirGreyProfile)
         {"linear", ColourFixtures::grey(1.0)},
         {"gamma 2.2", ColourFixtures::grey(2.2)},
         {"dot gain table", dotGainGrey()},
+        {"black raised", raisedBlackGrey()},
     };
     const TaggedForm forms[] = {
         {"JPEG", [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? jpeg(i) : withJpegProfile(jpeg(i), p); }},
