@@ -185,12 +185,16 @@ TEST(SampleConversion, SixteenBitRgbAndGreyConvertAtFullPrecision)
         EXPECT_LE(maxLevels(out, expected), 1);
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](QRgb p) { return qAlpha(p) == 255; }));
 
-        std::vector<quint16> wide(size_t(pixels) * 3, 0);
+        std::vector<quint16> wide(size_t(pixels) * 3, 0), single(wide.size(), 0);
         conversion->toSrgb16(samples.data(), wide.data(), pixels);
         int most = 0;
         for (size_t i = 0; i < wide.size(); ++i)
             most = std::max(most, std::abs(int(wide[i]) - int(expected[i])));
         EXPECT_LE(most, 257);
+        // A pixel alone converts as it does among others.
+        for (int x = 0; x < pixels; ++x)
+            conversion->toSrgb16(samples.data() + x * c.channels, single.data() + x * 3, 1);
+        EXPECT_EQ(single, wide);
 
         if (c.roundingFirstShows) {
             QImage rounded(pixels, 1, QImage::Format_RGB32);

@@ -165,16 +165,14 @@ TAVELO_AVX2 inline void order(Axes& a, Axes& b)
     b.rest = _mm256_blendv_epi8(b.rest, x.rest, swap), b.step = _mm256_blendv_epi8(b.step, x.step, swap);
 }
 
-// trunc(n / 0xffff) of signed 32-bit lanes, by a multiplication exact for
-// every 32-bit magnitude.
+// trunc(n / 0xffff) of signed 32-bit lanes: of a magnitude m below 2^32 - 1,
+// m / 0xffff is (m + (m >> 16) + 1) >> 16 exactly.
 TAVELO_AVX2 inline __m256i dividedBy65535(__m256i n)
 {
     const __m256i sign = _mm256_srai_epi32(n, 31);
     const __m256i magnitude = _mm256_sub_epi32(_mm256_xor_si256(n, sign), sign);
-    const __m256i magic = _mm256_set1_epi64x(0x80008001);
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(magnitude, magic), 47);
-    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), magic), 47);
-    const __m256i q = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+    const __m256i q = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(magnitude, _mm256_srli_epi32(magnitude, 16)), _mm256_set1_epi32(1)), 16);
     return _mm256_sub_epi32(_mm256_xor_si256(q, sign), sign);
 }
 
@@ -190,24 +188,27 @@ TAVELO_AVX2 inline __m256i tetrahedral8(__m256i v0, __m256i v1, __m256i v2, __m2
     return _mm256_and_si256(_mm256_add_epi32(v0, rounded), _mm256_set1_epi32(0xFFFF));
 }
 
-// R, G and B of one cube (at `plane` offsets) for eight pixels.
+// R, G and B of one cube (at `plane` offsets) for eight pixels, each node
+// read whole in one 64-bit lane. The results come in the order of pixels
+// 0, 4, 1, 5, 2, 6, 3, 7, as `rest` must be given.
 TAVELO_AVX2 inline void cube8(const quint16* nodes, __m256i plane, const __m256i corner[4], const __m256i rest[3],
                              __m256i out[3])
 {
-    const int* base = reinterpret_cast<const int*>(nodes);
-    __m256i rg[4], b[4];
+    const auto* base = reinterpret_cast<const long long*>(nodes);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    __m256i r[4], g[4], b[4];
     for (int i = 0; i < 4; ++i) {
         const __m256i at = _mm256_add_epi32(plane, corner[i]);
-        rg[i] = _mm256_i32gather_epi32(base, at, 2);
-        b[i] = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, _mm256_set1_epi32(2)), 2);
+        const __m256i first = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 2);
+        const __m256i second = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 2);
+        r[i] = _mm256_and_si256(_mm256_blend_epi32(first, _mm256_slli_epi64(second, 32), 0xAA), low16);
+        g[i] = _mm256_and_si256(_mm256_blend_epi32(_mm256_srli_epi64(first, 16), _mm256_slli_epi64(second, 16), 0xAA),
+                                low16);
+        b[i] = _mm256_and_si256(_mm256_blend_epi32(_mm256_srli_epi64(first, 32), second, 0xAA), low16);
     }
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    out[0] = tetrahedral8(_mm256_and_si256(rg[0], low16), _mm256_and_si256(rg[1], low16),
-                          _mm256_and_si256(rg[2], low16), _mm256_and_si256(rg[3], low16), rest);
-    out[1] = tetrahedral8(_mm256_srli_epi32(rg[0], 16), _mm256_srli_epi32(rg[1], 16), _mm256_srli_epi32(rg[2], 16),
-                          _mm256_srli_epi32(rg[3], 16), rest);
-    out[2] = tetrahedral8(_mm256_and_si256(b[0], low16), _mm256_and_si256(b[1], low16),
-                          _mm256_and_si256(b[2], low16), _mm256_and_si256(b[3], low16), rest);
+    out[0] = tetrahedral8(r[0], r[1], r[2], r[3], rest);
+    out[1] = tetrahedral8(g[0], g[1], g[2], g[3], rest);
+    out[2] = tetrahedral8(b[0], b[1], b[2], b[3], rest);
 }
 
 // Eight pixels' inks (lanes of 0...65535) into their R, G and B.
@@ -223,14 +224,21 @@ TAVELO_AVX2 inline void convert8(const quint16* nodes, __m256i c, __m256i m, __m
     corner[1] = _mm256_add_epi32(corner[0], a.step);
     corner[2] = _mm256_add_epi32(corner[1], b.step);
     corner[3] = _mm256_add_epi32(corner[2], d.step);
-    const __m256i rest[3] = {a.rest, b.rest, d.rest};
+    // Fractions in the order the cubes give their results, and back.
+    const __m256i interleaved = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i natural = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i rest[3] = {_mm256_permutevar8x32_epi32(a.rest, interleaved),
+                             _mm256_permutevar8x32_epi32(b.rest, interleaved),
+                             _mm256_permutevar8x32_epi32(d.rest, interleaved)};
+    const __m256i between = _mm256_permutevar8x32_epi32(first.rest, interleaved);
     __m256i low[3], high[3];
     cube8(nodes, _mm256_setzero_si256(), corner, rest, low);
     cube8(nodes, first.step, corner, rest, high);
     for (int ch = 0; ch < 3; ++ch) {
-        const __m256i d16 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(high[ch], low[ch]), first.rest),
+        const __m256i d16 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(high[ch], low[ch]), between),
                                              _mm256_set1_epi32(0x8000));
-        rgb[ch] = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(d16, 16), low[ch]), _mm256_set1_epi32(0xFFFF));
+        const __m256i v = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(d16, 16), low[ch]), _mm256_set1_epi32(0xFFFF));
+        rgb[ch] = _mm256_permutevar8x32_epi32(v, natural);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "imaging/colour/MatrixConversion.h"
 #include "imaging/pipeline/ParallelStrips.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -129,9 +131,112 @@ void SampledConversion::toSrgb16(const quint16* in, quint16* out, int count) con
         std::copy_n(levels + size_t(in[x]) * 3, 3, out + qsizetype(x) * 3);
 }
 
-// Each pixel in the tetrahedron of its grid cell that its fractions pick
-// (the path from the cell's low corner along the channel of the largest
-// fraction first), into linear planes, then encoded.
+namespace {
+
+// Pixel `x` of `samples` into `linear`, planes of `n` values, in the
+// tetrahedron of its grid cell that its fractions pick (the path from the
+// cell's low corner along the channel of the largest fraction first).
+inline void interpolate(const float* grid, const quint16* samples, int x, float* linear, int n)
+{
+    const Axis r = axisOf(samples[x * 3]), g = axisOf(samples[x * 3 + 1]), b = axisOf(samples[x * 3 + 2]);
+    std::array<std::pair<float, int>, 3> steps{{{r.rest, strideR}, {g.rest, strideG}, {b.rest, strideB}}};
+    if (steps[0].first < steps[1].first)
+        std::swap(steps[0], steps[1]);
+    if (steps[1].first < steps[2].first)
+        std::swap(steps[1], steps[2]);
+    if (steps[0].first < steps[1].first)
+        std::swap(steps[0], steps[1]);
+    const float* p0 = grid + r.low * strideR + g.low * strideG + b.low * strideB;
+    const float* p1 = p0 + steps[0].second;
+    const float* p2 = p1 + steps[1].second;
+    const float* p3 = p2 + steps[2].second;
+    for (int c = 0; c < 3; ++c)
+        linear[c * n + x] = p0[c] + (p1[c] - p0[c]) * steps[0].first + (p2[c] - p1[c]) * steps[1].first
+                            + (p3[c] - p2[c]) * steps[2].first;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+struct Axes {
+    __m256i low;
+    __m256 rest;
+};
+
+__attribute__((target("avx2"))) inline Axes axesOf(__m256i v)
+{
+    const __m256 at = _mm256_mul_ps(_mm256_cvtepi32_ps(v), _mm256_set1_ps(float(points - 1) / 65535.0f));
+    const __m256i low = _mm256_min_epi32(_mm256_cvttps_epi32(at), _mm256_set1_epi32(points - 2));
+    return {low, _mm256_sub_ps(at, _mm256_cvtepi32_ps(low))};
+}
+
+__attribute__((target("avx2"))) inline void order(__m256& restA, __m256i& stepA, __m256& restB, __m256i& stepB)
+{
+    const __m256 swap = _mm256_cmp_ps(restA, restB, _CMP_LT_OQ);
+    const __m256 a = restA;
+    const __m256i s = stepA;
+    restA = _mm256_blendv_ps(restA, restB, swap);
+    restB = _mm256_blendv_ps(restB, a, swap);
+    stepA = _mm256_blendv_epi8(stepA, stepB, _mm256_castps_si256(swap));
+    stepB = _mm256_blendv_epi8(stepB, s, _mm256_castps_si256(swap));
+}
+
+// The same for eight pixels at once, in the same arithmetic, up to `last`,
+// a multiple of 8 below the pixels there are: three 16-bit samples are read
+// as two 32-bit lanes, which reach into the next pixel.
+__attribute__((target("avx2"))) void interpolateAvx2(const float* grid, const quint16* samples, int last,
+                                                     float* linear, int n)
+{
+    const int* words = reinterpret_cast<const int*>(samples);
+    const __m256i pixel = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    for (int x = 0; x < last; x += 8) {
+        const __m256i at = _mm256_add_epi32(pixel, _mm256_set1_epi32(x * 3));
+        const __m256i first = _mm256_i32gather_epi32(words, at, 2); // R and G
+        const __m256i second = _mm256_i32gather_epi32(words, _mm256_add_epi32(at, _mm256_set1_epi32(2)), 2);
+        const Axes r = axesOf(_mm256_and_si256(first, low16)), g = axesOf(_mm256_srli_epi32(first, 16)),
+                   b = axesOf(_mm256_and_si256(second, low16));
+        __m256 rest[3] = {r.rest, g.rest, b.rest};
+        __m256i step[3] = {_mm256_set1_epi32(strideR), _mm256_set1_epi32(strideG), _mm256_set1_epi32(strideB)};
+        order(rest[0], step[0], rest[1], step[1]);
+        order(rest[1], step[1], rest[2], step[2]);
+        order(rest[0], step[0], rest[1], step[1]);
+        __m256i corner[4];
+        corner[0] = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r.low, _mm256_set1_epi32(strideR)),
+                                                      _mm256_mullo_epi32(g.low, _mm256_set1_epi32(strideG))),
+                                     _mm256_mullo_epi32(b.low, _mm256_set1_epi32(strideB)));
+        for (int i = 1; i < 4; ++i)
+            corner[i] = _mm256_add_epi32(corner[i - 1], step[i - 1]);
+        for (int c = 0; c < 3; ++c) {
+            __m256 v[4];
+            for (int i = 0; i < 4; ++i)
+                v[i] = _mm256_i32gather_ps(grid + c, corner[i], 4);
+            __m256 sum = _mm256_add_ps(v[0], _mm256_mul_ps(_mm256_sub_ps(v[1], v[0]), rest[0]));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[2], v[1]), rest[1]));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[3], v[2]), rest[2]));
+            _mm256_storeu_ps(linear + c * n + x, sum);
+        }
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+#else
+
+void interpolateAvx2(const float*, const quint16*, int, float*, int) {}
+
+bool hasAvx2()
+{
+    return false;
+}
+
+#endif
+
+} // namespace
+
 void SampledConversion::rgbToSrgb16(const quint16* in, quint16* out, int count) const
 {
     const float* grid = grid_.data();
@@ -139,23 +244,11 @@ void SampledConversion::rgbToSrgb16(const quint16* in, quint16* out, int count) 
     for (int done = 0; done < count; done += run) {
         const int n = std::min(run, count - done);
         const quint16* samples = in + qsizetype(done) * 3;
-        for (int x = 0; x < n; ++x) {
-            const Axis r = axisOf(samples[x * 3]), g = axisOf(samples[x * 3 + 1]), b = axisOf(samples[x * 3 + 2]);
-            std::array<std::pair<float, int>, 3> steps{{{r.rest, strideR}, {g.rest, strideG}, {b.rest, strideB}}};
-            if (steps[0].first < steps[1].first)
-                std::swap(steps[0], steps[1]);
-            if (steps[1].first < steps[2].first)
-                std::swap(steps[1], steps[2]);
-            if (steps[0].first < steps[1].first)
-                std::swap(steps[0], steps[1]);
-            const float* p0 = grid + r.low * strideR + g.low * strideG + b.low * strideB;
-            const float* p1 = p0 + steps[0].second;
-            const float* p2 = p1 + steps[1].second;
-            const float* p3 = p2 + steps[2].second;
-            for (int c = 0; c < 3; ++c)
-                linear[c * n + x] = p0[c] + (p1[c] - p0[c]) * steps[0].first + (p2[c] - p1[c]) * steps[1].first
-                                    + (p3[c] - p2[c]) * steps[2].first;
-        }
+        const int wide = hasAvx2() ? (n - 1) / 8 * 8 : 0;
+        if (wide > 0)
+            interpolateAvx2(grid, samples, wide, linear, n);
+        for (int x = wide; x < n; ++x)
+            interpolate(grid, samples, x, linear, n);
         MatrixConversion::encode(linear, out + qsizetype(done) * 3, n);
     }
 }
