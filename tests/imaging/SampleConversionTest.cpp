@@ -30,7 +30,7 @@ QByteArray proPhoto()
 
 std::vector<quint16> samples16(int channels)
 {
-    return ColourReference::edgeSamples16(channels, 4000, 12345);
+    return ColourReference::edgeSamples16(channels, 40000, 12345);
 }
 
 using ColourReference::reference16;

@@ -35,8 +35,9 @@ public:
     // sRGB samples each.
     void toSrgb16(const quint16* in, quint16* out, int count) const;
 
-    // Points along each RGB channel.
-    static constexpr int points = 49;
+    // Points along each RGB channel: every node of a table of 33, 17, 9 or
+    // 5 points is one of them, so that its kinks fall on the grid's.
+    static constexpr int points = 65;
 
 private:
     SampledConversion() = default;
