@@ -1,5 +1,6 @@
 #include "imaging/colour/CmykTable.h"
 
+#include "imaging/colour/Avx2.h"
 #include "imaging/pipeline/ParallelStrips.h"
 
 #include <immintrin.h>
@@ -319,19 +320,6 @@ TAVELO_AVX2 void convert8BitAvx2(const quint16* nodes, QRgb* pixels, int count, 
     convert8BitScalar(nodes, pixels + x, count - x, inverted);
 }
 
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
-
-#else
-
-bool hasAvx2()
-{
-    return false;
-}
-
 #endif
 
 // Little CMS's node values: each ink's level i of `points`, rounded.
@@ -385,7 +373,7 @@ std::unique_ptr<const CmykTable> CmykTable::sample(cmsHTRANSFORM unoptimised)
 void CmykTable::toSrgb16(const quint16* cmyk, quint16* rgb, int count) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (hasAvx2())
+    if (Avx2::available())
         return convertAvx2(nodes_.data(), cmyk, rgb, count);
 #endif
     convertScalar(nodes_.data(), cmyk, rgb, count);
@@ -394,7 +382,7 @@ void CmykTable::toSrgb16(const quint16* cmyk, quint16* rgb, int count) const
 void CmykTable::toSrgb(const quint16* cmyk, QRgb* pixels, int count) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (hasAvx2())
+    if (Avx2::available())
         return convertToPixelsAvx2(nodes_.data(), cmyk, pixels, count);
 #endif
     convertToPixelsScalar(nodes_.data(), cmyk, pixels, count);
@@ -403,7 +391,7 @@ void CmykTable::toSrgb(const quint16* cmyk, QRgb* pixels, int count) const
 void CmykTable::toSrgb8(QRgb* pixels, int count, bool inverted) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (hasAvx2())
+    if (Avx2::available())
         return convert8BitAvx2(nodes_.data(), pixels, count, inverted);
 #endif
     convert8BitScalar(nodes_.data(), pixels, count, inverted);

@@ -1,5 +1,6 @@
 #include "imaging/colour/SampledConversion.h"
 
+#include "imaging/colour/Avx2.h"
 #include "imaging/colour/MatrixConversion.h"
 #include "imaging/pipeline/ParallelStrips.h"
 
@@ -218,20 +219,9 @@ __attribute__((target("avx2"))) void interpolateAvx2(const float* grid, const qu
     }
 }
 
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
-
 #else
 
 void interpolateAvx2(const float*, const quint16*, int, float*, int) {}
-
-bool hasAvx2()
-{
-    return false;
-}
 
 #endif
 
@@ -244,7 +234,7 @@ void SampledConversion::rgbToSrgb16(const quint16* in, quint16* out, int count) 
     for (int done = 0; done < count; done += run) {
         const int n = std::min(run, count - done);
         const quint16* samples = in + qsizetype(done) * 3;
-        const int wide = hasAvx2() ? (n - 1) / 8 * 8 : 0;
+        const int wide = Avx2::available() ? (n - 1) / 8 * 8 : 0;
         if (wide > 0)
             interpolateAvx2(grid, samples, wide, linear, n);
         for (int x = wide; x < n; ++x)
