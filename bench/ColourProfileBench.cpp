@@ -122,6 +122,7 @@ QByteArray shapedProfile(const QString& shape)
         {"wide-lut", [&] { return withTag(matrix, {"A2B0"}, lut16(15, 3, 2)); }},
         {"shared-lut", [&] { return withTag(matrix, sharedIntents, lut16(3, 3, 64)); }},
         {"largest-lut", [&] { return withTag(matrix, sharedIntents, lut16(3, 3, 140)); }},
+        {"table-in-tag-table", [&] { return tableInsideTagTable(); }},
     };
     for (const auto& [name, make] : shapes) {
         if (shape == QLatin1String(name))
@@ -214,8 +215,8 @@ const BenchCommandRegistration registration{
 const BenchCommandRegistration hostileRegistration{
     {"make-hostile-profiles",
      "make-hostile-profiles --out DIR [--tags N] [--elements N] [--inputs N | --shape wide-pair|wide-pairs|"
-     "shared-segments|segments|shared-float-grid|shared-float-grid-256|wide-lut|shared-lut|largest-lut]   one hostile "
-     "profile in every container",
+     "shared-segments|segments|shared-float-grid|shared-float-grid-256|wide-lut|shared-lut|largest-lut|"
+     "table-in-tag-table]   one hostile profile in every container",
      makeHostileProfiles, true}};
 const BenchCommandRegistration digestRegistration{
     {"profile-digest", "profile-digest [--repeat N]   time each candidate hash over 0.5 KB, 4 KB and 16 MB",

@@ -25,6 +25,7 @@ using ProfileFixtures::displayP3;
 using ProfileFixtures::dotGainGrey;
 using ProfileFixtures::grey;
 using ProfileFixtures::padded;
+using ProfileFixtures::raisedBlackGrey;
 using ProfileFixtures::srgbPrimariesWithGamma;
 
 using ColourReference::cmykReference;

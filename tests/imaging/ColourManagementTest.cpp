@@ -463,6 +463,39 @@ TEST(ColourManagement, CmykTiffConvertsThroughItsProfile)
     }
 }
 
+// CMYK photos whose halves differ in their black ink alone show the two
+// colours the profile gives them, in every form that carries CMYK: the
+// fourth ink counts as much as the other three.
+TEST(ColourManagement, CmykHalvesDifferingInBlackOnly)
+{
+    QImage samples(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uchar* at = samples.scanLine(y) + x * 4;
+            at[0] = uchar(40 + y), at[1] = uchar(90), at[2] = uchar(150 - y), at[3] = uchar(x < side / 2 ? 10 : 140);
+        }
+    const QByteArray profile = cmyk();
+    const QImage expected = cmykReference(samples, profile);
+    ASSERT_GT(qRed(expected.pixel(0, 0)) - qRed(expected.pixel(side - 1, 0)), 40); // black darkens the right
+    const struct {
+        const char* name;
+        QByteArray file;
+        QImage expected;
+    } cases[] = {
+        {"JPEG, inverted", cmykJpeg(samples, profile), expected},
+        {"TIFF, 8 bits", cmykTiff(samples, profile, false), expected},
+        {"TIFF, 16 bits", cmykTiff(widened(samples), profile, {.bits = 16}), cmykReference(widened(samples), profile)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = decoded(c.file);
+        ASSERT_EQ(image.size(), samples.size());
+        // A JPEG's inks come back within a few levels of those stored.
+        EXPECT_LT(meanDifference(image, c.expected), QByteArrayView(c.name).startsWith("JPEG") ? 3.0 : 0.01);
+        EXPECT_GT(qRed(image.pixel(2, side / 2)) - qRed(image.pixel(side - 3, side / 2)), 40);
+    }
+}
+
 // A Lab TIFF (an editor's Lab mode, some scanners) converts through Little
 // CMS's Lab profile (D50) with the intent every photo converts with, its a
 // and b read as the signed numbers they are (or offset, in ICCLab).
@@ -552,6 +585,7 @@ TEST(ColourManagement, GreyPhotosConvertThroughTheirGreyProfile)
         {"linear", ColourFixtures::grey(1.0)},
         {"gamma 2.2", ColourFixtures::grey(2.2)},
         {"dot gain table", dotGainGrey()},
+        {"black raised", raisedBlackGrey()},
     };
     const TaggedForm forms[] = {
         {"JPEG", [](const QImage& i, const QByteArray& p) { return p.isEmpty() ? jpeg(i) : withJpegProfile(jpeg(i), p); }},

@@ -77,6 +77,23 @@ QByteArray tableProfile(const char* type, int inputs, int outputs, int points, c
     return icc;
 }
 
+// The entries of a profile's tag table, 12 bytes each.
+QList<QByteArray> tagEntries(const QByteArray& icc)
+{
+    QList<QByteArray> entries;
+    const quint32 count = qFromBigEndian<quint32>(icc.constData() + 128);
+    for (quint32 i = 0; i < count; ++i)
+        entries << icc.mid(132 + 12 * i, 12);
+    return entries;
+}
+
+// `icc` with its first tag entry's signature made `signature`.
+QByteArray renamed(QByteArray icc, const char* signature)
+{
+    icc.replace(128 + 4, 4, signature);
+    return icc;
+}
+
 // An RGB display profile of no tags.
 QByteArray emptyProfile()
 {
@@ -252,6 +269,10 @@ TEST(ProfileBounds, TableGridsAreMeasuredBeforeReading)
         {"lut16 to 16 outputs", tableProfile("mft2", 3, 16, 2), std::nullopt},
         {"lutAtoB grid beyond the data", patched(tableProfile("mAB ", 3, 3, 17), 128 + 4 + 12 + 24, 1 << 20),
          std::nullopt},
+        // Measured whatever tag names it, without wrapping: 8 outputs of 2
+        // bytes and 15 axes of 16 points make 2^64 bytes.
+        {"a tag no conversion reads naming a lut16 of 15 inputs, 8 outputs, 16 points",
+         renamed(tableProfile("mft2", 15, 8, 16), "clrt"), ProfileBounds::maxTableBytes + 1},
         // Tables wider than the colour spaces they join.
         {"RGB lut16 of 15 inputs", tableProfile("mft2", 15, 3, 2), std::nullopt},
         {"RGB lut16 to 15 channels", tableProfile("mft2", 3, 15, 255), std::nullopt},
@@ -295,16 +316,6 @@ TEST(ProfileBounds, EachTagIsMeasuredOnce)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ProfileBounds::survey(c.icc).measured, c.measured);
     }
-}
-
-// The entries of a profile's tag table, 12 bytes each.
-QList<QByteArray> tagEntries(const QByteArray& icc)
-{
-    QList<QByteArray> entries;
-    const quint32 count = qFromBigEndian<quint32>(icc.constData() + 128);
-    for (quint32 i = 0; i < count; ++i)
-        entries << icc.mid(132 + 12 * i, 12);
-    return entries;
 }
 
 // The colour library reads a profile without its floating-point element
@@ -367,6 +378,11 @@ TEST(ColourConversionBounds, HostileProfilesCostABoundedBuild)
     const QByteArray widePair[] = {gridElement(3, 15, 2), gridElement(15, 3, 2)};
     const QByteArray wideGrid = gridElement(3, 3, 96);
     const QByteArray sharedLut = withTag(matrix, {"A2B0", "A2B1", "A2B2"}, lut16(3, 3, 64));
+    // A 'desc' entry stating 2 GB at A2B0's place, listed before it: the
+    // library drops that entry, and A2B0 converts.
+    const QByteArray aToB = withTag(matrix, {"A2B0"}, lut16(3, 3, 9));
+    QByteArray descFirst = withTag(matrix, {"desc", "A2B0"}, lut16(3, 3, 9));
+    put32(descFirst, 128 + 4 + 12 * (tagEntries(descFirst).size() - 2) + 8, 0x7FFFFFFF);
     const QList<QByteArray> everyFloatTag{"D2B0", "D2B1", "D2B2", "D2B3", "B2D0", "B2D1", "B2D2", "B2D3"};
     // The library reads a copy of the profile; besides, a build of a matrix
     // profile asks for less than this, one of a table for less than 8 times
@@ -391,6 +407,8 @@ TEST(ColourConversionBounds, HostileProfilesCostABoundedBuild)
         {"A2B0 a lut16 of 15 inputs", withTag(matrix, {"A2B0"}, lut16(15, 3, 2)), {}, 0},
         {"A2B0 a lut16 to 15 channels", withTag(matrix, {"A2B0"}, lut16(3, 15, 2)), {}, 0},
         {"A2B0 to A2B2 naming one 64-point lut16", sharedLut, sharedLut, tableBuild},
+        {"A2B0 inside the tag table, a 175-point lut16 once the float tag is out", tableInsideTagTable(), {}, 0},
+        {"a 2 GB 'desc' at A2B0's place before it", descFirst, aToB, tableBuild},
     };
     const QImage source = picture(32, 32);
     for (const auto& c : cases) {

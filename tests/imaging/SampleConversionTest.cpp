@@ -1,4 +1,5 @@
 #include "fixtures/ColourReference.h"
+#include "fixtures/ProfileFixtures.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/ImageDecoder.h"
@@ -9,8 +10,11 @@
 #include <lcms2.h>
 #include <tiffio.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 using ColourConversion::SampleConversion;
@@ -26,7 +30,7 @@ QByteArray proPhoto()
 
 std::vector<quint16> samples16(int channels)
 {
-    return ColourReference::edgeSamples16(channels, 4000, 12345);
+    return ColourReference::edgeSamples16(channels, 40000, 12345);
 }
 
 using ColourReference::reference16;
@@ -57,7 +61,91 @@ quint32 sampleAt(const std::vector<quint16>& samples, int channels, int width, i
     return at < samples.size() ? samples[at] : 0;
 }
 
+// A profile Debian installs (the test packages of scripts/install-deps).
+QByteArray installed(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The CMYK profiles photos are converted through: the fixture's, and the
+// press profiles Debian ships.
+struct CmykProfile {
+    const char* name;
+    QByteArray icc;
+};
+std::vector<CmykProfile> cmykProfiles()
+{
+    return {{"print-like fixture", ColourFixtures::cmyk()},
+            {"Ghostscript's default CMYK", installed("/usr/share/color/icc/ghostscript/default_cmyk.icc")},
+            {"Ghostscript's PostScript CMYK", installed("/usr/share/color/icc/ghostscript/ps_cmyk.icc")},
+            {"Ghostscript's grey to K", installed("/usr/share/color/icc/ghostscript/gray_to_k.icc")}};
+}
+
+// Little CMS's own transform of CMYK samples to sRGB, as every photo
+// converted before: 16-bit samples to 16-bit sRGB.
+std::vector<quint16> littleCmsCmyk16(const QByteArray& icc, const std::vector<quint16>& samples)
+{
+    const Profile source(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())), cmsCloseProfile);
+    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
+    const cmsHTRANSFORM transform = cmsCreateTransform(source.get(), TYPE_CMYK_16, srgb.get(), TYPE_RGB_16,
+                                                       INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION);
+    std::vector<quint16> out(samples.size() / 4 * 3);
+    cmsDoTransform(transform, samples.data(), out.data(), cmsUInt32Number(samples.size() / 4));
+    cmsDeleteTransform(transform);
+    return out;
+}
+
 } // namespace
+
+// CMYK converts as Little CMS converts it, within a level, for every
+// profile photos carry: 16-bit samples over every mix of edge levels and
+// random ones, to 16-bit sRGB and to 8-bit pixels, in runs and one pixel at
+// a time; 8-bit samples (JPEG's, stored either way up) over random ones.
+TEST(SampleConversion, CmykIsLittleCmsWithinALevel)
+{
+    for (const CmykProfile& profile : cmykProfiles()) {
+        SCOPED_TRACE(profile.name);
+        ASSERT_FALSE(profile.icc.isEmpty()) << "profile not installed";
+        const auto conversion = SampleConversion::cmyk16(profile.icc);
+        ASSERT_TRUE(conversion);
+        const std::vector<quint16> samples = ColourReference::edgeSamples16(4, 60000, 777);
+        const int pixels = int(samples.size() / 4);
+        const std::vector<quint16> expected = littleCmsCmyk16(profile.icc, samples);
+
+        std::vector<quint16> wide(expected.size(), 0);
+        conversion->toSrgb16(samples.data(), wide.data(), pixels);
+        int most = 0;
+        for (size_t i = 0; i < wide.size(); ++i)
+            most = std::max(most, std::abs(int(wide[i]) - int(expected[i])));
+        EXPECT_LE(most, 257);
+
+        std::vector<QRgb> out(size_t(pixels), 0), single(size_t(pixels), 0);
+        conversion->toSrgb(samples.data(), out.data(), pixels);
+        for (int x = 0; x < pixels; ++x)
+            conversion->toSrgb(samples.data() + x * 4, single.data() + x, 1);
+        EXPECT_LE(maxLevels(out, expected), 1);
+        EXPECT_EQ(single, out);
+
+        QImage bytes(509, 211, QImage::Format_RGB32); // rows of no multiple of 8 pixels
+        std::mt19937 random(31);
+        for (int y = 0; y < bytes.height(); ++y)
+            for (int x = 0; x < bytes.width(); ++x)
+                reinterpret_cast<QRgb*>(bytes.scanLine(y))[x] = QRgb(random());
+        const auto cmyk = ColourConversion::CmykConversion::of(profile.icc);
+        ASSERT_TRUE(cmyk);
+        for (const bool inverted : {false, true}) {
+            SCOPED_TRACE(inverted ? "inverted" : "not inverted");
+            QImage image = bytes;
+            ASSERT_TRUE(cmyk->toSrgb(image, inverted));
+            QImage plain = bytes; // all four bytes turned, which invertPixels does not do to RGB32
+            for (int y = 0; inverted && y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x)
+                    reinterpret_cast<QRgb*>(plain.scanLine(y))[x] ^= 0xFFFFFFFFu;
+            EXPECT_LE(ColourFixtures::maxDifference(image, ColourFixtures::cmykReference(plain, profile.icc)), 1);
+        }
+    }
+}
 
 // 16-bit RGB and grey convert at the precision they were stored in, within
 // a level of Little CMS's own 16-bit conversion, to 8-bit pixels as to
@@ -75,9 +163,16 @@ TEST(SampleConversion, SixteenBitRgbAndGreyConvertAtFullPrecision)
         {"Display P3", ColourFixtures::displayP3(), 3, false},
         {"grey of gamma 1.8", ColourFixtures::grey(1.8), 1, false},
         {"grey with dot gain", ColourFixtures::dotGainGrey(), 1, false},
+        // Tables and Lab, which Little CMS converts exactly only unoptimised.
+        {"Adobe RGB in a lut16 of 33 points", ProfileFixtures::rgbTable(2, 33), 3, true},
+        {"Adobe RGB in a lutAtoB of 17 points", ProfileFixtures::rgbTable(4, 17), 3, true},
+        {"grey through Lab, L* even", ProfileFixtures::labGrey(1.0), 1, false},
+        {"grey through Lab, gamma 2.2", ProfileFixtures::labGrey(2.2), 1, false},
+        {"Gray-CIE_L, installed", installed("/usr/share/color/icc/Gray-CIE_L.icc"), 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.icc.isEmpty()) << "profile not installed";
         const auto conversion =
             c.channels == 1 ? SampleConversion::grey16(c.icc) : SampleConversion::rgb16(c.icc);
         ASSERT_TRUE(conversion);
@@ -90,12 +185,16 @@ TEST(SampleConversion, SixteenBitRgbAndGreyConvertAtFullPrecision)
         EXPECT_LE(maxLevels(out, expected), 1);
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](QRgb p) { return qAlpha(p) == 255; }));
 
-        std::vector<quint16> wide(size_t(pixels) * 3, 0);
+        std::vector<quint16> wide(size_t(pixels) * 3, 0), single(wide.size(), 0);
         conversion->toSrgb16(samples.data(), wide.data(), pixels);
         int most = 0;
         for (size_t i = 0; i < wide.size(); ++i)
             most = std::max(most, std::abs(int(wide[i]) - int(expected[i])));
         EXPECT_LE(most, 257);
+        // A pixel alone converts as it does among others.
+        for (int x = 0; x < pixels; ++x)
+            conversion->toSrgb16(samples.data() + x * c.channels, single.data() + x * 3, 1);
+        EXPECT_EQ(single, wide);
 
         if (c.roundingFirstShows) {
             QImage rounded(pixels, 1, QImage::Format_RGB32);

@@ -35,8 +35,9 @@ public:
     // Whether a block was refused.
     bool refused() const { return refused_; }
 
-    // The bytes granted to the budget closed last on any thread: what the
-    // last build cost, for the tests and the bench.
+    // The bytes granted to the budget closed last, on whichever thread
+    // closed it: what the last build cost when no other build ran since
+    // (the tests build on one thread and read it there).
     static qint64 lastAllocated();
 
     // Grants `bytes` when they fit (for the allocator).

@@ -1,9 +1,10 @@
 #include "imaging/colour/ColourConversion.h"
 
 #include "imaging/colour/BuildBudget.h"
+#include "imaging/colour/CmykTable.h"
 #include "imaging/colour/MatrixConversion.h"
 #include "imaging/colour/ProfileBounds.h"
-#include "imaging/colour/RecentColours.h"
+#include "imaging/colour/SampledConversion.h"
 #include "imaging/pipeline/ParallelStrips.h"
 
 #include <lcms2.h>
@@ -21,17 +22,19 @@
 
 namespace ColourConversion {
 
-// No handle when the profile converts sRGB to itself. `exact`, when there is
-// one, converts in Little CMS's place; `id` tells the transform from every
-// other the program builds.
+// Nothing when the profile converts sRGB to itself. `exact`, `cmyk` or
+// `sampled`, when there is one, converts in Little CMS's place.
 struct Transform {
     cmsHTRANSFORM handle = nullptr;
     std::unique_ptr<const MatrixConversion> exact;
-    const quint64 id;
+    std::unique_ptr<const CmykTable> cmyk;
+    std::unique_ptr<const SampledConversion> sampled;
     explicit Transform(cmsHTRANSFORM h, std::unique_ptr<const MatrixConversion> e = nullptr)
-        : handle(h), exact(std::move(e)), id(RecentColours::newId())
+        : handle(h), exact(std::move(e))
     {
     }
+    explicit Transform(std::unique_ptr<const CmykTable> table) : cmyk(std::move(table)) {}
+    bool converts() const { return handle || exact || cmyk; }
     ~Transform()
     {
         if (handle)
@@ -103,7 +106,9 @@ int level8(quint16 v)
 // build in place of their curves and matrix is tens of levels off where
 // a wide gamut's colours are clipped to sRGB's. Those of a matrix-shaper
 // profile, nearly all, are converted by our own arithmetic, several times
-// as fast as Little CMS's unoptimised transform, which converts the rest.
+// as fast as Little CMS's unoptimised transform; the others are sampled
+// from that transform (SampledConversion), which converts only what no
+// sampling comes close enough to.
 cmsUInt32Number extraFlags(Samples samples)
 {
     return samples == Samples::rgb16 || samples == Samples::grey16 ? cmsFLAGS_NOOPTIMIZE : 0;
@@ -203,6 +208,52 @@ bool statesCmyk(const QByteArray& icc)
     return icc.size() >= 128 && QByteArrayView(icc).sliced(spaceField, 4) == QByteArrayView("CMYK");
 }
 
+// Linear light in sRGB's primaries and white, as Little CMS's own sRGB
+// profile states them.
+Profile linearSrgb(cmsContext context)
+{
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)> linear(cmsBuildGamma(context, 1.0), cmsFreeToneCurve);
+    cmsToneCurve* curves[3] = {linear.get(), linear.get(), linear.get()};
+    return Profile(linear ? cmsCreateRGBProfileTHR(context, &d65, &primaries, curves) : nullptr, cmsCloseProfile);
+}
+
+// 16-bit grey or RGB that `unoptimised` converts, sampled from it; null
+// when no sampling is close enough, or Little CMS was refused a block.
+std::unique_ptr<const SampledConversion> sampledConversion(cmsContext context, cmsHPROFILE source,
+                                                           cmsHTRANSFORM unoptimised, Samples samples,
+                                                           const BuildBudget& budget)
+{
+    if (samples == Samples::grey16)
+        return SampledConversion::grey(unoptimised);
+    const Profile linear = linearSrgb(context);
+    const cmsHTRANSFORM toLinear =
+        linear ? cmsCreateTransformTHR(context, source, TYPE_RGB_16, linear.get(), TYPE_RGB_FLT, INTENT_PERCEPTUAL,
+                                       cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE)
+               : nullptr;
+    if (!toLinear)
+        return nullptr;
+    std::unique_ptr<const SampledConversion> sampled =
+        budget.refused() ? nullptr : SampledConversion::rgb(toLinear, unoptimised);
+    cmsDeleteTransform(toLinear);
+    return budget.refused() ? nullptr : std::move(sampled);
+}
+
+// CMYK of either depth, through a table sampled from Little CMS's
+// unoptimised transform, which is then no longer needed.
+TransformPtr cmykTable(cmsContext context, cmsHPROFILE source, cmsHPROFILE srgb, const BuildBudget& budget)
+{
+    const cmsHTRANSFORM unoptimised =
+        cmsCreateTransformTHR(context, source, TYPE_CMYK_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL,
+                              cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    if (!unoptimised)
+        return nullptr;
+    std::unique_ptr<const CmykTable> table = budget.refused() ? nullptr : CmykTable::sample(unoptimised);
+    cmsDeleteTransform(unoptimised);
+    return table && !budget.refused() ? std::make_shared<const Transform>(std::move(table)) : nullptr;
+}
+
 // Null when the profile cannot be used for these samples. Little CMS reads
 // the profile in the shape ProfileBounds gives it, and allocates within a
 // budget: what a build costs is bounded whatever the profile states.
@@ -220,6 +271,8 @@ TransformPtr build(const QByteArray& icc, Samples samples)
     if (!source || !fitsSamples(source.get(), samples))
         return nullptr;
     const Profile srgb(cmsCreate_sRGBProfileTHR(context), cmsCloseProfile);
+    if (samples == Samples::cmyk || samples == Samples::cmyk16)
+        return cmykTable(context, source.get(), srgb.get(), budget);
     // No cache: the transform is shared by the threads converting strips.
     const cmsHTRANSFORM handle =
         cmsCreateTransformTHR(context, source.get(), inputType(samples), srgb.get(), outputType(samples),
@@ -238,7 +291,10 @@ TransformPtr build(const QByteArray& icc, Samples samples)
     std::unique_ptr<const MatrixConversion> exact = exactConversion(source.get(), srgb.get(), samples);
     if (budget.refused()) // read through what Little CMS was refused: its own transform serves instead
         exact.reset();
-    return std::make_shared<const Transform>(handle, std::move(exact));
+    auto transform = std::make_shared<Transform>(handle, std::move(exact));
+    if (!transform->exact && (samples == Samples::rgb16 || samples == Samples::grey16))
+        transform->sampled = sampledConversion(context, source.get(), handle, samples, budget);
+    return transform;
 }
 
 // The transforms of the profiles used last, most recent first; a profile
@@ -302,16 +358,16 @@ Transforms& transforms()
     return instance;
 }
 
-// The kept transform of the CMYK profile `icc` for `samples`; null when it
-// cannot be used. Asked of every tagged JPEG: an RGB profile is told apart
-// by its header alone, without parsing it or taking a place among the kept
-// transforms.
-TransformPtr cmykTransform(const QByteArray& icc, Samples samples)
+// The kept transform of the CMYK profile `icc`, one for samples of either
+// depth; null when it cannot be used. Asked of every tagged JPEG: an RGB
+// profile is told apart by its header alone, without parsing it or taking
+// a place among the kept transforms.
+TransformPtr cmykTransform(const QByteArray& icc)
 {
     if (!statesCmyk(icc))
         return nullptr;
-    TransformPtr transform = transforms().find(icc, samples);
-    return transform && transform->handle ? transform : nullptr;
+    TransformPtr transform = transforms().find(icc, Samples::cmyk);
+    return transform && transform->converts() ? transform : nullptr;
 }
 
 // The kept transform of `icc` for 16-bit `samples`; null when it cannot be
@@ -322,10 +378,10 @@ TransformPtr wideTransform(const QByteArray& icc, Samples narrow, Samples sample
     if (icc.isEmpty())
         return nullptr;
     const TransformPtr identity = transforms().find(icc, narrow);
-    if (!identity || !identity->handle)
+    if (!identity || !identity->converts())
         return nullptr;
     TransformPtr transform = transforms().find(icc, samples);
-    return transform && transform->handle ? transform : nullptr;
+    return transform && transform->converts() ? transform : nullptr;
 }
 
 // Runs `row(pixels, width)` on every row of `image`, on several cores.
@@ -353,7 +409,7 @@ bool toSrgb(QImage& image, const QByteArray& icc, Samples samples)
         || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
         return false;
     const TransformPtr transform = transforms().find(icc, samples);
-    if (!transform || !transform->handle)
+    if (!transform || !transform->converts())
         return false;
     if (transform->exact) {
         const MatrixConversion& exact = *transform->exact;
@@ -387,7 +443,7 @@ CmykConversion::CmykConversion(std::shared_ptr<const Transform> transform) : tra
 
 std::optional<CmykConversion> CmykConversion::of(const QByteArray& icc)
 {
-    TransformPtr transform = cmykTransform(icc, Samples::cmyk);
+    TransformPtr transform = cmykTransform(icc);
     return transform ? std::optional(CmykConversion(std::move(transform))) : std::nullopt;
 }
 
@@ -395,17 +451,9 @@ bool CmykConversion::toSrgb(QImage& image, bool inverted) const
 {
     if (image.isNull() || image.format() != QImage::Format_RGB32)
         return false;
-    const cmsHTRANSFORM handle = transform_->handle;
-    eachRow(image, [handle, inverted](QRgb* pixels, int width, std::vector<QRgb>&) {
-        // Inverted samples (0 is full ink) are turned the right way up here,
-        // so one transform serves both kinds of file.
-        if (inverted) {
-            for (int x = 0; x < width; ++x)
-                pixels[x] = ~pixels[x];
-        }
-        cmsDoTransform(handle, pixels, pixels, cmsUInt32Number(width));
-        for (int x = 0; x < width; ++x) // the fourth byte held K, which no output channel overwrote
-            pixels[x] |= 0xFF000000u;
+    const CmykTable& table = *transform_->cmyk;
+    eachRow(image, [&table, inverted](QRgb* pixels, int width, std::vector<QRgb>&) {
+        table.toSrgb8(pixels, width, inverted);
     });
     return true;
 }
@@ -417,7 +465,7 @@ SampleConversion::SampleConversion(std::shared_ptr<const Transform> transform, i
 
 std::optional<SampleConversion> SampleConversion::cmyk16(const QByteArray& icc)
 {
-    TransformPtr transform = cmykTransform(icc, Samples::cmyk16);
+    TransformPtr transform = cmykTransform(icc);
     return transform ? std::optional(SampleConversion(std::move(transform), 4)) : std::nullopt;
 }
 
@@ -450,6 +498,10 @@ SampleConversion SampleConversion::lab16()
 
 void SampleConversion::toSrgb(const quint16* samples, QRgb* out, int count) const
 {
+    if (transform_->cmyk) {
+        transform_->cmyk->toSrgb(samples, out, count);
+        return;
+    }
     // A run at a time through a buffer on the stack, rounded as Little CMS
     // rounds 16-bit results to 8 bits.
     constexpr int run = 256;
@@ -471,13 +523,15 @@ void SampleConversion::toSrgb16(const quint16* samples, quint16* out, int count)
         transform_->exact->toSrgb16(samples, out, count);
         return;
     }
-    // Little CMS's tables (a CMYK profile's above all) cost tens of
-    // nanoseconds a pixel: colours met lately are not converted again.
-    const cmsHTRANSFORM handle = transform_->handle;
-    RecentColours::convert(transform_->id, channels_, samples, out, count,
-                           [handle](const quint16* in, quint16* rgb, int n) {
-                               cmsDoTransform(handle, in, rgb, cmsUInt32Number(n));
-                           });
+    if (transform_->cmyk) {
+        transform_->cmyk->toSrgb16(samples, out, count);
+        return;
+    }
+    if (transform_->sampled) {
+        transform_->sampled->toSrgb16(samples, out, count);
+        return;
+    }
+    cmsDoTransform(transform_->handle, samples, out, cmsUInt32Number(count));
 }
 
 } // namespace ColourConversion

@@ -260,9 +260,7 @@ void MatrixConversion::linearFromLab(const quint16* in, float* linear, int count
     }
 }
 
-// Linear sRGB (three planes) clipped to its gamut and through sRGB's curve,
-// into interleaved 16-bit samples.
-void MatrixConversion::encode(const float* linear, quint16* out, int count) const
+void MatrixConversion::encode(const float* linear, quint16* out, int count)
 {
     const float* table = srgbEncoding().data();
     for (int c = 0; c < 3; ++c) {

@@ -30,6 +30,11 @@ public:
     // 16-bit samples into 16-bit sRGB, 3 samples a pixel.
     void toSrgb16(const quint16* in, quint16* out, int count) const;
 
+    // Linear sRGB (three planes of `count` values, unclipped) clipped to its
+    // gamut and through sRGB's curve, into interleaved 16-bit samples: the
+    // last step of every conversion here.
+    static void encode(const float* linear, quint16* out, int count);
+
 private:
     enum class Input { curves, lab };
     using Matrix = std::array<std::array<float, 3>, 3>; // rows give linear sRGB from the columns' inputs
@@ -40,7 +45,6 @@ private:
 
     void linearFromCurves(const quint16* in, float* linear, int count) const;
     void linearFromLab(const quint16* in, float* linear, int count) const;
-    void encode(const float* linear, quint16* out, int count) const;
 
     Input input_;
     int channels_;

@@ -223,15 +223,19 @@ bool isAcceptable(QByteArrayView icc)
 
 std::optional<QByteArray> forColourLibrary(const QByteArray& icc)
 {
-    if (!isAcceptable(icc))
-        return std::nullopt;
     const Icc reading(icc);
     const std::optional<quint32> count = reading.u32(tagTable);
     if (!count)
         return icc;
+    if (*count > maxTags || !reading.has(tagTable + 4, tagEntry * *count))
+        return std::nullopt;
+    // The library drops an entry reaching past the profile's stated size or
+    // its bytes, whichever ends first.
+    const quint64 end = std::min<quint64>(*reading.u32(0), quint64(icc.size()));
     // The entries kept, in their order. One naming the offset of one before
     // it states that one's size too: the library then takes both for one tag
-    // and reads it once, where it would read it again for another size.
+    // and reads it once, where it would read it again for another size. An
+    // entry the library drops states no size for the others.
     QByteArray table;
     std::unordered_map<quint32, quint32> sizes;
     for (quint32 i = 0; i < *count; ++i) {
@@ -239,16 +243,21 @@ std::optional<QByteArray> forColourLibrary(const QByteArray& icc)
         if (isFloatTag(signatureOf(reading, i)))
             continue;
         table += icc.sliced(entry, tagEntry);
-        const quint32 size = sizes.try_emplace(*reading.u32(entry + 4), *reading.u32(entry + 8)).first->second;
-        qToBigEndian(size, table.data() + table.size() - 4);
+        const quint32 offset = *reading.u32(entry + 4), size = *reading.u32(entry + 8);
+        if (quint64(offset) + size <= end)
+            qToBigEndian(sizes.try_emplace(offset, size).first->second, table.data() + table.size() - 4);
     }
     const quint32 kept = quint32(table.size() / tagEntry);
     table.resize(tagEntry * *count, '\0');
-    if (QByteArrayView(table) == QByteArrayView(icc).sliced(tagTable + 4, table.size()))
-        return icc;
     QByteArray shaped = icc;
-    shaped.replace(tagTable + 4, table.size(), table);
-    qToBigEndian(kept, shaped.data() + tagTable);
+    if (QByteArrayView(table) != QByteArrayView(icc).sliced(tagTable + 4, table.size())) {
+        shaped.replace(tagTable + 4, table.size(), table);
+        qToBigEndian(kept, shaped.data() + tagTable);
+    }
+    // Checked as the library will read it: taking entries out moves the
+    // others, and a tag may lie inside the tag table itself.
+    if (!isAcceptable(shaped))
+        return std::nullopt;
     return shaped;
 }
 

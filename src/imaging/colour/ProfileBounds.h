@@ -53,8 +53,10 @@ bool isAcceptable(QByteArrayView icc);
 
 // The profile with its floating-point element tags taken out of its tag
 // table, and every entry naming the offset of one before it stating that
-// one's size (so the library reads each table once), the data left where it
-// is; nothing when it is not acceptable.
+// one's size (so the library reads each table once; an entry the library
+// drops for reaching past the data does not count), the data left where it
+// is; nothing when the result is not acceptable: what is checked is what
+// the library reads.
 std::optional<QByteArray> forColourLibrary(const QByteArray& icc);
 
 } // namespace ProfileBounds
