@@ -2,7 +2,6 @@
 // look at, and the micro benchmarks time one canvas-sized draw.
 #include "BenchCommand.h"
 
-#include "core/FrameGeometry.h"
 #include "document/BuiltInTemplate.h"
 #include "imaging/render/CompositionRenderer.h"
 
@@ -41,7 +40,7 @@ QImage render(const QImage& photo, const FrameSettings& settings, double longEdg
     PhotoItem item;
     item.width = photo.width();
     item.height = photo.height();
-    const QSizeF canvas = FrameGeometry::canvas(settings.ratio(item.size()), longEdge);
+    const QSizeF canvas = settings.canvas(item.size(), longEdge);
     QImage out(canvas.toSize(), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter painter(&out);
@@ -178,7 +177,7 @@ void drawAt1400(benchmark::State& state, const FrameSettings& settings)
     PhotoItem item;
     item.width = photo.width();
     item.height = photo.height();
-    const QSizeF canvas = FrameGeometry::canvas(settings.ratio(item.size()), 1400);
+    const QSizeF canvas = settings.canvas(item.size(), 1400);
     QImage target(canvas.toSize(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&target);

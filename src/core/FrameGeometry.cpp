@@ -12,6 +12,8 @@ constexpr double freeShortEdge = 1080;
 constexpr double minScale = 0.1;
 constexpr double maxScale = 1;
 constexpr double maxBorderFraction = 0.04;
+// How far a side rounded to whole pixels is from its exact length at most.
+constexpr double roundingSlack = 0.5;
 
 double clampedRatio(double ratio)
 {
@@ -20,6 +22,13 @@ double clampedRatio(double ratio)
     if (ratio >= maxRatio)
         return maxRatio;
     return ratio;
+}
+
+// A photo's own ratio is kept as it is; one that is not a positive number
+// counts as square.
+double ownRatio(double ratio)
+{
+    return std::isfinite(ratio) && ratio > 0 ? ratio : 1;
 }
 
 // Lower bound first, then the upper one.
@@ -32,13 +41,15 @@ double clampOffset(double offset, double travel)
 
 namespace FrameGeometry {
 
-QSizeF canvas(double ratio, double longEdge)
+QSizeF canvas(double ratio, double longEdge, bool original)
 {
-    const double r = std::isfinite(ratio) ? clampedRatio(ratio) : 1;
     const double L = std::isfinite(longEdge) ? std::max(longEdge, 1.0) : fallbackLongEdge;
+    const double r = original ? ownRatio(ratio) : (std::isfinite(ratio) ? clampedRatio(ratio) : 1);
+    // A photo's own ratio may round the shorter side away: a pixel stays.
+    const double shortest = original ? 1 : 0;
     if (r < 1)
-        return QSizeF(std::round(L * r), L);
-    return QSizeF(L, std::round(L / r));
+        return QSizeF(std::max(std::round(L * r), shortest), L);
+    return QSizeF(L, std::max(std::round(L / r), shortest));
 }
 
 QSizeF freeCanvas(double ratio, QSizeF source, bool original)
@@ -49,7 +60,7 @@ QSizeF freeCanvas(double ratio, QSizeF source, bool original)
     if (original) {
         const double own = std::min(source.width(), source.height());
         shortSide = own >= 1 ? std::min(own, freeShortEdge) : 1; // NaN counts as below 1
-        r = valid ? ratio : 1;
+        r = ownRatio(ratio);
     }
     if (r < 1)
         return QSizeF(shortSide, std::round(shortSide / r));
@@ -81,9 +92,18 @@ QRectF photoRect(QSizeF source, QSizeF canvas, double scale, double x, double y,
     const double s = clampedScale(scale);
     const double aw = std::max(s * W - 2 * b, 1.0);
     const double ah = std::max(s * H - 2 * b, 1.0);
-    const double k = std::min(aw / source.width(), ah / source.height());
-    const double w = k * source.width();
-    const double h = k * source.height();
+    const double kx = aw / source.width();
+    const double ky = ah / source.height();
+    double w = std::min(kx, ky) * source.width();
+    double h = std::min(kx, ky) * source.height();
+    // A box of the photo's own ratio but for the rounding of a side to whole
+    // pixels is filled: a panorama fitted to its 4096 x 533 canvas would
+    // otherwise leave lines of background pixels wide at both ends.
+    const double k = std::max(kx, ky);
+    if (k * source.width() - aw <= roundingSlack && k * source.height() - ah <= roundingSlack) {
+        w = aw;
+        h = ah;
+    }
 
     const double mx = std::max((W - w) / 2 - b, 0.0);
     const double my = std::max((H - h) / 2 - b, 0.0);

@@ -1,6 +1,7 @@
 #include "document/FrameSettings.h"
 
 #include "core/FilmFormat.h"
+#include "core/FrameGeometry.h"
 #include "document/LibraryCleanup.h"
 
 #include <algorithm>
@@ -71,6 +72,11 @@ double FrameSettings::ratio(QSizeF photoSize) const
         return strip.width() / strip.height();
     }
     return photoSize.width() / std::max(photoSize.height(), 1.0);
+}
+
+QSizeF FrameSettings::canvas(QSizeF photoSize, double longEdge) const
+{
+    return FrameGeometry::canvas(ratio(photoSize), longEdge, preset == CanvasPreset::original);
 }
 
 void FrameSettings::normalize()

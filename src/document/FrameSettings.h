@@ -47,6 +47,11 @@ struct FrameSettings {
     // Canvas width / height for a photo of the given pixel size.
     double ratio(QSizeF photoSize) const;
 
+    // The canvas of that ratio whose longer side is `longEdge`, as the
+    // editing canvas shows it: the original canvas keeps the photo's own
+    // ratio, however wide; a chosen one keeps the canvas bounds.
+    QSizeF canvas(QSizeF photoSize, double longEdge) const;
+
     // Appends every default layer whose id is missing; never reorders.
     void normalize();
 

@@ -1,6 +1,5 @@
 #include "signature/HandwritingSignature.h"
 
-#include "core/FrameGeometry.h"
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
@@ -45,8 +44,7 @@ bool writePng(const QString& path, const QImage& image)
 
 QSizeF referenceSize(const PhotoItem& item)
 {
-    const QSizeF canvas =
-        FrameGeometry::canvas(item.settings.ratio(item.size()), ReferenceCanvasGeometry::maxReferenceSide);
+    const QSizeF canvas = item.settings.canvas(item.size(), ReferenceCanvasGeometry::maxReferenceSide);
     return QSizeF(std::max(1.0, std::round(canvas.width())), std::max(1.0, std::round(canvas.height())));
 }
 

@@ -145,6 +145,111 @@ TEST_F(Export, RefusesCanvasesOverTheLimitsBeforeDecoding)
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
 
+// A panorama on the original canvas is exported as the canvas shows it, at
+// every size the export offers: its own ratio edge to edge, with no bands of
+// background above and below. A chosen ratio keeps the canvas bounds.
+TEST_F(Export, OriginalCanvasKeepsThePhotosOwnRatioAtEverySize)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    auto blue = [&](const char* name, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(20, 40, 220));
+        PhotoItem item = framed(library.write(QString::fromLatin1(name), encode(image, "jpeg", 95)));
+        item.settings.preset = CanvasPreset::original; // as the "No border" template frames it
+        item.settings.scale = 1;
+        item.settings.border = 0;
+        return item;
+    };
+    const PhotoItem wide = blue("wide.jpg", {4608, 600}); // 7.7 : 1
+    const PhotoItem tall = blue("tall.jpg", {600, 4608});
+    auto chosen = [](PhotoItem item, CanvasPreset preset, double customWidth = 0, double customHeight = 0) {
+        item.settings.preset = preset;
+        item.settings.customWidth = customWidth;
+        item.settings.customHeight = customHeight;
+        return item;
+    };
+    ExportOptions full;
+    full.fullResolution = true;
+    struct Case {
+        const char* name;
+        PhotoItem item;
+        ExportOptions options;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"wide, 1080: its own short edge", wide, longEdge(1080), {4608, 600}},
+        {"wide, 2048", wide, longEdge(2048), {2048, 267}},
+        {"wide, 4096", wide, longEdge(4096), {4096, 533}},
+        {"wide, 8192", wide, longEdge(8192), {8192, 1067}},
+        {"wide, full resolution", wide, full, {4608, 600}},
+        {"tall, 1080: its own short edge", tall, longEdge(1080), {600, 4608}},
+        {"tall, 2048", tall, longEdge(2048), {267, 2048}},
+        {"tall, 4096", tall, longEdge(4096), {533, 4096}},
+        {"tall, 8192", tall, longEdge(8192), {1067, 8192}},
+        {"tall, full resolution", tall, full, {600, 4608}},
+        {"custom 10 : 1 stays within 5 : 1", chosen(wide, CanvasPreset::custom, 10, 1), longEdge(4096), {4096, 819}},
+        {"custom 10 : 1 at 1080", chosen(wide, CanvasPreset::custom, 10, 1), longEdge(1080), {5400, 1080}},
+        {"3 : 4 around a panorama", chosen(wide, CanvasPreset::red), longEdge(4096), {3072, 4096}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = pipeline.exportPhotoNow(c.item, c.options);
+        const QImage image(path);
+        QFile::remove(path);
+        ASSERT_EQ(QSizeF(c.expected), QSizeF(image.size()));
+        if (c.item.settings.preset != CanvasPreset::original)
+            continue;
+        // The frame the canvas shows: the photo's ratio, to the rounding of
+        // the shorter side, and the photo along every edge.
+        const double ratio = c.item.settings.ratio(c.item.size());
+        EXPECT_NEAR(std::min(image.width(), image.height()),
+                    std::min(image.width() / ratio, image.height() * ratio), 0.5);
+        const int w = image.width(), h = image.height();
+        for (QPoint edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)}) {
+            const QColor colour = image.pixelColor(edge);
+            EXPECT_GT(colour.blue(), 200) << edge.x() << "," << edge.y();
+            EXPECT_LT(colour.red(), 40) << edge.x() << "," << edge.y();
+        }
+    }
+}
+
+// The pixel and long-edge limits bite on the canvas the photo's own ratio
+// gives: a panorama is refused only when that canvas is too large. A photo
+// whose file is missing fails as unreadable once its canvas passed them.
+TEST_F(Export, LimitsBiteOnTheOriginalCanvasAsShown)
+{
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    ExportOptions full;
+    full.fullResolution = true;
+    struct Case {
+        const char* name;
+        QSize photo;
+        ExportOptions options;
+        PipelineError::Kind expected;
+    };
+    const Case cases[] = {
+        {"11000 x 2000 at full size: 22 MP", {11000, 2000}, full, PipelineError::unreadable},
+        {"11000 x 3000 at full size: 33 MP", {11000, 3000}, full, PipelineError::tooLarge},
+        {"12001 x 1000 at full size: long edge", {12001, 1000}, full, PipelineError::tooLarge},
+        {"7.7 : 1 at 8192: 8.7 MP", {4608, 600}, longEdge(8192), PipelineError::unreadable},
+        {"2.5 : 1 at 8192: 26.8 MP", {2500, 1000}, longEdge(8192), PipelineError::tooLarge},
+        {"1 : 12 at 1080: 1000 x 12000", {1000, 12000}, longEdge(1080), PipelineError::unreadable},
+        {"1 : 12.1 at 1080: long edge", {1000, 12100}, longEdge(1080), PipelineError::tooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoItem item; // its file does not exist: any decode is unreadable
+        item.file = QStringLiteral("missing.jpg");
+        item.width = c.photo.width();
+        item.height = c.photo.height();
+        item.settings.preset = CanvasPreset::original;
+        EXPECT_EQ(exportFailure(pipeline, item, c.options), c.expected);
+    }
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
 // A photo size that is no pixel size (a damaged or hand-edited session) is
 // read from the file: the export shows the photo, never a blank canvas; a
 // file that cannot tell its size fails as unreadable and writes nothing.

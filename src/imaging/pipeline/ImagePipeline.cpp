@@ -130,16 +130,17 @@ void fillCaptions(FrameSettings& settings, const CameraCaptions& captions)
         settings.layers[LayerIndex::date].text = TextLines::oneLine(*captions.date);
 }
 
-// The export canvas for the options.
+// The export canvas for the options: the frame the editing canvas shows, so
+// the original canvas keeps the photo's own ratio at every size.
 QSizeF exportCanvas(const PhotoItem& item, const ExportOptions& options)
 {
     const QSizeF source(item.width, item.height);
-    const double ratio = item.settings.ratio(source);
+    const FrameSettings& settings = item.settings;
     if (options.fullResolution)
-        return FrameGeometry::canvas(ratio, std::trunc(std::max(item.width, item.height)));
+        return settings.canvas(source, std::trunc(std::max(item.width, item.height)));
     if (options.longEdge == freeCanvasLongEdge)
-        return FrameGeometry::freeCanvas(ratio, source, item.settings.preset == CanvasPreset::original);
-    return FrameGeometry::canvas(ratio, std::clamp(options.longEdge, minimumLongEdge, maximumLongEdge));
+        return FrameGeometry::freeCanvas(settings.ratio(source), source, settings.preset == CanvasPreset::original);
+    return settings.canvas(source, std::clamp(options.longEdge, minimumLongEdge, maximumLongEdge));
 }
 
 // The logo of the fourth layer, when it is shown and has an image.

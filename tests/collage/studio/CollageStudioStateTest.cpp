@@ -13,6 +13,8 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -416,6 +418,44 @@ TEST_F(CollageStudio, SavedCollageJoinsTheSetAtTheFront)
     ASSERT_EQ(QSize(1920, 2400), written.size());
     EXPECT_TRUE(RenderTest::near(Qt::red, written.pixel(960, 600), 12));
     EXPECT_TRUE(RenderTest::near(Qt::blue, written.pixel(960, 1800), 12));
+}
+
+// A row of nine photos is a collage far wider than 5 : 1; in the set it is
+// framed on its own ratio, and every export size keeps that ratio with no
+// band of the frame's background above or below it.
+TEST_F(CollageStudio, ANineRowCollageIsExportedAtItsOwnRatio)
+{
+    QList<PhotoItem> photos;
+    for (int i = 0; i < 9; ++i)
+        photos << addPhoto({64, 48}, Qt::red);
+    CollageStudioState studio(model, ids(photos), noImporter());
+    const QList<CollagePreset> presets = CollagePreset::all(9);
+    const auto row = std::find_if(presets.begin(), presets.end(), [](const CollagePreset& p) { return p.id == "row"; });
+    ASSERT_NE(presets.end(), row);
+    studio.choose(*row);
+    QSignalSpy saved(&studio, &CollageStudioState::saved);
+    studio.finish();
+    ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
+    PhotoItem collage = model.photos().first();
+    ASSERT_EQ(QSizeF(2400, 356), collage.size());
+    collage.settings.color = Ink{0, 0, 0}; // a band would show black; the collage has none
+
+    const struct {
+        int longEdge; // 0: full resolution
+        QSize expected;
+    } cases[] = {{1080, {2400, 356}}, {2048, {2048, 304}}, {4096, {4096, 608}}, {8192, {8192, 1215}}, {0, {2400, 356}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.longEdge);
+        ExportOptions options;
+        options.fullResolution = c.longEdge == 0;
+        options.longEdge = c.longEdge == 0 ? 1080 : c.longEdge;
+        const QString path = ImagePipeline::shared().exportPhotoNow(collage, options);
+        const QImage exported(path);
+        QFile::remove(path);
+        ASSERT_EQ(QSizeF(c.expected), QSizeF(exported.size()));
+        for (int y : {0, exported.height() - 1})
+            EXPECT_GT(qGray(exported.pixel(exported.width() / 2, y)), 60) << y;
+    }
 }
 
 // The collage file exists from the moment it is written; the session must
