@@ -257,7 +257,8 @@ struct Decode {
 
 // `read` up to the end of the decode; the caller waits for the filtering
 // and destroys `d.info`, however it ends.
-Outcome decodeRegion(const RegularFile::Mapping& data, const QRectF& region, QImage& out, Cmyk cmyk, Decode& d)
+Outcome decodeRegion(const RegularFile::Mapping& data, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk,
+                     Decode& d)
 {
     jpeg_decompress_struct& info = d.info;
     watch(info, d.errors);
@@ -266,12 +267,14 @@ Outcome decodeRegion(const RegularFile::Mapping& data, const QRectF& region, QIm
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
+    const QSize stored(int(info.image_width), int(info.image_height));
+    if (stored != frame)
+        fail(reinterpret_cast<j_common_ptr>(&info));
     const bool isCmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     if (isCmyk && cmyk == Cmyk::refused) {
         d.outcome = Outcome::notForThisReader;
         fail(reinterpret_cast<j_common_ptr>(&info));
     }
-    const QSize stored(int(info.image_width), int(info.image_height));
     const QSize need(int(std::ceil(out.width() / region.width() - 1e-6)),
                      int(std::ceil(out.height() / region.height() - 1e-6)));
     info.scale_num = 1;
@@ -330,13 +333,13 @@ Outcome decodeRegion(const RegularFile::Mapping& data, const QRectF& region, QIm
 
 } // namespace
 
-Outcome read(const RegularFile& file, const QRectF& region, QImage& out, Cmyk cmyk)
+Outcome read(const RegularFile& file, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk)
 {
     const std::shared_ptr<const RegularFile::Mapping> mapping = file.map();
     if (!mapping)
         return Outcome::unreadable;
     Decode decode;
-    const Outcome outcome = decodeRegion(*mapping, region, out, cmyk, decode);
+    const Outcome outcome = decodeRegion(*mapping, frame, region, out, cmyk, decode);
     if (decode.filtering.valid())
         decode.filtering.wait();
     jpeg_destroy_decompress(&decode.info);

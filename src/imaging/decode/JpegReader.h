@@ -28,8 +28,9 @@ enum class Outcome {
 enum class Cmyk { refused, asSamples };
 
 // Fills `out` (its size and format chosen by the caller, Format_RGB32) with
-// `region` (fractions of the stored image) of the JPEG `file`.
-Outcome read(const RegularFile& file, const QRectF& region, QImage& out, Cmyk cmyk = Cmyk::refused);
+// `region` (fractions of the stored image) of the JPEG `file`, whose frame
+// the header gave as `frame`: libjpeg reading another size refuses the file.
+Outcome read(const RegularFile& file, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk = Cmyk::refused);
 
 // Whether the JPEG `file`'s image data holds its whole picture: every scan
 // is there and every block decodes without a warning that loses pixels
