@@ -1,5 +1,7 @@
 #include "imaging/decode/JpegSegments.h"
 
+#include <cstring>
+
 namespace {
 
 bool isRestart(uchar marker)
@@ -11,12 +13,15 @@ bool isRestart(uchar marker)
 // restart marker, past stuffed zeros and fill bytes; the file's size if none.
 qsizetype endOfImageData(QByteArrayView jpeg, qsizetype at)
 {
-    for (; at + 1 < jpeg.size(); ++at) {
-        if (uchar(jpeg[at]) != 0xFF)
-            continue;
+    while (at + 1 < jpeg.size()) {
+        const void* ff = std::memchr(jpeg.data() + at, 0xFF, size_t(jpeg.size() - 1 - at));
+        if (!ff)
+            break;
+        at = static_cast<const char*>(ff) - jpeg.data();
         const uchar next = uchar(jpeg[at + 1]);
         if (next != 0x00 && next != 0xFF && !isRestart(next))
             return at;
+        ++at;
     }
     return jpeg.size();
 }
@@ -107,43 +112,38 @@ Walk eachBeforeData(QByteArrayView jpeg, const std::function<void(const Segment&
     }
 }
 
-QList<uchar> afterLastScan(QByteArrayView jpeg)
+ImageData imageData(QByteArrayView jpeg, int maxScans)
 {
-    QList<uchar> after;
+    ImageData data;
     qsizetype at = 2; // after SOI
-    bool scanned = false;
-    while (at + 1 < jpeg.size()) {
-        if (uchar(jpeg[at]) != 0xFF) // bytes out of place: look for the next marker
-            at = endOfImageData(jpeg, at);
-        if (at + 1 >= jpeg.size())
+    for (;;) {
+        const qsizetype code = nextMarker(jpeg, at);
+        if (code < 0)
             break;
-        const uchar marker = uchar(jpeg[at + 1]);
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
+        const uchar marker = uchar(jpeg[code]);
+        at = code + 1;
         if (marker == 0xD9)
             break;
-        if (marker == 0x01 || isRestart(marker)) {
-            at += 2;
+        if (kindOf(marker) == Kind::parameterless)
             continue;
-        }
-        if (at + 4 > jpeg.size())
+        if (jpeg.size() - at < 2)
             break;
-        const qsizetype length = (qsizetype(uchar(jpeg[at + 2])) << 8) | uchar(jpeg[at + 3]);
-        if (length < 2)
+        const qsizetype length = (qsizetype(uchar(jpeg[at])) << 8) | uchar(jpeg[at + 1]);
+        if (length < 2 || length > jpeg.size() - at)
             break;
         if (marker == 0xDA) {
-            scanned = true;
-            after.clear();
-            at = endOfImageData(jpeg, at + 2 + length);
+            data.scans.append(jpeg.sliced(at + 2, length - 2));
+            data.afterLastScan.clear();
+            if (data.scans.size() > maxScans)
+                break;
+            at = endOfImageData(jpeg, at + length);
         } else {
-            if (scanned)
-                after.append(marker);
-            at += 2 + length;
+            if (!data.scans.isEmpty())
+                data.afterLastScan.append(marker);
+            at += length;
         }
     }
-    return after;
+    return data;
 }
 
 } // namespace JpegSegments

@@ -32,9 +32,18 @@ enum class Walk {
 // segment whose length runs past the end ends the walk (noScan).
 Walk eachBeforeData(QByteArrayView jpeg, const std::function<void(const Segment&)>& visit);
 
-// The markers (the byte after 0xFF) that follow the last scan's image data,
-// in file order, up to and without the end marker (EOI) or the file's end:
-// what a writer put after its last scan. Empty when the file has no scan.
-QList<uchar> afterLastScan(QByteArrayView jpeg);
+// What a file's image data holds, walked ahead of libjpeg.
+struct ImageData {
+    QList<QByteArrayView> scans; // each scan's header (its SOS payload), in file order
+    QList<uchar> afterLastScan;  // the markers after the last scan's data, up to and without EOI:
+                                 // what a writer put after its last scan
+};
+
+// The scans of a whole file `jpeg`, in one walk from its first marker:
+// segments by their length, bytes between them passed over as libjpeg
+// does, each scan's data up to the next marker that is not a restart
+// marker, to the end marker (EOI) or the file's end. Stops after
+// `maxScans` + 1 scans: a file with more is refused whatever they hold.
+ImageData imageData(QByteArrayView jpeg, int maxScans);
 
 } // namespace JpegSegments
