@@ -32,10 +32,6 @@ public:
     // A profile as the file stores it (WebP's ICCP chunk, TIFF's ICC tag).
     void setProfile(QByteArrayView icc);
 
-    // The file's structure is broken where its colours are stated: what was
-    // read may not be trusted, and the photo is taken as sRGB.
-    void setDamaged() { damaged_ = true; }
-
     // The file's colours as an ICC profile (made from primaries and a tone
     // curve where the file states those instead; a PNG's iCCP inflated on
     // each call), else the colour space `exif` states; empty when the file

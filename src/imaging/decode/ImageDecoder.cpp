@@ -188,8 +188,8 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Geometry& geometry
     // CMYK goes through the file's own profile; without a usable one, Qt's
     // reader converts it as it always has.
     const auto cmyk = ColourConversion::CmykConversion::of(icc);
-    const auto outcome = JpegReader::read(file, storedRegion(target.region, geometry.transformation), out,
-                                          cmyk ? JpegReader::Cmyk::asSamples : JpegReader::Cmyk::refused);
+    const auto outcome = JpegReader::read(file, geometry.stored, storedRegion(target.region, geometry.transformation),
+                                          out, cmyk ? JpegReader::Cmyk::asSamples : JpegReader::Cmyk::refused);
     switch (outcome) {
     case JpegReader::Outcome::unreadable:
         return QImage();

@@ -1,6 +1,8 @@
 #include "imaging/decode/JpegReader.h"
 
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/ImageSize.h"
+#include "imaging/decode/JpegScans.h"
 #include "imaging/decode/JpegSegments.h"
 #include "imaging/render/ImageResampler.h"
 
@@ -97,26 +99,64 @@ void watch(jpeg_decompress_struct& info, ErrorManager& errors)
     errors.manager.output_message = quietMessage;
 }
 
-struct ProgressManager {
-    jpeg_progress_mgr manager;
+// What the scans read so far hold, watched as libjpeg starts each one
+// through its progress monitor; and a progressive file's scans as the file
+// holds them, read ahead.
+struct ScanWatch {
+    jpeg_progress_mgr manager{};
+    int taken = 0;            // scans checked and charged so far
     unsigned int scanned = 0; // a bit for each component a scan held
+    JpegScans::Progression progression;
+    JpegSegments::ImageData ahead;
 };
 
-// Notes the components of the scan being read.
-void noteScan(const jpeg_decompress_struct& info, ProgressManager& progress)
+// Takes each scan once, as libjpeg starts reading it: its blocks are
+// charged to the decode's work, and a file past the scan cap or the work
+// bound, or whose progressive scan sends again what was sent, is refused
+// before the scan's data is decoded.
+void takeScan(jpeg_decompress_struct& info, ScanWatch& scans)
 {
-    for (int i = 0; i < info.comps_in_scan; ++i)
-        progress.scanned |= 1u << info.cur_comp_info[i]->component_index;
+    if (info.input_scan_number <= scans.taken)
+        return;
+    scans.taken = info.input_scan_number;
+    const JpegScans::Scan scan = JpegScans::current(info);
+    if (scans.taken > maxScans
+        || !DecodeWork::chargeCurrent(DecodeWork::Kind::scanBlocks, JpegScans::blocks(scan, info))
+        || (info.progressive_mode && !scans.progression.take(scan)))
+        fail(reinterpret_cast<j_common_ptr>(&info));
+    for (const int index : scan.components())
+        scans.scanned |= 1u << index;
 }
 
-// Called as each scan is read: thousands of tiny scans make a small file
-// decode for minutes.
+// libjpeg's progress monitor, called as it reads: before each row of a
+// scan, and after each marker, so a scan is taken before its data is read.
 void watchScans(j_common_ptr common)
 {
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    if (info->input_scan_number > maxScans)
-        fail(common);
-    noteScan(*info, *reinterpret_cast<ProgressManager*>(info->progress));
+    takeScan(*info, *reinterpret_cast<ScanWatch*>(info->progress));
+}
+
+// Whether a progressive file's scans, read ahead of libjpeg by their
+// headers, may be decoded: no more than the scan cap, none sending again
+// what an earlier one sent, all their blocks within what the decode may
+// still spend. libjpeg decodes every scan into the whole picture's
+// coefficients as it comes, so a file that repeats its last scans would
+// only be caught after its first ones had passed over the whole picture:
+// seconds for a large one.
+bool scansAheadHold(const jpeg_decompress_struct& info, const JpegSegments::ImageData& ahead)
+{
+    if (ahead.scans.size() > maxScans)
+        return false;
+    JpegScans::Progression progression;
+    qint64 blocks = 0;
+    for (const QByteArrayView header : ahead.scans) {
+        const auto scan = JpegScans::fromHeader(header, info);
+        if (!scan || !progression.take(*scan))
+            return false;
+        blocks += JpegScans::blocks(*scan, info);
+    }
+    const DecodeWork* work = DecodeWork::current();
+    return !work || work->spent(DecodeWork::Kind::scanBlocks) + blocks <= work->bound(DecodeWork::Kind::scanBlocks);
 }
 
 // Whether a progressive file's scans hold its picture. Its writer chooses
@@ -127,7 +167,8 @@ void watchScans(j_common_ptr common)
 // between its scans when its data ends before its end marker, or when it
 // holds the tables of a scan that never came (what a tool that closes a file
 // cut at a scan's start leaves).
-bool progressiveScansRead(const jpeg_decompress_struct& info, const ErrorManager& errors, QByteArrayView jpeg)
+bool progressiveScansRead(const jpeg_decompress_struct& info, const ErrorManager& errors,
+                          const JpegSegments::ImageData& scans)
 {
     bool complete = true;
     for (int c = 0; c < info.num_components; ++c) {
@@ -140,7 +181,7 @@ bool progressiveScansRead(const jpeg_decompress_struct& info, const ErrorManager
         return true;
     if (errors.dataEnded)
         return false;
-    for (const uchar marker : JpegSegments::afterLastScan(jpeg))
+    for (const uchar marker : scans.afterLastScan)
         if (marker == 0xC4 || marker == 0xCC || marker == 0xDB || marker == 0xDD) // DHT, DAC, DQT, DRI
             return false;
     return true;
@@ -149,24 +190,29 @@ bool progressiveScansRead(const jpeg_decompress_struct& info, const ErrorManager
 // Whether every scan the picture needs was read: a sequential file's
 // components each their own, a progressive file's what progressiveScansRead
 // asks. A file cut at a scan and closed by an end marker lacks some.
-bool allScansRead(const jpeg_decompress_struct& info, const ErrorManager& errors, ProgressManager& progress,
-                  QByteArrayView jpeg)
+bool allScansRead(const jpeg_decompress_struct& info, const ErrorManager& errors, const ScanWatch& scans)
 {
     if (info.progressive_mode)
-        return progressiveScansRead(info, errors, jpeg);
-    noteScan(info, progress);
-    return progress.scanned == (1u << info.num_components) - 1;
+        return progressiveScansRead(info, errors, scans.ahead);
+    return scans.scanned == (1u << info.num_components) - 1;
 }
 
 // Starts the decode, refusing a file whose scans do not hold its whole
-// picture. A file in several scans has read them all by then.
-void startDecompress(jpeg_decompress_struct& info, const ErrorManager& errors, ProgressManager& progress,
-                     QByteArrayView jpeg)
+// picture, or would cost more than a picture's work. A file in several
+// scans has read them all by then; the first scan, whose header
+// jpeg_read_header read, is taken here.
+void startDecompress(jpeg_decompress_struct& info, const ErrorManager& errors, ScanWatch& scans, QByteArrayView jpeg)
 {
-    progress.manager.progress_monitor = watchScans;
-    info.progress = &progress.manager;
+    scans.manager.progress_monitor = watchScans;
+    info.progress = &scans.manager;
+    if (info.progressive_mode) {
+        scans.ahead = JpegSegments::imageData(jpeg, maxScans);
+        if (!scansAheadHold(info, scans.ahead))
+            fail(reinterpret_cast<j_common_ptr>(&info));
+    }
+    takeScan(info, scans);
     jpeg_start_decompress(&info);
-    if (!allScansRead(info, errors, progress, jpeg))
+    if (!allScansRead(info, errors, scans))
         fail(reinterpret_cast<j_common_ptr>(&info));
 }
 
@@ -212,7 +258,7 @@ qint64 coefficientBytes(const jpeg_decompress_struct& info)
 // time into `row`; false on an error or a warning that loses pixels. What
 // outlives a jump lives in the caller's frame, which destroys `info`.
 bool readsEveryRow(const RegularFile::Mapping& data, jpeg_decompress_struct& info, ErrorManager& errors,
-                   ProgressManager& progress, std::vector<JSAMPLE>& row)
+                   ScanWatch& scans, std::vector<JSAMPLE>& row)
 {
     watch(info, errors);
     if (setjmp(errors.jump))
@@ -226,7 +272,7 @@ bool readsEveryRow(const RegularFile::Mapping& data, jpeg_decompress_struct& inf
     const qint64 rowBytes = qint64(info.output_width) * info.output_components;
     if (coefficientBytes(info) + rowBytes > ImageSize::decodeMemoryLimit)
         fail(reinterpret_cast<j_common_ptr>(&info));
-    startDecompress(info, errors, progress, QByteArrayView(data.data(), data.size()));
+    startDecompress(info, errors, scans, QByteArrayView(data.data(), data.size()));
     row.resize(size_t(rowBytes));
     JSAMPROW rows[] = {row.data()};
     while (info.output_scanline < info.output_height)
@@ -248,7 +294,7 @@ namespace {
 struct Decode {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
-    ProgressManager progress{};
+    ScanWatch scans;
     std::unique_ptr<uint8_t[]> bands[2]; // left uninitialised: every row is decoded into before use
     std::unique_ptr<ImageResampler::RowStream> stream;
     std::future<void> filtering; // the band before, filtered while the next one decodes
@@ -257,7 +303,8 @@ struct Decode {
 
 // `read` up to the end of the decode; the caller waits for the filtering
 // and destroys `d.info`, however it ends.
-Outcome decodeRegion(const RegularFile::Mapping& data, const QRectF& region, QImage& out, Cmyk cmyk, Decode& d)
+Outcome decodeRegion(const RegularFile::Mapping& data, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk,
+                     Decode& d)
 {
     jpeg_decompress_struct& info = d.info;
     watch(info, d.errors);
@@ -266,12 +313,14 @@ Outcome decodeRegion(const RegularFile::Mapping& data, const QRectF& region, QIm
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
+    const QSize stored(int(info.image_width), int(info.image_height));
+    if (stored != frame)
+        fail(reinterpret_cast<j_common_ptr>(&info));
     const bool isCmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     if (isCmyk && cmyk == Cmyk::refused) {
         d.outcome = Outcome::notForThisReader;
         fail(reinterpret_cast<j_common_ptr>(&info));
     }
-    const QSize stored(int(info.image_width), int(info.image_height));
     const QSize need(int(std::ceil(out.width() / region.width() - 1e-6)),
                      int(std::ceil(out.height() / region.height() - 1e-6)));
     info.scale_num = 1;
@@ -284,7 +333,7 @@ Outcome decodeRegion(const RegularFile::Mapping& data, const QRectF& region, QIm
     const qint64 bandBytes = qint64(scaled.width()) * 4 * bandRows;
     if (coefficientBytes(info) + bandBytes + qint64(out.sizeInBytes()) > ImageSize::decodeMemoryLimit)
         fail(reinterpret_cast<j_common_ptr>(&info));
-    startDecompress(info, d.errors, d.progress, QByteArrayView(data.data(), data.size()));
+    startDecompress(info, d.errors, d.scans, QByteArrayView(data.data(), data.size()));
     d.stream = std::make_unique<ImageResampler::RowStream>(scaled, ImageSize::pixels(region, scaled), out);
     for (std::unique_ptr<uint8_t[]>& band : d.bands)
         band.reset(new uint8_t[size_t(bandBytes)]);
@@ -330,13 +379,13 @@ Outcome decodeRegion(const RegularFile::Mapping& data, const QRectF& region, QIm
 
 } // namespace
 
-Outcome read(const RegularFile& file, const QRectF& region, QImage& out, Cmyk cmyk)
+Outcome read(const RegularFile& file, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk)
 {
     const std::shared_ptr<const RegularFile::Mapping> mapping = file.map();
     if (!mapping)
         return Outcome::unreadable;
     Decode decode;
-    const Outcome outcome = decodeRegion(*mapping, region, out, cmyk, decode);
+    const Outcome outcome = decodeRegion(*mapping, frame, region, out, cmyk, decode);
     if (decode.filtering.valid())
         decode.filtering.wait();
     jpeg_destroy_decompress(&decode.info);
@@ -350,9 +399,9 @@ bool isWhole(const RegularFile& file)
         return false;
     jpeg_decompress_struct info{};
     ErrorManager errors{};
-    ProgressManager progress{};
+    ScanWatch scans;
     std::vector<JSAMPLE> row;
-    const bool whole = readsEveryRow(*mapping, info, errors, progress, row);
+    const bool whole = readsEveryRow(*mapping, info, errors, scans, row);
     jpeg_destroy_decompress(&info);
     return whole;
 }

@@ -1,5 +1,7 @@
 #include "imaging/decode/JpegSegments.h"
 
+#include <cstring>
+
 namespace {
 
 bool isRestart(uchar marker)
@@ -11,84 +13,137 @@ bool isRestart(uchar marker)
 // restart marker, past stuffed zeros and fill bytes; the file's size if none.
 qsizetype endOfImageData(QByteArrayView jpeg, qsizetype at)
 {
-    for (; at + 1 < jpeg.size(); ++at) {
-        if (uchar(jpeg[at]) != 0xFF)
-            continue;
+    while (at + 1 < jpeg.size()) {
+        const void* ff = std::memchr(jpeg.data() + at, 0xFF, size_t(jpeg.size() - 1 - at));
+        if (!ff)
+            break;
+        at = static_cast<const char*>(ff) - jpeg.data();
         const uchar next = uchar(jpeg[at + 1]);
         if (next != 0x00 && next != 0xFF && !isRestart(next))
             return at;
+        ++at;
     }
     return jpeg.size();
+}
+
+// What libjpeg's marker reader does with a marker ahead of the first scan.
+enum class Kind {
+    scan,          // SOS: the image data starts
+    end,           // EOI: no picture
+    parameterless, // RSTn and TEM: no length, nothing to read
+    segment,       // a frame or table segment, read to its exact length (libjpeg refuses one under 2)
+    skippable,     // APPn, COM and DNL, skipped by their length (none when under 2)
+    refused,       // a second SOI, JPG, and the reserved markers
+};
+
+Kind kindOf(uchar marker)
+{
+    if (marker == 0xDA)
+        return Kind::scan;
+    if (marker == 0xD9)
+        return Kind::end;
+    if (marker == 0x01 || isRestart(marker))
+        return Kind::parameterless;
+    if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC8) || marker == 0xDB || marker == 0xDD)
+        return Kind::segment; // SOFn, DHT, DAC, DQT, DRI
+    if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC)
+        return Kind::skippable;
+    return Kind::refused;
+}
+
+// Where the next marker's code (the byte after its 0xFF) stands from `at`,
+// found as libjpeg's next_marker finds it: bytes up to an 0xFF passed over,
+// then fill bytes (more 0xFF), and an 0xFF 0x00 pair (a stuffed zero) passed
+// over as well. -1 when the file ends first.
+qsizetype nextMarker(QByteArrayView jpeg, qsizetype at)
+{
+    for (;;) {
+        while (at < jpeg.size() && uchar(jpeg[at]) != 0xFF)
+            ++at;
+        while (at < jpeg.size() && uchar(jpeg[at]) == 0xFF)
+            ++at;
+        if (at >= jpeg.size())
+            return -1;
+        if (jpeg[at] != 0)
+            return at;
+        ++at;
+    }
 }
 
 } // namespace
 
 namespace JpegSegments {
 
-bool eachBeforeData(QByteArrayView jpeg, const std::function<bool(const Segment&)>& visit)
+Walk eachBeforeData(QByteArrayView jpeg, const std::function<void(const Segment&)>& visit)
 {
     qsizetype at = 2; // after SOI
-    while (at <= jpeg.size() - 4) {
-        if (uchar(jpeg[at]) != 0xFF)
-            return false;
-        const uchar marker = uchar(jpeg[at + 1]);
-        if (marker == 0xFF) { // fill byte
-            ++at;
+    for (;;) {
+        const qsizetype code = nextMarker(jpeg, at);
+        if (code < 0)
+            return Walk::noScan;
+        const uchar marker = uchar(jpeg[code]);
+        at = code + 1;
+        switch (kindOf(marker)) {
+        case Kind::scan:
+            return Walk::reachedScan;
+        case Kind::end:
+            return Walk::noScan;
+        case Kind::refused:
+            return Walk::refused;
+        case Kind::parameterless:
+            continue;
+        case Kind::segment:
+        case Kind::skippable:
+            break;
+        }
+        if (jpeg.size() - at < 2)
+            return Walk::noScan;
+        const qsizetype length = (qsizetype(uchar(jpeg[at])) << 8) | uchar(jpeg[at + 1]);
+        if (length < 2) {
+            if (kindOf(marker) != Kind::skippable)
+                return Walk::refused;
+            at += 2; // libjpeg skips nothing more
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9) // the image data starts: headers are over
-            return true;
-        if (marker == 0x01 || isRestart(marker)) { // markers without a length
-            at += 2;
-            continue;
-        }
-        const qsizetype length = (qsizetype(uchar(jpeg[at + 2])) << 8) | uchar(jpeg[at + 3]);
-        if (length < 2 || length - 2 > jpeg.size() - at - 4)
-            return true;
-        if (!visit({marker, jpeg.sliced(at + 4, length - 2)}))
-            return true;
-        at += 2 + length;
+        if (length > jpeg.size() - at)
+            return Walk::noScan;
+        visit({marker, jpeg.sliced(at + 2, length - 2)});
+        at += length;
     }
-    return true;
 }
 
-QList<uchar> afterLastScan(QByteArrayView jpeg)
+ImageData imageData(QByteArrayView jpeg, int maxScans)
 {
-    QList<uchar> after;
+    ImageData data;
     qsizetype at = 2; // after SOI
-    bool scanned = false;
-    while (at + 1 < jpeg.size()) {
-        if (uchar(jpeg[at]) != 0xFF) // bytes out of place: look for the next marker
-            at = endOfImageData(jpeg, at);
-        if (at + 1 >= jpeg.size())
+    for (;;) {
+        const qsizetype code = nextMarker(jpeg, at);
+        if (code < 0)
             break;
-        const uchar marker = uchar(jpeg[at + 1]);
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
+        const uchar marker = uchar(jpeg[code]);
+        at = code + 1;
         if (marker == 0xD9)
             break;
-        if (marker == 0x01 || isRestart(marker)) {
-            at += 2;
+        if (kindOf(marker) == Kind::parameterless)
             continue;
-        }
-        if (at + 4 > jpeg.size())
+        if (jpeg.size() - at < 2)
             break;
-        const qsizetype length = (qsizetype(uchar(jpeg[at + 2])) << 8) | uchar(jpeg[at + 3]);
-        if (length < 2)
+        const qsizetype length = (qsizetype(uchar(jpeg[at])) << 8) | uchar(jpeg[at + 1]);
+        if (length < 2 || length > jpeg.size() - at)
             break;
         if (marker == 0xDA) {
-            scanned = true;
-            after.clear();
-            at = endOfImageData(jpeg, at + 2 + length);
+            data.scans.append(jpeg.sliced(at + 2, length - 2));
+            data.afterLastScan.clear();
+            if (data.scans.size() > maxScans)
+                break;
+            at = endOfImageData(jpeg, at + length);
         } else {
-            if (scanned)
-                after.append(marker);
-            at += 2 + length;
+            if (!data.scans.isEmpty())
+                data.afterLastScan.append(marker);
+            at += length;
         }
     }
-    return after;
+    return data;
 }
 
 } // namespace JpegSegments

@@ -6,7 +6,8 @@
 #include <functional>
 
 // The marker segments a JPEG holds ahead of its image data, read from its
-// bytes: the one walk the profile reader and the sample check share.
+// bytes as libjpeg reads them: the one walk the header record takes (see
+// PhotoHeader), which therefore finds the frame libjpeg decodes.
 namespace JpegSegments {
 
 struct Segment {
@@ -14,16 +15,35 @@ struct Segment {
     QByteArrayView data;  // the payload, after the two length bytes, within the file
 };
 
-// Calls `visit` for each segment before the first scan (SOS) or the end
-// (EOI), in file order, until it returns false. Reads only within `jpeg` (a
-// whole file): a segment whose length runs past the end ends the walk.
-// False when a marker was expected and other bytes stand there: the file's
-// structure is broken, and what was read before may not be trusted either.
-bool eachBeforeData(QByteArrayView jpeg, const std::function<bool(const Segment&)>& visit);
+// How the walk ahead of the image data ended.
+enum class Walk {
+    reachedScan, // at the first scan's header (SOS)
+    noScan,      // the end marker (EOI) or the file's end came first: no picture
+    refused,     // a marker libjpeg refuses stands first: a second SOI, a
+                 // reserved marker, a table segment shorter than its length field
+};
 
-// The markers (the byte after 0xFF) that follow the last scan's image data,
-// in file order, up to and without the end marker (EOI) or the file's end:
-// what a writer put after its last scan. Empty when the file has no scan.
-QList<uchar> afterLastScan(QByteArrayView jpeg);
+// Calls `visit` for each segment before the first scan, in file order, over
+// a whole file `jpeg`. Bytes between segments are passed over as libjpeg
+// passes over them (with a warning): up to the next 0xFF, then fill bytes
+// and stuffed zeros; a writer that states an APP segment shorter than its
+// data, or leaves bytes after one, loses nothing. An APP or COM segment
+// whose length field is under 2 holds nothing, as libjpeg reads it. A
+// segment whose length runs past the end ends the walk (noScan).
+Walk eachBeforeData(QByteArrayView jpeg, const std::function<void(const Segment&)>& visit);
+
+// What a file's image data holds, walked ahead of libjpeg.
+struct ImageData {
+    QList<QByteArrayView> scans; // each scan's header (its SOS payload), in file order
+    QList<uchar> afterLastScan;  // the markers after the last scan's data, up to and without EOI:
+                                 // what a writer put after its last scan
+};
+
+// The scans of a whole file `jpeg`, in one walk from its first marker:
+// segments by their length, bytes between them passed over as libjpeg
+// does, each scan's data up to the next marker that is not a restart
+// marker, to the end marker (EOI) or the file's end. Stops after
+// `maxScans` + 1 scans: a file with more is refused whatever they hold.
+ImageData imageData(QByteArrayView jpeg, int maxScans);
 
 } // namespace JpegSegments

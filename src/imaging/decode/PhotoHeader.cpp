@@ -26,6 +26,25 @@ bool isFrame(uchar marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// What a frame header (SOFn) says, when libjpeg takes it: precision,
+// height, width, the component count (1 to 10), then 3 bytes for each
+// component, exactly; no side of 0.
+struct JpegFrame {
+    QSize size;
+    int components;
+};
+
+std::optional<JpegFrame> jpegFrame(QByteArrayView data)
+{
+    if (data.size() < 6)
+        return std::nullopt;
+    const int components = uchar(data[5]);
+    const QSize size(qFromBigEndian<quint16>(data.data() + 3), qFromBigEndian<quint16>(data.data() + 1));
+    if (data.size() != 6 + 3 * components || components == 0 || components > 10 || size.isEmpty())
+        return std::nullopt;
+    return JpegFrame{size, components};
+}
+
 std::optional<Samples> fromComponents(int components)
 {
     switch (components) {
@@ -154,30 +173,32 @@ void PhotoHeader::setExif(QByteArrayView block)
     orientation_ = ExifOrientation::of(exif_);
 }
 
-// JPEG: the first frame header gives the size and samples, the first APP1
-// "Exif" the EXIF data, APP2 the ICC profile.
+// JPEG, walked as libjpeg reads it: its one frame header gives the size and
+// samples, the first APP1 "Exif" the EXIF data, the APP2 chunks the ICC
+// profile, wherever they stand before the image data. Only a file whose
+// walk reaches a scan after exactly one frame libjpeg takes has a size:
+// libjpeg refuses a second frame, a scan before any, and no scan at all.
 void PhotoHeader::readJpeg()
 {
-    bool framed = false, exifFound = false;
-    const bool whole = JpegSegments::eachBeforeData(bytes_, [&](const JpegSegments::Segment& segment) {
+    int frames = 0;
+    std::optional<JpegFrame> frame;
+    bool exifFound = false;
+    const auto walk = JpegSegments::eachBeforeData(bytes_, [&](const JpegSegments::Segment& segment) {
         const QByteArrayView data = segment.data;
         if (isFrame(segment.marker)) {
-            // Precision, height, width, then the component count.
-            if (!framed && data.size() >= 6) {
-                storedSize_ = QSize(qFromBigEndian<quint16>(data.data() + 3), qFromBigEndian<quint16>(data.data() + 1));
-                samples_ = fromComponents(uchar(data[5]));
-            }
-            framed = true;
+            if (frames++ == 0)
+                frame = jpegFrame(data);
         } else if (segment.marker == 0xE1 && !exifFound && data.startsWith(QByteArrayView("Exif\0\0", 6))) {
             exifFound = true;
             setExif(data);
         } else {
             colours_.addJpegSegment(segment);
         }
-        return true;
     });
-    if (!whole)
-        colours_.setDamaged();
+    if (walk == JpegSegments::Walk::reachedScan && frames == 1 && frame) {
+        storedSize_ = frame->size;
+        samples_ = fromComponents(frame->components);
+    }
 }
 
 // PNG: IHDR as libpng reads it, the colour chunks and the first eXIf
