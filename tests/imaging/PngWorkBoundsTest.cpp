@@ -101,8 +101,8 @@ TEST(PngWorkBounds, LibpngsAllocationsAreRefusedPastTheBound)
         DecodeWork work(bounds);
         const DecodeWork::Scope scope(&work);
         QImage out;
-        const bool decoded = PngReader::readRegion(png, QRectF(0, 0, 1, 1), {}, canvas, out) != PngReader::Outcome::unreadable;
-        return std::pair(decoded, work.tally());
+        const auto outcome = PngReader::readRegion(png, QRectF(0, 0, 1, 1), {}, canvas, out);
+        return std::pair(outcome != PngReader::Outcome::unreadable, work.tally());
     };
     const auto [decoded, spent] = decodeWithin(DecodeWork::Bounds::forPicture(64 * 64)[Kind::allocatedBytes]);
     ASSERT_TRUE(decoded);
@@ -153,7 +153,8 @@ TEST(PngWorkBounds, WholeChunksOfEveryKindReadAsToday)
         QByteArray data;
     } chunks[] = {
         // Linear from 0 to 65535, in metres, with its two parameters.
-        {"pCAL", QByteArray("depth\0", 6) + ByteOrder::be32(0) + ByteOrder::be32(65535) + QByteArray("\0\x02m\0" "0\0" "1", 7)},
+        {"pCAL", QByteArray("depth\0", 6) + ByteOrder::be32(0) + ByteOrder::be32(65535)
+                     + QByteArray("\0\x02m\0" "0\0" "1", 7)},
         {"sCAL", QByteArray("\x01" "0.5\0" "0.5", 8)},
         {"sPLT", QByteArray("suggested\0\x08", 11) + QByteArray("\x10\x20\x30\xFF\x00\x01", 6)},
         {"hIST", QByteArray(2, '\0')}, // no palette: libpng warns and passes over it

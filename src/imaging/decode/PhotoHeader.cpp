@@ -59,7 +59,8 @@ std::optional<Samples> fromColourType(std::optional<int> type)
 bool namesRawExif(const PngChunks::Chunk& chunk)
 {
     const auto keyword = PngChunks::textKeyword(chunk);
-    return keyword && (*keyword == QByteArrayView("Raw profile type exif") || *keyword == QByteArrayView("Raw profile type APP1"));
+    const QByteArrayView exif("Raw profile type exif"), app1("Raw profile type APP1");
+    return keyword && (*keyword == exif || *keyword == app1);
 }
 
 // A WebP's RIFF chunk: its four-letter type and its payload, within the file.

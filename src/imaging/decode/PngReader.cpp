@@ -66,7 +66,8 @@ constexpr size_t sizePrefix = alignof(std::max_align_t);
 
 png_voidp countedAllocation(png_structp png, png_alloc_size_t size)
 {
-    if (!DecodeWork::chargeCurrent(DecodeWork::Kind::allocatedBytes, qint64(std::min<png_alloc_size_t>(size, INT64_MAX))))
+    const qint64 asked = qint64(std::min<png_alloc_size_t>(size, png_alloc_size_t(1) << 62)); // past every bound
+    if (!DecodeWork::chargeCurrent(DecodeWork::Kind::allocatedBytes, asked))
         return nullptr;
     auto* block = static_cast<uint8_t*>(std::malloc(size + sizePrefix));
     if (!block)
