@@ -11,6 +11,7 @@
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/TiffBlocks.h"
 #include "imaging/encode/ExportEncoder.h"
+#include "imaging/encode/PngEncoder.h"
 #include "imaging/pipeline/ImagePipeline.h"
 
 #include <QBuffer>
@@ -259,6 +260,17 @@ void qtJpeg(benchmark::State& state)
     }
 }
 BENCHMARK(qtJpeg)->Arg(95)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The PNG export encoder at each ISA-L level, on all cores; the file's size
+// as a counter.
+void pngEncoder(benchmark::State& state)
+{
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = PngEncoder::encode(exportSizedImage(), int(state.range(0))).size();
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(pngEncoder)->DenseRange(0, PngEncoder::defaultLevel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

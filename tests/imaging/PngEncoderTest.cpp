@@ -1,11 +1,17 @@
 #include "imaging/ImagingFixtures.h"
+#include "imaging/encode/ExportEncoder.h"
 #include "imaging/encode/PngEncoder.h"
+#include "imaging/pipeline/PipelineError.h"
 
 #include <QColorSpace>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
+
+#include <csetjmp>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -110,4 +116,87 @@ TEST(PngEncoder, WritesTheChunksExportsAlwaysHad)
     for (size_t i = 3; i + 1 < chunks.size(); ++i)
         EXPECT_EQ(chunks[i].type, "IDAT");
     EXPECT_EQ(chunks.back().type, "IEND");
+}
+
+namespace {
+
+// libpng's own read of `png`, every warning counted: a file it warns about
+// is one some reader will refuse.
+struct StrictRead {
+    QImage image;
+    int warnings = 0;
+};
+
+StrictRead readStrictly(const QByteArray& png)
+{
+    StrictRead read;
+    png_structp p = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, &read, [](png_structp s, png_const_charp) { png_longjmp(s, 1); },
+        [](png_structp s, png_const_charp) { ++static_cast<StrictRead*>(png_get_error_ptr(s))->warnings; });
+    png_infop info = png_create_info_struct(p);
+    struct Source {
+        const QByteArray* bytes;
+        qsizetype at = 0;
+    } source{&png};
+    png_set_read_fn(p, &source, [](png_structp s, png_bytep into, size_t count) {
+        auto* from = static_cast<Source*>(png_get_io_ptr(s));
+        if (qsizetype(count) > from->bytes->size() - from->at)
+            png_error(s, "cut short");
+        std::memcpy(into, from->bytes->constData() + from->at, count);
+        from->at += qsizetype(count);
+    });
+    QImage image;
+    if (!setjmp(png_jmpbuf(p))) {
+        png_read_info(p, info);
+        const bool alpha = png_get_color_type(p, info) & PNG_COLOR_MASK_ALPHA;
+        if (!alpha)
+            png_set_filler(p, 0xFF, PNG_FILLER_AFTER);
+        png_set_bgr(p); // QRgb's bytes on a little-endian machine
+        image = QImage(int(png_get_image_width(p, info)), int(png_get_image_height(p, info)),
+                       alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        std::vector<png_bytep> rows;
+        for (int y = 0; y < image.height(); ++y)
+            rows.push_back(image.scanLine(y));
+        png_read_image(p, rows.data());
+        png_read_end(p, nullptr);
+        read.image = image;
+    }
+    png_destroy_read_struct(&p, &info, nullptr);
+    return read;
+}
+
+} // namespace
+
+// libpng reads every export without a warning, to the very pixels written,
+// at every level, across strips and in one.
+TEST(PngEncoder, LibpngReadsEveryPixelWithoutAWarning)
+{
+    const QImage opaque = ImagingFixtures::noisyImage(517, 700);
+    const QImage alpha = translucent(ImagingFixtures::noisyImage(203, 333));
+    for (int level = 0; level <= PngEncoder::defaultLevel; ++level)
+        for (const QImage& image : {opaque, alpha, ImagingFixtures::noisyImage(40, 30)}) {
+            SCOPED_TRACE(level);
+            const StrictRead read = readStrictly(PngEncoder::encode(image, level));
+            EXPECT_EQ(read.warnings, 0);
+            const QImage expected = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                                  : QImage::Format_RGB32);
+            EXPECT_EQ(read.image, expected);
+        }
+}
+
+// A compression that fails, here at a level ISA-L refuses, gives no file,
+// at once, whether it fails in one strip or in many; the export encoder
+// turns no file into a write error.
+TEST(PngEncoder, AFailedCompressionGivesNothing)
+{
+    for (const QImage& image : {ImagingFixtures::noisyImage(40, 30), ImagingFixtures::noisyImage(300, 1200)}) {
+        EXPECT_TRUE(PngEncoder::encode(image, 4).isEmpty());
+        EXPECT_TRUE(PngEncoder::encode(image, -1).isEmpty());
+    }
+    try {
+        ExportEncoder().png(QImage());
+        ADD_FAILURE() << "no error";
+    } catch (const PipelineError& error) {
+        EXPECT_EQ(error.kind(), PipelineError::write);
+    }
 }

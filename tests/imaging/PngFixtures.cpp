@@ -214,4 +214,20 @@ QByteArray zeros(int width, int height, int colourType, int depth, bool interlac
     return out;
 }
 
+QImage libpngDecoded(const QByteArray& png)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.constData(), size_t(png.size())))
+        return {};
+    const bool alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
+    image.format = PNG_FORMAT_BGRA; // QRgb's bytes on a little-endian machine
+    QImage out(int(image.width), int(image.height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!png_image_finish_read(&image, nullptr, out.bits(), png_int_32(out.bytesPerLine()), nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return out;
+}
+
 } // namespace PngFixtures

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 
 #include <vector>
 
@@ -40,5 +41,10 @@ QByteArray file16(int colourType, int width, const std::vector<quint16>& samples
 // all zero, of any size, made at once: the image data is a run of zeros, so
 // one compressed block of zeros is repeated instead of compressing it all.
 QByteArray zeros(int width, int height, int colourType, int depth, bool interlaced);
+
+// libpng's own decode of `png` through its simplified reader, 8 bits a
+// sample: Format_RGB32, or Format_ARGB32 when the file has transparency;
+// null when libpng refuses the file.
+QImage libpngDecoded(const QByteArray& png);
 
 } // namespace PngFixtures

@@ -5,8 +5,6 @@
 
 #include <QtEndian>
 
-#include <zlib.h>
-
 namespace {
 
 QByteArray copied(QByteArrayView bytes)
@@ -34,35 +32,13 @@ QByteArray joined(const std::map<int, QByteArrayView>& chunks, int count)
 
 // ---- PNG: iCCP, else sRGB, else cHRM and gAMA, all before the image data.
 
-QByteArray inflated(QByteArrayView data)
-{
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return {};
-    QByteArray out;
-    char buffer[16384];
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = uInt(data.size());
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-        if (out.size() > EmbeddedProfile::maxBytes)
-            status = Z_MEM_ERROR;
-    }
-    inflateEnd(&stream);
-    return status == Z_STREAM_END ? out : QByteArray();
-}
-
 QByteArray iccpProfile(QByteArrayView data)
 {
     // A name of 1 to 79 bytes, its terminating zero, the method (0: zlib).
     const qsizetype nameEnd = data.first(std::min<qsizetype>(data.size(), 80)).indexOf('\0');
     if (nameEnd < 1 || nameEnd + 2 > data.size() || data[nameEnd + 1] != 0)
         return {};
-    return inflated(data.sliced(nameEnd + 2));
+    return PngChunks::inflated(data.sliced(nameEnd + 2), EmbeddedProfile::maxBytes).value_or(QByteArray());
 }
 
 ColourProfiles::Primaries chrm(QByteArrayView data)

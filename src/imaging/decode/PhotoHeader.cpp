@@ -11,8 +11,6 @@
 
 #include <QtEndian>
 
-#include <zlib.h>
-
 namespace {
 
 using ColourConversion::Samples;
@@ -74,13 +72,14 @@ std::optional<Samples> fromColourType(std::optional<int> type)
     }
 }
 
-// Whether a PNG chunk's CRC (over its type and data) holds: a chunk that
-// fails it was damaged on the way, and nothing in it is applied.
-bool crcHolds(const PngChunks::Chunk& chunk)
+// Whether a PNG text chunk's keyword names a raw EXIF profile: ImageMagick
+// and exiv2 write "exif", older exiftool versions "APP1" (keywords are
+// case-sensitive; exiftool and exiv2 read only these spellings).
+bool namesRawExif(const PngChunks::Chunk& chunk)
 {
-    const QByteArrayView checked = chunk.whole.sliced(4, chunk.whole.size() - 8);
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(checked.data()), uInt(checked.size()));
-    return crc == qFromBigEndian<quint32>(chunk.whole.data() + chunk.whole.size() - 4);
+    const auto keyword = PngChunks::textKeyword(chunk);
+    const QByteArrayView exif("Raw profile type exif"), app1("Raw profile type APP1");
+    return keyword && (*keyword == exif || *keyword == app1);
 }
 
 // A WebP's RIFF chunk: its four-letter type and its payload, within the file.
@@ -159,18 +158,20 @@ PhotoHeader PhotoHeader::read(const RegularFile& file)
 
 QByteArray PhotoHeader::profile() const
 {
-    return colours_.profile(exif_, format_ == Format::png && samples_ == Samples::grey);
+    return colours_.profile(pixelExif_, format_ == Format::png && samples_ == Samples::grey);
 }
 
 // An EXIF block within a JPEG, PNG or WebP: TIFF data, behind the
 // "Exif\0\0" mark some writers keep even where the container already says
 // what the chunk is, and always classic TIFF (BigTIFF is a file's form).
-void PhotoHeader::setExif(QByteArrayView block)
+// `statesPixels`: whether its orientation and colour space apply.
+void PhotoHeader::setExif(QByteArrayView block, bool statesPixels)
 {
     const QByteArrayView mark("Exif\0\0", 6);
     const QByteArrayView tiff = block.startsWith(mark) ? block.sliced(mark.size()) : block;
     exif_ = TiffTags::isClassic(tiff) ? tiff : QByteArrayView();
-    orientation_ = ExifOrientation::of(exif_);
+    pixelExif_ = statesPixels ? exif_ : QByteArrayView();
+    orientation_ = ExifOrientation::of(pixelExif_);
 }
 
 // JPEG, walked as libjpeg reads it: its one frame header gives the size and
@@ -201,22 +202,38 @@ void PhotoHeader::readJpeg()
     }
 }
 
-// PNG: IHDR as libpng reads it, the colour chunks and the first eXIf
-// before the image data (browsers apply no later one), as libpng takes it.
+// PNG: IHDR as libpng reads it, the colour chunks before the image data,
+// and the EXIF block: the first eXIf whose CRC holds, else the first raw
+// EXIF profile in a text chunk. Only an eXIf before the image data orients
+// the picture and states its colours, as browsers apply it.
 void PhotoHeader::readPng()
 {
     storedSize_ = PngReader::size(bytes_);
     samples_ = fromColourType(PngChunks::colourType(bytes_));
-    bool exifFound = false;
-    PngChunks::eachBeforeData(bytes_, [&](const PngChunks::Chunk& chunk) {
-        if (chunk.type != QByteArrayView("eXIf"))
+    bool beforeData = true, exifFound = false;
+    std::optional<PngChunks::Chunk> rawExif;
+    PngChunks::each(bytes_, [&](const PngChunks::Chunk& chunk) {
+        if (chunk.type == QByteArrayView("IDAT"))
+            beforeData = false;
+        else if (chunk.type == QByteArrayView("eXIf")) {
+            if (!exifFound && PngChunks::crcHolds(chunk)) {
+                exifFound = true;
+                setExif(chunk.data, beforeData);
+            }
+        } else if (!rawExif && namesRawExif(chunk) && PngChunks::crcHolds(chunk))
+            rawExif = chunk;
+        else if (beforeData)
             colours_.addPngChunk(chunk);
-        else if (!exifFound && crcHolds(chunk)) {
-            exifFound = true;
-            setExif(chunk.data);
-        }
-        return true;
+        return beforeData || !exifFound;
     });
+    if (exifFound || !rawExif)
+        return;
+    const auto text = PngChunks::text(*rawExif);
+    const auto profile = text ? PngChunks::rawProfile(*text) : std::nullopt;
+    if (!profile)
+        return;
+    decodedExif_ = *profile;
+    setExif(decodedExif_, false);
 }
 
 // WebP: only an extended file (VP8X first) carries ICC and EXIF chunks,
@@ -244,7 +261,7 @@ void PhotoHeader::readWebp()
 void PhotoHeader::readTiff(const RegularFile& file)
 {
     constexpr quint16 iccTag = 34675;
-    exif_ = bytes_;
+    exif_ = pixelExif_ = bytes_;
     const auto icc = TiffTags::find(bytes_, {iccTag});
     if (icc && (icc->type == 7 || icc->type == 1) && icc->count > 4)
         colours_.setProfile(icc->bytes);

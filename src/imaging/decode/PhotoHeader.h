@@ -61,10 +61,15 @@ public:
     // samples (Lab) and unreadable headers: no profile describes those.
     std::optional<ColourConversion::Samples> samples() const { return samples_; }
 
-    // The EXIF data (TIFF-structured) within the file: a JPEG's first APP1
-    // "Exif", a PNG's first eXIf before the image data whose CRC holds, a
-    // WebP's first EXIF chunk where VP8X declares one, a TIFF file itself.
-    // Empty when there is none (or a HEIF, whose EXIF libheif reads).
+    // The file's one EXIF block (TIFF-structured), which the captions read:
+    // a JPEG's first APP1 "Exif", a WebP's first EXIF chunk where VP8X
+    // declares one, a TIFF file itself; a PNG's first eXIf whose CRC holds,
+    // wherever it stands (ImageMagick writes it after the image data), else
+    // its first "Raw profile type exif" (or "APP1") text chunk, hex text as
+    // exiv2 and older exiftool versions write it, decoded within the chunk
+    // bounds. Empty when there is none (or a HEIF, whose EXIF libheif reads).
+    // The orientation and the colour space it states apply only where
+    // viewers apply them: in a PNG, from an eXIf before the image data.
     QByteArrayView exif() const { return exif_; }
 
     // The colours the file states, as an ICC profile (see EmbeddedProfile);
@@ -81,7 +86,7 @@ private:
     void readPng();
     void readWebp();
     void readTiff(const RegularFile& file);
-    void setExif(QByteArrayView block);
+    void setExif(QByteArrayView block, bool statesPixels = true);
 
     std::shared_ptr<const RegularFile::Mapping> mapping_;
     QByteArrayView bytes_;
@@ -90,6 +95,8 @@ private:
     QImageIOHandler::Transformations orientation_ = QImageIOHandler::TransformationNone;
     std::optional<ColourConversion::Samples> samples_;
     QByteArrayView exif_;
+    QByteArrayView pixelExif_; // exif_ where its orientation and colour space apply, else empty
+    QByteArray decodedExif_;   // what exif_ views when it was decoded from the file's text
     EmbeddedProfile colours_;
     std::unique_ptr<TiffFile> tiff_;
 };

@@ -2,7 +2,9 @@
 
 #include "core/SourceBounds.h"
 #include "imaging/colour/ColourConversion.h"
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/ImageSize.h"
+#include "imaging/decode/PngChunks.h"
 #include "imaging/render/ImageResampler.h"
 
 #include <QRgba64>
@@ -57,11 +59,16 @@ struct Tally {
 };
 
 // libpng's allocations, each behind a prefix holding its size, so that
-// freeing one takes it off the tally.
+// freeing one takes it off the tally; each is charged to the decode's work
+// as asked, and one past its bound is refused (libpng then fails the read,
+// or passes over the ancillary chunk it wanted the memory for).
 constexpr size_t sizePrefix = alignof(std::max_align_t);
 
 png_voidp countedAllocation(png_structp png, png_alloc_size_t size)
 {
+    const qint64 asked = qint64(std::min<png_alloc_size_t>(size, png_alloc_size_t(1) << 62)); // past every bound
+    if (!DecodeWork::chargeCurrent(DecodeWork::Kind::allocatedBytes, asked))
+        return nullptr;
     auto* block = static_cast<uint8_t*>(std::malloc(size + sizePrefix));
     if (!block)
         return nullptr;
@@ -281,12 +288,27 @@ std::optional<QSize> readSize(png_structp png, png_infop info)
     return readHeader(png, info);
 }
 
+// libpng's own limits, as well as the allocator's: no image wider or
+// taller than a source may be, no ancillary chunk larger than the header's
+// walk reads, and few kept.
+void setLimits(png_structp png)
+{
+    png_set_user_limits(png, SourceBounds::maxSourceSide, SourceBounds::maxSourceSide);
+    png_set_chunk_malloc_max(png, png_alloc_size_t(PngChunks::maxChunkBytes));
+    png_set_chunk_cache_max(png, 128);
+}
+
 // Runs `reading(png, info)` on a reader of `bytes` whose messages go
 // nowhere and whose memory `tally` counts; `failed` when libpng cannot even
-// start.
+// start. A read outside any decode (the header's) is charged to a budget of
+// its own, that of the smallest picture.
 template <typename Reading, typename Result>
 Result withReader(QByteArrayView bytes, Tally& tally, Result failed, const Reading& reading)
 {
+    std::optional<DecodeWork> own;
+    if (!DecodeWork::current())
+        own.emplace(0);
+    const DecodeWork::Scope scope(own ? &*own : DecodeWork::current());
     png_structp png =
         png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet, &tally, countedAllocation, countedFree);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -296,11 +318,12 @@ Result withReader(QByteArrayView bytes, Tally& tally, Result failed, const Readi
     }
     Source source{bytes};
     png_set_read_fn(png, &source, readBytes);
-    // Text chunks are passed over as unknown ones the reader never keeps:
-    // their bytes are skipped, never held or inflated. So is iCCP, whose
-    // profile the photo's header reads (and inflates) once a decode.
-    static const png_byte skipped[] = "tEXt\0zTXt\0iTXt\0iCCP";
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped, 4);
+    setLimits(png);
+    // Every ancillary chunk but tRNS is passed over unread: none changes the
+    // samples libpng gives, and the photo's header reads the few that matter
+    // (colours, EXIF) itself. So libpng never holds, inflates or checks a
+    // text, profile, palette suggestion or calibration of any claimed size.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     Result result = reading(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     return result;

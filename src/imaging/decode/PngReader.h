@@ -9,9 +9,11 @@
 #include <optional>
 
 // Every PNG is decoded here, through libpng with its messages kept quiet,
-// from the file's bytes as they are (a view of its mapping). Text chunks are
-// skipped unread: libpng would otherwise inflate one of any claimed size
-// before the header is known, and pixels never live in them.
+// from the file's bytes as they are (a view of its mapping). Every ancillary
+// chunk but tRNS is skipped unread: libpng would otherwise hold or inflate
+// one of any claimed size before the header is known, and no pixel depends
+// on them. Every allocation libpng asks for is charged to the decode's work
+// (see DecodeWork) and refused past its bound.
 // Qt's reader leaves libpng's errors to the library's default handler,
 // which prints each one on the terminal (a damaged or cut file makes one),
 // and Qt 6.4 decodes a 16-bit grey or RGB image with a transparent colour

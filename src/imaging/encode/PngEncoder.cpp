@@ -4,18 +4,21 @@
 
 #include <QtEndian>
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
 
-// zlib's default: the size Qt's writer made at the same speed on one core.
-constexpr int compressionLevel = 6;
 constexpr size_t deflateWindow = 32 * 1024;
 constexpr int stripRows = 64; // at least, so that each strip's priming costs little
 
@@ -69,6 +72,59 @@ int paeth(int a, int b, int c)
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
+// The magnitude of a filtered byte read as a signed value.
+inline uint32_t magnitude(uint8_t v)
+{
+    return uint32_t(std::abs(int(int8_t(v))));
+}
+
+// Row `r` (`n` bytes, `bpp` a pixel) filtered against the row above `b`
+// each of PNG's five ways into `out` (none, sub, up, average, Paeth), and
+// the magnitudes each way's bytes sum to (in 32 bits: past 33 million
+// bytes a row they wrap, which could only make the choice poorer). Past the
+// first pixel it has no branch, so the compiler vectorises it; an AVX2
+// build of it is chosen at run time where the processor has AVX2.
+__attribute__((target_clones("avx2", "default"))) void filterAllWays(
+    const uint8_t* __restrict r, const uint8_t* __restrict b, size_t n, size_t bpp, uint8_t* __restrict none,
+    uint8_t* __restrict sub, uint8_t* __restrict up, uint8_t* __restrict average, uint8_t* __restrict pae,
+    uint32_t* sums)
+{
+    uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    const size_t first = std::min(bpp, n);
+    for (size_t i = 0; i < first; ++i) { // nothing to the left: a and c are zero
+        none[i] = r[i];
+        sub[i] = r[i];
+        up[i] = uint8_t(r[i] - b[i]);
+        average[i] = uint8_t(r[i] - (b[i] >> 1));
+        pae[i] = uint8_t(r[i] - paeth(0, b[i], 0));
+        s0 += magnitude(none[i]);
+        s1 += magnitude(sub[i]);
+        s2 += magnitude(up[i]);
+        s3 += magnitude(average[i]);
+        s4 += magnitude(pae[i]);
+    }
+    for (size_t i = first; i < n; ++i) {
+        const int x = r[i], a = r[i - bpp], u = b[i], c = b[i - bpp];
+        const int pa = std::abs(u - c), pb = std::abs(a - c), pc = std::abs(a + u - 2 * c);
+        const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? u : c;
+        none[i] = uint8_t(x);
+        sub[i] = uint8_t(x - a);
+        up[i] = uint8_t(x - u);
+        average[i] = uint8_t(x - ((a + u) >> 1));
+        pae[i] = uint8_t(x - predicted);
+        s0 += magnitude(none[i]);
+        s1 += magnitude(sub[i]);
+        s2 += magnitude(up[i]);
+        s3 += magnitude(average[i]);
+        s4 += magnitude(pae[i]);
+    }
+    sums[0] = s0;
+    sums[1] = s1;
+    sums[2] = s2;
+    sums[3] = s3;
+    sums[4] = s4;
+}
+
 // One row filtered each of PNG's five ways, and the one kept.
 struct Filtering {
     std::array<std::vector<uint8_t>, 5> trial;
@@ -77,45 +133,24 @@ struct Filtering {
 
     explicit Filtering(size_t bytes) : above(bytes), row(bytes)
     {
-        for (auto& t : trial)
-            t.resize(bytes + 1);
+        for (size_t f = 0; f < trial.size(); ++f) {
+            trial[f].resize(bytes + 1);
+            trial[f][0] = uint8_t(f); // the filter type before the bytes
+        }
     }
 
     // `row` filtered against `above`: the filter whose bytes, read as signed
-    // values, sum smallest in magnitude; its type byte first.
+    // values, sum smallest in magnitude (the first of equal ones); its type
+    // byte first.
     const std::vector<uint8_t>& filtered(int pixelBytes)
     {
-        const size_t n = row.size();
-        const uint8_t* r = row.data();
-        const uint8_t* b = above.data();
-        for (int f = 0; f < 5; ++f)
-            trial[size_t(f)][0] = uint8_t(f);
-        uint8_t* none = trial[0].data() + 1;
-        uint8_t* sub = trial[1].data() + 1;
-        uint8_t* up = trial[2].data() + 1;
-        uint8_t* average = trial[3].data() + 1;
-        uint8_t* pae = trial[4].data() + 1;
-        const size_t bpp = size_t(pixelBytes);
-        for (size_t i = 0; i < n; ++i) {
-            const int a = i >= bpp ? r[i - bpp] : 0;
-            const int c = i >= bpp ? b[i - bpp] : 0;
-            none[i] = r[i];
-            sub[i] = uint8_t(r[i] - a);
-            up[i] = uint8_t(r[i] - b[i]);
-            average[i] = uint8_t(r[i] - ((a + b[i]) >> 1));
-            pae[i] = uint8_t(r[i] - paeth(a, b[i], c));
-        }
+        uint32_t sums[5];
+        filterAllWays(row.data(), above.data(), row.size(), size_t(pixelBytes), trial[0].data() + 1,
+                      trial[1].data() + 1, trial[2].data() + 1, trial[3].data() + 1, trial[4].data() + 1, sums);
         size_t best = 0;
-        quint64 bestSum = ~quint64(0);
-        for (size_t f = 0; f < 5; ++f) {
-            quint64 sum = 0;
-            for (size_t i = 1; i <= n; ++i)
-                sum += uint64_t(std::abs(int(int8_t(trial[f][i]))));
-            if (sum < bestSum) {
-                bestSum = sum;
+        for (size_t f = 1; f < trial.size(); ++f)
+            if (sums[f] < sums[best])
                 best = f;
-            }
-        }
         return trial[best];
     }
 
@@ -124,72 +159,108 @@ struct Filtering {
 };
 
 // One strip of rows compressed: raw deflate data ending on a byte boundary
-// (or the stream's end for the last strip), and the Adler-32 of the
-// filtered bytes it holds.
+// (or the stream's end for the last strip), the CRC-32 of those bytes (for
+// its image data chunk) and the Adler-32 of the filtered bytes it holds.
 struct Strip {
-    std::vector<uint8_t> deflated;
-    uLong adler = 1;
+    QByteArray deflated; // grown without clearing
+    uint32_t crc = 0;
+    uint32_t adler = 1;
     size_t length = 0;
+    bool made = false;
 };
 
-// Deflates `bytes` into `strip`, growing its buffer as needed.
-void deflateInto(z_stream& z, Strip& strip, const uint8_t* bytes, size_t count, int flush)
+// What one strip's compression needs besides its rows: ISA-L's state, far
+// too large for a thread's stack, and the room its level asks for.
+struct Deflater {
+    isal_zstream stream;
+    std::vector<uint8_t> levelRoom = std::vector<uint8_t>(ISAL_DEF_LVL3_DEFAULT);
+};
+
+// Deflates `count` bytes at `bytes` after the `dictionary` bytes that stood
+// before them, into `strip`: ended on a byte boundary, or as the stream's
+// end when `last`. False when ISA-L refuses.
+bool deflateStrip(Deflater& d, int level, QByteArrayView dictionary, const uint8_t* bytes, size_t count, bool last,
+                  Strip& strip)
 {
-    z.next_in = const_cast<Bytef*>(bytes);
-    z.avail_in = uInt(count);
+    isal_zstream& z = d.stream;
+    isal_deflate_init(&z);
+    z.level = uint32_t(level);
+    z.level_buf = d.levelRoom.data();
+    z.level_buf_size = uint32_t(d.levelRoom.size());
+    z.flush = SYNC_FLUSH;
+    z.end_of_stream = last;
+    if (!dictionary.isEmpty()
+        && isal_deflate_set_dict(&z, reinterpret_cast<uint8_t*>(const_cast<char*>(dictionary.data())),
+                                 uint32_t(dictionary.size()))
+               != COMP_OK)
+        return false;
+    z.next_in = const_cast<uint8_t*>(bytes);
+    z.avail_in = uint32_t(count);
+    strip.deflated.resize(qsizetype(count / 2 + 4096));
     do {
-        if (strip.deflated.size() - z.total_out < 4096)
-            strip.deflated.resize(std::max<size_t>(strip.deflated.size() * 2, 64 * 1024));
-        z.next_out = strip.deflated.data() + z.total_out;
-        z.avail_out = uInt(strip.deflated.size() - z.total_out);
-        deflate(&z, flush);
+        if (strip.deflated.size() - qsizetype(z.total_out) < 4096)
+            strip.deflated.resize(strip.deflated.size() * 2);
+        z.next_out = reinterpret_cast<uint8_t*>(strip.deflated.data()) + z.total_out;
+        z.avail_out = uint32_t(strip.deflated.size() - qsizetype(z.total_out));
+        if (isal_deflate(&z) != COMP_OK)
+            return false;
     } while (z.avail_in > 0 || z.avail_out == 0);
+    // Every byte in and out, up to the byte boundary or the stream's end.
+    if (z.internal_state.state != (last ? ZSTATE_END : ZSTATE_NEW_HDR))
+        return false;
+    strip.deflated.resize(qsizetype(z.total_out));
+    return true;
 }
 
-Strip compressStrip(const QImage& image, bool alpha, int begin, int end)
+// Rows [begin, end) of `image` filtered, then compressed into a strip.
+Strip compressStrip(const QImage& image, bool alpha, int level, int begin, int end)
 {
     const int pixelBytes = alpha ? 4 : 3;
     const size_t rowBytes = size_t(image.width()) * size_t(pixelBytes);
     Filtering filtering(rowBytes);
-    z_stream z{};
-    deflateInit2(&z, compressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    // Primed with the filtered rows above the strip, as one stream would
-    // have them in its window.
+    // The filtered rows above the strip first, as one stream would have
+    // them in its window, then the strip's own.
     const int primed = std::min(begin, int((deflateWindow + rowBytes) / (rowBytes + 1)));
-    std::vector<uint8_t> dictionary;
     if (begin - primed > 0)
         samples(image, begin - primed - 1, alpha, filtering.row.data());
-    for (int y = begin - primed; y < begin; ++y) {
+    std::vector<uint8_t> rows;
+    rows.reserve((rowBytes + 1) * size_t(end - begin + primed));
+    for (int y = begin - primed; y < end; ++y) {
         filtering.next();
         samples(image, y, alpha, filtering.row.data());
         const auto& row = filtering.filtered(pixelBytes);
-        dictionary.insert(dictionary.end(), row.begin(), row.end());
+        rows.insert(rows.end(), row.begin(), row.end());
     }
-    if (!dictionary.empty()) {
-        const size_t keep = std::min(dictionary.size(), deflateWindow);
-        deflateSetDictionary(&z, dictionary.data() + dictionary.size() - keep, uInt(keep));
-    }
-
+    const size_t primedBytes = std::min((rowBytes + 1) * size_t(primed), deflateWindow);
+    const size_t stripStart = (rowBytes + 1) * size_t(primed);
+    const QByteArrayView dictionary(rows.data() + stripStart - primedBytes, qsizetype(primedBytes));
     Strip strip;
-    for (int y = begin; y < end; ++y) {
-        filtering.next();
-        samples(image, y, alpha, filtering.row.data());
-        const auto& row = filtering.filtered(pixelBytes);
-        strip.adler = adler32_z(strip.adler, row.data(), row.size());
-        strip.length += row.size();
-        deflateInto(z, strip, row.data(), row.size(), Z_NO_FLUSH);
-    }
-    deflateInto(z, strip, nullptr, 0, end == image.height() ? Z_FINISH : Z_SYNC_FLUSH);
-    strip.deflated.resize(z.total_out);
-    deflateEnd(&z);
+    strip.length = rows.size() - stripStart;
+    strip.adler = isal_adler32(1, rows.data() + stripStart, strip.length);
+    const auto deflater = std::make_unique<Deflater>();
+    strip.made = deflateStrip(*deflater, level, dictionary, rows.data() + stripStart, strip.length,
+                              end == image.height(), strip);
+    if (strip.made)
+        strip.crc = crc32_gzip_refl(0, reinterpret_cast<const uint8_t*>(strip.deflated.constData()),
+                                    uint64_t(strip.deflated.size()));
     return strip;
+}
+
+// compressStrip, which never throws: memory it cannot have fails the strip.
+Strip compressedOrFailed(const QImage& image, bool alpha, int level, int begin, int end)
+{
+    try {
+        return compressStrip(image, alpha, level, begin, end);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 } // namespace
 
 namespace PngEncoder {
 
-QByteArray encode(const QImage& source)
+QByteArray encode(const QImage& source, int level)
 {
     if (source.isNull())
         return {};
@@ -198,9 +269,22 @@ QByteArray encode(const QImage& source)
     const QImage image = source.format() == format ? source : source.convertToFormat(format);
 
     std::vector<Strip> strips(size_t(image.height())); // at each strip's first row
+    std::atomic<bool> failed = false;
     ParallelStrips::run(
-        image.height(), [&](int begin, int end) { strips[size_t(begin)] = compressStrip(image, alpha, begin, end); },
+        image.height(),
+        [&](int begin, int end) {
+            Strip& strip = strips[size_t(begin)];
+            strip = compressedOrFailed(image, alpha, level, begin, end);
+            if (!strip.made)
+                failed = true;
+        },
         stripRows);
+    if (failed)
+        return {};
+    std::vector<const Strip*> made;
+    for (const Strip& strip : strips)
+        if (strip.made)
+            made.push_back(&strip);
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     char header[13];
@@ -218,26 +302,36 @@ QByteArray encode(const QImage& source)
         resolution[8] = 1; // metres
         appendChunk(png, "pHYs", resolution, 9);
     }
-    // One image data chunk a strip: the zlib header goes before the first,
-    // the checksum of all the filtered rows after the last.
-    std::vector<const Strip*> made;
-    for (const Strip& strip : strips)
-        if (!strip.deflated.empty())
-            made.push_back(&strip);
+    // One image data chunk a strip, its CRC joined from the strip's: the
+    // zlib header goes before the first, the checksum of all the filtered
+    // rows after the last.
+    qsizetype total = png.size() + 12 * qsizetype(made.size() + 1) + 6;
+    for (const Strip* strip : made)
+        total += strip->deflated.size();
+    png.reserve(total);
     uLong adler = adler32(0, nullptr, 0);
-    QByteArray data;
     for (size_t i = 0; i < made.size(); ++i) {
-        data.clear();
-        if (i == 0)
-            data.append("\x78\x9C", 2); // deflate, 32 KiB window, no dictionary
-        data.append(reinterpret_cast<const char*>(made[i]->deflated.data()), qsizetype(made[i]->deflated.size()));
-        adler = adler32_combine(adler, made[i]->adler, z_off_t(made[i]->length));
-        if (i + 1 == made.size()) {
-            char checksum[4];
-            qToBigEndian(quint32(adler), checksum);
-            data.append(checksum, 4);
-        }
-        appendChunk(png, "IDAT", data.constData(), data.size());
+        const Strip& strip = *made[i];
+        const bool first = i == 0, last = i + 1 == made.size();
+        adler = adler32_combine(adler, strip.adler, z_off_t(strip.length));
+        QByteArray head("IDAT", 4);
+        if (first)
+            head.append("\x78\x5E", 2); // deflate, 32 KiB window, a fast level, no dictionary
+        char checksum[4];
+        qToBigEndian(quint32(adler), checksum);
+        const qsizetype length = head.size() - 4 + strip.deflated.size() + (last ? 4 : 0);
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.constData()), uInt(head.size()));
+        crc = crc32_combine(crc, strip.crc, z_off_t(strip.deflated.size()));
+        if (last)
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(checksum), 4);
+        char size[4], tail[4];
+        qToBigEndian(quint32(length), size);
+        qToBigEndian(quint32(crc), tail);
+        png.append(size, 4).append(head);
+        png.append(strip.deflated);
+        if (last)
+            png.append(checksum, 4);
+        png.append(tail, 4);
     }
     appendChunk(png, "IEND", "", 0);
     return png;
