@@ -247,7 +247,7 @@ QImage decodeHeif(const RegularFile& file, const Target& target)
     const auto heif = HeifFile::open(file);
     if (!heif)
         return {};
-    DecodeWork work(qint64(heif->size().width()) * heif->size().height());
+    DecodeWork work(heif->pixels());
     const DecodeWork::Scope scope(&work);
     QImage image = heif->decode(target.region, target.sizeFor);
     if (work.exceeded())
