@@ -1,6 +1,9 @@
 #include "document/BuiltInTemplate.h"
 #include "fixtures/ByteOrder.h"
+#include "fixtures/GifWriter.h"
 #include "fixtures/TiffWriter.h"
+#include "fixtures/WebpWriter.h"
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/pipeline/ImagePipeline.h"
@@ -275,4 +278,54 @@ TEST(BoundedDecode, FilmPanoramaIsDecodedAtTheSizeItShows)
         high = std::max(high, qGreen(image.pixel(x, centre.y())));
     }
     EXPECT_GT(high - low, 180);
+}
+
+// Qt's GIF reader allocates the whole logical screen and its WebP reader an
+// animation's whole canvas before they decode a pixel, whatever frame is
+// drawn on them: the header counts that memory first, against a bound in
+// proportion to the frame, so a small file claiming a vast canvas is
+// refused before anything is allocated, while real animations read.
+TEST(BoundedDecode, CanvasesQtsReadersAllocateAreCountedFirst)
+{
+    const QImage dot = markedImage(1, 1);
+    const QImage marked = markedImage(300, 200);
+    const QByteArray still = encode(markedImage(96, 64), "webp", 100);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize shown; // empty: refused
+        qint64 asked; // at least, as Qt's reader's image and its conversion
+        QPoint red = {}; // within the frame's red corner, on the canvas
+    };
+    const Case cases[] = {
+        {"gif: a 16383 x 16383 screen holding one 1 x 1 frame", GifWriter::file({16383, 16383}, dot), {},
+         qint64(16383) * 16383 * 8},
+        {"gif: a 4000 x 4000 screen holding one 1 x 1 frame", GifWriter::file({4000, 4000}, dot), {},
+         qint64(4000) * 4000 * 8},
+        {"webp: a 1 x 1 frame on a 16383 x 16383 canvas",
+         WebpWriter::animated(encode(dot, "webp", 100), {16383, 16383}, {1, 1}), {}, qint64(16383) * 16383 * 8},
+        {"gif: a frame filling its screen", GifWriter::file({300, 200}, marked), {300, 200}, 300 * 200 * 8, {5, 5}},
+        {"gif: a frame on part of its screen", GifWriter::file({400, 300}, marked, {20, 10}), {400, 300},
+         400 * 300 * 8, {25, 15}},
+        {"webp: an animation as img2webp writes it", WebpWriter::animated(still, {96, 64}, {96, 64}), {96, 64},
+         96 * 64 * 12, {5, 5}},
+        {"webp: a frame on part of its canvas", WebpWriter::animated(still, {200, 100}, {96, 64}, {40, 20}),
+         {200, 100}, 200 * 100 * 8 + 96 * 64 * 4, {45, 25}},
+    };
+    ScopedLibrary library;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = library.write(QStringLiteral("canvas.img"), c.bytes);
+        const qint64 before = peakMemory();
+        const QImage image = ImageDecoder::read(path, 100000);
+        const DecodeWork::Tally work = DecodeWork::lastOnThisThread();
+        EXPECT_GE(work[DecodeWork::Kind::allocatedBytes], c.asked);
+        EXPECT_LT(peakMemory() - before, qint64(64) << 20);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.shown);
+        EXPECT_EQ(work.exceeded, c.shown.isEmpty());
+        if (!image.isNull()) {
+            const QColor red = image.pixelColor(c.red);
+            EXPECT_TRUE(red.red() > 180 && red.green() < 80 && red.blue() < 80) << red.name().toStdString();
+        }
+    }
 }

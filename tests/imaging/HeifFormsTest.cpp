@@ -1,6 +1,7 @@
 #include "fixtures/HeifFixtures.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/ImagingFixtures.h"
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"
 
@@ -400,4 +401,60 @@ TEST(HeifForms, FilesCutShortAreUnreadable)
         {"grid-cut-inside-the-last-tile.heic", grid.left(lastTile + tile->data.size() / 2)},
         {"grid-cut-one-byte-before-the-end.heic", grid.chopped(1)},
     });
+}
+
+// Files that would have the decoder work on pictures far larger or far
+// more often than the photo they show: refused before a coded pixel is
+// decoded, while the photos of every real form count their pictures once.
+TEST(HeifForms, TheDecodersWorkIsChargedAndBounded)
+{
+    const auto tile = coded(flat({64, 64}, green));
+    const auto large = coded(flat({512, 512}, blue));
+    const auto photo = coded(flat({1536, 1536}, yellow));
+    if (!tile || !large || !photo)
+        GTEST_SKIP() << "no HEVC encoder";
+    QImage translucent(96, 64, QImage::Format_ARGB32);
+    translucent.fill(QColor(30, 40, 220, 128));
+    // An image's picture over and over in its data (libheif takes up to 8):
+    // each time decoded again.
+    const auto repeated = [](const CodedItem& item, int times) {
+        return assemble("heic", {"mif1", "heic"}, {{"hvc1", item.data.repeated(times), item.properties, {}}}, 1);
+    };
+    CodedItem alpha = *large;
+    alpha.properties.append(alphaType());
+    struct Case {
+        const char* name;
+        QByteArray file;
+        qint64 codedPixels; // 0: refused
+        qint64 planeBytes = 0; // the decoder's: 8-bit 4:2:0, the alpha's grey
+    };
+    const QList<QByteArray> heif{"mif1", "heic"};
+    const Case cases[] = {
+        {"one picture", single({flat({96, 64}, red)}), 96 * 64, 96 * 64 * 3 / 2},
+        {"an alpha channel", single({translucent}), 2 * 96 * 64, 96 * 64 * 5 / 2},
+        {"a grid naming one tile nine times", HeifFixtures::repeatedTileGrid(*tile, 3, 3, {192, 192}), 9 * 64 * 64,
+         9 * 64 * 64 * 3 / 2},
+        {"a grid of 64 cells naming one image coded 512 x 512 declared 64 x 64",
+         HeifFixtures::repeatedTileGrid(withProperty(*large, "ispe", ispe({64, 64})), 8, 8, {512, 512}), 0},
+        {"an image's data holding its picture three times", repeated(*tile, 3), 3 * 64 * 64, 3 * 64 * 64 * 3 / 2},
+        // 19 million coded pixels for a photo of 2.4 million.
+        {"a 1536 x 1536 image's data holding its picture 8 times", repeated(*photo, 8), 0},
+        {"an alpha channel coded 512 x 512 for a 96 x 64 photo",
+         assemble("heic", heif,
+                  {{"hvc1", coded(flat({96, 64}, red))->data, coded(flat({96, 64}, red))->properties, {}},
+                   {"hvc1", alpha.data, alpha.properties, {}, true, 1}},
+                  1),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = ColourFixtures::decoded(c.file);
+        EXPECT_EQ(image.isNull(), c.codedPixels == 0);
+        if (c.codedPixels == 0)
+            continue;
+        const DecodeWork::Tally work = DecodeWork::lastOnThisThread();
+        EXPECT_FALSE(work.exceeded);
+        EXPECT_EQ(work[DecodeWork::Kind::codedPixels], c.codedPixels);
+        EXPECT_GE(work[DecodeWork::Kind::allocatedBytes], c.planeBytes);
+    }
 }

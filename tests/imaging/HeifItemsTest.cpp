@@ -1,3 +1,4 @@
+#include "fixtures/ByteOrder.h"
 #include "fixtures/HeifFixtures.h"
 #include "imaging/decode/HeifItems.h"
 #include "imaging/decode/IsoBoxes.h"
@@ -272,4 +273,112 @@ TEST(HeifItems, ItemLocationsOfNoWidthAreNotListed)
     const auto made = primary(box("ftyp", QByteArray("heic") + be(0, 4) + "mif1heic") + box("meta", meta));
     ASSERT_TRUE(made);
     EXPECT_FALSE(made->whole);
+}
+
+namespace {
+
+// Coded data of NAL units, each behind its 4-byte length.
+QByteArray units(const QList<QByteArray>& list)
+{
+    QByteArray data;
+    for (const QByteArray& unit : list)
+        data += ByteOrder::be32(quint32(unit.size())) + unit;
+    return data;
+}
+
+// A slice of an IDR picture (type 19) or of another (type 1, which may
+// name references); `starts` whether it starts a picture.
+QByteArray slice(bool idr = true, bool starts = true)
+{
+    return QByteArray(idr ? "\x26\x01" : "\x02\x01", 2) + QByteArray(1, starts ? '\xAF' : '\x2F') + "\x12\x34\x80";
+}
+
+// A coded image of `coded` pixels declaring `declared`, whose data holds
+// `data` (one IDR picture when empty).
+Item codedAs(QSize coded, QSize declared, const QByteArray& data = {})
+{
+    return {"hvc1", data.isEmpty() ? units({slice()}) : data, {hvcC(coded, 1, 1), ispe(declared)}, {}, true};
+}
+
+Item alphaOf(quint32 image, QSize coded)
+{
+    Item alpha = codedAs(coded, coded);
+    alpha.properties.append(alphaType());
+    alpha.auxiliaryOf = image;
+    return alpha;
+}
+
+Item gridItem(int rows, int columns, QSize output, quint32 tile)
+{
+    return {"grid", gridData(rows, columns, output), {ispe(output)}, repeated(tile, rows * columns), false};
+}
+
+} // namespace
+
+// What the decoder will do for a picture, from the parameter sets it will
+// be handed and the pictures its data starts: every picture of every
+// coded image, as often as a grid names it, at the largest size a
+// parameter set states; and whether tiles and alpha are coded at the size
+// their grid or image declares, a coding block of padding allowed.
+TEST(HeifItems, TheDecodersWorkComesFromTheCoding)
+{
+    struct Case {
+        const char* name;
+        QList<Item> items;
+        bool sized;
+        qint64 codedPixels;
+        QSize shown;
+    };
+    const QSize photo(96, 64), tile(256, 256), huge(16384, 16384);
+    const qint64 photoPixels = 96 * 64, tilePixels = 256 * 256;
+    const Case cases[] = {
+        {"one picture", {codedAs(photo, photo)}, true, photoPixels, photo},
+        {"three pictures in one image's data", {codedAs(photo, photo, units({slice(), slice(), slice()}))}, true,
+         3 * photoPixels, photo},
+        {"a slice that continues its picture",
+         {codedAs(photo, photo, units({slice(), slice(true, false)}))}, true, photoPixels, photo},
+        // It may name 16 references the decoder makes up when absent.
+        {"a picture that is not IDR", {codedAs(photo, photo, units({slice(false)}))}, true, 17 * photoPixels, photo},
+        // A single image's "ispe" may lie: the decoded picture holds.
+        {"one image coded larger than it declares", {codedAs(huge, photo)}, true, huge.width() * qint64(huge.height()),
+         huge},
+        {"a larger sequence within the data",
+         {codedAs(photo, photo, units({sequenceUnit({4096, 4096}, 1), slice()}))}, true, 4096 * 4096, photo},
+        {"a sequence within the data that cannot be read",
+         {codedAs(photo, photo, units({sequenceUnit(photo, 1).left(8), slice()}))}, false, 0, photo},
+        {"grid of tiles as declared", {gridItem(2, 3, {700, 500}, 2), codedAs(tile, tile)}, true, 6 * tilePixels,
+         {700, 500}},
+        // A phone's crop: the last column shows 6 pixels of its tiles.
+        {"grid whose last column shows a few pixels",
+         {gridItem(7, 6, {2566, 3313}, 2), codedAs({512, 512}, {512, 512})}, true, 42 * 512 * 512, {2566, 3313}},
+        {"tiles coded a coding block larger than declared", {gridItem(2, 2, {500, 500}, 2), codedAs(tile, {250, 250})},
+         true, 4 * tilePixels, {500, 500}},
+        {"tiles coded more than a coding block larger",
+         {gridItem(2, 2, {380, 380}, 2), codedAs(tile, {190, 190})}, false, 4 * tilePixels, {380, 380}},
+        {"64 tiles naming one image coded 4096 x 4096",
+         {gridItem(8, 8, {2048, 2048}, 2), codedAs({4096, 4096}, tile)}, false, 64 * 4096 * 4096, {2048, 2048}},
+        {"64 tiles declared 4096 x 4096, most outside the grid",
+         {gridItem(8, 8, {2048, 2048}, 2), codedAs({4096, 4096}, {4096, 4096})}, false, 64 * 4096 * 4096,
+         {2048, 2048}},
+        {"one tile coded 16384 x 16384 shown 256 x 256", {gridItem(1, 1, tile, 2), codedAs(huge, tile)}, false,
+         huge.width() * qint64(huge.height()), tile},
+        {"a tile's data holding a larger sequence",
+         {gridItem(1, 2, {512, 256}, 2), codedAs(tile, tile, units({sequenceUnit({4096, 4096}, 1), slice()}))}, false,
+         2 * 4096 * 4096, {512, 256}},
+        {"an alpha channel at its image's size", {codedAs(photo, photo), alphaOf(1, photo)}, true, 2 * photoPixels,
+         photo},
+        {"an alpha channel coded 16384 x 16384", {codedAs(photo, photo), alphaOf(1, huge)}, false,
+         photoPixels + huge.width() * qint64(huge.height()), photo},
+        {"a grid's tiles with alpha channels, named twice",
+         {gridItem(1, 2, {512, 256}, 2), codedAs(tile, tile), alphaOf(2, tile)}, true, 4 * tilePixels, {512, 256}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto made = primary(assemble("heic", {"mif1", "heic"}, c.items, 1));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->sized, c.sized);
+        EXPECT_EQ(made->codedPixels, c.codedPixels);
+        EXPECT_EQ(made->pictureBytes, c.codedPixels * 3 / 2); // 8-bit 4:2:0
+        EXPECT_EQ(made->shown, c.shown);
+    }
 }

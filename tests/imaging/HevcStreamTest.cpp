@@ -72,18 +72,22 @@ TEST(HevcStream, TheSequenceStatesTheCodedPicture)
         QSize coded;
         QSize shown;
         int chromaFormat;
+        int bitDepth = 8;
+        qint64 pictureBytes = 0; // the decoder's planes of one picture
     };
     const Case cases[] = {
-        {QImage::Format_RGB32, {96, 64}, {96, 64}, {96, 64}, 1},
-        {QImage::Format_RGB32, {300, 200}, {304, 200}, {300, 200}, 1},
-        {QImage::Format_RGB32, {95, 63}, {96, 64}, {96, 64}, 1},
-        {QImage::Format_Grayscale8, {40, 33}, {64, 64}, {64, 64}, 0},
+        {QImage::Format_RGB32, {96, 64}, {96, 64}, {96, 64}, 1, 8, 96 * 64 * 3 / 2},
+        {QImage::Format_RGB32, {300, 200}, {304, 200}, {300, 200}, 1, 8, 304 * 200 * 3 / 2},
+        {QImage::Format_RGB32, {95, 63}, {96, 64}, {96, 64}, 1, 8, 96 * 64 * 3 / 2},
+        {QImage::Format_Grayscale8, {40, 33}, {64, 64}, {64, 64}, 0, 8, 64 * 64},
+        {QImage::Format_RGB32, {96, 64}, {96, 64}, {96, 64}, 1, 10, 96 * 64 * 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << ", " << c.bitDepth << " bits");
         QImage pixels(c.size, c.format);
         pixels.fill(Qt::gray);
-        const auto item = HeifFixtures::coded(pixels);
+        HeifFixtures::Encoder encoder;
+        const auto item = encoder.add({pixels, 1, c.bitDepth}) ? HeifFixtures::onlyItem(encoder.bytes()) : std::nullopt;
         if (!item)
             GTEST_SKIP() << "no HEVC encoder";
         QByteArray hvcC;
@@ -95,7 +99,13 @@ TEST(HevcStream, TheSequenceStatesTheCodedPicture)
         EXPECT_EQ(configuration->sequence->coded, c.coded);
         EXPECT_EQ(configuration->sequence->shown, c.shown);
         EXPECT_EQ(configuration->sequence->chromaFormat, c.chromaFormat);
+        EXPECT_EQ(configuration->sequence->bitDepth, c.bitDepth);
         EXPECT_TRUE(HevcStream::isWhole(item->data, configuration->lengthBytes));
+        // The one picture of its data, decoded once.
+        const HevcStream::Decoding decoding = HevcStream::decoding(*configuration, item->data);
+        EXPECT_EQ(decoding.pictures, 1);
+        EXPECT_EQ(decoding.codedPixels(), qint64(c.coded.width()) * c.coded.height());
+        EXPECT_EQ(decoding.pictureBytes(), c.pictureBytes);
     }
     // A sequence of the test fixtures' own making, as HeifItemsTest uses.
     const auto made = HevcStream::configuration(HeifFixtures::hvcC({96, 64}, 0, 1).mid(8));

@@ -1,3 +1,4 @@
+#include "fixtures/GifWriter.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/decode/ImageDecoder.h"
@@ -96,6 +97,55 @@ TEST(ImageDecoding, ReadsQtFormatsByContent)
         const QImage image = pipeline.thumbnailNow(QString::fromLatin1(name), 40);
         EXPECT_EQ(image.size(), QSize(40, 20));
         EXPECT_TRUE(redNear(image, {0, 0}));
+    }
+}
+
+// What is read is named once: JPEG, PNG, TIFF, HEIF and WebP, BMP and GIF.
+// The other formats Qt could decode (icons, portable maps, X pixmaps and
+// bitmaps, drawings) are no photos and have no bound written for them:
+// unreadable at import, as any other file that is no image, whatever their
+// name; a BMP named as an icon is a BMP.
+TEST(ImageDecoding, ReadsTheFormatsItNamesAndNoOther)
+{
+    const QImage marked = markedImage(80, 40);
+    const QByteArray svg("<svg xmlns='http://www.w3.org/2000/svg' width='80' height='40'>"
+                         "<rect width='80' height='40' fill='red'/></svg>");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"photo.bmp", encode(marked, "bmp"), true},
+        {"photo.gif", GifWriter::file({80, 40}, marked), true},
+        {"bmp-named.ico", encode(marked, "bmp"), true},
+        {"icon.ico", encode(marked, "ico"), false},
+        {"icon-named.bmp", encode(marked, "ico"), false},
+        {"photo.ppm", encode(marked, "ppm"), false},
+        {"photo.pgm", encode(marked, "pgm"), false},
+        {"photo.xpm", encode(marked, "xpm"), false},
+        {"photo.xbm", encode(marked, "xbm"), false},
+        {"drawing.svg", svg, false},
+    };
+    ScopedLibrary library;
+    ImagePipeline pipeline;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = library.write(QString::fromLatin1(c.name), c.bytes);
+        if (!c.reads) {
+            expectUnreadable([&] { pipeline.inspectNow(ImportedFile{path}); });
+            expectUnreadable([&] { pipeline.thumbnailNow(QString::fromLatin1(c.name), 40); });
+            EXPECT_FALSE(ImageDecoder::uprightSize(path));
+            continue;
+        }
+        try {
+            EXPECT_EQ(pipeline.inspectNow(ImportedFile{path}).size(), QSizeF(80, 40));
+            const QImage image = pipeline.thumbnailNow(QString::fromLatin1(c.name), 40);
+            EXPECT_EQ(image.size(), QSize(40, 20));
+            EXPECT_TRUE(redNear(image, {0, 0}));
+        } catch (const PipelineError&) {
+            ADD_FAILURE() << "unreadable";
+        }
     }
 }
 

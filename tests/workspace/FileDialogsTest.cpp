@@ -96,9 +96,9 @@ void expectSameFilterEitherWay(QFileDialog* dialog)
 
     for (const char* name : {"IMG_0001.JPG", "beach.jpg", "scan.jpeg", "Scan.JPEG", "shot.png", "SHOT.PNG",
                              "phone.heic", "PHONE.HEIC", "still.heif", "web.webp", "WEB.WEBP", "film.tif",
-                             "FILM.TIFF"})
+                             "FILM.TIFF", "scan.bmp", "SCAN.BMP", "anim.gif", "ANIM.GIF"})
         EXPECT_TRUE(matchesCaseSensitively(native->patterns, QString::fromLatin1(name))) << name;
-    for (const char* name : {"notes.txt", "clip.mov", "jpg"})
+    for (const char* name : {"notes.txt", "clip.mov", "jpg", "icon.ico", "drawing.svg", "map.ppm"})
         EXPECT_FALSE(matchesCaseSensitively(native->patterns, QString::fromLatin1(name))) << name;
 }
 

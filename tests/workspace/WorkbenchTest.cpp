@@ -114,7 +114,7 @@ TEST_F(WorkbenchTest, FileImporterTakesSeveralFilesOnlyForPhotos)
         state->setFilePicker(true);
         ASSERT_NE(picker(), nullptr);
         EXPECT_EQ(picker()->fileMode(), c.fileMode);
-        for (const char* format : {"*.heic", "*.HEIF", "*.webp", "*.tiff", "*.JPG", "*.png"})
+        for (const char* format : {"*.heic", "*.HEIF", "*.webp", "*.tiff", "*.JPG", "*.png", "*.bmp", "*.GIF"})
             EXPECT_TRUE(picker()->nameFilters().join(' ').contains(QLatin1String(format))) << format;
         picker()->reject();
         flushDeletes();

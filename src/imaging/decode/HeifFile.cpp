@@ -2,6 +2,7 @@
 
 #include "core/SourceBounds.h"
 #include "imaging/colour/ColourProfiles.h"
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/ExifColours.h"
 #include "imaging/decode/HeifItems.h"
@@ -37,6 +38,13 @@ constexpr qint64 maxDecodedPixels = ImageSize::decodeMemoryLimit / 9;
 constexpr qint64 maxTiles = 1024;
 constexpr qint64 smallTilePixels = 256 * 256;
 constexpr qint64 maxSmallTiles = 64;
+
+// Whether a picture of `size` is one libheif may make within the bound of
+// one decode.
+bool isDecodable(QSize size)
+{
+    return SourceBounds::isAcceptable(size) && qint64(size.width()) * size.height() <= maxDecodedPixels;
+}
 
 bool isAffordable(const HeifItems::Primary& primary)
 {
@@ -207,10 +215,15 @@ std::optional<HeifFile> HeifFile::open(const RegularFile& source)
     const auto primary = file.bytes_ ? hevcStill(*file.bytes_) : std::nullopt;
     // A grid with pixels no tile covers would show memory libheif never
     // wrote; coded data cut short or filled out would show the decoder's
-    // guesses for the rest.
-    if (!primary || !isAffordable(*primary) || !primary->covered || !primary->whole)
+    // guesses for the rest; tiles or alpha coded larger than their picture
+    // would have the decoder work on pixels nobody sees.
+    if (!primary || !isAffordable(*primary) || !primary->covered || !primary->whole || !primary->sized
+        || !isDecodable(primary->shown))
         return std::nullopt;
     file.grey_ = primary->grey;
+    file.shown_ = primary->shown;
+    file.codedPixels_ = primary->codedPixels;
+    file.pictureBytes_ = primary->pictureBytes;
     file.context_.reset(heif_context_alloc(), heif_context_free);
     heif_context_set_maximum_image_size_limit(file.context_.get(), SourceBounds::maxSourceSide);
     // Tiles coded larger than their grid declares overlap their neighbours:
@@ -228,13 +241,24 @@ std::optional<HeifFile> HeifFile::open(const RegularFile& source)
         return std::nullopt;
     file.handle_.reset(handle, heif_image_handle_release);
     file.size_ = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
-    if (!SourceBounds::isAcceptable(file.size_) || qint64(file.size_.width()) * file.size_.height() > maxDecodedPixels)
+    if (!isDecodable(file.size_))
         return std::nullopt;
     return file;
 }
 
+qint64 HeifFile::pixels() const
+{
+    return std::max(qint64(size_.width()) * size_.height(), qint64(shown_.width()) * shown_.height());
+}
+
 QImage HeifFile::decode(const QRectF& region, const std::function<QSize(QSize decoded)>& sizeFor) const
 {
+    // libheif decodes a grid's tiles, and the alpha with them, in one call:
+    // the work is charged before it starts, from the parameter sets the
+    // decoder will be handed.
+    if (!DecodeWork::chargeCurrent(DecodeWork::Kind::codedPixels, codedPixels_)
+        || !DecodeWork::chargeCurrent(DecodeWork::Kind::allocatedBytes, pictureBytes_))
+        return {};
     const bool alpha = heif_image_handle_has_alpha_channel(handle_.get());
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);

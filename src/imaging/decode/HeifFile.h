@@ -28,17 +28,25 @@ public:
     // Opens the primary image, the file mapped and read in place; nothing
     // when it cannot be mapped, is not an HEVC-coded still (see HeifItems),
     // is a grid of more tiles than cameras and phones write or with pixels
-    // no tile covers, its coded data is not whole (see HevcStream), libheif
-    // cannot parse it, or it declares an unacceptable size.
+    // no tile covers, holds tiles or alpha coded larger than the picture
+    // declares them, its coded data is not whole (see HevcStream), libheif
+    // cannot parse it, or it declares or codes an unacceptable size.
     static std::optional<HeifFile> open(const RegularFile& file);
 
     // The displayed (transformed) size as the container declares it; the
     // decoded image may disagree, and then the decoded image holds.
     QSize size() const { return size_; }
 
+    // The pixels a decode shows, for its work budget: the larger of the
+    // declared size and the picture its coding makes.
+    qint64 pixels() const;
+
     // Decodes the displayed image and resamples its part `region` (fractions)
     // to the size `sizeFor` picks from the decoded size, as Format_RGB32 or
-    // Format_ARGB32_Premultiplied; null on failure. No full-size copy of the
+    // Format_ARGB32_Premultiplied; null on failure. Before libheif decodes,
+    // every coded picture it will decode is charged to the decode's work
+    // budget (DecodeWork), in pixels and in the bytes of the decoder's
+    // planes; null when that passes the bound. No full-size copy of the
     // pixels is ever made beside libheif's own.
     QImage decode(const QRectF& region, const std::function<QSize(QSize decoded)>& sizeFor) const;
 
@@ -66,5 +74,8 @@ private:
     std::shared_ptr<heif_context> context_;
     std::shared_ptr<const heif_image_handle> handle_;
     QSize size_;
+    QSize shown_;              // as the coding makes it, before the container's transformations
+    qint64 codedPixels_ = 0;   // what the decoder decodes, in pixels
+    qint64 pictureBytes_ = 0;  // and in bytes of its planes
     bool grey_ = false;
 };

@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QIODevice>
-#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -302,11 +301,26 @@ std::optional<Items> readItems(QByteArrayView meta)
 // them cannot overflow.
 constexpr qint64 countCap = qint64(1) << 40;
 
+qint64 cappedSum(qint64 a, qint64 b)
+{
+    return std::min(countCap, std::min(a, countCap) + std::min(b, countCap));
+}
+
 // What an image is made of: whether only of HEVC-coded images, and those
 // images as HeifItems::Primary describes them (all but `whole`).
 struct Made {
     bool hevc = false;
     HeifItems::Primary primary;
+    // The largest picture libheif makes of it before cutting it to
+    // `shown`: a coded image's as coded, padding included.
+    QSize extent;
+};
+
+// What the decoder makes of a coded image's data, and whether the data is
+// whole; read once however often a grid names the image.
+struct Coding {
+    HevcStream::Decoding decoding;
+    bool whole = false;
 };
 
 // The walk through an image's derivations, and the coded items met.
@@ -317,26 +331,76 @@ struct Walk {
     // inputs many times over at every level, and walking them afresh would
     // take time that grows with the fan-out to the fourth power.
     QHash<quint64, Made> answers;
-    QSet<quint32> visited;
-    QSet<quint32> coded;
+    QHash<quint32, Coding> codings;
 };
 
-Made madeOfOne(const CodedImage& image)
+const Coding& codingOf(Walk& walk, quint32 id)
 {
-    return {true, {1, image.pixels(), image.grey(), true, false, false}};
+    auto known = walk.codings.find(id);
+    if (known == walk.codings.end()) {
+        const CodedImage image = walk.items.coded.value(id);
+        const QByteArray data = itemData(walk.file, walk.items, id);
+        known = walk.codings.insert(id, {HevcStream::decoding(image.configuration, data),
+                                         image.configured
+                                             && HevcStream::isWhole(data, image.configuration.lengthBytes)});
+    }
+    return *known;
+}
+
+// `size` with each side rounded up to whole coding blocks: what an encoder
+// may code for a picture of `size`.
+QSize padded(QSize size)
+{
+    constexpr int codingBlock = 64; // the largest HEVC coding tree block
+    const auto up = [](int side) { return int((qint64(side) + codingBlock - 1) / codingBlock * codingBlock); };
+    return QSize(up(size.width()), up(size.height()));
+}
+
+// Whether `coded` fits within `declared` and its padding.
+bool fits(QSize coded, QSize declared)
+{
+    const QSize most = padded(declared);
+    return !coded.isEmpty() && !declared.isEmpty() && coded.width() <= most.width()
+           && coded.height() <= most.height();
+}
+
+Made madeOfCoded(Walk& walk, quint32 id)
+{
+    const CodedImage image = walk.items.coded.value(id);
+    const HevcStream::Decoding& decoding = codingOf(walk, id).decoding;
+    Made made;
+    made.hevc = true;
+    made.primary = {.codedImages = 1,
+                    .smallestPixels = image.pixels(),
+                    .grey = image.grey(),
+                    .covered = true,
+                    .shown = image.configuration.sequence ? image.configuration.sequence->shown : QSize(),
+                    .codedPixels = decoding.codedPixels(),
+                    .pictureBytes = decoding.pictureBytes(),
+                    .sized = decoding.largest.has_value()};
+    made.extent = decoding.largest ? decoding.largest->coded : QSize();
+    return made;
 }
 
 // A derived image of `type` made of `inputs`: every input must be HEVC-coded.
 Made derived(const QByteArray& type, const QList<Made>& inputs)
 {
-    Made made{!inputs.isEmpty(), {0, std::numeric_limits<qint64>::max(), type != "iovl", true, false, false}};
+    Made made;
+    made.hevc = !inputs.isEmpty();
+    made.primary = {.smallestPixels = std::numeric_limits<qint64>::max(),
+                    .grey = type != "iovl",
+                    .covered = true,
+                    .sized = true};
     for (const Made& input : inputs) {
         made.hevc = made.hevc && input.hevc;
-        made.primary.codedImages = std::min(countCap, made.primary.codedImages + input.primary.codedImages);
+        made.primary.codedImages = cappedSum(made.primary.codedImages, input.primary.codedImages);
         made.primary.smallestPixels = std::min(made.primary.smallestPixels, input.primary.smallestPixels);
         made.primary.grey = made.primary.grey && input.primary.grey;
         made.primary.covered = made.primary.covered && input.primary.covered;
         made.primary.overlapping = made.primary.overlapping || input.primary.overlapping;
+        made.primary.codedPixels = cappedSum(made.primary.codedPixels, input.primary.codedPixels);
+        made.primary.pictureBytes = cappedSum(made.primary.pictureBytes, input.primary.pictureBytes);
+        made.primary.sized = made.primary.sized && input.primary.sized;
     }
     return made;
 }
@@ -359,42 +423,61 @@ std::optional<GridLayout> gridLayout(QByteArrayView data)
     return GridLayout{int(*rows) + 1, int(*columns) + 1, QSize(int(*width), int(*height))};
 }
 
-// Whether the tiles `inputs` cover every pixel of grid `id`, and whether
-// they overlap, as HeifItems::Primary tells. Tiles must be coded images of
+// The canvas of an overlay, from its data: after the version, the flags
+// and four 16-bit colour channels, a width and a height of 16 or 32 bits.
+QSize overlayCanvas(QByteArrayView data)
+{
+    const auto flags = readUnsigned(data, 1, 1);
+    const int sizeBytes = flags && (*flags & 1) ? 4 : 2;
+    const auto width = readUnsigned(data, 10, sizeBytes), height = readUnsigned(data, 10 + sizeBytes, sizeBytes);
+    if (!width || !height || *width > 65535 || *height > 65535)
+        return {};
+    return QSize(int(*width), int(*height));
+}
+
+// How the tiles `inputs` of grid `id` lie on it, as HeifItems::Primary
+// tells: whether they cover every pixel, whether they overlap, and whether
+// they are sized as the grid declares them. Tiles must be coded images of
 // one declared size, each coded at least that large.
-std::pair<bool, bool> gridCoverage(Walk& walk, quint32 id, const QList<quint32>& inputs)
+struct Tiling {
+    bool covered = false;
+    bool overlapping = false;
+    bool sized = false;
+};
+
+Tiling gridTiling(Walk& walk, quint32 id, const QList<quint32>& inputs)
 {
     const auto layout = gridLayout(itemData(walk.file, walk.items, id));
     if (!layout || qint64(layout->rows) * layout->columns != inputs.size())
-        return {false, false};
+        return {};
     const QSize tile = walk.items.coded.value(inputs.first()).declared;
     if (tile.isEmpty() || qint64(tile.width()) * layout->columns < layout->output.width()
         || qint64(tile.height()) * layout->rows < layout->output.height())
-        return {false, false};
-    bool overlapping = false;
+        return {};
+    // Every column and row of tiles shows part of the output: larger tiles
+    // than that are no tiles of this grid.
+    Tiling tiling{true, false,
+                  qint64(tile.width()) * (layout->columns - 1) < layout->output.width()
+                      && qint64(tile.height()) * (layout->rows - 1) < layout->output.height()};
     for (const quint32 input : inputs) {
         const auto coded = walk.items.coded.constFind(input);
         if (walk.items.types.value(input) != "hvc1" || coded == walk.items.coded.cend() || coded->declared != tile
             || !coded->configuration.sequence)
-            return {false, false};
+            return {};
         const QSize shown = coded->configuration.sequence->shown;
         if (shown.width() < tile.width() || shown.height() < tile.height())
-            return {false, false};
-        overlapping = overlapping || shown != tile;
+            return {};
+        tiling.overlapping = tiling.overlapping || shown != tile;
+        const auto& largest = codingOf(walk, input).decoding.largest;
+        tiling.sized = tiling.sized && largest && fits(largest->coded, tile);
     }
-    return {true, overlapping};
+    return tiling;
 }
 
-Made madeOf(Walk& walk, quint32 id, int depth)
+Made madeOf(Walk& walk, quint32 id, int depth);
+
+Made madeOfDerived(Walk& walk, quint32 id, const QByteArray& type, int depth)
 {
-    const QByteArray type = walk.items.types.value(id);
-    walk.visited.insert(id);
-    if (type == "hvc1") {
-        walk.coded.insert(id);
-        return madeOfOne(walk.items.coded.value(id));
-    }
-    if ((type != "grid" && type != "iovl" && type != "iden") || depth >= maxDerivationDepth)
-        return {};
     const quint64 key = (quint64(id) << 8) | quint64(depth);
     if (const auto known = walk.answers.constFind(key); known != walk.answers.cend())
         return *known;
@@ -406,26 +489,66 @@ Made madeOf(Walk& walk, quint32 id, int depth)
             break;
     }
     Made made = derived(type, inputs);
-    if (type == "grid" && made.hevc) {
-        const auto [covered, overlapping] = gridCoverage(walk, id, inputIds);
-        made.primary.covered = made.primary.covered && covered;
-        made.primary.overlapping = made.primary.overlapping || overlapping;
+    if (made.hevc && type == "grid") {
+        const Tiling tiling = gridTiling(walk, id, inputIds);
+        made.primary.covered = made.primary.covered && tiling.covered;
+        made.primary.overlapping = made.primary.overlapping || tiling.overlapping;
+        made.primary.sized = made.primary.sized && tiling.sized;
+        const auto layout = gridLayout(itemData(walk.file, walk.items, id));
+        made.primary.shown = made.extent = layout ? layout->output : QSize();
+    } else if (made.hevc && type == "iovl") {
+        made.primary.shown = made.extent = overlayCanvas(itemData(walk.file, walk.items, id));
+    } else if (made.hevc) { // an identity shows its one input
+        made.primary.shown = inputs.first().primary.shown;
+        made.extent = inputs.first().extent;
     }
     walk.answers.insert(key, made);
     return made;
 }
 
-// Whether each coded item's data is whole, read once however often a grid
-// names it.
-bool codingsAreWhole(Walk& walk)
+// `made` with the alpha channels of image `id`, which libheif decodes with
+// it (tile by tile for a grid's tiles) and no other auxiliary image, such
+// as a depth map: each must be coded at the image's size.
+void addAlpha(Walk& walk, quint32 id, int depth, Made& made)
 {
-    for (const quint32 id : std::as_const(walk.coded)) {
-        const CodedImage image = walk.items.coded.value(id);
-        if (!image.configured
-            || !HevcStream::isWhole(itemData(walk.file, walk.items, id), image.configuration.lengthBytes))
-            return false;
+    for (const quint32 auxiliary : walk.items.auxiliaries.values(id)) {
+        if (!walk.items.coded.value(auxiliary).alpha)
+            continue;
+        const Made alpha = madeOf(walk, auxiliary, depth + 1);
+        HeifItems::Primary& primary = made.primary;
+        made.hevc = made.hevc && alpha.hevc;
+        primary.codedImages = cappedSum(primary.codedImages, alpha.primary.codedImages);
+        primary.smallestPixels = std::min(primary.smallestPixels, alpha.primary.smallestPixels);
+        primary.covered = primary.covered && alpha.primary.covered;
+        primary.overlapping = primary.overlapping || alpha.primary.overlapping;
+        primary.codedPixels = cappedSum(primary.codedPixels, alpha.primary.codedPixels);
+        primary.pictureBytes = cappedSum(primary.pictureBytes, alpha.primary.pictureBytes);
+        primary.sized = primary.sized && alpha.primary.sized && fits(alpha.extent, primary.shown);
     }
-    return true;
+}
+
+Made madeOf(Walk& walk, quint32 id, int depth)
+{
+    // Derived images of derived images, and alpha channels of alpha
+    // channels, end here (a reference cycle too).
+    if (depth > maxDerivationDepth)
+        return {};
+    const QByteArray type = walk.items.types.value(id);
+    Made made;
+    if (type == "hvc1")
+        made = madeOfCoded(walk, id);
+    else if ((type == "grid" || type == "iovl" || type == "iden") && depth < maxDerivationDepth)
+        made = madeOfDerived(walk, id, type, depth);
+    else
+        return {};
+    addAlpha(walk, id, depth, made);
+    return made;
+}
+
+// Whether each coded item's data is whole.
+bool codingsAreWhole(const Walk& walk)
+{
+    return std::all_of(walk.codings.cbegin(), walk.codings.cend(), [](const Coding& coding) { return coding.whole; });
 }
 
 } // namespace
@@ -443,25 +566,10 @@ std::optional<Primary> hevcStill(QIODevice& file)
     const auto items = readItems(*meta);
     if (!items || !items->primary)
         return std::nullopt;
-    Walk walk{file, *items, {}, {}, {}};
-    Made made = madeOf(walk, *items->primary, 0);
+    Walk walk{file, *items, {}, {}};
+    const Made made = madeOf(walk, *items->primary, 0);
     if (!made.hevc)
         return std::nullopt;
-    // libheif decodes an alpha channel with the image (and no other
-    // auxiliary image, such as a depth map), a grid of its own at times: its
-    // tiles are decoded and laid as the image's are.
-    const QSet<quint32> visited = walk.visited;
-    for (const quint32 id : visited) {
-        for (const quint32 auxiliary : items->auxiliaries.values(id)) {
-            if (!items->coded.value(auxiliary).alpha)
-                continue;
-            const Made alpha = madeOf(walk, auxiliary, 0);
-            made.primary.codedImages = std::min(countCap, made.primary.codedImages + alpha.primary.codedImages);
-            made.primary.smallestPixels = std::min(made.primary.smallestPixels, alpha.primary.smallestPixels);
-            made.primary.covered = made.primary.covered && alpha.primary.covered;
-            made.primary.overlapping = made.primary.overlapping || alpha.primary.overlapping;
-        }
-    }
     Primary primary = made.primary;
     primary.whole = codingsAreWhole(walk);
     return primary;

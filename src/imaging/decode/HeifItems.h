@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QtGlobal>
 
 #include <optional>
@@ -34,6 +35,22 @@ struct Primary {
     // Whether the coded data of each coded image decoded for it (its alpha
     // channel's included) is whole, as HevcStream::isWhole tells.
     bool whole = false;
+    // The picture libheif makes of it before its rotation, mirror and crop:
+    // a grid's output, an overlay's canvas, a coded image's picture as its
+    // coding states it. Empty when unknown.
+    QSize shown = {};
+    // What the decoder does for it, its alpha channel included: every
+    // picture of every coded image as often as derivations name it (see
+    // HevcStream::Decoding), in pixels and in bytes of the decoder's planes.
+    // Saturates far above any bound.
+    qint64 codedPixels = 0;
+    qint64 pictureBytes = 0;
+    // Whether the size of every coded image's pictures is known from its
+    // parameter sets, each tile is coded at the size its grid declares for
+    // it and shows part of the grid, and each alpha image is coded at the
+    // size of its image, a coding block (64 pixels) of padding allowed: a
+    // larger coding would have the decoder work on pixels nobody sees.
+    bool sized = false;
 };
 
 // The primary image when the file is a HEVC-coded HEIF still: its "ftyp"

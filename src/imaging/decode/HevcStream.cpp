@@ -139,6 +139,10 @@ std::optional<HevcStream::Sequence> sequence(QByteArrayView unit)
         if (sequence.shown.isEmpty())
             return std::nullopt;
     }
+    const auto lumaDepth = reader.exponentialGolomb(), chromaDepth = reader.exponentialGolomb(); // each less 8
+    if (!lumaDepth || !chromaDepth || *lumaDepth > 8 || *chromaDepth > 8)
+        return std::nullopt;
+    sequence.bitDepth = 8 + int(std::max(*lumaDepth, *chromaDepth));
     return sequence;
 }
 
@@ -163,9 +167,65 @@ bool endsAsCodedDataCannot(QByteArrayView unit)
            && std::all_of(unit.end() - tail, unit.end(), [](char c) { return quint8(c) == 0xFF; });
 }
 
+// Each NAL unit of `data`, each behind a big-endian length of
+// `lengthBytes`, in order, while `visit` returns true; false when a length
+// is cut short or runs past the end, or a unit is shorter than its 2-byte
+// header.
+template <typename Visit>
+bool eachUnit(QByteArrayView data, int lengthBytes, Visit visit)
+{
+    for (qsizetype at = 0; at < data.size();) {
+        const auto length = readUnsigned(data, at, lengthBytes);
+        at += lengthBytes;
+        if (!length || *length < 2 || *length > quint64(data.size() - at))
+            return false;
+        if (!visit(data.sliced(at, qsizetype(*length))))
+            return true;
+        at += qsizetype(*length);
+    }
+    return true;
+}
+
+int unitType(QByteArrayView unit)
+{
+    return (quint8(unit[0]) >> 1) & 0x3F;
+}
+
+// The slice types the decoder decodes (the reserved ones it passes over),
+// and of them the IDR ones, which refer to no other picture.
+bool isSlice(int type)
+{
+    return type <= 9 || (type >= 16 && type <= 21);
+}
+
+bool isIdr(int type)
+{
+    return type == 19 || type == 20;
+}
+
+// A picture that names references may have the decoder make up to this
+// many (the most a reference picture set holds).
+constexpr qint64 maxMadeUpReferences = 16;
+
+// Counts and products stop here: far above any bound, and no product of
+// two of them overflows.
+constexpr qint64 countCap = qint64(1) << 24;
+
+qint64 capped(qint64 value)
+{
+    return std::min(value, countCap);
+}
+
 } // namespace
 
 namespace HevcStream {
+
+qint64 Sequence::pictureBytes() const
+{
+    static const int halfPlanes[] = {2, 3, 4, 6}; // luma and chroma planes, in halves of the luma plane
+    const qint64 sampleBytes = bitDepth > 8 ? 2 : 1;
+    return qint64(coded.width()) * coded.height() * sampleBytes * halfPlanes[std::clamp(chromaFormat, 0, 3)] / 2;
+}
 
 std::optional<Configuration> configuration(QByteArrayView hvcC)
 {
@@ -187,8 +247,9 @@ std::optional<Configuration> configuration(QByteArrayView hvcC)
             if (!length || *length > quint64(hvcC.size() - at - 2))
                 return std::nullopt;
             const QByteArrayView unit = hvcC.sliced(at + 2, qsizetype(*length));
-            if ((*type & 0x3F) == sequenceParameterSet && !configuration.sequence && unit.size() > 2)
-                configuration.sequence = sequence(unit);
+            configuration.units.add(unit);
+            if (!configuration.sequence && !configuration.units.sequences.isEmpty())
+                configuration.sequence = configuration.units.sequences.first();
             at += 2 + qsizetype(*length);
         }
     }
@@ -199,18 +260,64 @@ bool isWhole(QByteArrayView data, int lengthBytes)
 {
     if (data.isEmpty() || lengthBytes < 1 || lengthBytes > 4)
         return false;
-    for (qsizetype at = 0; at < data.size();) {
-        const auto length = readUnsigned(data, at, lengthBytes);
-        at += lengthBytes;
-        // A unit has at least its 2-byte header.
-        if (!length || *length < 2 || *length > quint64(data.size() - at))
-            return false;
-        const QByteArrayView unit = data.sliced(at, qsizetype(*length));
-        if (holdsForbiddenZeros(unit) || endsAsCodedDataCannot(unit))
-            return false;
-        at += qsizetype(*length);
+    bool whole = true;
+    return eachUnit(data, lengthBytes,
+                    [&whole](QByteArrayView unit) {
+                        whole = !holdsForbiddenZeros(unit) && !endsAsCodedDataCannot(unit);
+                        return whole;
+                    })
+           && whole;
+}
+
+void Units::add(QByteArrayView unit)
+{
+    if (unit.size() < 2)
+        return;
+    const int type = unitType(unit);
+    if (type == sequenceParameterSet) {
+        const auto read = unit.size() > 2 ? sequence(unit) : std::nullopt;
+        if (read)
+            sequences.append(*read);
+        sequencesRead = sequencesRead && read;
+    } else if (isSlice(type) && unit.size() > 2 && (quint8(unit[2]) & 0x80)) {
+        // A slice's first bit (no 03 can come before it) says whether it
+        // starts a picture.
+        pictures = capped(pictures + 1);
+        if (!isIdr(type))
+            referring = capped(referring + 1);
     }
-    return true;
+}
+
+Decoding decoding(const Configuration& configuration, QByteArrayView data)
+{
+    Units units = configuration.units;
+    eachUnit(data, 4, [&units](QByteArrayView unit) {
+        units.add(unit);
+        return true;
+    });
+    Decoding decoding;
+    decoding.pictures = capped(units.pictures + units.referring * maxMadeUpReferences);
+    if (!units.sequencesRead || units.sequences.isEmpty())
+        return decoding;
+    Sequence largest = units.sequences.first();
+    for (const Sequence& sequence : std::as_const(units.sequences)) {
+        largest.coded = largest.coded.expandedTo(sequence.coded);
+        largest.shown = largest.shown.expandedTo(sequence.shown);
+        largest.chromaFormat = std::max(largest.chromaFormat, sequence.chromaFormat);
+        largest.bitDepth = std::max(largest.bitDepth, sequence.bitDepth);
+    }
+    decoding.largest = largest;
+    return decoding;
+}
+
+qint64 Decoding::codedPixels() const
+{
+    return largest ? pictures * qint64(largest->coded.width()) * largest->coded.height() : 0;
+}
+
+qint64 Decoding::pictureBytes() const
+{
+    return largest ? pictures * largest->pictureBytes() : 0;
 }
 
 } // namespace HevcStream

@@ -15,8 +15,6 @@
 #include "imaging/render/ImageResampler.h"
 #include "platform/LargePages.h"
 
-#include <QFile>
-#include <QImageReader>
 #include <QTransform>
 
 #include <cmath>
@@ -41,25 +39,36 @@ struct Geometry {
     QSize upright() const { return turnedSize(stored, transformation); }
 };
 
-// The stored size Qt's reader reads from the file's header, for the
-// formats only it decodes.
-QSize sizeByQt(const RegularFile& file)
+// The name of the reader of Qt's that decodes `format` (a JPEG only when
+// our own reader leaves it, see readJpeg); empty for the formats our own
+// readers take and the ones not read.
+QByteArray qtFormat(Format format)
 {
-    QtFormatReader::prepareReaders();
-    QFile device;
-    if (!file.openDevice(device))
-        return {};
-    QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
-    return reader.size();
+    switch (format) {
+    case Format::webp:
+        return "webp";
+    case Format::bmp:
+        return "bmp";
+    case Format::gif:
+        return "gif";
+    case Format::jpeg:
+        return "jpeg";
+    case Format::png:
+    case Format::tiff:
+    case Format::heif:
+    case Format::other:
+        break;
+    }
+    return {};
 }
 
-// The header's answers; for WebP and the formats only Qt's readers take,
-// the size that reader reads (it decodes them too).
+// The header's answers; for a BMP, the size Qt's reader reads (it decodes
+// it too).
 std::optional<Geometry> geometryOf(const RegularFile& file, const PhotoHeader& header)
 {
-    const bool sizedByQt = header.format() == Format::webp || header.format() == Format::other;
-    const std::optional<QSize> stored = sizedByQt ? std::optional(sizeByQt(file)) : header.storedSize();
+    const std::optional<QSize> stored = header.format() == Format::bmp
+                                            ? std::optional(QtFormatReader::size(file, qtFormat(header.format())))
+                                            : header.storedSize();
     if (!stored || !SourceBounds::isAcceptable(*stored))
         return std::nullopt;
     return Geometry{*stored, header.orientation()};
@@ -247,7 +256,7 @@ QImage decodeHeif(const RegularFile& file, const Target& target)
     const auto heif = HeifFile::open(file);
     if (!heif)
         return {};
-    DecodeWork work(qint64(heif->size().width()) * heif->size().height());
+    DecodeWork work(heif->pixels());
     const DecodeWork::Scope scope(&work);
     QImage image = heif->decode(target.region, target.sizeFor);
     if (work.exceeded())
@@ -268,9 +277,12 @@ std::optional<QImage> readOwn(const RegularFile& file, const PhotoHeader& header
         return readPng(header.bytes(), geometry, target, size, icc, header.samples());
     case Format::tiff:
         return readConvertedTiff(*header.tiff(), geometry, target, size, icc);
-    case Format::webp:
     case Format::heif:
     case Format::other:
+        return QImage();
+    case Format::webp:
+    case Format::bmp:
+    case Format::gif:
         break;
     }
     return std::nullopt;
@@ -284,8 +296,9 @@ QImage decodeWithin(const RegularFile& file, const PhotoHeader& header, const Ge
     if (auto own = readOwn(file, header, geometry, target, size, icc))
         return *own;
     // Qt's reader is told to apply no orientation: it is the header's, applied here once.
-    const QImage whole = QtFormatReader::read(file, {neededWhole(target.region, size, geometry.upright()),
-                                                     geometry.transformation, false, size});
+    const QImage whole = QtFormatReader::read(
+        file, {qtFormat(header.format()), geometry.stored, header.firstFrame().value_or(QSize()),
+               neededWhole(target.region, size, geometry.upright()), geometry.transformation, false, size});
     if (whole.isNull())
         return {};
     QImage out = resampledRegion(whole, target.region, size, target.buffers, geometry.transformation);
@@ -312,7 +325,10 @@ QImage decode(const RegularFile& file, const Target& target)
     const QSize size = target.sizeFor(geometry->upright());
     if (size.isEmpty())
         return {};
-    DecodeWork work(qint64(geometry->stored.width()) * geometry->stored.height());
+    // An animation's work is its first frame: the canvas it is drawn on is
+    // only memory, charged as such.
+    const QSize picture = header.firstFrame().value_or(geometry->stored);
+    DecodeWork work(qint64(picture.width()) * picture.height());
     const DecodeWork::Scope scope(&work);
     QImage out = decodeWithin(file, header, *geometry, target, size);
     return work.exceeded() ? QImage() : out;

@@ -5,10 +5,8 @@
 #include "imaging/pipeline/PipelineError.h"
 #include "platform/RegularFile.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QUuid>
 
 
@@ -33,7 +31,8 @@ constexpr qsizetype maxKeptExtensionBytes = 16;
 
 // The extension of the library copy: the source's own when it is short, else
 // one named after the format the file's first bytes announce (none when
-// they announce no image format; the inspection then refuses the file).
+// they announce no format that is read; the inspection then refuses the
+// file).
 QString libraryExtension(const QString& sourcePath, const RegularFile& source)
 {
     const QString own = QFileInfo(sourcePath).suffix();
@@ -50,14 +49,14 @@ QString libraryExtension(const QString& sourcePath, const RegularFile& source)
         return QStringLiteral("webp");
     case PhotoHeader::Format::heif:
         return QStringLiteral("heic");
+    case PhotoHeader::Format::bmp:
+        return QStringLiteral("bmp");
+    case PhotoHeader::Format::gif:
+        return QStringLiteral("gif");
     case PhotoHeader::Format::other:
         break;
     }
-    QByteArray head = source.read(0, 4096);
-    QBuffer buffer(&head);
-    buffer.open(QIODevice::ReadOnly);
-    const QByteArray format = QImageReader::imageFormat(&buffer);
-    return format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+    return {};
 }
 
 void copyAll(QFile& source, const QString& sourcePath, QFile& destination)

@@ -9,7 +9,10 @@
 #include "imaging/decode/TiffReader.h"
 #include "imaging/decode/TiffTags.h"
 
+#include <QRect>
 #include <QtEndian>
+
+#include <webp/decode.h>
 
 namespace {
 
@@ -123,6 +126,10 @@ PhotoHeader::Format PhotoHeader::formatOf(const RegularFile& file)
         return Format::tiff;
     if (HeifFile::isHeif(file))
         return Format::heif;
+    if (head.startsWith("BM")) // as Qt's reader tells a BMP
+        return Format::bmp;
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return Format::gif;
     return Format::other;
 }
 
@@ -147,12 +154,18 @@ PhotoHeader PhotoHeader::read(const RegularFile& file)
     case Format::tiff:
         header.readTiff(file);
         break;
+    case Format::gif:
+        header.readGif();
+        break;
     case Format::heif:
+    case Format::bmp:
     case Format::other:
         break;
     }
     if (header.storedSize_ && !SourceBounds::isAcceptable(*header.storedSize_))
         header.storedSize_.reset();
+    if (!header.storedSize_ || (header.firstFrame_ && !SourceBounds::isAcceptable(*header.firstFrame_)))
+        header.firstFrame_.reset();
     return header;
 }
 
@@ -237,7 +250,9 @@ void PhotoHeader::readPng()
 }
 
 // WebP: only an extended file (VP8X first) carries ICC and EXIF chunks,
-// and only those its flags declare count, the first of each.
+// and only those its flags declare count, the first of each. Its size is
+// the one libwebp reads, as Qt's reader does: the canvas of an extended
+// file, on which an animation's first frame (its first ANMF chunk) is drawn.
 void PhotoHeader::readWebp()
 {
     samples_ = Samples::rgb;
@@ -252,8 +267,48 @@ void PhotoHeader::readWebp()
         } else if (chunk.type == QByteArrayView("EXIF") && (*flags & webpHasExif) && !exifFound) {
             exifFound = true;
             setExif(chunk.data);
+        } else if (chunk.type == QByteArrayView("ANMF") && !firstFrame_ && chunk.data.size() >= 12) {
+            // After the frame's offset (3 bytes each way), its width and height less one.
+            const auto side = [&chunk](int at) { return 1 + int(qFromLittleEndian<quint32>(chunk.data.data() + at) & 0xFFFFFF); };
+            firstFrame_ = QSize(side(6), side(9));
         }
     });
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes_.data()), size_t(bytes_.size()), &features)
+        != VP8_STATUS_OK)
+        return;
+    storedSize_ = QSize(features.width, features.height);
+    if (!features.has_animation)
+        firstFrame_.reset();
+    else if (!firstFrame_) // an animation of no frames: nothing to show
+        storedSize_.reset();
+}
+
+// GIF: the logical screen, which Qt's reader allocates whole and draws the
+// first frame on (a side of 0 is the first frame's reach), after the
+// global colour table and the extensions before that frame.
+void PhotoHeader::readGif()
+{
+    constexpr qsizetype screenAt = 6, flagsAt = 10, afterScreen = 13;
+    if (bytes_.size() < afterScreen)
+        return;
+    const QSize screen(qFromLittleEndian<quint16>(bytes_.data() + screenAt),
+                       qFromLittleEndian<quint16>(bytes_.data() + screenAt + 2));
+    const uchar flags = uchar(bytes_[flagsAt]);
+    qsizetype at = afterScreen + ((flags & 0x80) ? 3 * (qsizetype(2) << (flags & 7)) : 0);
+    while (at < bytes_.size() && uchar(bytes_[at]) == 0x21) { // an extension: its label, then sub-blocks to an empty one
+        at += 2;
+        while (at < bytes_.size() && bytes_[at] != 0)
+            at += 1 + uchar(bytes_[at]);
+        ++at;
+    }
+    if (at + 10 > bytes_.size() || uchar(bytes_[at]) != 0x2C) // no image descriptor
+        return;
+    const auto field = [this, at](int offset) { return int(qFromLittleEndian<quint16>(bytes_.data() + at + offset)); };
+    const QRect frame(field(1), field(3), field(5), field(7));
+    firstFrame_ = frame.size();
+    storedSize_ = QSize(screen.width() > 0 ? screen.width() : frame.left() + frame.width(),
+                        screen.height() > 0 ? screen.height() : frame.top() + frame.height());
 }
 
 // TIFF: the one opened TiffFile answers for the image; the file is its own

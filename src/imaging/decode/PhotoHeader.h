@@ -25,9 +25,11 @@ public:
         jpeg,
         png,
         tiff, // classic or BigTIFF
-        webp,
+        webp, // decoded by Qt's reader, as BMP and GIF are
         heif,
-        other, // left to Qt's readers
+        bmp,
+        gif,
+        other, // none of these: not read
     };
 
     // The header of `file`; format `other` and nothing else when the file
@@ -46,9 +48,17 @@ public:
     // The image's size as stored (before the orientation is applied), when
     // the header gives one the program takes: a JPEG's frame, a PNG's IHDR
     // as libpng reads it, a TIFF's first image once it fits the decode
-    // bound with all its data in the file. Nothing for WebP, HEIF and other
-    // formats, whose own readers give it, and for a header that gives none.
+    // bound with all its data in the file; a WebP's canvas (or its still
+    // image's size) and a GIF's logical screen (a side of 0 taken from the
+    // first frame), the images Qt's reader makes of them whatever it
+    // reports. Nothing for HEIF and BMP, whose readers give it, and for a
+    // header that gives none.
     std::optional<QSize> storedSize() const { return storedSize_; }
+
+    // The first frame of a GIF or an animated WebP: what the decoder decodes,
+    // where the image Qt's reader allocates (storedSize) is the canvas it
+    // draws the frame on. Nothing for other files.
+    std::optional<QSize> firstFrame() const { return firstFrame_; }
 
     // The mirror, flip and quarter turn that bring the stored pixels
     // upright: the EXIF Orientation of a JPEG, PNG or WebP, a TIFF's
@@ -85,6 +95,7 @@ private:
     void readJpeg();
     void readPng();
     void readWebp();
+    void readGif();
     void readTiff(const RegularFile& file);
     void setExif(QByteArrayView block, bool statesPixels = true);
 
@@ -92,6 +103,7 @@ private:
     QByteArrayView bytes_;
     Format format_ = Format::other;
     std::optional<QSize> storedSize_;
+    std::optional<QSize> firstFrame_;
     QImageIOHandler::Transformations orientation_ = QImageIOHandler::TransformationNone;
     std::optional<ColourConversion::Samples> samples_;
     QByteArrayView exif_;

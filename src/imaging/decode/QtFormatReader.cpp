@@ -4,10 +4,10 @@
 #include "imaging/decode/BmpFile.h"
 #include "imaging/decode/ImageSize.h"
 
+#include "imaging/decode/DecodeWork.h"
+
 #include <QFile>
 #include <QImageReader>
-
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -73,51 +73,78 @@ namespace QtFormatReader {
 void prepareReaders()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        QImageReader::setAllocationLimit(int(ImageSize::decodeMemoryLimit >> 20));
-        // Qt's TIFF plug-in leaves libtiff's warnings and errors to the
-        // library's global handlers, which print them: a damaged photo is not
-        // worth a line on the terminal (our own libtiff use has quiet
-        // handlers of its own).
-        TIFFSetWarningHandler(nullptr);
-        TIFFSetErrorHandler(nullptr);
-    });
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(ImageSize::decodeMemoryLimit >> 20)); });
 }
 
 qint64 peakBytes(const Footprint& footprint)
 {
     const qint64 read = imageBytes(footprint.decoded, bitsPerPixel(footprint.format));
     const qint64 turned = footprint.turned ? read : 0;
+    const qint64 frame = imageBytes(footprint.frame, 32);
     const qint64 converted = isPipelineFormat(footprint.format) ? 0 : imageBytes(footprint.decoded, 32);
     const qint64 out = imageBytes(footprint.out, 32);
-    return std::max({read + turned, read + converted, (converted ? converted : read) + out});
+    return std::max({read + std::max(turned, frame), read + converted, (converted ? converted : read) + out});
 }
 
-QImage read(const RegularFile& file, const Request& request)
+qint64 askedBytes(const Footprint& footprint)
+{
+    const qint64 read = imageBytes(footprint.decoded, bitsPerPixel(footprint.format));
+    const qint64 converted = isPipelineFormat(footprint.format) ? 0 : imageBytes(footprint.decoded, 32);
+    return read * (footprint.turned ? 2 : 1) + imageBytes(footprint.frame, 32) + converted
+           + imageBytes(footprint.out, 32);
+}
+
+// A reader of `format` alone on `device`, which it never takes for another
+// format, whatever the file's bytes say.
+void open(QImageReader& reader, QIODevice& device, const QByteArray& format)
+{
+    reader.setDevice(&device);
+    reader.setFormat(format);
+    reader.setAutoDetectImageFormat(false);
+}
+
+QSize size(const RegularFile& file, const QByteArray& format)
 {
     prepareReaders();
     QFile device;
     if (!file.openDevice(device))
         return {};
-    QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(request.readerTurns);
-    const QSize stored = reader.size();
-    if (!SourceBounds::isAcceptable(stored))
+    QImageReader reader;
+    open(reader, device, format);
+    return reader.size();
+}
+
+QImage read(const RegularFile& file, const Request& request)
+{
+    prepareReaders();
+    if (!SourceBounds::isAcceptable(request.stored))
         return {};
-    QSize decoded = stored;
+    QFile device;
+    if (!file.openDevice(device))
+        return {};
+    QImageReader reader;
+    open(reader, device, request.format);
+    reader.setAutoTransform(request.readerTurns);
+    QSize decoded = request.stored;
     const QSize need = storedSize(request.need, request.orientation);
-    if (need != stored && need.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    if (need != request.stored && need.isValid() && request.frame.isEmpty()
+        && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         reader.setScaledSize(need);
         decoded = need;
     }
-    const QImage::Format format = reader.imageFormat();
+    // Qt's GIF and WebP readers say nothing of their image before they
+    // decode (an animated WebP's reader allocates its canvas when asked):
+    // they make 32-bit images, with alpha or without.
+    const bool saysFormat = request.format == "bmp" || request.format == "jpeg";
+    const QImage::Format format = saysFormat ? reader.imageFormat() : QImage::Format_ARGB32;
     const bool turned = request.readerTurns && request.orientation != QImageIOHandler::TransformationNone;
-    if (peakBytes({decoded, format, turned, request.out}) > ImageSize::decodeMemoryLimit)
+    const Footprint footprint{decoded, format, turned, request.out, request.frame};
+    if (!DecodeWork::chargeCurrent(DecodeWork::Kind::allocatedBytes, askedBytes(footprint))
+        || peakBytes(footprint) > ImageSize::decodeMemoryLimit)
         return {};
     QImage image;
     QList<QRect> undrawn;
-    if (reader.format() == "bmp") {
+    if (request.format == "bmp") {
         // Qt's BMP reader draws into the image it is handed when its size and
         // format are the ones it would make: cleared first, every pixel it
         // leaves is defined. A BMP holds no orientation to turn `undrawn`.

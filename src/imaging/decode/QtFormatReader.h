@@ -2,18 +2,31 @@
 
 #include "platform/RegularFile.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QSize>
 
-// Pixels of the formats our own readers do not take (WebP, BMP, GIF and the
-// rest Qt reads), through Qt's QImageReader on the opened file: the format
-// decided by content, decoded smaller where the reader can, every buffer the
-// decode holds counted against the decode bound, and never a pixel from
-// memory the file did not write.
+#include <optional>
+
+// Pixels of the formats Qt's readers decode for us, and only those: BMP,
+// GIF (its first frame), WebP (through Qt's plug-in) and the JPEGs our own
+// reader leaves (CMYK without a profile), each read by the reader of its
+// own name on the opened file, never one chosen by content.
+// Decoded smaller where the reader can, every buffer the decode holds
+// counted against the decode bound and charged to the decode's work budget
+// before the reader allocates it, and never a pixel from memory the file
+// did not write.
 namespace QtFormatReader {
 
 struct Request {
+    QByteArray format; // "bmp", "gif", "webp" or "jpeg"
+    // The image the reader makes as stored, whatever it reports of it (a
+    // GIF's logical screen, a WebP's canvas: see PhotoHeader::storedSize).
+    QSize stored;
+    // The first frame of an animation, which the reader decodes beside
+    // `stored`, the canvas it draws it on; empty for a still image.
+    QSize frame;
     QSize need; // upright: the least the whole image is needed at, for readers that decode smaller
     QImageIOHandler::Transformations orientation; // turning the stored image upright
     bool readerTurns = true; // Qt's reader applies `orientation` (it ignores some formats' own)
@@ -31,16 +44,25 @@ struct Footprint {
     QImage::Format format; // the reader's; Format_Invalid when it does not say
     bool turned = false;   // the reader turns its image upright: a second image
     QSize out;
+    QSize frame = {};      // an animation's frame, decoded beside the image it is drawn on
 };
 
 // The most bytes `footprint` holds at once: the reader's image beside its
-// turned copy, that copy beside its conversion to a pipeline format, the
-// conversion beside the result.
+// turned copy or the frame it draws on it, that copy beside its conversion
+// to a pipeline format, the conversion beside the result.
 qint64 peakBytes(const Footprint& footprint);
+
+// Every byte `footprint` asks for, one buffer after another: what the
+// decode's work budget is charged (DecodeWork::Kind::allocatedBytes).
+qint64 askedBytes(const Footprint& footprint);
 
 // Sets up Qt's readers once: Qt refuses single allocations above 128 MB by
 // default, which a full-size decode of a large photo exceeds (the decode
-// bound is checked by each reader); Qt's TIFF plug-in's messages are muted.
+// bound is checked by each reader).
 void prepareReaders();
+
+// The stored size Qt's reader of `format` reads from the file's header;
+// invalid when it reads none.
+QSize size(const RegularFile& file, const QByteArray& format);
 
 } // namespace QtFormatReader

@@ -1,7 +1,5 @@
 #include "imaging/decode/WebpStream.h"
 
-#include "platform/RegularFile.h"
-
 #include <QtEndian>
 
 #include <webp/decode.h>
@@ -77,13 +75,6 @@ bool isWhole(QByteArrayView file)
     // zeros, a whole one leaves the decoder short of data, where one filled
     // out with zeros has the decoder finish before it reaches them.
     return !decodes(vp8->chopped(unreadTail));
-}
-
-bool isWhole(const RegularFile& file)
-{
-    const auto mapping = file.map();
-    return !mapping
-           || isWhole(QByteArrayView(reinterpret_cast<const char*>(mapping->data()), qsizetype(mapping->size())));
 }
 
 } // namespace WebpStream

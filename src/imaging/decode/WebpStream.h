@@ -2,8 +2,6 @@
 
 #include <QByteArrayView>
 
-class RegularFile;
-
 // The coded data of a WebP file, checked before its pixels are decoded.
 namespace WebpStream {
 
@@ -18,6 +16,5 @@ namespace WebpStream {
 // needs all but those few. True for files that are no lossy WebP, and for
 // animations, which are read through their first frame elsewhere.
 bool isWhole(QByteArrayView file);
-bool isWhole(const RegularFile& file);
 
 } // namespace WebpStream

@@ -9,7 +9,8 @@ namespace PhotoPicker {
 
 QString nameFilter(const QString& formatsName)
 {
-    static const char* const extensions[] = {"jpg", "jpeg", "jpe", "png", "heic", "heif", "hif", "webp", "tif", "tiff"};
+    static const char* const extensions[] = {"jpg", "jpeg", "jpe", "png", "heic", "heif", "hif",
+                                             "webp", "tif", "tiff", "bmp", "gif"};
     QStringList patterns;
     for (const char* extension : extensions)
         patterns << QStringLiteral("*.") + QLatin1String(extension);

@@ -9,9 +9,9 @@ class QWidget;
 
 // The stand-in for the system photo picker and file panel: an image file
 // dialog opened where the last one of its purpose chose (the Pictures folder
-// the first time). Its filter lists the formats
-// the program reads (JPEG, PNG, HEIC/HEIF, WebP, TIFF) under a name the
-// caller gives in the interface language.
+// the first time). Its filter lists every format the program reads (JPEG,
+// PNG, HEIC/HEIF, WebP, TIFF, BMP, GIF) under a name the caller gives in the
+// interface language.
 namespace PhotoPicker {
 
 // What the dialog says.
