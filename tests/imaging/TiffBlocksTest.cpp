@@ -1,5 +1,6 @@
 #include "fixtures/LibtiffWriter.h"
 #include "imaging/ColourFixtures.h"
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/TiffBlocks.h"
 #include "imaging/decode/TiffFile.h"
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -87,6 +91,30 @@ std::optional<Samples> readAll(const TiffFile& tiff, QSize size, int colours)
         out.colours.insert(out.colours.end(), band->colours, band->colours + pixels * colours);
         if (band->alpha)
             out.alpha.insert(out.alpha.end(), band->alpha, band->alpha + pixels);
+    }
+    return out;
+}
+
+// Every band of a TIFF's samples packed as 32-bit pixels, top to bottom,
+// or nothing when they do not pack or a band does not read.
+struct Pixels {
+    std::vector<QRgb> pixels;
+    qint64 workingBytes = 0;
+    int bandRows = 0;
+};
+
+std::optional<Pixels> readAllPacked(const TiffFile& tiff, QSize size, int colours)
+{
+    auto samples = TiffSamples::of(tiff, size, colours, TiffSamples::Values::packed);
+    if (!samples)
+        return std::nullopt;
+    Pixels out{{}, samples->workingBytes(), samples->bandRows()};
+    for (int top = 0; top < size.height(); top += samples->bandRows()) {
+        const QRgb* band = samples->readPacked(top);
+        if (!band)
+            return std::nullopt;
+        out.pixels.insert(out.pixels.end(), band, band + qsizetype(std::min(samples->bandRows(), size.height() - top))
+                                                             * size.width());
     }
     return out;
 }
@@ -334,5 +362,143 @@ TEST(TiffBlocks, InTurnSharedBlocksAreDecodedOnceAndLargeBlocksAreNotMultiplied)
         EXPECT_EQ(large.lanes(), 1);
         EXPECT_EQ(large.heldBytes(), bytes);
         EXPECT_LE(large.heldBytes(), ImageSize::decodeMemoryLimit);
+    }
+}
+
+// Packed, 8-bit RGB and grey come out as the pixels stored, in every layout
+// that packs: strips decoded into the band itself and packed there (three
+// samples a pixel, one, and two or four with an extra sample passed over;
+// the last strip short), strips with more samples than a pixel's four
+// bytes, tiles, and strips larger than a band, which bands share; in lanes
+// as in turn. Read in turn, strips decoded in place hold nothing beside the
+// band. Samples that do not pack (16 bits, alpha, planes) are refused.
+TEST(TiffBlocks, PackedSamplesAreThePixelsStored)
+{
+    const struct {
+        const char* name;
+        QSize size;
+        int colours;
+        TiffLayout layout;
+        bool inPlace = true;
+    } cases[] = {
+        {"RGB, LZW strips, the last one short", {300, 201}, 3, {}},
+        {"RGB, deflate strips with the predictor", {300, 201}, 3,
+         {.compression = Compression::deflate, .predictor = true}},
+        {"RGB, uncompressed strips", {300, 201}, 3, {.compression = Compression::none}},
+        {"grey, LZW strips", {300, 201}, 1, {}},
+        {"grey and an unspecified sample", {300, 201}, 1, {.extraSamples = {0}}},
+        {"RGB and an unspecified sample", {300, 201}, 3, {.extraSamples = {0}}},
+        {"RGB and two unspecified samples", {300, 201}, 3, {.extraSamples = {0, 0}}, false},
+        {"RGB, LZW tiles", {300, 201}, 3, {.tiled = true}, false},
+        {"grey, deflate tiles", {300, 201}, 1, {.tiled = true, .compression = Compression::deflate}, false},
+        {"RGB, strips larger than a band", {2800, 1000}, 3,
+         {.compression = Compression::deflate, .predictor = true, .stripRows = 900}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int photometric = c.colours == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+        const OpenedTiff opened(LibtiffWriter::file(c.size, c.colours, photometric, {}, c.layout,
+                                                    [](int x, int y, int s) { return noisy(x, y, s, 8); }));
+        ASSERT_TRUE(opened.tiff && opened.tiff->get());
+        const auto inLanes = readAllPacked(*opened.tiff, c.size, c.colours);
+        const auto inTurn = [&] {
+            const LanesLimited one(1);
+            return readAllPacked(*opened.tiff, c.size, c.colours);
+        }();
+        ASSERT_TRUE(inLanes && inTurn);
+        EXPECT_TRUE(inLanes->pixels == inTurn->pixels);
+        ASSERT_EQ(inLanes->pixels.size(), size_t(c.size.width()) * size_t(c.size.height()));
+        int wrong = 0;
+        for (int y = 0; y < c.size.height(); ++y)
+            for (int x = 0; x < c.size.width(); ++x) {
+                const int red = int(noisy(x, y, 0, 8));
+                const QRgb stored = c.colours == 1 ? qRgb(red, red, red)
+                                                   : qRgb(red, int(noisy(x, y, 1, 8)), int(noisy(x, y, 2, 8)));
+                wrong += inLanes->pixels[size_t(y) * size_t(c.size.width()) + size_t(x)] != stored;
+            }
+        EXPECT_EQ(wrong, 0);
+        const qint64 band = qint64(std::min(inTurn->bandRows, c.size.height())) * c.size.width() * 4;
+        if (c.inPlace) {
+            EXPECT_EQ(inTurn->workingBytes, band);
+        } else {
+            EXPECT_GT(inTurn->workingBytes, band);
+        }
+    }
+
+    const struct {
+        const char* name;
+        int colours;
+        TiffLayout layout;
+    } refused[] = {
+        {"16-bit RGB", 3, {.bits = 16}},
+        {"RGB and alpha", 3, {.extraSamples = {2}}},
+        {"grey and associated alpha", 1, {.extraSamples = {1}}},
+        {"RGB in planes", 3, {.planar = true}},
+        {"4-bit grey", 1, {.bits = 4}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const QSize size(40, 30);
+        const int bits = c.layout.bits;
+        const OpenedTiff opened(LibtiffWriter::file(size, c.colours,
+                                                    c.colours == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB, {},
+                                                    c.layout, [&](int x, int y, int s) { return noisy(x, y, s, bits); }));
+        ASSERT_TRUE(opened.tiff && opened.tiff->get());
+        EXPECT_FALSE(TiffSamples::of(*opened.tiff, size, c.colours, TiffSamples::Values::packed));
+        EXPECT_TRUE(TiffSamples::of(*opened.tiff, size, c.colours));
+    }
+}
+
+// Lanes work for the decode whose budget is open on the caller's thread:
+// what a block's decode charges on a lane's thread reaches that budget, and
+// a charge past its bound there fails the read.
+TEST(TiffBlocks, LanesChargeTheCallersBudget)
+{
+    const OpenedTiff opened(LibtiffWriter::file({64, 400}, 3, PHOTOMETRIC_RGB, {}, {.stripRows = 4},
+                                                [](int x, int y, int s) { return noisy(x, y, s, 8); }));
+    const TiffFile& tiff = *opened.tiff;
+    const quint32 strips = TIFFNumberOfStrips(tiff.get());
+    const qint64 blockBytes = qint64(TIFFStripSize64(tiff.get()));
+    std::vector<TiffBlocks::Place> places;
+    for (quint32 i = 0; i < strips; ++i)
+        places.push_back({i, 0, int(i) * 4, 0});
+    const std::thread::id caller = std::this_thread::get_id();
+
+    for (const bool withinBound : {true, false}) {
+        SCOPED_TRACE(withinBound ? "within its bound" : "past its bound");
+        DecodeWork::Bounds bounds{};
+        bounds.limit.fill(std::numeric_limits<qint64>::max());
+        bounds.limit[size_t(DecodeWork::Kind::inflatedBytes)] = withinBound ? strips * blockBytes : blockBytes * 3;
+        DecodeWork work(bounds);
+        const DecodeWork::Scope scope(&work);
+
+        TiffBlocks blocks(tiff, blockBytes, 1, int(strips), false);
+        std::mutex mutex;
+        std::condition_variable laneDecoded;
+        int onLanes = 0;
+        const auto decode = [&](const TiffFile& file, const TiffBlocks::Place& place, uint8_t* into) {
+            // The caller waits for a lane's first block, so some are surely
+            // decoded on other threads (a bound on the wait keeps a machine
+            // with no free core from hanging here).
+            if (std::this_thread::get_id() == caller) {
+                std::unique_lock lock(mutex);
+                laneDecoded.wait_for(lock, std::chrono::seconds(10), [&] { return onLanes > 0; });
+            }
+            const bool read = TIFFReadEncodedStrip(file.get(), place.index, into, tmsize_t(blockBytes)) > 0;
+            const bool charged = DecodeWork::chargeCurrent(DecodeWork::Kind::inflatedBytes, blockBytes);
+            const std::lock_guard lock(mutex);
+            if (std::this_thread::get_id() != caller && ++onLanes == 1)
+                laneDecoded.notify_all();
+            return read && charged;
+        };
+        const auto use = [](const TiffBlocks::Place&, const uint8_t*) {};
+        EXPECT_EQ(blocks.read(places, decode, use), withinBound);
+        EXPECT_EQ(work.exceeded(), !withinBound);
+        if (withinBound) {
+            EXPECT_EQ(work.spent(DecodeWork::Kind::inflatedBytes), strips * blockBytes);
+        }
+        if (ParallelStrips::workers() > 1) {
+            EXPECT_GT(onLanes, 0);
+        }
     }
 }

@@ -22,10 +22,18 @@ public:
     explicit TiffFile(const RegularFile& file);
     // Another handle on the file `other` opened, with a read position of its
     // own (a libtiff handle is for one thread at a time, the mapping for
-    // any), decoding as `other` was set to: JPEG's YCbCr turned into RGB.
-    explicit TiffFile(const TiffFile& other);
+    // any), decoding JPEG's YCbCr as `jpegColourMode` says (see
+    // jpegColourMode()). `other` itself is not read: the handle may be
+    // opened on any thread.
+    TiffFile(const TiffFile& other, int jpegColourMode);
     ~TiffFile();
+    TiffFile(const TiffFile&) = delete;
     TiffFile& operator=(const TiffFile&) = delete;
+
+    // How this handle decodes JPEG's YCbCr: JPEGCOLORMODE_RGB when libjpeg
+    // turns it into RGB; 0 when the file is not JPEG-compressed (libtiff
+    // knows the setting only then).
+    int jpegColourMode() const;
 
     // Null when libtiff cannot open the file.
     TIFF* get() const { return tiff_; }

@@ -133,6 +133,27 @@ private:
     std::vector<QRgb> pixels_;
 };
 
+// 8-bit RGB and grey without alpha: the band as the decoder packs it is
+// the pixels themselves, handed to the resampler with no conversion.
+class PackedBands : public Bands {
+public:
+    PackedBands(TiffSamples samples, QSize size) : samples_(std::move(samples)), size_(size) {}
+
+    bool hasAlpha() const override { return false; }
+    int bandRows() const override { return std::min(samples_.bandRows(), size_.height()); }
+    qint64 workingBytes() const override { return samples_.workingBytes(); }
+    bool hasBlocks() const override { return samples_.hasBlocks(); }
+    const QRgb* read(int top) override { return samples_.readPacked(top); }
+    std::optional<Samples> ownColours() const override
+    {
+        return samples_.colours() == 1 ? Samples::grey : Samples::rgb;
+    }
+
+private:
+    TiffSamples samples_;
+    QSize size_;
+};
+
 class RgbaBands : public Bands {
 public:
     explicit RgbaBands(std::unique_ptr<TiffRgbaBands> rgba) : rgba_(std::move(rgba)) {}
@@ -158,6 +179,10 @@ std::unique_ptr<Bands> bandsOf(const TiffFile& tiff, QSize size, const QByteArra
     const auto space = spaceOf(tiff);
     if (!space)
         return nullptr;
+    // Of 8 bits, they are the pixels they stand for (see TiffColours).
+    if (*space == TiffColours::Space::rgb || *space == TiffColours::Space::grey)
+        if (auto packed = TiffSamples::of(tiff, size, TiffColours::colours(*space), TiffSamples::Values::packed))
+            return std::make_unique<PackedBands>(std::move(*packed), size);
     const bool palette = *space == TiffColours::Space::palette;
     auto samples = TiffSamples::of(tiff, size, TiffColours::colours(*space),
                                    palette ? TiffSamples::Values::indexes : TiffSamples::Values::scaled);

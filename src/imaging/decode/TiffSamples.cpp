@@ -173,6 +173,61 @@ void spreadPacked(const uint8_t* row, int bits, bool scaled, qsizetype first, in
     }
 }
 
+// `count` pixels of 8-bit samples, `step` bytes apart (0: `anyStep`), as
+// opaque 32-bit pixels: the first three samples as red, green and blue,
+// or the first as grey in all three.
+template <int colours, int step>
+void packRun(const uint8_t* from, int anyStep, QRgb* to, int count)
+{
+    const qsizetype stride = step > 0 ? step : anyStep;
+    for (int x = 0; x < count; ++x) {
+        const uint8_t* p = from + qsizetype(x) * stride;
+        if constexpr (colours == 3)
+            to[x] = 0xff000000u | quint32(p[0]) << 16 | quint32(p[1]) << 8 | quint32(p[2]);
+        else
+            to[x] = 0xff000000u | quint32(p[0]) * 0x010101u;
+    }
+}
+
+void pack(const uint8_t* from, int step, int colours, QRgb* to, int count)
+{
+    if (colours == 3) {
+        switch (step) {
+        case 3:
+            return packRun<3, 3>(from, step, to, count);
+        case 4:
+            return packRun<3, 4>(from, step, to, count);
+        default:
+            return packRun<3, 0>(from, step, to, count);
+        }
+    }
+    switch (step) {
+    case 1:
+        return packRun<1, 1>(from, step, to, count);
+    case 2:
+        return packRun<1, 2>(from, step, to, count);
+    default:
+        return packRun<1, 0>(from, step, to, count);
+    }
+}
+
+// `count` pixels of 8-bit samples, `step` (at most 4) a pixel, lying at the
+// end of the `count` 32-bit pixels at `pixels`, packed into them. The
+// samples of a pixel lie at or past its own bytes, so front to back each
+// run is copied out before its pixels are written, over samples already
+// read.
+void packInPlace(QRgb* pixels, int step, int colours, qsizetype count)
+{
+    const uint8_t* from = reinterpret_cast<const uint8_t*>(pixels) + count * (4 - step);
+    constexpr qsizetype run = 256;
+    uint8_t samples[run * 4];
+    for (qsizetype done = 0; done < count; done += run) {
+        const int n = int(std::min(run, count - done));
+        std::memcpy(samples, from + done * step, size_t(n) * size_t(step));
+        pack(samples, step, colours, pixels + done, n);
+    }
+}
+
 // Whether `stored` is a zlib stream that ends, checksum and all, once it
 // has given at least `bytes` bytes. libtiff stops inflating at the bytes a
 // block needs, so a stream whose end a card write left as zeros would
@@ -227,11 +282,12 @@ qint64 blocksAcross(qint64 length, qint64 block)
 
 } // namespace
 
-TiffSamples::TiffSamples(const TiffFile& tiff, QSize size, int colours)
-    : tiff_(&tiff), size_(size), colours_(colours)
+TiffSamples::TiffSamples(const TiffFile& tiff, QSize size, int colours, Values values)
+    : tiff_(&tiff), size_(size), colours_(colours), values_(values)
 {
     samples_ = tiff.field(TIFFTAG_SAMPLESPERPIXEL);
     bits_ = tiff.field(TIFFTAG_BITSPERSAMPLE);
+    floating_ = tiff.field(TIFFTAG_SAMPLEFORMAT) == SAMPLEFORMAT_IEEEFP;
     planar_ = tiff.field(TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE;
     tiled_ = TIFFIsTiled(tiff.get());
     quint32 width = 0, length = 0;
@@ -251,10 +307,14 @@ TiffSamples::TiffSamples(const TiffFile& tiff, QSize size, int colours)
         // a band: then bands are parts of it.
         const int rows = int(std::clamp<qint64>(bandBytes / bandRowBytes(), 1, size.height()));
         bandRows_ = tiled_ || rows >= block_.height() ? block_.height() * std::max(1, rows / block_.height()) : rows;
+        const bool shared = bandRows_ % block_.height() != 0;
+        // Packed samples of four bytes a pixel or fewer fit in the band's
+        // own pixels: a strip is decoded there, with no block beside it.
+        inPlace_ = values_ == Values::packed && !tiled_ && !planar_ && samples_ <= 4 && !shared;
         const qint64 across = blocksAcross(size.width(), block_.width()) * planes().size();
-        blocks_.emplace(tiff, blockRowBytes() * block_.height(), int(planes().size()),
+        blocks_.emplace(tiff, inPlace_ ? 0 : blockRowBytes() * block_.height(), int(planes().size()),
                         int(std::min<qint64>(across * (bandRows_ / block_.height()), SourceBounds::maxSourceSide)),
-                        bandRows_ % block_.height() != 0);
+                        shared);
     }
 }
 
@@ -281,13 +341,18 @@ bool TiffSamples::reads(int bits, quint16 format)
 
 std::optional<TiffSamples> TiffSamples::of(const TiffFile& tiff, QSize size, int colours, Values values)
 {
-    TiffSamples samples(tiff, size, colours);
-    samples.values_ = values;
-    samples.floating_ = tiff.field(TIFFTAG_SAMPLEFORMAT) == SAMPLEFORMAT_IEEEFP;
+    TiffSamples samples(tiff, size, colours, values);
     if (!reads(samples.bits_, tiff.field(TIFFTAG_SAMPLEFORMAT)) || (samples.floating_ && values == Values::indexes)
-        || samples.samples_ < colours || samples.block_.isEmpty() || !samples.isLaidOutAsStated())
+        || (values == Values::packed && !samples.packs()) || samples.samples_ < colours || samples.block_.isEmpty()
+        || !samples.isLaidOutAsStated())
         return std::nullopt;
     return samples;
+}
+
+// 8-bit grey or RGB, unsigned, contiguous, with no alpha to premultiply.
+bool TiffSamples::packs() const
+{
+    return bits_ == 8 && !floating_ && (colours_ == 1 || colours_ == 3) && alphaSample_ < 0 && !planar_;
 }
 
 bool TiffSamples::hasBlocks() const
@@ -313,9 +378,12 @@ qint64 TiffSamples::blockRowBytes() const
     return (qint64(block_.width()) * (planar_ ? 1 : samples_) * bits_ + 7) / 8;
 }
 
-// A row of the band: its colours and alpha, 16 bits a sample.
+// A row of the band: its colours and alpha, 16 bits a sample, or its
+// packed pixels.
 qint64 TiffSamples::bandRowBytes() const
 {
+    if (values_ == Values::packed)
+        return qint64(size_.width()) * qint64(sizeof(QRgb));
     return qint64(size_.width()) * (colours_ + (alphaSample_ < 0 ? 0 : 1)) * 2;
 }
 
@@ -341,11 +409,9 @@ QList<int> TiffSamples::planes() const
     return planar_ ? keptSamples() : QList<int>{0};
 }
 
-std::optional<TiffSamples::Band> TiffSamples::read(int top)
+// The blocks of every plane read that rows [top, top + rows) lie in.
+std::vector<TiffBlocks::Place> TiffSamples::placesOf(int top, int rows) const
 {
-    const int rows = std::min(bandRows_, size_.height() - top);
-    colourBand_.resize(size_t(qsizetype(rows) * size_.width() * colours_));
-    alphaBand_.resize(alphaSample_ < 0 ? 0 : size_t(qsizetype(rows) * size_.width()));
     const QList<int> planes = this->planes();
     TIFF* tiff = tiff_->get();
     std::vector<TiffBlocks::Place> places;
@@ -357,6 +423,15 @@ std::optional<TiffSamples::Band> TiffSamples::read(int top)
                                              : TIFFComputeStrip(tiff, quint32(blockTop), plane);
                 places.push_back({index, left, blockTop, int(p)});
             }
+    return places;
+}
+
+std::optional<TiffSamples::Band> TiffSamples::read(int top)
+{
+    const int rows = std::min(bandRows_, size_.height() - top);
+    colourBand_.resize(size_t(qsizetype(rows) * size_.width() * colours_));
+    alphaBand_.resize(alphaSample_ < 0 ? 0 : size_t(qsizetype(rows) * size_.width()));
+    const QList<int> planes = this->planes();
     const auto decode = [this](const TiffFile& file, const TiffBlocks::Place& place, uint8_t* into) {
         return load(file, place.index, place.top, into);
     };
@@ -365,9 +440,30 @@ std::optional<TiffSamples::Band> TiffSamples::read(int top)
         const int end = std::min({place.top + block_.height(), top + rows, size_.height()});
         copyBlock(block, place.left, first - place.top, end - first, first - top, planes[place.plane]);
     };
-    if (!blocks_->read(places, decode, copy))
+    if (!blocks_->read(placesOf(top, rows), decode, copy))
         return std::nullopt;
     return Band{colourBand_.data(), alphaBand_.empty() ? nullptr : alphaBand_.data(), top, rows};
+}
+
+const QRgb* TiffSamples::readPacked(int top)
+{
+    if (!packedBand_)
+        packedBand_ = std::make_unique_for_overwrite<QRgb[]>(size_t(std::min(bandRows_, size_.height()))
+                                                              * size_t(size_.width()));
+    const int rows = std::min(bandRows_, size_.height() - top);
+    const auto decode = [&](const TiffFile& file, const TiffBlocks::Place& place, uint8_t* into) {
+        return inPlace_ ? loadPacked(file, place, top) : load(file, place.index, place.top, into);
+    };
+    const auto pack = [&](const TiffBlocks::Place& place, const uint8_t* block) {
+        if (inPlace_)
+            return;
+        const int first = std::max(top, place.top);
+        const int end = std::min({place.top + block_.height(), top + rows, size_.height()});
+        packBlock(block, place.left, first - place.top, end - first, first - top);
+    };
+    if (!blocks_->read(placesOf(top, rows), decode, pack))
+        return nullptr;
+    return packedBand_.get();
 }
 
 // Block `index`, whose rows start at `top`, decoded with `file` (the
@@ -384,6 +480,29 @@ bool TiffSamples::load(const TiffFile& file, quint32 index, int top, uint8_t* in
         return false;
     const QByteArrayView stored = file.blockBytes(index);
     return !mayEndInZeros(stored, file.field(TIFFTAG_COMPRESSION)) || isWholeStream(stored, bytes);
+}
+
+// Strip `place` of the band starting at row `top`, decoded into the band
+// where its pixels go, behind them, and packed there.
+bool TiffSamples::loadPacked(const TiffFile& file, const TiffBlocks::Place& place, int top)
+{
+    const int rows = std::min(block_.height(), size_.height() - place.top);
+    const qsizetype pixels = qsizetype(rows) * size_.width();
+    QRgb* at = packedBand_.get() + qsizetype(place.top - top) * size_.width();
+    if (!load(file, place.index, place.top, reinterpret_cast<uint8_t*>(at) + pixels * (4 - samples_)))
+        return false;
+    packInPlace(at, samples_, colours_, pixels);
+    return true;
+}
+
+// The pixels of `block`'s rows [firstRow, firstRow + rows), packed into the
+// band from its row `bandRow` on.
+void TiffSamples::packBlock(const uint8_t* block, int left, int firstRow, int rows, int bandRow)
+{
+    const int columns = std::min(block_.width(), size_.width() - left);
+    for (int r = 0; r < rows; ++r)
+        pack(block + qsizetype(firstRow + r) * blockRowBytes(), samples_, colours_,
+             packedBand_.get() + qsizetype(bandRow + r) * size_.width() + left, columns);
 }
 
 // The kept samples of `block`'s rows [firstRow, firstRow + rows) into the
