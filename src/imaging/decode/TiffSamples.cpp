@@ -4,6 +4,10 @@
 
 #include <zlib.h>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -189,8 +193,53 @@ void packRun(const uint8_t* from, int anyStep, QRgb* to, int count)
     }
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TAVELO_SSSE3 1
+
+const bool hasSsse3 = [] {
+    __builtin_cpu_init(); // this runs before main
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+// The common forms four pixels at a time, where the processor shuffles
+// bytes: one shuffle of 16 bytes puts four pixels' samples in place (blue
+// first, as QRgb lies in memory) and alpha is set. Gives the pixels done;
+// the rest are left to the plain loop, as are other forms. Reads no byte
+// past the last pixel's.
+__attribute__((target("ssse3"))) void packFour(const uint8_t* samples, __m128i order, QRgb* to)
+{
+    const __m128i four = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(four, _mm_set1_epi32(int(0xff000000u))));
+}
+
+__attribute__((target("ssse3"))) int packSsse3(const uint8_t* from, int step, int colours, QRgb* to, int count)
+{
+    __m128i order;
+    if (colours == 3 && step == 3)
+        order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    else if (colours == 3 && step == 4)
+        order = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+    else if (colours == 1 && step == 1)
+        order = _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1);
+    else if (colours == 1 && step == 2)
+        order = _mm_setr_epi8(0, 0, 0, -1, 2, 2, 2, -1, 4, 4, 4, -1, 6, 6, 6, -1);
+    else
+        return 0;
+    int x = 0;
+    for (; qsizetype(x) * step + 16 <= qsizetype(count) * step; x += 4)
+        packFour(from + qsizetype(x) * step, order, to + x);
+    return x;
+}
+#endif
+
 void pack(const uint8_t* from, int step, int colours, QRgb* to, int count)
 {
+#ifdef TAVELO_SSSE3
+    if (hasSsse3) {
+        const int done = packSsse3(from, step, colours, to, count);
+        from += qsizetype(done) * step, to += done, count -= done;
+    }
+#endif
     if (colours == 3) {
         switch (step) {
         case 3:
