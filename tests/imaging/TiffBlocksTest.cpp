@@ -55,6 +55,15 @@ quint32 noisy(int x, int y, int c, int bits)
     return (quint32(x) * 3 + quint32(y) * 5 + quint32(c) * 40 + (hash >> 28)) & quint32(largest(bits));
 }
 
+// A hash of the place: samples with no pattern, over all 32 bits.
+quint32 spread(int x, int y, int c)
+{
+    quint32 hash = quint32(x) * 2654435761u ^ quint32(y) * 2246822519u ^ quint32(c) * 3266489917u;
+    hash ^= hash >> 13;
+    hash *= 0x5bd1e995u;
+    return hash ^ hash >> 15;
+}
+
 // A stored sample as TiffSamples hands it over: scaled to 16 bits.
 quint16 scaled(quint32 v, int bits)
 {
@@ -365,13 +374,15 @@ TEST(TiffBlocks, InTurnSharedBlocksAreDecodedOnceAndLargeBlocksAreNotMultiplied)
     }
 }
 
-// Packed, 8-bit RGB and grey come out as the pixels stored, in every layout
-// that packs: strips decoded into the band itself and packed there (three
-// samples a pixel, one, and two or four with an extra sample passed over;
-// the last strip short), strips with more samples than a pixel's four
-// bytes, tiles, and strips larger than a band, which bands share; in lanes
-// as in turn. Read in turn, strips decoded in place hold nothing beside the
-// band. Samples that do not pack (16 bits, alpha, planes) are refused.
+// Packed, RGB and grey come out as the pixels stored, 16-bit samples
+// rounded to 8 bits, in every layout that packs: strips decoded into the
+// band itself and packed there (8-bit samples three a pixel, one, and two
+// or four with an extra sample passed over; 16-bit grey alone or with an
+// extra sample; the last strip short), strips with more sample bytes than a
+// pixel's four, tiles, and strips larger than a band, which bands share; in
+// lanes as in turn. Read in turn, strips decoded in place hold nothing
+// beside the band. Samples that do not pack (other depths, alpha, planes)
+// are refused.
 TEST(TiffBlocks, PackedSamplesAreThePixelsStored)
 {
     const struct {
@@ -393,12 +404,20 @@ TEST(TiffBlocks, PackedSamplesAreThePixelsStored)
         {"grey, deflate tiles", {300, 201}, 1, {.tiled = true, .compression = Compression::deflate}, false},
         {"RGB, strips larger than a band", {2800, 1000}, 3,
          {.compression = Compression::deflate, .predictor = true, .stripRows = 900}, false},
+        {"16-bit grey, LZW strips with the predictor", {300, 201}, 1, {.bits = 16, .predictor = true}},
+        {"16-bit grey and an unspecified sample", {300, 201}, 1, {.bits = 16, .extraSamples = {0}}},
+        {"16-bit RGB, deflate strips", {300, 201}, 3, {.bits = 16, .compression = Compression::deflate}, false},
+        {"16-bit RGB, LZW tiles", {300, 201}, 3, {.bits = 16, .tiled = true}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const int bits = c.layout.bits;
+        // 16-bit samples all over their range, so that every rounding shows.
+        const auto sample = [&](int x, int y, int s) {
+            return bits == 8 ? noisy(x, y, s, 8) : spread(x, y, s) & 0xFFFF;
+        };
         const int photometric = c.colours == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
-        const OpenedTiff opened(LibtiffWriter::file(c.size, c.colours, photometric, {}, c.layout,
-                                                    [](int x, int y, int s) { return noisy(x, y, s, 8); }));
+        const OpenedTiff opened(LibtiffWriter::file(c.size, c.colours, photometric, {}, c.layout, sample));
         ASSERT_TRUE(opened.tiff && opened.tiff->get());
         const auto inLanes = readAllPacked(*opened.tiff, c.size, c.colours);
         const auto inTurn = [&] {
@@ -408,12 +427,16 @@ TEST(TiffBlocks, PackedSamplesAreThePixelsStored)
         ASSERT_TRUE(inLanes && inTurn);
         EXPECT_TRUE(inLanes->pixels == inTurn->pixels);
         ASSERT_EQ(inLanes->pixels.size(), size_t(c.size.width()) * size_t(c.size.height()));
+        // A 16-bit sample rounded to its nearest 8-bit level, as stored colours are.
+        const auto level = [&](int x, int y, int s) {
+            const quint32 v = sample(x, y, s);
+            return int(bits == 8 ? v : (v + 128) / 257);
+        };
         int wrong = 0;
         for (int y = 0; y < c.size.height(); ++y)
             for (int x = 0; x < c.size.width(); ++x) {
-                const int red = int(noisy(x, y, 0, 8));
-                const QRgb stored = c.colours == 1 ? qRgb(red, red, red)
-                                                   : qRgb(red, int(noisy(x, y, 1, 8)), int(noisy(x, y, 2, 8)));
+                const int red = level(x, y, 0);
+                const QRgb stored = c.colours == 1 ? qRgb(red, red, red) : qRgb(red, level(x, y, 1), level(x, y, 2));
                 wrong += inLanes->pixels[size_t(y) * size_t(c.size.width()) + size_t(x)] != stored;
             }
         EXPECT_EQ(wrong, 0);
@@ -430,8 +453,9 @@ TEST(TiffBlocks, PackedSamplesAreThePixelsStored)
         int colours;
         TiffLayout layout;
     } refused[] = {
-        {"16-bit RGB", 3, {.bits = 16}},
+        {"12-bit RGB", 3, {.bits = 12}},
         {"RGB and alpha", 3, {.extraSamples = {2}}},
+        {"16-bit grey and alpha", 1, {.bits = 16, .extraSamples = {2}}},
         {"grey and associated alpha", 1, {.extraSamples = {1}}},
         {"RGB in planes", 3, {.planar = true}},
         {"4-bit grey", 1, {.bits = 4}},

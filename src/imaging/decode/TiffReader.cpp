@@ -133,8 +133,9 @@ private:
     std::vector<QRgb> pixels_;
 };
 
-// 8-bit RGB and grey without alpha: the band as the decoder packs it is
-// the pixels themselves, handed to the resampler with no conversion.
+// RGB and grey without alpha, in the file's own colours: the band as the
+// decoder packs it is the pixels themselves, handed to the resampler with
+// no conversion.
 class PackedBands : public Bands {
 public:
     PackedBands(TiffSamples samples, QSize size) : samples_(std::move(samples)), size_(size) {}
@@ -179,10 +180,6 @@ std::unique_ptr<Bands> bandsOf(const TiffFile& tiff, QSize size, const QByteArra
     const auto space = spaceOf(tiff);
     if (!space)
         return nullptr;
-    // Of 8 bits, they are the pixels they stand for (see TiffColours).
-    if (*space == TiffColours::Space::rgb || *space == TiffColours::Space::grey)
-        if (auto packed = TiffSamples::of(tiff, size, TiffColours::colours(*space), TiffSamples::Values::packed))
-            return std::make_unique<PackedBands>(std::move(*packed), size);
     const bool palette = *space == TiffColours::Space::palette;
     auto samples = TiffSamples::of(tiff, size, TiffColours::colours(*space),
                                    palette ? TiffSamples::Values::indexes : TiffSamples::Values::scaled);
@@ -191,6 +188,13 @@ std::unique_ptr<Bands> bandsOf(const TiffFile& tiff, QSize size, const QByteArra
     auto colours = TiffColours::of(tiff, *space, samples->bits(), samples->alpha(), icc);
     if (!colours)
         return nullptr;
+    // Grey and RGB in the file's own colours come out as stored, rounded
+    // to 8 bits: packed as the decoder writes them, they are the pixels.
+    const bool asStored = (*space == TiffColours::Space::rgb || *space == TiffColours::Space::grey)
+                          && !colours->isInSrgb();
+    if (asStored)
+        if (auto packed = TiffSamples::of(tiff, size, TiffColours::colours(*space), TiffSamples::Values::packed))
+            return std::make_unique<PackedBands>(std::move(*packed), size);
     return std::make_unique<ConvertedBands>(std::move(*samples), std::move(*colours), *space, size);
 }
 

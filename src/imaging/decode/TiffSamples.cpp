@@ -232,7 +232,7 @@ __attribute__((target("ssse3"))) int packSsse3(const uint8_t* from, int step, in
 }
 #endif
 
-void pack(const uint8_t* from, int step, int colours, QRgb* to, int count)
+void packBytes(const uint8_t* from, int step, int colours, QRgb* to, int count)
 {
 #ifdef TAVELO_SSSE3
     if (hasSsse3) {
@@ -260,20 +260,49 @@ void pack(const uint8_t* from, int step, int colours, QRgb* to, int count)
     }
 }
 
-// `count` pixels of 8-bit samples, `step` (at most 4) a pixel, lying at the
-// end of the `count` 32-bit pixels at `pixels`, packed into them. The
-// samples of a pixel lie at or past its own bytes, so front to back each
-// run is copied out before its pixels are written, over samples already
-// read.
-void packInPlace(QRgb* pixels, int step, int colours, qsizetype count)
+// The first `colours` 16-bit samples of `count` pixels, `step` a pixel,
+// each rounded to 8 bits as stored colours are, (v + 128) / 257 (in a form
+// that vectorises), `colours` a pixel into `to`.
+void narrow(const uint8_t* from, int step, int colours, uint8_t* to, int count)
 {
-    const uint8_t* from = reinterpret_cast<const uint8_t*>(pixels) + count * (4 - step);
+    for (int x = 0; x < count; ++x)
+        for (int c = 0; c < colours; ++c) {
+            quint16 v;
+            std::memcpy(&v, from + (qsizetype(x) * step + c) * 2, 2);
+            to[x * colours + c] = uint8_t((quint32(v) * 255 + 32895) >> 16);
+        }
+}
+
+// `count` pixels of samples `bits` wide (8 or 16), `step` a pixel, as
+// opaque 32-bit pixels: 16-bit ones rounded to 8 bits a run at a time.
+void pack(const uint8_t* from, int bits, int step, int colours, QRgb* to, int count)
+{
+    if (bits == 8)
+        return packBytes(from, step, colours, to, count);
+    constexpr int run = 256;
+    uint8_t narrowed[run * 3];
+    for (int done = 0; done < count; done += run) {
+        const int n = std::min(run, count - done);
+        narrow(from + qsizetype(done) * step * 2, step, colours, narrowed, n);
+        packBytes(narrowed, colours, colours, to + done, n);
+    }
+}
+
+// `count` pixels of samples `bits` wide, `step` a pixel, lying at the end
+// of the `count` 32-bit pixels at `pixels` (a pixel's samples take at most
+// its four bytes), packed into them. The samples of a pixel lie at or past
+// its own bytes, so front to back each run is copied out before its pixels
+// are written, over samples already read.
+void packInPlace(QRgb* pixels, int bits, int step, int colours, qsizetype count)
+{
+    const qsizetype pixelBytes = qsizetype(step) * bits / 8;
+    const uint8_t* from = reinterpret_cast<const uint8_t*>(pixels) + count * (4 - pixelBytes);
     constexpr qsizetype run = 256;
     uint8_t samples[run * 4];
     for (qsizetype done = 0; done < count; done += run) {
         const int n = int(std::min(run, count - done));
-        std::memcpy(samples, from + done * step, size_t(n) * size_t(step));
-        pack(samples, step, colours, pixels + done, n);
+        std::memcpy(samples, from + done * pixelBytes, size_t(n * pixelBytes));
+        pack(samples, bits, step, colours, pixels + done, n);
     }
 }
 
@@ -359,7 +388,7 @@ TiffSamples::TiffSamples(const TiffFile& tiff, QSize size, int colours, Values v
         const bool shared = bandRows_ % block_.height() != 0;
         // Packed samples of four bytes a pixel or fewer fit in the band's
         // own pixels: a strip is decoded there, with no block beside it.
-        inPlace_ = values_ == Values::packed && !tiled_ && !planar_ && samples_ <= 4 && !shared;
+        inPlace_ = values_ == Values::packed && !tiled_ && !planar_ && samples_ * bits_ <= 32 && !shared;
         const qint64 across = blocksAcross(size.width(), block_.width()) * planes().size();
         blocks_.emplace(tiff, inPlace_ ? 0 : blockRowBytes() * block_.height(), int(planes().size()),
                         int(std::min<qint64>(across * (bandRows_ / block_.height()), SourceBounds::maxSourceSide)),
@@ -398,10 +427,12 @@ std::optional<TiffSamples> TiffSamples::of(const TiffFile& tiff, QSize size, int
     return samples;
 }
 
-// 8-bit grey or RGB, unsigned, contiguous, with no alpha to premultiply.
+// Grey or RGB of 8 or 16 bits, unsigned, contiguous, with no alpha to
+// premultiply.
 bool TiffSamples::packs() const
 {
-    return bits_ == 8 && !floating_ && (colours_ == 1 || colours_ == 3) && alphaSample_ < 0 && !planar_;
+    return (bits_ == 8 || bits_ == 16) && !floating_ && (colours_ == 1 || colours_ == 3) && alphaSample_ < 0
+           && !planar_;
 }
 
 bool TiffSamples::hasBlocks() const
@@ -538,9 +569,10 @@ bool TiffSamples::loadPacked(const TiffFile& file, const TiffBlocks::Place& plac
     const int rows = std::min(block_.height(), size_.height() - place.top);
     const qsizetype pixels = qsizetype(rows) * size_.width();
     QRgb* at = packedBand_.get() + qsizetype(place.top - top) * size_.width();
-    if (!load(file, place.index, place.top, reinterpret_cast<uint8_t*>(at) + pixels * (4 - samples_)))
+    const qsizetype pixelBytes = qsizetype(samples_) * bits_ / 8;
+    if (!load(file, place.index, place.top, reinterpret_cast<uint8_t*>(at) + pixels * (4 - pixelBytes)))
         return false;
-    packInPlace(at, samples_, colours_, pixels);
+    packInPlace(at, bits_, samples_, colours_, pixels);
     return true;
 }
 
@@ -550,7 +582,7 @@ void TiffSamples::packBlock(const uint8_t* block, int left, int firstRow, int ro
 {
     const int columns = std::min(block_.width(), size_.width() - left);
     for (int r = 0; r < rows; ++r)
-        pack(block + qsizetype(firstRow + r) * blockRowBytes(), samples_, colours_,
+        pack(block + qsizetype(firstRow + r) * blockRowBytes(), bits_, samples_, colours_,
              packedBand_.get() + qsizetype(bandRow + r) * size_.width() + left, columns);
 }
 

@@ -19,8 +19,8 @@
 // exactly as Little CMS widens them; other depths scaled to the same range;
 // floating-point 0...1 to 0...65535, clipped, NaN as 0), or as the
 // palette indexes they are, with its alpha apart; other extra samples are
-// passed over, however many. 8-bit grey and RGB without alpha may instead
-// come out packed as the 32-bit pixels they are. Only a band of the stored image is held at
+// passed over, however many. Grey and RGB of 8 or 16 bits without alpha may
+// instead come out packed as 32-bit pixels. Only a band of the stored image is held at
 // once, and the strips or tiles being decoded for it, on several cores
 // (see TiffBlocks): a strip larger than a band (a whole image in one strip,
 // as some writers store it) is decoded once and kept while the bands it
@@ -32,10 +32,12 @@ public:
     enum class Alpha { none, associated, unassociated };
 
     // How colour samples come out: scaled to 16 bits, as the indexes of a
-    // palette (unsigned integers only), or packed: 8-bit grey or RGB (the
-    // first `colours` samples, 1 or 3) with no alpha, contiguous, as opaque
-    // 32-bit pixels 0xffRRGGBB (grey in all three), which is what they
-    // stand for, with no step through 16 bits (see readPacked).
+    // palette (unsigned integers only), or packed: grey or RGB (the first
+    // `colours` samples, 1 or 3) of 8 or 16 bits, with no alpha,
+    // contiguous, as opaque 32-bit pixels 0xffRRGGBB (grey in all three),
+    // 16-bit samples rounded to 8 bits, (v + 128) / 257; where the colours
+    // are the file's own, that is what they stand for, with no step through
+    // a band of 16-bit samples (see readPacked).
     enum class Values { scaled, indexes, packed };
 
     // Nothing when the layout is not one this reads: other depths, signed
@@ -78,8 +80,8 @@ public:
     // Packed samples only: the band starting at row `top`, a multiple of
     // bandRows(), as 32-bit pixels, rows one after the other; null when a
     // block is damaged or missing. Strips are decoded straight into the
-    // band where their samples fit (four or fewer a pixel) and packed
-    // there, so no block is held beside it.
+    // band where a pixel's samples fit in its four bytes, and packed there,
+    // so no block is held beside it.
     const QRgb* readPacked(int top);
 
 private:
