@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
@@ -260,16 +260,42 @@ void packBytes(const uint8_t* from, int step, int colours, QRgb* to, int count)
     }
 }
 
+// A 16-bit sample rounded to 8 bits as stored colours are: (v + 128) / 257.
+uint8_t level8(quint16 v)
+{
+    return uint8_t((quint32(v) * 255 + 32895) >> 16); // the same, for every v
+}
+
 // The first `colours` 16-bit samples of `count` pixels, `step` a pixel,
-// each rounded to 8 bits as stored colours are, (v + 128) / 257 (in a form
-// that vectorises), `colours` a pixel into `to`.
+// each rounded to 8 bits, `colours` a pixel into `to`. Where the pixels
+// hold nothing else, 16 at a time: with x = min(v + 128, 65535),
+// (x - x / 256) / 256 is (v + 128) / 257 for every v.
 void narrow(const uint8_t* from, int step, int colours, uint8_t* to, int count)
 {
+    qsizetype i = 0;
+    if (step == colours) {
+        const qsizetype samples = qsizetype(count) * colours;
+#ifdef __SSE2__
+        const __m128i half = _mm_set1_epi16(128);
+        const auto level = [&](qsizetype at) {
+            const __m128i x = _mm_adds_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at * 2)), half);
+            return _mm_srli_epi16(_mm_sub_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        };
+        for (; i + 16 <= samples; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(level(i), level(i + 8)));
+#endif
+        for (; i < samples; ++i) {
+            quint16 v;
+            std::memcpy(&v, from + i * 2, 2);
+            to[i] = level8(v);
+        }
+        return;
+    }
     for (int x = 0; x < count; ++x)
         for (int c = 0; c < colours; ++c) {
             quint16 v;
             std::memcpy(&v, from + (qsizetype(x) * step + c) * 2, 2);
-            to[x * colours + c] = uint8_t((quint32(v) * 255 + 32895) >> 16);
+            to[x * colours + c] = level8(v);
         }
 }
 
