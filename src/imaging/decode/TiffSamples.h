@@ -19,12 +19,12 @@
 // exactly as Little CMS widens them; other depths scaled to the same range;
 // floating-point 0...1 to 0...65535, clipped, NaN as 0), or as the
 // palette indexes they are, with its alpha apart; other extra samples are
-// passed over, however many. Grey and RGB of 8 or 16 bits without alpha may
-// instead come out packed as 32-bit pixels. Only a band of the stored image is held at
-// once, and the strips or tiles being decoded for it, on several cores
-// (see TiffBlocks): a strip larger than a band (a whole image in one strip,
-// as some writers store it) is decoded once and kept while the bands it
-// spans are read. A block (strip or tile) that is missing, cut short or
+// passed over, however many; grey and RGB of 8 or 16 bits without alpha
+// may instead come out packed as 32-bit pixels. Only a band of the stored
+// image is held at once, and the strips or tiles being decoded for it, on
+// several cores (see TiffBlocks): a strip larger than a band (a whole image
+// in one strip, as some writers store it) is decoded once and kept while
+// the bands it spans are read. A block (strip or tile) that is missing, cut short or
 // does not decode makes the read fail, as does a deflate block whose
 // stream does not end where it should.
 class TiffSamples {
