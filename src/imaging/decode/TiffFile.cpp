@@ -97,6 +97,8 @@ TiffFile::TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping) : mappin
                               mapped, unmapNothing, options.get());
 }
 
+TiffFile::TiffFile(const TiffFile& other) : TiffFile(other, other.jpegColourMode()) {}
+
 TiffFile::TiffFile(const TiffFile& other, int jpegColourMode) : TiffFile(other.mapping_)
 {
     if (tiff_ && jpegColourMode != 0)
