@@ -379,7 +379,8 @@ TEST(TiffBlocks, InTurnSharedBlocksAreDecodedOnceAndLargeBlocksAreNotMultiplied)
 // band itself and packed there (8-bit samples three a pixel, one, and two
 // or four with an extra sample passed over; 16-bit grey alone or with an
 // extra sample; the last strip short), strips with more sample bytes than a
-// pixel's four, tiles, and strips larger than a band, which bands share; in
+// pixel's four, tiles (partly outside the image: only its rows are
+// written), and strips larger than a band, which bands share; in
 // lanes as in turn. Read in turn, strips decoded in place hold nothing
 // beside the band. Samples that do not pack (other depths, alpha, planes)
 // are refused.
@@ -402,6 +403,7 @@ TEST(TiffBlocks, PackedSamplesAreThePixelsStored)
         {"RGB and two unspecified samples", {300, 201}, 3, {.extraSamples = {0, 0}}, false},
         {"RGB, LZW tiles", {300, 201}, 3, {.tiled = true}, false},
         {"grey, deflate tiles", {300, 201}, 1, {.tiled = true, .compression = Compression::deflate}, false},
+        {"RGB, a row of tiles taller than the image", {100, 40}, 3, {.tiled = true}, false},
         {"RGB, strips larger than a band", {2800, 1000}, 3,
          {.compression = Compression::deflate, .predictor = true, .stripRows = 900}, false},
         {"16-bit grey, LZW strips with the predictor", {300, 201}, 1, {.bits = 16, .predictor = true}},
