@@ -1,5 +1,6 @@
 #include "fixtures/LibtiffWriter.h"
 #include "imaging/ColourFixtures.h"
+#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/ImageSize.h"
 #include "imaging/decode/TiffBlocks.h"
 #include "imaging/decode/TiffFile.h"
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -51,6 +55,15 @@ quint32 noisy(int x, int y, int c, int bits)
     return (quint32(x) * 3 + quint32(y) * 5 + quint32(c) * 40 + (hash >> 28)) & quint32(largest(bits));
 }
 
+// A hash of the place: samples with no pattern, over all 32 bits.
+quint32 spread(int x, int y, int c)
+{
+    quint32 hash = quint32(x) * 2654435761u ^ quint32(y) * 2246822519u ^ quint32(c) * 3266489917u;
+    hash ^= hash >> 13;
+    hash *= 0x5bd1e995u;
+    return hash ^ hash >> 15;
+}
+
 // A stored sample as TiffSamples hands it over: scaled to 16 bits.
 quint16 scaled(quint32 v, int bits)
 {
@@ -87,6 +100,30 @@ std::optional<Samples> readAll(const TiffFile& tiff, QSize size, int colours)
         out.colours.insert(out.colours.end(), band->colours, band->colours + pixels * colours);
         if (band->alpha)
             out.alpha.insert(out.alpha.end(), band->alpha, band->alpha + pixels);
+    }
+    return out;
+}
+
+// Every band of a TIFF's samples packed as 32-bit pixels, top to bottom,
+// or nothing when they do not pack or a band does not read.
+struct Pixels {
+    std::vector<QRgb> pixels;
+    qint64 workingBytes = 0;
+    int bandRows = 0;
+};
+
+std::optional<Pixels> readAllPacked(const TiffFile& tiff, QSize size, int colours)
+{
+    auto samples = TiffSamples::of(tiff, size, colours, TiffSamples::Values::packed);
+    if (!samples)
+        return std::nullopt;
+    Pixels out{{}, samples->workingBytes(), samples->bandRows()};
+    for (int top = 0; top < size.height(); top += samples->bandRows()) {
+        const QRgb* band = samples->readPacked(top);
+        if (!band)
+            return std::nullopt;
+        out.pixels.insert(out.pixels.end(), band, band + qsizetype(std::min(samples->bandRows(), size.height() - top))
+                                                             * size.width());
     }
     return out;
 }
@@ -334,5 +371,160 @@ TEST(TiffBlocks, InTurnSharedBlocksAreDecodedOnceAndLargeBlocksAreNotMultiplied)
         EXPECT_EQ(large.lanes(), 1);
         EXPECT_EQ(large.heldBytes(), bytes);
         EXPECT_LE(large.heldBytes(), ImageSize::decodeMemoryLimit);
+    }
+}
+
+// Packed, RGB and grey come out as the pixels stored, 16-bit samples
+// rounded to 8 bits, in every layout that packs: strips decoded into the
+// band itself and packed there (8-bit samples three a pixel, one, and two
+// or four with an extra sample passed over; 16-bit grey alone or with an
+// extra sample; the last strip short), strips with more sample bytes than a
+// pixel's four, tiles (partly outside the image: only its rows are
+// written), and strips larger than a band, which bands share; in
+// lanes as in turn. Read in turn, strips decoded in place hold nothing
+// beside the band. Samples that do not pack (other depths, alpha, planes)
+// are refused.
+TEST(TiffBlocks, PackedSamplesAreThePixelsStored)
+{
+    const struct {
+        const char* name;
+        QSize size;
+        int colours;
+        TiffLayout layout;
+        bool inPlace = true;
+    } cases[] = {
+        {"RGB, LZW strips, the last one short", {300, 201}, 3, {}},
+        {"RGB, deflate strips with the predictor", {300, 201}, 3,
+         {.compression = Compression::deflate, .predictor = true}},
+        {"RGB, uncompressed strips", {300, 201}, 3, {.compression = Compression::none}},
+        {"grey, LZW strips", {300, 201}, 1, {}},
+        {"grey and an unspecified sample", {300, 201}, 1, {.extraSamples = {0}}},
+        {"RGB and an unspecified sample", {300, 201}, 3, {.extraSamples = {0}}},
+        {"RGB and two unspecified samples", {300, 201}, 3, {.extraSamples = {0, 0}}, false},
+        {"RGB, LZW tiles", {300, 201}, 3, {.tiled = true}, false},
+        {"grey, deflate tiles", {300, 201}, 1, {.tiled = true, .compression = Compression::deflate}, false},
+        {"RGB, a row of tiles taller than the image", {100, 40}, 3, {.tiled = true}, false},
+        {"RGB, strips larger than a band", {2800, 1000}, 3,
+         {.compression = Compression::deflate, .predictor = true, .stripRows = 900}, false},
+        {"16-bit grey, LZW strips with the predictor", {300, 201}, 1, {.bits = 16, .predictor = true}},
+        {"16-bit grey and an unspecified sample", {300, 201}, 1, {.bits = 16, .extraSamples = {0}}},
+        {"16-bit RGB, deflate strips", {300, 201}, 3, {.bits = 16, .compression = Compression::deflate}, false},
+        {"16-bit RGB, LZW tiles", {300, 201}, 3, {.bits = 16, .tiled = true}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int bits = c.layout.bits;
+        // 16-bit samples all over their range, so that every rounding shows.
+        const auto sample = [&](int x, int y, int s) {
+            return bits == 8 ? noisy(x, y, s, 8) : spread(x, y, s) & 0xFFFF;
+        };
+        const int photometric = c.colours == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+        const OpenedTiff opened(LibtiffWriter::file(c.size, c.colours, photometric, {}, c.layout, sample));
+        ASSERT_TRUE(opened.tiff && opened.tiff->get());
+        const auto inLanes = readAllPacked(*opened.tiff, c.size, c.colours);
+        const auto inTurn = [&] {
+            const LanesLimited one(1);
+            return readAllPacked(*opened.tiff, c.size, c.colours);
+        }();
+        ASSERT_TRUE(inLanes && inTurn);
+        EXPECT_TRUE(inLanes->pixels == inTurn->pixels);
+        ASSERT_EQ(inLanes->pixels.size(), size_t(c.size.width()) * size_t(c.size.height()));
+        // A 16-bit sample rounded to its nearest 8-bit level, as stored colours are.
+        const auto level = [&](int x, int y, int s) {
+            const quint32 v = sample(x, y, s);
+            return int(bits == 8 ? v : (v + 128) / 257);
+        };
+        int wrong = 0;
+        for (int y = 0; y < c.size.height(); ++y)
+            for (int x = 0; x < c.size.width(); ++x) {
+                const int red = level(x, y, 0);
+                const QRgb stored = c.colours == 1 ? qRgb(red, red, red) : qRgb(red, level(x, y, 1), level(x, y, 2));
+                wrong += inLanes->pixels[size_t(y) * size_t(c.size.width()) + size_t(x)] != stored;
+            }
+        EXPECT_EQ(wrong, 0);
+        const qint64 band = qint64(std::min(inTurn->bandRows, c.size.height())) * c.size.width() * 4;
+        if (c.inPlace) {
+            EXPECT_EQ(inTurn->workingBytes, band);
+        } else {
+            EXPECT_GT(inTurn->workingBytes, band);
+        }
+    }
+
+    const struct {
+        const char* name;
+        int colours;
+        TiffLayout layout;
+    } refused[] = {
+        {"12-bit RGB", 3, {.bits = 12}},
+        {"RGB and alpha", 3, {.extraSamples = {2}}},
+        {"16-bit grey and alpha", 1, {.bits = 16, .extraSamples = {2}}},
+        {"grey and associated alpha", 1, {.extraSamples = {1}}},
+        {"RGB in planes", 3, {.planar = true}},
+        {"4-bit grey", 1, {.bits = 4}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const QSize size(40, 30);
+        const int bits = c.layout.bits;
+        const OpenedTiff opened(LibtiffWriter::file(size, c.colours,
+                                                    c.colours == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB, {},
+                                                    c.layout, [&](int x, int y, int s) { return noisy(x, y, s, bits); }));
+        ASSERT_TRUE(opened.tiff && opened.tiff->get());
+        EXPECT_FALSE(TiffSamples::of(*opened.tiff, size, c.colours, TiffSamples::Values::packed));
+        EXPECT_TRUE(TiffSamples::of(*opened.tiff, size, c.colours));
+    }
+}
+
+// Lanes work for the decode whose budget is open on the caller's thread:
+// what a block's decode charges on a lane's thread reaches that budget, and
+// a charge past its bound there fails the read.
+TEST(TiffBlocks, LanesChargeTheCallersBudget)
+{
+    const OpenedTiff opened(LibtiffWriter::file({64, 400}, 3, PHOTOMETRIC_RGB, {}, {.stripRows = 4},
+                                                [](int x, int y, int s) { return noisy(x, y, s, 8); }));
+    const TiffFile& tiff = *opened.tiff;
+    const quint32 strips = TIFFNumberOfStrips(tiff.get());
+    const qint64 blockBytes = qint64(TIFFStripSize64(tiff.get()));
+    std::vector<TiffBlocks::Place> places;
+    for (quint32 i = 0; i < strips; ++i)
+        places.push_back({i, 0, int(i) * 4, 0});
+    const std::thread::id caller = std::this_thread::get_id();
+
+    for (const bool withinBound : {true, false}) {
+        SCOPED_TRACE(withinBound ? "within its bound" : "past its bound");
+        DecodeWork::Bounds bounds{};
+        bounds.limit.fill(std::numeric_limits<qint64>::max());
+        bounds.limit[size_t(DecodeWork::Kind::inflatedBytes)] = withinBound ? strips * blockBytes : blockBytes * 3;
+        DecodeWork work(bounds);
+        const DecodeWork::Scope scope(&work);
+
+        TiffBlocks blocks(tiff, blockBytes, 1, int(strips), false);
+        std::mutex mutex;
+        std::condition_variable laneDecoded;
+        int onLanes = 0;
+        const auto decode = [&](const TiffFile& file, const TiffBlocks::Place& place, uint8_t* into) {
+            // The caller waits for a lane's first block, so some are surely
+            // decoded on other threads (a bound on the wait keeps a machine
+            // with no free core from hanging here).
+            if (std::this_thread::get_id() == caller) {
+                std::unique_lock lock(mutex);
+                laneDecoded.wait_for(lock, std::chrono::seconds(10), [&] { return onLanes > 0; });
+            }
+            const bool read = TIFFReadEncodedStrip(file.get(), place.index, into, tmsize_t(blockBytes)) > 0;
+            const bool charged = DecodeWork::chargeCurrent(DecodeWork::Kind::inflatedBytes, blockBytes);
+            const std::lock_guard lock(mutex);
+            if (std::this_thread::get_id() != caller && ++onLanes == 1)
+                laneDecoded.notify_all();
+            return read && charged;
+        };
+        const auto use = [](const TiffBlocks::Place&, const uint8_t*) {};
+        EXPECT_EQ(blocks.read(places, decode, use), withinBound);
+        EXPECT_EQ(work.exceeded(), !withinBound);
+        if (withinBound) {
+            EXPECT_EQ(work.spent(DecodeWork::Kind::inflatedBytes), strips * blockBytes);
+        }
+        if (ParallelStrips::workers() > 1) {
+            EXPECT_GT(onLanes, 0);
+        }
     }
 }

@@ -99,13 +99,16 @@ bool TiffBlocks::readInTurn(const std::vector<Place>& places, const Decode& deco
 // finds a lane free; the lane's handle is opened on first use, on its thread.
 bool TiffBlocks::readInLanes(const std::vector<Place>& places, const Decode& decode, const Use& use)
 {
+    // Read here, on the caller's thread, whose handle no other may touch;
+    // the decode's budget goes with the lanes, so their charges count.
+    const int jpegColourMode = tiff_->jpegColourMode();
+    DecodeWork* const budget = DecodeWork::current();
     std::mutex mutex;
     std::vector<Lane*> free;
     for (const auto& lane : kept_)
         free.push_back(lane.get());
     std::atomic<bool> failed{false};
     const int count = int(places.size());
-    DecodeWork* budget = DecodeWork::current(); // each lane's work is the decode's
     ParallelStrips::run(
         count,
         [&](int begin, int end) {
@@ -117,7 +120,7 @@ bool TiffBlocks::readInLanes(const std::vector<Place>& places, const Decode& dec
                 free.pop_back();
             }
             if (!lane->file)
-                lane->file = std::make_unique<TiffFile>(*tiff_);
+                lane->file = std::make_unique<TiffFile>(*tiff_, jpegColourMode);
             for (int i = begin; i < end && !failed; ++i)
                 if (!lane->file->get() || !readWith(*lane, *lane->file, places[size_t(i)], decode, use))
                     failed = true;
@@ -131,13 +134,14 @@ bool TiffBlocks::readInLanes(const std::vector<Place>& places, const Decode& dec
 // The block at `place`, decoded unless `lane` holds it already, handed to `use`.
 bool TiffBlocks::readWith(Lane& lane, const TiffFile& file, const Place& place, const Decode& decode, const Use& use)
 {
-    if (lane.index != qint64(place.index)) {
+    // A block decoded where the caller put it is not kept here: each read decodes it.
+    if (blockBytes_ == 0 || lane.index != qint64(place.index)) {
         lane.index = -1;
         lane.data.resize(size_t(blockBytes_));
-        if (!decode(file, place, lane.data.data()))
+        if (!decode(file, place, blockBytes_ > 0 ? lane.data.data() : nullptr))
             return false;
         lane.index = place.index;
     }
-    use(place, lane.data.data());
+    use(place, blockBytes_ > 0 ? lane.data.data() : nullptr);
     return true;
 }

@@ -13,7 +13,9 @@
 // A libtiff handle is for one thread at a time, but the file is mapped
 // memory any thread may read: each lane (a thread's turn at the work) holds
 // a handle of its own on that mapping and a block's worth of memory, decodes
-// a block into it and hands it over, on that thread, to be copied out. With
+// a block into it and hands it over, on that thread, to be copied out.
+// Lanes work for the caller's decode: they charge its work budget, and
+// decode as the caller's handle was set to when the read began. With
 // one lane the blocks are decoded in turn on the caller's handle and the
 // last block of each plane is kept, so a strip larger than a band, which
 // several bands read, is decoded once.
@@ -30,16 +32,21 @@ public:
     };
 
     // Decodes block `place` with `file` (the handle of the calling lane) into
-    // `into`, which holds a whole block; false when it does not decode.
+    // `into`, which holds a whole block (null when the blocks are 0 bytes:
+    // the decode puts the block where it is wanted); false when it does not
+    // decode.
     using Decode = std::function<bool(const TiffFile& file, const Place& place, uint8_t* into)>;
-    // Takes the samples it needs out of a decoded block. Called from several
-    // threads at once, each for a different block.
+    // Takes the samples it needs out of a decoded block (null when the
+    // blocks are 0 bytes). Called from several threads at once, each for a
+    // different block.
     using Use = std::function<void(const Place& place, const uint8_t* block)>;
 
     // Blocks of `blockBytes` each, of `planes` planes, `perBand` of them (all
     // planes together) making a band. Each band reads blocks of its own when
     // `shared` is false; when true (a strip larger than a band), neighbouring
-    // bands read the same one, and they are read in turn.
+    // bands read the same one, and they are read in turn. Blocks of 0 bytes
+    // are decoded where the caller's decode wants them: lanes then hold only
+    // their handles, and every read decodes its blocks.
     TiffBlocks(const TiffFile& tiff, qint64 blockBytes, int planes, int perBand, bool shared);
     ~TiffBlocks();
     TiffBlocks(TiffBlocks&&) noexcept;

@@ -158,11 +158,18 @@ TiffFile::TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping) : mappin
                               mapped, unmapNothing, options.get());
 }
 
-TiffFile::TiffFile(const TiffFile& other) : TiffFile(other.mapping_)
+TiffFile::TiffFile(const TiffFile& other) : TiffFile(other, other.jpegColourMode()) {}
+
+TiffFile::TiffFile(const TiffFile& other, int jpegColourMode) : TiffFile(other.mapping_)
+{
+    if (tiff_ && jpegColourMode != 0)
+        TIFFSetField(tiff_, TIFFTAG_JPEGCOLORMODE, jpegColourMode);
+}
+
+int TiffFile::jpegColourMode() const
 {
     int colourMode = 0;
-    if (tiff_ && other.tiff_ && TIFFGetField(other.tiff_, TIFFTAG_JPEGCOLORMODE, &colourMode))
-        TIFFSetField(tiff_, TIFFTAG_JPEGCOLORMODE, colourMode);
+    return tiff_ && TIFFGetField(tiff_, TIFFTAG_JPEGCOLORMODE, &colourMode) ? colourMode : 0;
 }
 
 TiffFile::~TiffFile()

@@ -25,9 +25,19 @@ public:
     // Another handle on the file `other` opened, with a read position of its
     // own (a libtiff handle is for one thread at a time, the mapping for
     // any), decoding as `other` was set to: JPEG's YCbCr turned into RGB.
+    // Reads `other`: open it on the thread that uses `other`.
     explicit TiffFile(const TiffFile& other);
+    // The same, decoding JPEG's YCbCr as `jpegColourMode` says (see
+    // jpegColourMode()), read from `other` beforehand: `other` itself is
+    // not read, so the handle may be opened on any thread.
+    TiffFile(const TiffFile& other, int jpegColourMode);
     ~TiffFile();
     TiffFile& operator=(const TiffFile&) = delete;
+
+    // How this handle decodes JPEG's YCbCr: JPEGCOLORMODE_RGB when libjpeg
+    // turns it into RGB; 0 when the file is not JPEG-compressed (libtiff
+    // knows the setting only then).
+    int jpegColourMode() const;
 
     // Null when libtiff cannot open the file, or when its first directory
     // declares more strips or tiles than a picture of its size may decode

@@ -145,6 +145,28 @@ private:
     std::vector<QRgb> pixels_;
 };
 
+// RGB and grey without alpha, in the file's own colours: the band as the
+// decoder packs it is the pixels themselves, handed to the resampler with
+// no conversion.
+class PackedBands : public Bands {
+public:
+    PackedBands(TiffSamples samples, QSize size) : samples_(std::move(samples)), size_(size) {}
+
+    bool hasAlpha() const override { return false; }
+    int bandRows() const override { return std::min(samples_.bandRows(), size_.height()); }
+    qint64 workingBytes() const override { return samples_.workingBytes(); }
+    bool hasBlocks() const override { return samples_.hasBlocks(); }
+    const QRgb* read(int top) override { return samples_.readPacked(top); }
+    std::optional<Samples> ownColours() const override
+    {
+        return samples_.colours() == 1 ? Samples::grey : Samples::rgb;
+    }
+
+private:
+    TiffSamples samples_;
+    QSize size_;
+};
+
 class RgbaBands : public Bands {
 public:
     explicit RgbaBands(std::unique_ptr<TiffRgbaBands> rgba) : rgba_(std::move(rgba)) {}
@@ -178,6 +200,13 @@ std::unique_ptr<Bands> bandsOf(const TiffFile& tiff, QSize size, const QByteArra
     auto colours = TiffColours::of(tiff, *space, samples->bits(), samples->alpha(), icc);
     if (!colours)
         return nullptr;
+    // Grey and RGB in the file's own colours come out as stored, rounded
+    // to 8 bits: packed as the decoder writes them, they are the pixels.
+    const bool asStored = (*space == TiffColours::Space::rgb || *space == TiffColours::Space::grey)
+                          && !colours->isInSrgb();
+    if (asStored)
+        if (auto packed = TiffSamples::of(tiff, size, TiffColours::colours(*space), TiffSamples::Values::packed))
+            return std::make_unique<PackedBands>(std::move(*packed), size);
     return std::make_unique<ConvertedBands>(std::move(*samples), std::move(*colours), *space, size);
 }
 
