@@ -5,11 +5,11 @@
 
 #include "document/BuiltInTemplate.h"
 #include "document/LibraryPaths.h"
+#include "imaging/base/ImageSize.h"
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/DecodeBuffers.h"
 #include "imaging/decode/ImageDecoder.h"
-#include "imaging/decode/ImageSize.h"
-#include "imaging/decode/TiffBlocks.h"
+#include "imaging/decode/tiff/TiffBlocks.h"
 #include "imaging/encode/ExportEncoder.h"
 #include "imaging/encode/PngEncoder.h"
 #include "imaging/pipeline/ImagePipeline.h"

@@ -11,11 +11,11 @@
 #include "document/EditorModel.h"
 #include "document/LibraryPaths.h"
 #include "imaging/decode/ImageDecoder.h"
-#include "imaging/decode/ThumbnailCache.h"
 #include "imaging/pipeline/PipelinePreviewSource.h"
+#include "imaging/pipeline/ThumbnailCache.h"
+#include "ui/WorkspaceState.h"
 #include "ui/controls/EditedThumbnail.h"
 #include "ui/controls/ThumbnailButton.h"
-#include "ui/WorkspaceState.h"
 #include "workspace/editor/Filmstrip.h"
 
 #include <QApplication>

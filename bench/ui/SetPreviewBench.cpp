@@ -8,9 +8,9 @@
 #include "document/LibraryPaths.h"
 #include "export/SetPreviewSheet.h"
 #include "imaging/decode/ImportedFile.h"
-#include "imaging/decode/ThumbnailCache.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "imaging/pipeline/PipelinePreviewSource.h"
+#include "imaging/pipeline/ThumbnailCache.h"
 #include "ui/controls/EditedThumbnail.h"
 
 #include <QApplication>

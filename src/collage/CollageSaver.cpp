@@ -4,9 +4,9 @@
 #include "document/AppLanguage.h"
 #include "document/BuiltInTemplate.h"
 #include "document/LibraryPaths.h"
+#include "imaging/base/PipelineError.h"
 #include "imaging/encode/ExportEncoder.h"
 #include "imaging/pipeline/ImagePipeline.h"
-#include "imaging/pipeline/PipelineError.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -17,12 +17,24 @@ namespace {
 // include one another; `workspace` assembles them into the window, and no
 // screen reaches up into it. A sub-folder belongs to its parent's layer
 // unless it is listed itself (`collage/studio` holds the collage screens
-// inside the engine's folder).
+// inside the engine's folder). The imaging layer is a house of its own: its
+// small shared types at the bottom, colour and drawing above them, then the
+// decoders' shared work and EXIF reading, one room per file format (none of
+// which includes another), the decoder over them all, and the pipeline on
+// top.
 const QList<QStringList> layers{
     {QStringLiteral("core")},
     {QStringLiteral("platform")},
     {QStringLiteral("document")},
-    {QStringLiteral("imaging")},
+    {QStringLiteral("imaging/base")},
+    {QStringLiteral("imaging/colour"), QStringLiteral("imaging/analysis")},
+    {QStringLiteral("imaging/render")},
+    {QStringLiteral("imaging/decode/common"), QStringLiteral("imaging/decode/exif")},
+    {QStringLiteral("imaging/decode/jpeg"), QStringLiteral("imaging/decode/png"), QStringLiteral("imaging/decode/tiff"),
+     QStringLiteral("imaging/decode/heif"), QStringLiteral("imaging/decode/webp"), QStringLiteral("imaging/decode/qt")},
+    {QStringLiteral("imaging/decode")},
+    {QStringLiteral("imaging/metadata"), QStringLiteral("imaging/encode")},
+    {QStringLiteral("imaging/pipeline")},
     {QStringLiteral("collage")},
     {QStringLiteral("ui")},
     {QStringLiteral("canvas"), QStringLiteral("panels"), QStringLiteral("signature"), QStringLiteral("export"),
@@ -48,7 +60,7 @@ struct Place {
     QString folder;  // the listed folder holding the path
 };
 
-// Where a path relative to src/ ("imaging/decode/JpegReader.h") sits: the
+// Where a path relative to src/ ("imaging/decode/jpeg/JpegReader.h") sits: the
 // deepest listed folder holding it.
 Place placeOf(const QString& path)
 {
@@ -109,12 +121,19 @@ QStringList sourceFolders()
 
 TEST(Layering, EveryFolderOfTheSourcesHasALayer)
 {
-    const QStringList folders = sourceFolders();
-    ASSERT_FALSE(folders.isEmpty()) << sourceRoot().toStdString();
-    for (const QString& folder : folders)
-        EXPECT_TRUE(layerFolders().contains(folder)) << "src/" << folder.toStdString() << " has no layer";
+    ASSERT_FALSE(sourceFolders().isEmpty()) << sourceRoot().toStdString();
+    // Every folder holding sources, at any depth, falls in a listed folder.
+    const QDir root(sourceRoot());
+    for (QDirIterator files(root.absolutePath(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+         files.hasNext();) {
+        const QString file = root.relativeFilePath(files.next());
+        if (file.contains(QLatin1Char('/'))) {
+            EXPECT_GE(placeOf(file).layer, 0) << "src/" << file.toStdString() << " has no layer";
+        }
+    }
     for (const QString& folder : layerFolders())
-        EXPECT_TRUE(QDir(sourceRoot()).exists(folder)) << "src/" << folder.toStdString() << " is gone";
+        EXPECT_TRUE(root.exists(folder)) << "src/" << folder.toStdString() << " is gone";
 }
 
 // The README's "Code" section names every folder of the sources, sub-folders

@@ -3,7 +3,7 @@
 #include "export/runs/FolderExportRun.h"
 #include "export/runs/FolderReveal.h"
 #include "export/runs/LibraryExportRun.h"
-#include "imaging/pipeline/PipelineError.h"
+#include "imaging/base/PipelineError.h"
 #include "support/TestSupport.h"
 
 #include <cerrno>

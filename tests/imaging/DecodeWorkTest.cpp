@@ -1,4 +1,4 @@
-#include "imaging/decode/DecodeWork.h"
+#include "imaging/decode/common/DecodeWork.h"
 
 #include <gtest/gtest.h>
 

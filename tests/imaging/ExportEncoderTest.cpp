@@ -1,6 +1,6 @@
-#include "imaging/encode/ExportEncoder.h"
 #include "imaging/ImagingFixtures.h"
-#include "imaging/pipeline/PipelineError.h"
+#include "imaging/base/PipelineError.h"
+#include "imaging/encode/ExportEncoder.h"
 #include "support/TestSupport.h"
 
 #include <QColorSpace>

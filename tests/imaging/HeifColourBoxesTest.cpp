@@ -1,7 +1,7 @@
 #include "fixtures/HeifFixtures.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/ImagingFixtures.h"
-#include "imaging/decode/HeifFile.h"
+#include "imaging/decode/heif/HeifFile.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "support/HeapInUse.h"
 #include "support/ProcessReads.h"

@@ -1,7 +1,7 @@
 #include "fixtures/HeifFixtures.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/ImagingFixtures.h"
-#include "imaging/decode/DecodeWork.h"
+#include "imaging/decode/common/DecodeWork.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "fixtures/ByteOrder.h"
 #include "fixtures/HeifFixtures.h"
-#include "imaging/decode/HeifItems.h"
-#include "imaging/decode/IsoBoxes.h"
+#include "imaging/decode/heif/HeifItems.h"
+#include "imaging/decode/heif/IsoBoxes.h"
 
 #include <QBuffer>
 

@@ -1,5 +1,5 @@
 #include "fixtures/HeifFixtures.h"
-#include "imaging/decode/HevcStream.h"
+#include "imaging/decode/heif/HevcStream.h"
 
 #include <gtest/gtest.h>
 

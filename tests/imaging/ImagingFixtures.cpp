@@ -2,7 +2,7 @@
 
 #include "fixtures/HeifFixtures.h"
 #include "fixtures/ImageFiles.h"
-#include "imaging/pipeline/PipelineError.h"
+#include "imaging/base/PipelineError.h"
 
 #include <QFile>
 #include <QImageReader>

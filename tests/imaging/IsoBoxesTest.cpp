@@ -1,5 +1,5 @@
 #include "fixtures/HeifFixtures.h"
-#include "imaging/decode/IsoBoxes.h"
+#include "imaging/decode/heif/IsoBoxes.h"
 
 #include <QBuffer>
 

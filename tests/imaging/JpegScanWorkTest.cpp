@@ -1,8 +1,8 @@
 #include "fixtures/JpegWriter.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/ImagingFixtures.h"
-#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/ImageDecoder.h"
+#include "imaging/decode/common/DecodeWork.h"
 #include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 #include "imaging/ColourFixtures.h"
 #include "imaging/PngFixtures.h"
 #include "imaging/decode/ImageDecoder.h"
-#include "imaging/decode/PngChunks.h"
+#include "imaging/decode/png/PngChunks.h"
 #include "imaging/metadata/CameraCaptions.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "imaging/ImagingFixtures.h"
+#include "imaging/base/PipelineError.h"
 #include "imaging/encode/ExportEncoder.h"
 #include "imaging/encode/PngEncoder.h"
-#include "imaging/pipeline/PipelineError.h"
 
 #include <QColorSpace>
 #include <QtEndian>

@@ -1,11 +1,11 @@
-#include "imaging/colour/ColourProfiles.h"
-#include "imaging/decode/ImageDecoder.h"
-#include "imaging/decode/ImageSize.h"
-#include "imaging/decode/PngReader.h"
-#include "imaging/render/ImageResampler.h"
 #include "fixtures/ColourReference.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/PngFixtures.h"
+#include "imaging/base/ImageSize.h"
+#include "imaging/colour/ColourProfiles.h"
+#include "imaging/decode/ImageDecoder.h"
+#include "imaging/decode/png/PngReader.h"
+#include "imaging/render/ImageResampler.h"
 
 #include <QColorSpace>
 #include <QFile>

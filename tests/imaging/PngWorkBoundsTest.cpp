@@ -2,11 +2,11 @@
 #include "fixtures/PngWriter.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/PngFixtures.h"
-#include "imaging/decode/DecodeWork.h"
 #include "imaging/decode/ImageDecoder.h"
 #include "imaging/decode/PhotoHeader.h"
-#include "imaging/decode/PngChunks.h"
-#include "imaging/decode/PngReader.h"
+#include "imaging/decode/common/DecodeWork.h"
+#include "imaging/decode/png/PngChunks.h"
+#include "imaging/decode/png/PngReader.h"
 #include "imaging/metadata/CameraCaptions.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/colour/ColourProfiles.h"
 #include "imaging/colour/ProfileBounds.h"
-#include "imaging/decode/ExifColours.h"
 #include "imaging/decode/ImageDecoder.h"
+#include "imaging/decode/exif/ExifColours.h"
 #include "support/HeapInUse.h"
 
 #include <QTemporaryDir>

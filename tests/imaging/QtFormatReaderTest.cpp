@@ -1,7 +1,7 @@
 #include "fixtures/ByteOrder.h"
+#include "imaging/base/ImageSize.h"
 #include "imaging/decode/ImageDecoder.h"
-#include "imaging/decode/ImageSize.h"
-#include "imaging/decode/QtFormatReader.h"
+#include "imaging/decode/qt/QtFormatReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

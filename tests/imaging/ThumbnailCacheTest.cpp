@@ -1,4 +1,4 @@
-#include "imaging/decode/ThumbnailCache.h"
+#include "imaging/pipeline/ThumbnailCache.h"
 
 #include "imaging/ImagingFixtures.h"
 #include "support/EditorFixtures.h"

@@ -1,11 +1,11 @@
 #include "fixtures/LibtiffWriter.h"
 #include "imaging/ColourFixtures.h"
-#include "imaging/decode/DecodeWork.h"
-#include "imaging/decode/ImageSize.h"
-#include "imaging/decode/TiffBlocks.h"
-#include "imaging/decode/TiffFile.h"
-#include "imaging/decode/TiffSamples.h"
-#include "imaging/pipeline/ParallelStrips.h"
+#include "imaging/base/ImageSize.h"
+#include "imaging/base/ParallelStrips.h"
+#include "imaging/decode/common/DecodeWork.h"
+#include "imaging/decode/tiff/TiffBlocks.h"
+#include "imaging/decode/tiff/TiffFile.h"
+#include "imaging/decode/tiff/TiffSamples.h"
 
 #include <gtest/gtest.h>
 

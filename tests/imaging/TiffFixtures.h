@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/decode/DecodeWork.h"
+#include "imaging/decode/common/DecodeWork.h"
 
 #include <QByteArray>
 #include <QImage>

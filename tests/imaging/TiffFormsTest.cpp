@@ -1,10 +1,10 @@
 #include "fixtures/LibtiffWriter.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/TiffFixtures.h"
+#include "imaging/base/ImageSize.h"
 #include "imaging/decode/ImageDecoder.h"
-#include "imaging/decode/ImageSize.h"
-#include "imaging/decode/TiffFile.h"
-#include "imaging/decode/TiffReader.h"
+#include "imaging/decode/tiff/TiffFile.h"
+#include "imaging/decode/tiff/TiffReader.h"
 #include "platform/RegularFile.h"
 
 #include <gtest/gtest.h>

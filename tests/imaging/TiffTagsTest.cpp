@@ -1,4 +1,4 @@
-#include "imaging/decode/TiffTags.h"
+#include "imaging/decode/exif/TiffTags.h"
 
 #include <QByteArray>
 #include <QList>

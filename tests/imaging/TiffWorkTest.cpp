@@ -3,8 +3,8 @@
 #include "fixtures/TiffWriter.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/TiffFixtures.h"
-#include "imaging/decode/DecodeWork.h"
-#include "imaging/decode/TiffBlockWork.h"
+#include "imaging/decode/common/DecodeWork.h"
+#include "imaging/decode/tiff/TiffBlockWork.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>

@@ -1,5 +1,5 @@
 #include "imaging/ImagingFixtures.h"
-#include "imaging/decode/WebpStream.h"
+#include "imaging/decode/webp/WebpStream.h"
 
 #include <gtest/gtest.h>
 

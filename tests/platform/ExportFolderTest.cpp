@@ -1,4 +1,4 @@
-#include "imaging/pipeline/PipelineError.h"
+#include "imaging/base/PipelineError.h"
 #include "platform/ExportFolder.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
 #include "export/PermissionChecks.h"
-#include "imaging/pipeline/PipelineError.h"
+#include "imaging/base/PipelineError.h"
 #include "platform/ExportFolder.h"
 #include "platform/ExportTarget.h"
 #include "support/TestSupport.h"

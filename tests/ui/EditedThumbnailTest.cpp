@@ -1,6 +1,6 @@
 #include "ui/controls/EditedThumbnail.h"
 
-#include "imaging/decode/ThumbnailCache.h"
+#include "imaging/pipeline/ThumbnailCache.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
 

@@ -3,17 +3,17 @@
 #include "WorkspaceFixture.h"
 
 #include "document/EditorModel.h"
-#include "imaging/decode/ThumbnailCache.h"
+#include "imaging/pipeline/ThumbnailCache.h"
 #include "platform/Haptics.h"
 #include "support/AppearanceSupport.h"
 #include "support/EditorFixtures.h"
 #include "support/TestSupport.h"
+#include "ui/WorkspaceState.h"
 #include "ui/controls/EditedThumbnail.h"
 #include "ui/controls/TaveloButton.h"
 #include "ui/controls/ThumbnailButton.h"
 #include "ui/dialogs/AlertDialog.h"
 #include "ui/style/Theme.h"
-#include "ui/WorkspaceState.h"
 #include "workspace/editor/Filmstrip.h"
 
 #include <QApplication>

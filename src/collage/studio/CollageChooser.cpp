@@ -6,7 +6,7 @@
 #include "document/AppLanguage.h"
 #include "document/EditorModel.h"
 #include "imaging/decode/ImageDecoder.h"
-#include "imaging/decode/ThumbnailCache.h"
+#include "imaging/pipeline/ThumbnailCache.h"
 #include "imaging/render/ImageDrawing.h"
 #include "ui/LanguageObserver.h"
 #include "ui/style/Symbols.h"

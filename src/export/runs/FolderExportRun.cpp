@@ -5,8 +5,8 @@
 #include "export/runs/ExportFailureTexts.h"
 #include "export/runs/PhotoInMessage.h"
 #include "export/success/PhotographyQuotes.h"
+#include "imaging/base/PipelineError.h"
 #include "imaging/pipeline/ImagePipeline.h"
-#include "imaging/pipeline/PipelineError.h"
 #include "platform/ExportCleanup.h"
 #include "platform/ExportFolder.h"
 

@@ -1,7 +1,7 @@
 #include "imaging/colour/CmykTable.h"
 
+#include "imaging/base/ParallelStrips.h"
 #include "imaging/colour/Avx2.h"
-#include "imaging/pipeline/ParallelStrips.h"
 
 #include <immintrin.h>
 

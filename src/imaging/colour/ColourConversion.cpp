@@ -1,11 +1,11 @@
 #include "imaging/colour/ColourConversion.h"
 
+#include "imaging/base/ParallelStrips.h"
 #include "imaging/colour/BuildBudget.h"
 #include "imaging/colour/CmykTable.h"
 #include "imaging/colour/MatrixConversion.h"
 #include "imaging/colour/ProfileBounds.h"
 #include "imaging/colour/SampledConversion.h"
-#include "imaging/pipeline/ParallelStrips.h"
 
 #include <lcms2.h>
 

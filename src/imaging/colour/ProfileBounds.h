@@ -26,6 +26,9 @@
 // four inputs.
 namespace ProfileBounds {
 
+// A photo's embedded profile larger than this is refused: real ones stay far below.
+inline constexpr qint64 maxProfileBytes = qint64(16) << 20;
+
 // More than any real profile's grid (a 33-point CMYK table takes 7 MB).
 inline constexpr qint64 maxTableBytes = qint64(16) << 20;
 

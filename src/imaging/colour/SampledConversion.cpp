@@ -1,8 +1,8 @@
 #include "imaging/colour/SampledConversion.h"
 
+#include "imaging/base/ParallelStrips.h"
 #include "imaging/colour/Avx2.h"
 #include "imaging/colour/MatrixConversion.h"
-#include "imaging/pipeline/ParallelStrips.h"
 
 #include <immintrin.h>
 

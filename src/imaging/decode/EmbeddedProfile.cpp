@@ -1,7 +1,7 @@
 #include "imaging/decode/EmbeddedProfile.h"
 
 #include "imaging/colour/ColourProfiles.h"
-#include "imaging/decode/ExifColours.h"
+#include "imaging/decode/exif/ExifColours.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "imaging/decode/JpegSegments.h"
-#include "imaging/decode/PngChunks.h"
+#include "imaging/colour/ProfileBounds.h"
+#include "imaging/decode/jpeg/JpegSegments.h"
+#include "imaging/decode/png/PngChunks.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,8 +19,7 @@
 // HeifFile). Holds views into the file: the profile is made only when asked.
 class EmbeddedProfile {
 public:
-    // Profiles larger than this are refused: real ones stay far below.
-    static constexpr qint64 maxBytes = qint64(16) << 20;
+    static constexpr qint64 maxBytes = ProfileBounds::maxProfileBytes;
 
     // A JPEG segment before the image data: an APP2 "ICC_PROFILE" chunk
     // counts, any other segment is passed over. A chunk that contradicts

@@ -1,8 +1,8 @@
 #include "imaging/decode/ImportedFile.h"
 
 #include "document/LibraryPaths.h"
+#include "imaging/base/PipelineError.h"
 #include "imaging/decode/PhotoHeader.h"
-#include "imaging/pipeline/PipelineError.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "imaging/decode/PhotoHeader.h"
 
 #include "core/SourceBounds.h"
-#include "imaging/decode/ExifOrientation.h"
-#include "imaging/decode/HeifFile.h"
-#include "imaging/decode/JpegSegments.h"
-#include "imaging/decode/PngChunks.h"
-#include "imaging/decode/PngReader.h"
-#include "imaging/decode/TiffReader.h"
-#include "imaging/decode/TiffTags.h"
+#include "imaging/decode/exif/ExifOrientation.h"
+#include "imaging/decode/exif/TiffTags.h"
+#include "imaging/decode/heif/HeifFile.h"
+#include "imaging/decode/jpeg/JpegSegments.h"
+#include "imaging/decode/png/PngChunks.h"
+#include "imaging/decode/png/PngReader.h"
+#include "imaging/decode/tiff/TiffReader.h"
 
 #include <QRect>
 #include <QtEndian>

@@ -2,7 +2,7 @@
 
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/EmbeddedProfile.h"
-#include "imaging/decode/TiffFile.h"
+#include "imaging/decode/tiff/TiffFile.h"
 #include "platform/RegularFile.h"
 
 #include <QByteArray>

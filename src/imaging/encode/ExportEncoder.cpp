@@ -1,9 +1,9 @@
 #include "imaging/encode/ExportEncoder.h"
 
+#include "imaging/base/PipelineError.h"
 #include "imaging/colour/ColourProfiles.h"
 #include "imaging/encode/PngEncoder.h"
 #include "imaging/encode/StripJpegEncoder.h"
-#include "imaging/pipeline/PipelineError.h"
 
 #include <QHash>
 

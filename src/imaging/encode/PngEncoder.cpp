@@ -1,6 +1,6 @@
 #include "imaging/encode/PngEncoder.h"
 
-#include "imaging/pipeline/ParallelStrips.h"
+#include "imaging/base/ParallelStrips.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #include "imaging/encode/StripJpegEncoder.h"
 
-#include "imaging/pipeline/ParallelStrips.h"
+#include "imaging/base/ParallelStrips.h"
 
 #include <turbojpeg.h>
 

@@ -1,7 +1,7 @@
 #include "imaging/metadata/CameraCaptions.h"
 
-#include "imaging/decode/HeifFile.h"
 #include "imaging/decode/PhotoHeader.h"
+#include "imaging/decode/heif/HeifFile.h"
 
 #include <QDate>
 #include <QTime>

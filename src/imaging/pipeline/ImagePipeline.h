@@ -3,9 +3,9 @@
 #include "core/CancelToken.h"
 #include "document/Ink.h"
 #include "document/PhotoItem.h"
+#include "imaging/base/PipelineError.h"
 #include "imaging/decode/ImportedFile.h"
 #include "imaging/encode/ExportOptions.h"
-#include "imaging/pipeline/PipelineError.h"
 
 #include <QFuture>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "imaging/render/ImageResampler.h"
 
-#include "imaging/decode/ImageSize.h"
-#include "imaging/pipeline/ParallelStrips.h"
+#include "imaging/base/ImageSize.h"
+#include "imaging/base/ParallelStrips.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "core/FutureCallback.h"
 #include "document/RawEnum.h"
-#include "imaging/decode/ThumbnailCache.h"
+#include "imaging/pipeline/ThumbnailCache.h"
 #include "imaging/render/CompositionRenderer.h"
 #include "ui/style/Symbols.h"
 #include "ui/style/Theme.h"
