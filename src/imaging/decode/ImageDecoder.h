@@ -10,6 +10,7 @@
 #include <optional>
 
 class DecodeBuffers;
+class PhotoHeader;
 
 // Reads image files into upright, downsampled images: JPEG, PNG, TIFF,
 // HEIC/HEIF through libheif, and WebP, BMP and GIF through Qt's readers; no
@@ -32,7 +33,9 @@ std::optional<QSize> uprightSize(const QString& path);
 
 // Whether the file's format decodes straight at a reduced size (JPEG), so
 // that a small decode costs little; other formats read every pixel first.
+// From one small read of the file's head, or from its header record.
 bool decodesReduced(const RegularFile& file);
+bool decodesReduced(const PhotoHeader& header);
 
 // The image, upright, its longer side at most `maxPixel` (never enlarged),
 // as Format_RGB32 or Format_ARGB32_Premultiplied; null when the file cannot
@@ -43,6 +46,13 @@ QImage read(const QString& path, int maxPixel);
 // `read`, also giving the upright size the image decoded at (for HEIC it can
 // differ from the container's size box; the decoded image holds).
 QImage read(const RegularFile& file, int maxPixel, QSize& wholeSize);
+
+// `read` from the header record already read from `file`
+// (PhotoHeader::read(file)), for a caller that takes other answers from
+// the same record: the file is not read again (a HEIF is opened through
+// libheif from `file`).
+QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel, QSize& wholeSize);
+QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel);
 
 // The part `region` of the upright image (fractions of its width and
 // height) resampled to exactly `size`, in one pass from a decode just large
