@@ -349,11 +349,6 @@ std::optional<QSize> uprightSize(const RegularFile& file)
     return geometry ? std::optional(geometry->upright()) : std::nullopt;
 }
 
-bool decodesReduced(const RegularFile& file)
-{
-    return PhotoHeader::formatOf(file) == Format::jpeg;
-}
-
 bool decodesReduced(const PhotoHeader& header)
 {
     return header.format() == Format::jpeg;

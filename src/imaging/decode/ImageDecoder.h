@@ -33,8 +33,7 @@ std::optional<QSize> uprightSize(const QString& path);
 
 // Whether the file's format decodes straight at a reduced size (JPEG), so
 // that a small decode costs little; other formats read every pixel first.
-// From one small read of the file's head, or from its header record.
-bool decodesReduced(const RegularFile& file);
+// From the header record a decode of the file reads anyway.
 bool decodesReduced(const PhotoHeader& header);
 
 // The image, upright, its longer side at most `maxPixel` (never enlarged),
