@@ -394,7 +394,8 @@ QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel)
 
 QImage read(const RegularFile& file, int maxPixel)
 {
-    return read(file, PhotoHeader::read(file), maxPixel);
+    QSize ignored;
+    return read(file, maxPixel, ignored);
 }
 
 std::optional<QSize> uprightSize(const QString& path)
