@@ -15,7 +15,8 @@ class PhotoHeader;
 // Reads image files into upright, downsampled images: JPEG, PNG, TIFF,
 // HEIC/HEIF through libheif, and WebP, BMP and GIF through Qt's readers; no
 // other format. Formats are recognised by content, not by name, and each
-// file's header is read once a decode (see PhotoHeader). A JPEG is decoded at the smallest clean DCT
+// file's header is read once a decode (see PhotoHeader): the JPEG, PNG and
+// Qt's readers read the bytes that record mapped. A JPEG is decoded at the smallest clean DCT
 // scale (1/8, 1/4, 1/2, 1) that covers what is asked; every result comes out
 // of one high-quality resample. No decode may need more than 1 GiB, whatever
 // a header claims: a file that would is unreadable. JPEG, PNG (but an

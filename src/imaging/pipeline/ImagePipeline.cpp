@@ -205,7 +205,7 @@ struct ImagePipeline::State {
         QString stamp;
         QImage image;
         QSize wholeSize;
-        bool decodesReduced = false; // the file decodes straight at any size (see ImageDecoder)
+        bool decodesReduced = false; // the file decodes straight at a reduced size (see ImageDecoder)
     };
     QList<ReducedCopy> reducedCopies; // most recent first
     std::atomic<int> fileDecodes = 0;
