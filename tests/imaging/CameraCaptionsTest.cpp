@@ -1,9 +1,12 @@
 #include "fixtures/HeifFixtures.h"
 #include "imaging/ColourFixtures.h"
+#include "imaging/decode/ImportedFile.h"
 #include "imaging/metadata/CameraCaptions.h"
+#include "imaging/pipeline/ImagePipeline.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <exiv2/exiv2.hpp>
@@ -127,31 +130,44 @@ QByteArray heicWithExif(const QImage& image, const QByteArray& exif)
     return handle && encoder.addExif(handle, exif) ? encoder.bytes() : QByteArray();
 }
 
+// A photo of `image` naming the camera `make` `model` in each container's
+// EXIF block, found where the photo's header finds it: a JPEG's APP1, a
+// PNG's eXIf, a WebP's EXIF chunk, a TIFF's own first directory, a HEIF's
+// EXIF item (empty where no HEVC encoder exists).
+struct Container {
+    const char* name;
+    const char* extension;
+    QByteArray file;
+};
+
+QList<Container> containersNaming(const QImage& image, const char* make, const char* model)
+{
+    const QByteArray exif = typedExif({{"Exif.Image.Make", Exiv2::asciiString, make},
+                                       {"Exif.Image.Model", Exiv2::asciiString, model}});
+    return {
+        {"JPEG APP1", "jpg", ColourFixtures::withJpegExif(ColourFixtures::jpeg(image), exif)},
+        {"PNG eXIf", "png", ColourFixtures::withPngChunk(ColourFixtures::png(image), "eXIf", exif)},
+        {"WebP EXIF", "webp", ColourFixtures::webpWithProfile(image, {}, exif)},
+        {"TIFF", "tif", tiffNamingCamera(image, make, model)},
+        {"HEIF Exif item", "heic", heicWithExif(image, exif)},
+    };
+}
+
+bool noHevcEncoder(const Container& c)
+{
+    return c.file.isEmpty() && QByteArrayView(c.name).startsWith("HEIF");
+}
+
 } // namespace
 
-// Each container's EXIF block, found where the photo's header finds it,
-// gives the captions: a JPEG's APP1, a PNG's eXIf, a WebP's EXIF chunk, a
-// TIFF's own first directory, a HEIF's EXIF item.
+// Each container's EXIF block gives the captions.
 TEST(CameraCaptions, ReadFromTheExifOfEveryContainer)
 {
     const char *make = "Tavelo Optics", *model = "TX-1";
-    const QByteArray exif = typedExif({{"Exif.Image.Make", Exiv2::asciiString, make},
-                                       {"Exif.Image.Model", Exiv2::asciiString, model}});
-    const QImage image = ColourFixtures::picture(48, 32);
-    const struct {
-        const char* name;
-        QByteArray file;
-    } cases[] = {
-        {"JPEG APP1", ColourFixtures::withJpegExif(ColourFixtures::jpeg(image), exif)},
-        {"PNG eXIf", ColourFixtures::withPngChunk(ColourFixtures::png(image), "eXIf", exif)},
-        {"WebP EXIF", ColourFixtures::webpWithProfile(image, {}, exif)},
-        {"TIFF", tiffNamingCamera(image, make, model)},
-        {"HEIF Exif item", heicWithExif(image, exif)},
-    };
-    for (const auto& c : cases) {
+    for (const Container& c : containersNaming(ColourFixtures::picture(48, 32), make, model)) {
         SCOPED_TRACE(c.name);
-        if (c.file.isEmpty() && QByteArrayView(c.name).startsWith("HEIF"))
-            continue; // no HEVC encoder on this machine
+        if (noHevcEncoder(c))
+            continue;
         ASSERT_FALSE(c.file.isEmpty()) << "fixture not made";
         const ColourFixtures::TempFile temp(c.file);
         const auto file = RegularFile::open(temp.path);
@@ -159,5 +175,34 @@ TEST(CameraCaptions, ReadFromTheExifOfEveryContainer)
         const CameraCaptions captions = CameraCaptions::fromFile(*file);
         EXPECT_EQ(captions.make, QString::fromLatin1(make));
         EXPECT_EQ(captions.model, QString::fromLatin1(model));
+    }
+}
+
+// Inspection takes a photo's size and captions from one reading of it in
+// every container: inspected again, the same version answers from the
+// reduced copy kept with the same captions; rewritten with another camera
+// and size, both its size and its captions are the new file's, never the
+// kept copy's size beside the new captions.
+TEST(CameraCaptions, InspectionTakesThemWithTheSizeFromOneReading)
+{
+    const QList<Container> first = containersNaming(ColourFixtures::picture(48, 32), "Tavelo Optics", "TX-1");
+    const QList<Container> second = containersNaming(ColourFixtures::picture(32, 40), "Other Works", "OW-2");
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(first[i].name);
+        if (noHevcEncoder(first[i]))
+            continue;
+        ScopedLibrary library;
+        const QString path = library.write(QStringLiteral("photo.") + QLatin1String(first[i].extension), first[i].file);
+        ImagePipeline pipeline;
+        const auto inspected = [&] { return pipeline.inspectNow(ImportedFile{path}); };
+        const auto expect = [](const PhotoItem& item, QSize size, const char* make, const char* model) {
+            EXPECT_EQ(QSize(item.width, item.height), size);
+            EXPECT_EQ(item.settings.layers[LayerIndex::brand].text, QString::fromLatin1(make));
+            EXPECT_EQ(item.settings.layers[LayerIndex::model].text, QString::fromLatin1(model));
+        };
+        expect(inspected(), {48, 32}, "Tavelo Optics", "TX-1");
+        expect(inspected(), {48, 32}, "Tavelo Optics", "TX-1");
+        library.write(QFileInfo(path).fileName(), second[i].file);
+        expect(inspected(), {32, 40}, "Other Works", "OW-2");
     }
 }

@@ -301,11 +301,8 @@ TEST(ColourManagement, UntaggedAndSrgbPhotosAreUntouched)
 {
     const QImage source = picture(side, side);
     const QByteArray plainJpeg = jpeg(source);
-    const TempFile jpegFile(plainJpeg);
-    const auto file = RegularFile::open(jpegFile.path);
-    ASSERT_TRUE(file);
     QImage direct(source.size(), QImage::Format_RGB32);
-    ASSERT_EQ(JpegReader::read(*file, direct.size(), QRectF(0, 0, 1, 1), direct), JpegReader::Outcome::decoded);
+    ASSERT_EQ(JpegReader::read(plainJpeg, direct.size(), QRectF(0, 0, 1, 1), direct), JpegReader::Outcome::decoded);
     EXPECT_EQ(decoded(plainJpeg), direct);
     EXPECT_EQ(decoded(withJpegProfile(plainJpeg, QColorSpace(QColorSpace::SRgb).iccProfile())), direct);
     EXPECT_EQ(decoded(png(source)), source);
@@ -755,7 +752,7 @@ TEST(ColourManagement, ExportsAreTaggedSrgb)
     // back exactly, and an export brought back in (a saved collage) is not
     // converted at all.
     QImage direct(image.size(), QImage::Format_RGB32);
-    ASSERT_EQ(JpegReader::read(*file, direct.size(), QRectF(0, 0, 1, 1), direct), JpegReader::Outcome::decoded);
+    ASSERT_EQ(JpegReader::read(jpegBytes, direct.size(), QRectF(0, 0, 1, 1), direct), JpegReader::Outcome::decoded);
     EXPECT_EQ(maxDifference(reference(direct, icc), direct), 0);
     EXPECT_EQ(ImageDecoder::read(jpegFile.path, 10000), direct);
 

@@ -63,11 +63,11 @@ QByteArray qtFormat(Format format)
 }
 
 // The header's answers; for a BMP, the size Qt's reader reads (it decodes
-// it too).
-std::optional<Geometry> geometryOf(const RegularFile& file, const PhotoHeader& header)
+// it too) from the header's bytes.
+std::optional<Geometry> geometryOf(const PhotoHeader& header)
 {
     const std::optional<QSize> stored = header.format() == Format::bmp
-                                            ? std::optional(QtFormatReader::size(file, qtFormat(header.format())))
+                                            ? std::optional(QtFormatReader::size(header.bytes(), qtFormat(header.format())))
                                             : header.storedSize();
     if (!stored || !SourceBounds::isAcceptable(*stored))
         return std::nullopt;
@@ -186,9 +186,10 @@ QImage storedCanvas(const Geometry& geometry, const Target& target, QSize size,
                     format);
 }
 
-// A JPEG through the streaming reader, in stored coordinates, turned upright
-// at the small size; nothing when the reader leaves the file to Qt's.
-std::optional<QImage> readJpeg(const RegularFile& file, const Geometry& geometry, const Target& target, QSize size,
+// A JPEG through the streaming reader, from the header's bytes, in stored
+// coordinates, turned upright at the small size; nothing when the reader
+// leaves the file to Qt's.
+std::optional<QImage> readJpeg(QByteArrayView jpeg, const Geometry& geometry, const Target& target, QSize size,
                                const QByteArray& icc, std::optional<Samples> samples)
 {
     QImage out = storedCanvas(geometry, target, size);
@@ -197,7 +198,7 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Geometry& geometry
     // CMYK goes through the file's own profile; without a usable one, Qt's
     // reader converts it as it always has.
     const auto cmyk = ColourConversion::CmykConversion::of(icc);
-    const auto outcome = JpegReader::read(file, geometry.stored, storedRegion(target.region, geometry.transformation),
+    const auto outcome = JpegReader::read(jpeg, geometry.stored, storedRegion(target.region, geometry.transformation),
                                           out, cmyk ? JpegReader::Cmyk::asSamples : JpegReader::Cmyk::refused);
     switch (outcome) {
     case JpegReader::Outcome::unreadable:
@@ -212,7 +213,7 @@ std::optional<QImage> readJpeg(const RegularFile& file, const Geometry& geometry
         break;
     case JpegReader::Outcome::notForThisReader:
         // Qt's reader would fill out a file cut short with grey.
-        return JpegReader::isWhole(file) ? std::nullopt : std::optional(QImage());
+        return JpegReader::isWhole(jpeg) ? std::nullopt : std::optional(QImage());
     }
     return oriented(std::move(out), geometry.transformation);
 }
@@ -267,12 +268,12 @@ QImage decodeHeif(const RegularFile& file, const Target& target)
 
 // What our own readers make of the file; nothing when they leave it to
 // Qt's reader.
-std::optional<QImage> readOwn(const RegularFile& file, const PhotoHeader& header, const Geometry& geometry,
-                              const Target& target, QSize size, const QByteArray& icc)
+std::optional<QImage> readOwn(const PhotoHeader& header, const Geometry& geometry, const Target& target, QSize size,
+                              const QByteArray& icc)
 {
     switch (header.format()) {
     case Format::jpeg:
-        return readJpeg(file, geometry, target, size, icc, header.samples());
+        return readJpeg(header.bytes(), geometry, target, size, icc, header.samples());
     case Format::png:
         return readPng(header.bytes(), geometry, target, size, icc, header.samples());
     case Format::tiff:
@@ -289,15 +290,14 @@ std::optional<QImage> readOwn(const RegularFile& file, const PhotoHeader& header
 }
 
 // `decode` once the picture's size is known and its work budget open.
-QImage decodeWithin(const RegularFile& file, const PhotoHeader& header, const Geometry& geometry,
-                    const Target& target, QSize size)
+QImage decodeWithin(const PhotoHeader& header, const Geometry& geometry, const Target& target, QSize size)
 {
     const QByteArray icc = header.profile();
-    if (auto own = readOwn(file, header, geometry, target, size, icc))
+    if (auto own = readOwn(header, geometry, target, size, icc))
         return *own;
     // Qt's reader is told to apply no orientation: it is the header's, applied here once.
     const QImage whole = QtFormatReader::read(
-        file, {qtFormat(header.format()), geometry.stored, header.firstFrame().value_or(QSize()),
+        header.bytes(), {qtFormat(header.format()), geometry.stored, header.firstFrame().value_or(QSize()),
                neededWhole(target.region, size, geometry.upright()), geometry.transformation, false, size});
     if (whole.isNull())
         return {};
@@ -309,15 +309,15 @@ QImage decodeWithin(const RegularFile& file, const PhotoHeader& header, const Ge
 // Every photo's pixels leave here in sRGB: each reader's result is
 // converted from the file's own profile once, at the size asked for, the
 // cheapest point (a 1400-px preview converts 2 MP, not the 24-MP source).
-// The header is read once, and every reader answers from it.
-QImage decode(const RegularFile& file, const Target& target)
+// The header is read once, and every reader answers from it: `header` is
+// `file`'s (HEIF is read through libheif from the file).
+QImage decode(const RegularFile& file, const PhotoHeader& header, const Target& target)
 {
     if (!QRectF(0, 0, 1, 1).contains(target.region) || target.region.isEmpty())
         return {};
-    const PhotoHeader header = PhotoHeader::read(file);
     if (header.format() == Format::heif)
         return decodeHeif(file, target);
-    const auto geometry = geometryOf(file, header);
+    const auto geometry = geometryOf(header);
     if (!geometry)
         return {};
     if (header.format() == Format::webp && !WebpStream::isWhole(header.bytes()))
@@ -330,7 +330,7 @@ QImage decode(const RegularFile& file, const Target& target)
     const QSize picture = header.firstFrame().value_or(geometry->stored);
     DecodeWork work(qint64(picture.width()) * picture.height());
     const DecodeWork::Scope scope(&work);
-    QImage out = decodeWithin(file, header, *geometry, target, size);
+    QImage out = decodeWithin(header, *geometry, target, size);
     return work.exceeded() ? QImage() : out;
 }
 
@@ -345,13 +345,13 @@ std::optional<QSize> uprightSize(const RegularFile& file)
         const auto heif = HeifFile::open(file);
         return heif ? std::optional(heif->size()) : std::nullopt;
     }
-    const auto geometry = geometryOf(file, header);
+    const auto geometry = geometryOf(header);
     return geometry ? std::optional(geometry->upright()) : std::nullopt;
 }
 
-bool decodesReduced(const RegularFile& file)
+bool decodesReduced(const PhotoHeader& header)
 {
-    return PhotoHeader::formatOf(file) == Format::jpeg;
+    return header.format() == Format::jpeg;
 }
 
 QImage regionOf(const QImage& image, const QRectF& region, QSize size)
@@ -365,20 +365,31 @@ QImage readRegion(const RegularFile& file, const QRectF& region, QSize size, Dec
 {
     if (size.isEmpty() || !SourceBounds::isAcceptable(size))
         return {};
-    return decode(file, {region, [size](QSize) { return size; }, buffers});
+    return decode(file, PhotoHeader::read(file), {region, [size](QSize) { return size; }, buffers});
 }
 
-QImage read(const RegularFile& file, int maxPixel, QSize& wholeSize)
+QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel, QSize& wholeSize)
 {
     wholeSize = QSize();
     const auto fitted = [&](QSize whole) {
         wholeSize = whole;
         return ImageSize::fitWithin(whole, maxPixel);
     };
-    QImage image = decode(file, {QRectF(0, 0, 1, 1), fitted});
+    QImage image = decode(file, header, {QRectF(0, 0, 1, 1), fitted});
     if (image.isNull())
         wholeSize = QSize();
     return image;
+}
+
+QImage read(const RegularFile& file, int maxPixel, QSize& wholeSize)
+{
+    return read(file, PhotoHeader::read(file), maxPixel, wholeSize);
+}
+
+QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel)
+{
+    QSize ignored;
+    return read(file, header, maxPixel, ignored);
 }
 
 QImage read(const RegularFile& file, int maxPixel)

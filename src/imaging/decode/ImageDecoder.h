@@ -10,11 +10,13 @@
 #include <optional>
 
 class DecodeBuffers;
+class PhotoHeader;
 
 // Reads image files into upright, downsampled images: JPEG, PNG, TIFF,
 // HEIC/HEIF through libheif, and WebP, BMP and GIF through Qt's readers; no
 // other format. Formats are recognised by content, not by name, and each
-// file's header is read once a decode (see PhotoHeader). A JPEG is decoded at the smallest clean DCT
+// file's header is read once a decode (see PhotoHeader): the JPEG, PNG and
+// Qt's readers read the bytes that record mapped. A JPEG is decoded at the smallest clean DCT
 // scale (1/8, 1/4, 1/2, 1) that covers what is asked; every result comes out
 // of one high-quality resample. No decode may need more than 1 GiB, whatever
 // a header claims: a file that would is unreadable. JPEG, PNG (but an
@@ -32,7 +34,8 @@ std::optional<QSize> uprightSize(const QString& path);
 
 // Whether the file's format decodes straight at a reduced size (JPEG), so
 // that a small decode costs little; other formats read every pixel first.
-bool decodesReduced(const RegularFile& file);
+// From the header record a decode of the file reads anyway.
+bool decodesReduced(const PhotoHeader& header);
 
 // The image, upright, its longer side at most `maxPixel` (never enlarged),
 // as Format_RGB32 or Format_ARGB32_Premultiplied; null when the file cannot
@@ -43,6 +46,13 @@ QImage read(const QString& path, int maxPixel);
 // `read`, also giving the upright size the image decoded at (for HEIC it can
 // differ from the container's size box; the decoded image holds).
 QImage read(const RegularFile& file, int maxPixel, QSize& wholeSize);
+
+// `read` from the header record already read from `file`
+// (PhotoHeader::read(file)), for a caller that takes other answers from
+// the same record: the file is not read again (a HEIF is opened through
+// libheif from `file`).
+QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel, QSize& wholeSize);
+QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel);
 
 // The part `region` of the upright image (fractions of its width and
 // height) resampled to exactly `size`, in one pass from a decode just large

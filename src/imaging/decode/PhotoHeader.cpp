@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QtEndian>
 
+#include <libheif/heif.h>
 #include <webp/decode.h>
 
 namespace {
@@ -111,26 +112,41 @@ void eachRiffChunk(QByteArrayView file, Visit visit)
 constexpr uchar webpHasIcc = 0x20;
 constexpr uchar webpHasExif = 0x08;
 
+// Whether `head` announces a HEIF container, as HeifFile::isHeif answers
+// from a file's first 64 bytes (libheif answers "maybe" for "mif1", which
+// HeifFile::open settles).
+bool announcesHeif(QByteArrayView head)
+{
+    const QByteArrayView first = head.first(std::min<qsizetype>(head.size(), 64));
+    return first.size() >= 12
+           && heif_check_filetype(reinterpret_cast<const uint8_t*>(first.data()), int(first.size()))
+                  != heif_filetype_no;
+}
+
 } // namespace
 
-PhotoHeader::Format PhotoHeader::formatOf(const RegularFile& file)
+PhotoHeader::Format PhotoHeader::formatOf(QByteArrayView head)
 {
-    const QByteArray head = file.read(0, 12);
     if (head.startsWith(QByteArrayView("\xFF\xD8", 2))) // as Qt's reader tells a JPEG
         return Format::jpeg;
     if (head.startsWith(pngSignature))
         return Format::png;
-    if (head.size() == 12 && head.startsWith("RIFF") && head.sliced(8) == QByteArrayView("WEBP"))
+    if (head.size() >= 12 && head.startsWith("RIFF") && head.sliced(8, 4) == QByteArrayView("WEBP"))
         return Format::webp;
-    if (TiffTags::isTiff(head))
+    if (TiffTags::isTiff(head.first(std::min<qsizetype>(head.size(), 12))))
         return Format::tiff;
-    if (HeifFile::isHeif(file))
+    if (announcesHeif(head))
         return Format::heif;
     if (head.startsWith("BM")) // as Qt's reader tells a BMP
         return Format::bmp;
     if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
         return Format::gif;
     return Format::other;
+}
+
+PhotoHeader::Format PhotoHeader::formatOf(const RegularFile& file)
+{
+    return formatOf(file.read(0, formatBytes));
 }
 
 PhotoHeader PhotoHeader::read(const RegularFile& file)
@@ -140,7 +156,7 @@ PhotoHeader PhotoHeader::read(const RegularFile& file)
     if (!header.mapping_)
         return header;
     header.bytes_ = QByteArrayView(header.mapping_->data(), header.mapping_->size());
-    header.format_ = formatOf(file);
+    header.format_ = formatOf(header.bytes_);
     switch (header.format_) {
     case Format::jpeg:
         header.readJpeg();

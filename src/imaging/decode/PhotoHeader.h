@@ -36,8 +36,13 @@ public:
     // cannot be mapped (an empty one).
     static PhotoHeader read(const RegularFile& file);
 
-    // The format alone, from the file's first bytes: the one place formats
+    // The format alone, from a file's first bytes (`formatBytes` of them
+    // tell every format apart; a whole file will do): the one place formats
     // are told apart.
+    static Format formatOf(QByteArrayView head);
+    static constexpr qsizetype formatBytes = 64;
+    // The same from one small read of the file's head, for callers that need
+    // nothing else of the header.
     static Format formatOf(const RegularFile& file);
 
     Format format() const { return format_; }

@@ -173,7 +173,11 @@ std::optional<QString> CameraCaptions::exposureText(double seconds)
 
 CameraCaptions CameraCaptions::fromFile(const RegularFile& file)
 {
-    const PhotoHeader header = PhotoHeader::read(file);
+    return fromHeader(PhotoHeader::read(file), file);
+}
+
+CameraCaptions CameraCaptions::fromHeader(const PhotoHeader& header, const RegularFile& file)
+{
     if (header.format() == PhotoHeader::Format::heif) {
         const auto heif = HeifFile::open(file);
         return heif ? fromTiffData(heif->exifTiffData()) : CameraCaptions{};

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class PhotoHeader;
+
 // The caption texts a photo's own EXIF data gives its frame: camera make,
 // camera model, exposure settings ("50 mm · f/1.8 · 1/250 s · ISO 200") and
 // capture date ("2024.05.01"). Missing or malformed metadata only empties a
@@ -20,6 +22,10 @@ struct CameraCaptions {
     // From the EXIF block of the image file, as its header gives it (see
     // PhotoHeader::exif); for HEIF, the EXIF block libheif reads.
     static CameraCaptions fromFile(const RegularFile& file);
+    // The same from the header record already read from `file`
+    // (PhotoHeader::read(file)), so that a caller decoding from that record
+    // takes its captions from the same bytes; `file` is read only for HEIF.
+    static CameraCaptions fromHeader(const PhotoHeader& header, const RegularFile& file);
     // From raw TIFF-structured EXIF data.
     static CameraCaptions fromTiffData(QByteArrayView tiff);
 

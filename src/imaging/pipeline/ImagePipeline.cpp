@@ -8,6 +8,7 @@
 #include "imaging/base/ImageSize.h"
 #include "imaging/decode/DecodeBuffers.h"
 #include "imaging/decode/ImageDecoder.h"
+#include "imaging/decode/PhotoHeader.h"
 #include "imaging/encode/ExportEncoder.h"
 #include "imaging/metadata/CameraCaptions.h"
 #include "imaging/pipeline/PoolLifetime.h"
@@ -89,6 +90,25 @@ QString versionStamp(const RegularFile& file)
         .arg(s.st_ctim.tv_sec)
         .arg(s.st_ctim.tv_nsec);
 }
+
+// A file's header record, read the first time a decode or the captions
+// need it and then kept, so that they answer from one reading of the file;
+// a reduced copy served from memory reads nothing of it.
+class LazyHeader {
+public:
+    explicit LazyHeader(const RegularFile& file) : file_(file) {}
+
+    const PhotoHeader& get()
+    {
+        if (!header_)
+            header_.emplace(PhotoHeader::read(file_));
+        return *header_;
+    }
+
+private:
+    const RegularFile& file_;
+    std::optional<PhotoHeader> header_;
+};
 
 // The visible part of the photo on the export canvas, as fractions of the
 // photo, and its size in canvas pixels; nothing when the placement is empty.
@@ -185,6 +205,7 @@ struct ImagePipeline::State {
         QString stamp;
         QImage image;
         QSize wholeSize;
+        bool decodesReduced = false; // the file decodes straight at a reduced size (see ImageDecoder)
     };
     QList<ReducedCopy> reducedCopies; // most recent first
     std::atomic<int> fileDecodes = 0;
@@ -224,33 +245,48 @@ struct ImagePipeline::State {
         return canvas;
     }
 
-    // The reduced copy of a file, decoded once and kept for its other sizes.
-    const ReducedCopy& reducedCopy(const QString& file, const RegularFile& source)
+    // The reduced copy kept of this version of a file, made the most
+    // recent; null when there is none.
+    const ReducedCopy* keptCopy(const QString& file, const RegularFile& source)
     {
         const QString stamp = versionStamp(source);
         for (qsizetype i = 0; i < reducedCopies.size(); ++i) {
             if (reducedCopies[i].file == file && reducedCopies[i].stamp == stamp) {
                 reducedCopies.move(i, 0);
-                return reducedCopies.front();
+                return &reducedCopies.front();
             }
         }
+        return nullptr;
+    }
+
+    // The reduced copy of a file, decoded once from its header record and
+    // kept for its other sizes.
+    const ReducedCopy& reducedCopy(const QString& file, const RegularFile& source, LazyHeader& header)
+    {
+        if (const ReducedCopy* kept = keptCopy(file, source))
+            return *kept;
         QSize whole;
         ++fileDecodes;
-        const int copyPixel = ImageDecoder::decodesReduced(source) ? smallCopyPixel : reducedCopyPixel;
-        QImage image = ImageDecoder::read(source, copyPixel, whole);
+        const bool reduced = ImageDecoder::decodesReduced(header.get());
+        QImage image = ImageDecoder::read(source, header.get(), reduced ? smallCopyPixel : reducedCopyPixel, whole);
         if (image.isNull())
             throw PipelineError(PipelineError::unreadable);
         reducedCopies.removeIf([&](const ReducedCopy& copy) { return copy.file == file; });
         if (reducedCopies.size() >= reducedCopyLimit)
             reducedCopies.removeLast();
-        reducedCopies.prepend({file, stamp, std::move(image), whole});
+        reducedCopies.prepend({file, versionStamp(source), std::move(image), whole, reduced});
         return reducedCopies.front();
     }
 
     // The upright size of a library file, proven by a decode whose copy
     // serves the sizes asked next (for HEIC the size box may disagree with
     // the decoded image, which holds).
-    QSize decodedSize(const QString& file) { return reducedCopy(file, libraryFile(file)).wholeSize; }
+    QSize decodedSize(const QString& file)
+    {
+        const RegularFile source = libraryFile(file);
+        LazyHeader header(source);
+        return reducedCopy(file, source, header).wholeSize;
+    }
 
     // The item with a usable size: one a session cannot vouch for is read
     // from the file, whose failure makes the photo unreadable.
@@ -268,9 +304,12 @@ struct ImagePipeline::State {
     QImage read(const QString& file, int maxPixel)
     {
         const RegularFile source = libraryFile(file);
+        LazyHeader header(source);
+        const ReducedCopy* kept = keptCopy(file, source);
+        const bool reduced = kept ? kept->decodesReduced : ImageDecoder::decodesReduced(header.get());
         QImage image;
-        if (!ImageDecoder::decodesReduced(source) || maxPixel <= smallCopyPixel) {
-            const ReducedCopy& copy = reducedCopy(file, source);
+        if (!reduced || maxPixel <= smallCopyPixel) {
+            const ReducedCopy& copy = reducedCopy(file, source, header);
             const QSize size = ImageSize::fitWithin(copy.wholeSize, maxPixel);
             if (size == copy.image.size()) {
                 image = copy.image;
@@ -278,11 +317,11 @@ struct ImagePipeline::State {
                 image = ImageDecoder::regionOf(copy.image, QRectF(0, 0, 1, 1), size);
             } else {
                 ++fileDecodes;
-                image = ImageDecoder::read(source, maxPixel);
+                image = ImageDecoder::read(source, header.get(), maxPixel);
             }
         } else {
             ++fileDecodes;
-            image = ImageDecoder::read(source, maxPixel);
+            image = ImageDecoder::read(source, header.get(), maxPixel);
         }
         if (image.isNull())
             throw PipelineError(PipelineError::unreadable);
@@ -502,7 +541,9 @@ PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
     // Only the library file of that name is ever read.
     const QString name = QFileInfo(file.path).fileName();
     const RegularFile source = libraryFile(name);
-    const QSize size = state_->reducedCopy(name, source).wholeSize; // the validation decode
+    // The validation decode and the captions answer from one header record.
+    LazyHeader header(source);
+    const QSize size = state_->reducedCopy(name, source, header).wholeSize; // the validation decode
 
     PhotoItem item;
     item.id = QUuid::createUuid();
@@ -510,7 +551,7 @@ PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
     item.name = TextLines::oneLine(QFileInfo(name).completeBaseName());
     item.width = size.width();
     item.height = size.height();
-    fillCaptions(item.settings, CameraCaptions::fromFile(source));
+    fillCaptions(item.settings, CameraCaptions::fromHeader(header.get(), source));
     return item;
 }
 

@@ -254,25 +254,32 @@ qint64 coefficientBytes(const jpeg_decompress_struct& info)
     return bytes;
 }
 
+// Hands libjpeg the JPEG `data` in memory and reads its header, which
+// libjpeg decodes by: the bytes stay the caller's, never copied.
+void readHeader(jpeg_decompress_struct& info, QByteArrayView data)
+{
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+}
+
 // Decodes every row of the JPEG `data` at the smallest scale, a row at a
 // time into `row`; false on an error or a warning that loses pixels. What
 // outlives a jump lives in the caller's frame, which destroys `info`.
-bool readsEveryRow(const RegularFile::Mapping& data, jpeg_decompress_struct& info, ErrorManager& errors,
+bool readsEveryRow(QByteArrayView data, jpeg_decompress_struct& info, ErrorManager& errors,
                    ScanWatch& scans, std::vector<JSAMPLE>& row)
 {
     watch(info, errors);
     if (setjmp(errors.jump))
         return false;
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&info, TRUE);
+    readHeader(info, data);
     info.scale_num = 1;
     info.scale_denom = 8;
     jpeg_calc_output_dimensions(&info);
     const qint64 rowBytes = qint64(info.output_width) * info.output_components;
     if (coefficientBytes(info) + rowBytes > ImageSize::decodeMemoryLimit)
         fail(reinterpret_cast<j_common_ptr>(&info));
-    startDecompress(info, errors, scans, QByteArrayView(data.data(), data.size()));
+    startDecompress(info, errors, scans, data);
     row.resize(size_t(rowBytes));
     JSAMPROW rows[] = {row.data()};
     while (info.output_scanline < info.output_height)
@@ -303,7 +310,7 @@ struct Decode {
 
 // `read` up to the end of the decode; the caller waits for the filtering
 // and destroys `d.info`, however it ends.
-Outcome decodeRegion(const RegularFile::Mapping& data, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk,
+Outcome decodeRegion(QByteArrayView data, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk,
                      Decode& d)
 {
     jpeg_decompress_struct& info = d.info;
@@ -311,8 +318,7 @@ Outcome decodeRegion(const RegularFile::Mapping& data, QSize frame, const QRectF
     if (setjmp(d.errors.jump))
         return d.outcome;
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&info, TRUE);
+    readHeader(info, data);
     const QSize stored(int(info.image_width), int(info.image_height));
     if (stored != frame)
         fail(reinterpret_cast<j_common_ptr>(&info));
@@ -333,7 +339,7 @@ Outcome decodeRegion(const RegularFile::Mapping& data, QSize frame, const QRectF
     const qint64 bandBytes = qint64(scaled.width()) * 4 * bandRows;
     if (coefficientBytes(info) + bandBytes + qint64(out.sizeInBytes()) > ImageSize::decodeMemoryLimit)
         fail(reinterpret_cast<j_common_ptr>(&info));
-    startDecompress(info, d.errors, d.scans, QByteArrayView(data.data(), data.size()));
+    startDecompress(info, d.errors, d.scans, data);
     d.stream = std::make_unique<ImageResampler::RowStream>(scaled, ImageSize::pixels(region, scaled), out);
     for (std::unique_ptr<uint8_t[]>& band : d.bands)
         band.reset(new uint8_t[size_t(bandBytes)]);
@@ -379,29 +385,27 @@ Outcome decodeRegion(const RegularFile::Mapping& data, QSize frame, const QRectF
 
 } // namespace
 
-Outcome read(const RegularFile& file, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk)
+Outcome read(QByteArrayView jpeg, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk)
 {
-    const std::shared_ptr<const RegularFile::Mapping> mapping = file.map();
-    if (!mapping)
+    if (jpeg.isEmpty())
         return Outcome::unreadable;
     Decode decode;
-    const Outcome outcome = decodeRegion(*mapping, frame, region, out, cmyk, decode);
+    const Outcome outcome = decodeRegion(jpeg, frame, region, out, cmyk, decode);
     if (decode.filtering.valid())
         decode.filtering.wait();
     jpeg_destroy_decompress(&decode.info);
     return outcome;
 }
 
-bool isWhole(const RegularFile& file)
+bool isWhole(QByteArrayView jpeg)
 {
-    const std::shared_ptr<const RegularFile::Mapping> mapping = file.map();
-    if (!mapping)
+    if (jpeg.isEmpty())
         return false;
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     ScanWatch scans;
     std::vector<JSAMPLE> row;
-    const bool whole = readsEveryRow(*mapping, info, errors, scans, row);
+    const bool whole = readsEveryRow(jpeg, info, errors, scans, row);
     jpeg_destroy_decompress(&info);
     return whole;
 }

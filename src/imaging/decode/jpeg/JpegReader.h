@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/RegularFile.h"
-
+#include <QByteArrayView>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -28,18 +27,19 @@ enum class Outcome {
 enum class Cmyk { refused, asSamples };
 
 // Fills `out` (its size and format chosen by the caller, Format_RGB32) with
-// `region` (fractions of the stored image) of the JPEG `file`, whose frame
+// `region` (fractions of the stored image) of the JPEG `jpeg` (the whole
+// file's bytes, as its header record maps them), whose frame
 // the header gave as `frame`: libjpeg reading another size refuses the file.
 // Each scan's blocks are charged to the decode's work (DecodeWork) as the
 // scan starts; a progressive scan that sends again what earlier scans sent
 // is refused as damage.
-Outcome read(const RegularFile& file, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk = Cmyk::refused);
+Outcome read(QByteArrayView jpeg, QSize frame, const QRectF& region, QImage& out, Cmyk cmyk = Cmyk::refused);
 
-// Whether the JPEG `file`'s image data holds its whole picture: every scan
+// Whether the JPEG `jpeg`'s image data holds its whole picture: every scan
 // is there and every block decodes without a warning that loses pixels
 // (`read` refuses the same files). For the files `read` leaves to a reader
 // that would fill what is missing with grey; costs a decode at 1/8 scale,
 // its scans bounded and charged as `read`'s are.
-bool isWhole(const RegularFile& file);
+bool isWhole(QByteArrayView jpeg);
 
 } // namespace JpegReader

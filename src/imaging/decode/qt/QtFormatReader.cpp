@@ -6,7 +6,7 @@
 
 #include "imaging/decode/common/DecodeWork.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
@@ -55,15 +55,12 @@ void clear(QImage& image, const QList<QRect>& areas)
     }
 }
 
-// Where the BMP `file` is left undrawn (see BmpFile); nothing when it
-// cannot be read whole.
-std::optional<QList<QRect>> bmpUndrawnAreas(const RegularFile& file)
+// Opens `device` for reading over `bytes` in place, without a copy: they
+// outlive the device.
+bool openOver(QBuffer& device, QByteArrayView bytes)
 {
-    const std::shared_ptr<const RegularFile::Mapping> mapping = file.map();
-    if (!mapping)
-        return std::nullopt;
-    return BmpFile::undrawnAreas(
-        QByteArrayView(reinterpret_cast<const char*>(mapping->data()), qsizetype(mapping->size())));
+    device.setData(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    return device.open(QIODevice::ReadOnly);
 }
 
 } // namespace
@@ -103,24 +100,24 @@ void open(QImageReader& reader, QIODevice& device, const QByteArray& format)
     reader.setAutoDetectImageFormat(false);
 }
 
-QSize size(const RegularFile& file, const QByteArray& format)
+QSize size(QByteArrayView file, const QByteArray& format)
 {
     prepareReaders();
-    QFile device;
-    if (!file.openDevice(device))
+    QBuffer device;
+    if (!openOver(device, file))
         return {};
     QImageReader reader;
     open(reader, device, format);
     return reader.size();
 }
 
-QImage read(const RegularFile& file, const Request& request)
+QImage read(QByteArrayView file, const Request& request)
 {
     prepareReaders();
     if (!SourceBounds::isAcceptable(request.stored))
         return {};
-    QFile device;
-    if (!file.openDevice(device))
+    QBuffer device;
+    if (!openOver(device, file))
         return {};
     QImageReader reader;
     open(reader, device, request.format);
@@ -148,7 +145,7 @@ QImage read(const RegularFile& file, const Request& request)
         // Qt's BMP reader draws into the image it is handed when its size and
         // format are the ones it would make: cleared first, every pixel it
         // leaves is defined. A BMP holds no orientation to turn `undrawn`.
-        const std::optional<QList<QRect>> areas = bmpUndrawnAreas(file);
+        const std::optional<QList<QRect>> areas = BmpFile::undrawnAreas(file);
         if (!areas)
             return {};
         undrawn = *areas;

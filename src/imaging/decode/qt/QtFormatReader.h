@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/RegularFile.h"
-
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QSize>
@@ -12,7 +11,8 @@
 // Pixels of the formats Qt's readers decode for us, and only those: BMP,
 // GIF (its first frame), WebP (through Qt's plug-in) and the JPEGs our own
 // reader leaves (CMYK without a profile), each read by the reader of its
-// own name on the opened file, never one chosen by content.
+// own name on the file's bytes (its header record's mapping), never one
+// chosen by content.
 // Decoded smaller where the reader can, every buffer the decode holds
 // counted against the decode bound and charged to the decode's work budget
 // before the reader allocates it, and never a pixel from memory the file
@@ -36,7 +36,7 @@ struct Request {
 // The whole image, upright where `readerTurns`, as Format_RGB32 or
 // Format_ARGB32_Premultiplied; null when unreadable, cut short, or needing
 // more memory than a decode may take.
-QImage read(const RegularFile& file, const Request& request);
+QImage read(QByteArrayView file, const Request& request);
 
 // What one decode through Qt's reader holds.
 struct Footprint {
@@ -61,8 +61,8 @@ qint64 askedBytes(const Footprint& footprint);
 // bound is checked by each reader).
 void prepareReaders();
 
-// The stored size Qt's reader of `format` reads from the file's header;
-// invalid when it reads none.
-QSize size(const RegularFile& file, const QByteArray& format);
+// The stored size Qt's reader of `format` reads from the header of `file`
+// (the whole file's bytes); invalid when it reads none.
+QSize size(QByteArrayView file, const QByteArray& format);
 
 } // namespace QtFormatReader
