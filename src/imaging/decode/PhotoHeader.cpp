@@ -152,7 +152,7 @@ PhotoHeader PhotoHeader::read(const RegularFile& file)
         header.readWebp();
         break;
     case Format::tiff:
-        header.readTiff(file);
+        header.readTiff();
         break;
     case Format::gif:
         header.readGif();
@@ -313,14 +313,15 @@ void PhotoHeader::readGif()
 
 // TIFF: the one opened TiffFile answers for the image; the file is its own
 // EXIF, its ICC tag (34675) of the first directory its profile.
-void PhotoHeader::readTiff(const RegularFile& file)
+void PhotoHeader::readTiff()
 {
     constexpr quint16 iccTag = 34675;
     exif_ = pixelExif_ = bytes_;
-    const auto icc = TiffTags::find(bytes_, {iccTag});
+    tiff_ = std::make_unique<TiffFile>(mapping_);
+    const auto& directory = tiff_->directory();
+    const auto icc = directory ? directory->find(iccTag) : std::nullopt;
     if (icc && (icc->type == 7 || icc->type == 1) && icc->count > 4)
         colours_.setProfile(icc->bytes);
-    tiff_ = std::make_unique<TiffFile>(file);
     if (!tiff_->get())
         return;
     samples_ = TiffReader::samples(*tiff_);

@@ -96,7 +96,7 @@ private:
     void readPng();
     void readWebp();
     void readGif();
-    void readTiff(const RegularFile& file);
+    void readTiff();
     void setExif(QByteArrayView block, bool statesPixels = true);
 
     std::shared_ptr<const RegularFile::Mapping> mapping_;
