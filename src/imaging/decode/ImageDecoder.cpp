@@ -320,7 +320,7 @@ QImage decode(const RegularFile& file, const Target& target)
     const auto geometry = geometryOf(file, header);
     if (!geometry)
         return {};
-    if (header.format() == Format::webp && !WebpStream::isWhole(header.bytes()))
+    if (header.format() == Format::webp && !WebpStream::isWhole(header.webp()))
         return {};
     const QSize size = target.sizeFor(geometry->upright());
     if (size.isEmpty())

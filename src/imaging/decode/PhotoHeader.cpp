@@ -85,32 +85,6 @@ bool namesRawExif(const PngChunks::Chunk& chunk)
     return keyword && (*keyword == exif || *keyword == app1);
 }
 
-// A WebP's RIFF chunk: its four-letter type and its payload, within the file.
-struct RiffChunk {
-    QByteArrayView type;
-    QByteArrayView data;
-};
-
-// The chunks of a RIFF file after its form type, in file order, as far as
-// the RIFF size and the file both hold them.
-template <typename Visit>
-void eachRiffChunk(QByteArrayView file, Visit visit)
-{
-    const qint64 declared = 8 + qint64(qFromLittleEndian<quint32>(file.data() + 4));
-    const QByteArrayView riff = file.first(std::min<qint64>(file.size(), declared));
-    for (qint64 at = 12; at <= riff.size() - 8;) {
-        const qint64 length = qFromLittleEndian<quint32>(riff.data() + at + 4);
-        if (length > riff.size() - at - 8)
-            return;
-        visit(RiffChunk{riff.sliced(at, 4), riff.sliced(at + 8, length)});
-        at += 8 + length + (length & 1);
-    }
-}
-
-// The flags of the extended format's VP8X chunk, which comes first.
-constexpr uchar webpHasIcc = 0x20;
-constexpr uchar webpHasExif = 0x08;
-
 } // namespace
 
 PhotoHeader::Format PhotoHeader::formatOf(const RegularFile& file)
@@ -256,23 +230,12 @@ void PhotoHeader::readPng()
 void PhotoHeader::readWebp()
 {
     samples_ = Samples::rgb;
-    std::optional<uchar> flags;
-    bool iccFound = false, exifFound = false;
-    eachRiffChunk(bytes_, [&](const RiffChunk& chunk) {
-        if (!flags) {
-            flags = chunk.type == QByteArrayView("VP8X") && !chunk.data.isEmpty() ? uchar(chunk.data[0]) : 0;
-        } else if (chunk.type == QByteArrayView("ICCP") && (*flags & webpHasIcc) && !iccFound) {
-            iccFound = true;
-            colours_.setProfile(chunk.data);
-        } else if (chunk.type == QByteArrayView("EXIF") && (*flags & webpHasExif) && !exifFound) {
-            exifFound = true;
-            setExif(chunk.data);
-        } else if (chunk.type == QByteArrayView("ANMF") && !firstFrame_ && chunk.data.size() >= 12) {
-            // After the frame's offset (3 bytes each way), its width and height less one.
-            const auto side = [&chunk](int at) { return 1 + int(qFromLittleEndian<quint32>(chunk.data.data() + at) & 0xFFFFFF); };
-            firstFrame_ = QSize(side(6), side(9));
-        }
-    });
+    webp_ = WebpChunks::of(bytes_);
+    if (webp_.icc)
+        colours_.setProfile(*webp_.icc);
+    if (webp_.exif)
+        setExif(*webp_.exif);
+    firstFrame_ = webp_.firstFrame;
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes_.data()), size_t(bytes_.size()), &features)
         != VP8_STATUS_OK)

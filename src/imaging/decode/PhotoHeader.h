@@ -3,6 +3,7 @@
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/tiff/TiffFile.h"
+#include "imaging/decode/webp/WebpChunks.h"
 #include "platform/RegularFile.h"
 
 #include <QByteArray>
@@ -87,6 +88,10 @@ public:
     // call (a PNG's iCCP is inflated then): ask once.
     QByteArray profile() const;
 
+    // What a WebP's chunks hold (see WebpChunks); nothing found for other
+    // formats.
+    const WebpChunks& webp() const { return webp_; }
+
     // A TIFF opened once through libtiff with the decode bound as its cap,
     // for every reader's question; null for other formats.
     const TiffFile* tiff() const { return tiff_.get(); }
@@ -111,4 +116,5 @@ private:
     QByteArray decodedExif_;   // what exif_ views when it was decoded from the file's text
     EmbeddedProfile colours_;
     std::unique_ptr<TiffFile> tiff_;
+    WebpChunks webp_;
 };
