@@ -98,7 +98,7 @@ PhotoHeader::Format PhotoHeader::formatOf(const RegularFile& file)
         return Format::webp;
     if (TiffTags::isTiff(head))
         return Format::tiff;
-    if (HeifFile::isHeif(file))
+    if (HeifFile::isHeif(file.read(0, 64)))
         return Format::heif;
     if (head.startsWith("BM")) // as Qt's reader tells a BMP
         return Format::bmp;

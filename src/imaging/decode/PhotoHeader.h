@@ -45,6 +45,9 @@ public:
 
     // The whole file as mapped; the record keeps the mapping alive.
     QByteArrayView bytes() const { return bytes_; }
+    // The mapping itself, for a reader that holds it beyond the record;
+    // null when the file could not be mapped.
+    const std::shared_ptr<const RegularFile::Mapping>& mapping() const { return mapping_; }
 
     // The image's size as stored (before the orientation is applied), when
     // the header gives one the program takes: a JPEG's frame, a PNG's IHDR
