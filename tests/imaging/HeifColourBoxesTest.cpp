@@ -86,7 +86,7 @@ TEST(HeifColourBoxes, UnknownNclxCodesKeepNoMemory)
         const auto file = RegularFile::open(library.write(QStringLiteral("codes.heic"), withNclxCodes(bytes, c.codes)));
         ASSERT_TRUE(file);
         const auto profileOnce = [&] {
-            const auto heif = HeifFile::open(*file);
+            const auto heif = HeifFile::open(file->map());
             ASSERT_TRUE(heif);
             heif->colourProfile();
         };

@@ -37,7 +37,7 @@ struct OpenedTiff {
     explicit OpenedTiff(const QByteArray& bytes) : file(bytes), regular(RegularFile::open(file.path))
     {
         if (regular)
-            tiff.emplace(*regular);
+            tiff.emplace(regular->map());
     }
 };
 

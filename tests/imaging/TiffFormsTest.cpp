@@ -362,7 +362,7 @@ qint64 heldReading(const QByteArray& tiff)
     const auto opened = RegularFile::open(file.path);
     if (!opened)
         return -1;
-    const TiffFile tiffFile(*opened);
+    const TiffFile tiffFile(opened->map());
     QImage out;
     qint64 held = 0;
     const auto canvas = [](QImage::Format format) { return QImage(1400, 1400, format); };

@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -123,4 +124,44 @@ TEST(TiffTags, BigTiffFieldsStayInsideTheData)
         }
         EXPECT_EQ(field ? field->bytes.toByteArray() : QByteArray(), c.expected);
     }
+}
+
+// The numbers of an entry, as the strip and tile checks read them from the
+// same walk as every other field: SHORT, LONG and LONG8 lists in the entry
+// or at its offset, an empty list told from a missing one, and nothing for
+// other types or values outside the data.
+TEST(TiffTags, NumbersOfAnEntry)
+{
+    constexpr quint16 offsets = 273, counts = 279, longType = 4, rationalType = 5;
+    constexpr quint64 afterOneEntry = 16 + 8 + 20 + 8;
+    const QByteArray twoLong8 = BigTiff::u64(1000) + BigTiff::u64(2000);
+    const struct {
+        const char* name;
+        QByteArray tiff;
+        std::optional<std::vector<quint64>> expected;
+    } cases[] = {
+        {"LONG8 numbers at their offset",
+         BigTiff().directory({{offsets, long8Type, 2, afterOneEntry}}).then(twoLong8).bytes(),
+         std::vector<quint64>{1000, 2000}},
+        {"SHORT numbers inside the entry",
+         BigTiff().directory({{offsets, shortType, 3, 0x0000000300020001}}).bytes(), std::vector<quint64>{1, 2, 3}},
+        {"LONG numbers filling the entry", BigTiff().directory({{offsets, longType, 2, 0x0000000700000009}}).bytes(),
+         std::vector<quint64>{9, 7}},
+        {"no numbers", BigTiff().directory({{offsets, longType, 0, 0}}).bytes(), std::vector<quint64>{}},
+        {"numbers past the end",
+         BigTiff().directory({{offsets, long8Type, 3, afterOneEntry}}).then(twoLong8).bytes(), std::nullopt},
+        {"a type that holds no such numbers",
+         BigTiff().directory({{offsets, rationalType, 1, afterOneEntry}}).then(twoLong8).bytes(), std::nullopt},
+        {"the entry missing", BigTiff().directory({{counts, longType, 1, 5}}).bytes(), std::nullopt},
+        {"more entries declared than the data holds, the entry among those it holds",
+         BigTiff().directory({{offsets, longType, 1, 5}}, huge).bytes(), std::vector<quint64>{5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto directory = TiffTags::Directory::first(c.tiff);
+        ASSERT_TRUE(directory);
+        EXPECT_EQ(directory->numbers(offsets), c.expected);
+    }
+    // A field of no items is no value to read.
+    EXPECT_FALSE(TiffTags::Directory::first(cases[3].tiff)->find(offsets));
 }

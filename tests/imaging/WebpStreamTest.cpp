@@ -40,15 +40,15 @@ TEST(WebpStream, WholeFilesAndZeroFilledTails)
         SCOPED_TRACE(c.name);
         const QByteArray file = ImagingFixtures::encode(c.image, "webp", c.quality);
         ASSERT_TRUE(file.contains("VP8 "));
-        EXPECT_TRUE(WebpStream::isWhole(file));
+        EXPECT_TRUE(WebpStream::isWhole(WebpChunks::of(file)));
     }
     const QByteArray busy = ImagingFixtures::encode(ImagingFixtures::noisyImage(640, 480), "webp", 80);
     for (const double fraction : {0.3, 0.9, 0.99}) {
         SCOPED_TRACE(fraction);
-        EXPECT_FALSE(WebpStream::isWhole(zeroFilledFrom(busy, fraction)));
+        EXPECT_FALSE(WebpStream::isWhole(WebpChunks::of(zeroFilledFrom(busy, fraction))));
     }
     // Not lossy: lossless coding, or no WebP at all.
     const QByteArray lossless = ImagingFixtures::encode(flat({64, 64}, Qt::red), "webp", 100);
-    EXPECT_TRUE(WebpStream::isWhole(zeroFilledFrom(lossless, 0.9)));
-    EXPECT_TRUE(WebpStream::isWhole(QByteArray(64, '\0')));
+    EXPECT_TRUE(WebpStream::isWhole(WebpChunks::of(zeroFilledFrom(lossless, 0.9))));
+    EXPECT_TRUE(WebpStream::isWhole(WebpChunks::of(QByteArray(64, '\0'))));
 }

@@ -251,10 +251,10 @@ QImage readConvertedTiff(const TiffFile& tiff, const Geometry& geometry, const T
     return oriented(std::move(out), geometry.transformation);
 }
 
-QImage decodeHeif(const RegularFile& file, const Target& target)
+QImage decodeHeif(const PhotoHeader& header, const Target& target)
 {
     // The size comes from the decoded image: the container's size box may disagree with it.
-    const auto heif = HeifFile::open(file);
+    const auto heif = HeifFile::open(header.mapping());
     if (!heif)
         return {};
     DecodeWork work(heif->pixels());
@@ -316,11 +316,11 @@ QImage decode(const RegularFile& file, const PhotoHeader& header, const Target& 
     if (!QRectF(0, 0, 1, 1).contains(target.region) || target.region.isEmpty())
         return {};
     if (header.format() == Format::heif)
-        return decodeHeif(file, target);
+        return decodeHeif(header, target);
     const auto geometry = geometryOf(header);
     if (!geometry)
         return {};
-    if (header.format() == Format::webp && !WebpStream::isWhole(header.bytes()))
+    if (header.format() == Format::webp && !WebpStream::isWhole(header.webp()))
         return {};
     const QSize size = target.sizeFor(geometry->upright());
     if (size.isEmpty())
@@ -342,7 +342,7 @@ std::optional<QSize> uprightSize(const RegularFile& file)
 {
     const PhotoHeader header = PhotoHeader::read(file);
     if (header.format() == Format::heif) {
-        const auto heif = HeifFile::open(file);
+        const auto heif = HeifFile::open(header.mapping());
         return heif ? std::optional(heif->size()) : std::nullopt;
     }
     const auto geometry = geometryOf(header);

@@ -12,7 +12,6 @@
 #include <QRect>
 #include <QtEndian>
 
-#include <libheif/heif.h>
 #include <webp/decode.h>
 
 namespace {
@@ -86,43 +85,6 @@ bool namesRawExif(const PngChunks::Chunk& chunk)
     return keyword && (*keyword == exif || *keyword == app1);
 }
 
-// A WebP's RIFF chunk: its four-letter type and its payload, within the file.
-struct RiffChunk {
-    QByteArrayView type;
-    QByteArrayView data;
-};
-
-// The chunks of a RIFF file after its form type, in file order, as far as
-// the RIFF size and the file both hold them.
-template <typename Visit>
-void eachRiffChunk(QByteArrayView file, Visit visit)
-{
-    const qint64 declared = 8 + qint64(qFromLittleEndian<quint32>(file.data() + 4));
-    const QByteArrayView riff = file.first(std::min<qint64>(file.size(), declared));
-    for (qint64 at = 12; at <= riff.size() - 8;) {
-        const qint64 length = qFromLittleEndian<quint32>(riff.data() + at + 4);
-        if (length > riff.size() - at - 8)
-            return;
-        visit(RiffChunk{riff.sliced(at, 4), riff.sliced(at + 8, length)});
-        at += 8 + length + (length & 1);
-    }
-}
-
-// The flags of the extended format's VP8X chunk, which comes first.
-constexpr uchar webpHasIcc = 0x20;
-constexpr uchar webpHasExif = 0x08;
-
-// Whether `head` announces a HEIF container, as HeifFile::isHeif answers
-// from a file's first 64 bytes (libheif answers "maybe" for "mif1", which
-// HeifFile::open settles).
-bool announcesHeif(QByteArrayView head)
-{
-    const QByteArrayView first = head.first(std::min<qsizetype>(head.size(), 64));
-    return first.size() >= 12
-           && heif_check_filetype(reinterpret_cast<const uint8_t*>(first.data()), int(first.size()))
-                  != heif_filetype_no;
-}
-
 } // namespace
 
 PhotoHeader::Format PhotoHeader::formatOf(QByteArrayView head)
@@ -135,7 +97,7 @@ PhotoHeader::Format PhotoHeader::formatOf(QByteArrayView head)
         return Format::webp;
     if (TiffTags::isTiff(head.first(std::min<qsizetype>(head.size(), 12))))
         return Format::tiff;
-    if (announcesHeif(head))
+    if (HeifFile::isHeif(head))
         return Format::heif;
     if (head.startsWith("BM")) // as Qt's reader tells a BMP
         return Format::bmp;
@@ -168,7 +130,7 @@ PhotoHeader PhotoHeader::read(const RegularFile& file)
         header.readWebp();
         break;
     case Format::tiff:
-        header.readTiff(file);
+        header.readTiff();
         break;
     case Format::gif:
         header.readGif();
@@ -272,23 +234,12 @@ void PhotoHeader::readPng()
 void PhotoHeader::readWebp()
 {
     samples_ = Samples::rgb;
-    std::optional<uchar> flags;
-    bool iccFound = false, exifFound = false;
-    eachRiffChunk(bytes_, [&](const RiffChunk& chunk) {
-        if (!flags) {
-            flags = chunk.type == QByteArrayView("VP8X") && !chunk.data.isEmpty() ? uchar(chunk.data[0]) : 0;
-        } else if (chunk.type == QByteArrayView("ICCP") && (*flags & webpHasIcc) && !iccFound) {
-            iccFound = true;
-            colours_.setProfile(chunk.data);
-        } else if (chunk.type == QByteArrayView("EXIF") && (*flags & webpHasExif) && !exifFound) {
-            exifFound = true;
-            setExif(chunk.data);
-        } else if (chunk.type == QByteArrayView("ANMF") && !firstFrame_ && chunk.data.size() >= 12) {
-            // After the frame's offset (3 bytes each way), its width and height less one.
-            const auto side = [&chunk](int at) { return 1 + int(qFromLittleEndian<quint32>(chunk.data.data() + at) & 0xFFFFFF); };
-            firstFrame_ = QSize(side(6), side(9));
-        }
-    });
+    webp_ = WebpChunks::of(bytes_);
+    if (webp_.icc)
+        colours_.setProfile(*webp_.icc);
+    if (webp_.exif)
+        setExif(*webp_.exif);
+    firstFrame_ = webp_.firstFrame;
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes_.data()), size_t(bytes_.size()), &features)
         != VP8_STATUS_OK)
@@ -329,14 +280,15 @@ void PhotoHeader::readGif()
 
 // TIFF: the one opened TiffFile answers for the image; the file is its own
 // EXIF, its ICC tag (34675) of the first directory its profile.
-void PhotoHeader::readTiff(const RegularFile& file)
+void PhotoHeader::readTiff()
 {
     constexpr quint16 iccTag = 34675;
     exif_ = pixelExif_ = bytes_;
-    const auto icc = TiffTags::find(bytes_, {iccTag});
+    tiff_ = std::make_unique<TiffFile>(mapping_);
+    const auto& directory = tiff_->directory();
+    const auto icc = directory ? directory->find(iccTag) : std::nullopt;
     if (icc && (icc->type == 7 || icc->type == 1) && icc->count > 4)
         colours_.setProfile(icc->bytes);
-    tiff_ = std::make_unique<TiffFile>(file);
     if (!tiff_->get())
         return;
     samples_ = TiffReader::samples(*tiff_);

@@ -3,6 +3,7 @@
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/EmbeddedProfile.h"
 #include "imaging/decode/tiff/TiffFile.h"
+#include "imaging/decode/webp/WebpChunks.h"
 #include "platform/RegularFile.h"
 
 #include <QByteArray>
@@ -49,6 +50,9 @@ public:
 
     // The whole file as mapped; the record keeps the mapping alive.
     QByteArrayView bytes() const { return bytes_; }
+    // The mapping itself, for a reader that holds it beyond the record;
+    // null when the file could not be mapped.
+    const std::shared_ptr<const RegularFile::Mapping>& mapping() const { return mapping_; }
 
     // The image's size as stored (before the orientation is applied), when
     // the header gives one the program takes: a JPEG's frame, a PNG's IHDR
@@ -92,6 +96,10 @@ public:
     // call (a PNG's iCCP is inflated then): ask once.
     QByteArray profile() const;
 
+    // What a WebP's chunks hold (see WebpChunks); nothing found for other
+    // formats.
+    const WebpChunks& webp() const { return webp_; }
+
     // A TIFF opened once through libtiff with the decode bound as its cap,
     // for every reader's question; null for other formats.
     const TiffFile* tiff() const { return tiff_.get(); }
@@ -101,7 +109,7 @@ private:
     void readPng();
     void readWebp();
     void readGif();
-    void readTiff(const RegularFile& file);
+    void readTiff();
     void setExif(QByteArrayView block, bool statesPixels = true);
 
     std::shared_ptr<const RegularFile::Mapping> mapping_;
@@ -116,4 +124,5 @@ private:
     QByteArray decodedExif_;   // what exif_ views when it was decoded from the file's text
     EmbeddedProfile colours_;
     std::unique_ptr<TiffFile> tiff_;
+    WebpChunks webp_;
 };

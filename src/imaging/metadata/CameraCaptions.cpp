@@ -173,13 +173,13 @@ std::optional<QString> CameraCaptions::exposureText(double seconds)
 
 CameraCaptions CameraCaptions::fromFile(const RegularFile& file)
 {
-    return fromHeader(PhotoHeader::read(file), file);
+    return fromHeader(PhotoHeader::read(file));
 }
 
-CameraCaptions CameraCaptions::fromHeader(const PhotoHeader& header, const RegularFile& file)
+CameraCaptions CameraCaptions::fromHeader(const PhotoHeader& header)
 {
     if (header.format() == PhotoHeader::Format::heif) {
-        const auto heif = HeifFile::open(file);
+        const auto heif = HeifFile::open(header.mapping());
         return heif ? fromTiffData(heif->exifTiffData()) : CameraCaptions{};
     }
     return fromTiffData(header.exif());

@@ -22,10 +22,10 @@ struct CameraCaptions {
     // From the EXIF block of the image file, as its header gives it (see
     // PhotoHeader::exif); for HEIF, the EXIF block libheif reads.
     static CameraCaptions fromFile(const RegularFile& file);
-    // The same from the header record already read from `file`
-    // (PhotoHeader::read(file)), so that a caller decoding from that record
-    // takes its captions from the same bytes; `file` is read only for HEIF.
-    static CameraCaptions fromHeader(const PhotoHeader& header, const RegularFile& file);
+    // The same from a header record already read, so that a caller decoding
+    // from that record takes its captions from the same bytes (a HEIF's
+    // through libheif, on the record's mapping).
+    static CameraCaptions fromHeader(const PhotoHeader& header);
     // From raw TIFF-structured EXIF data.
     static CameraCaptions fromTiffData(QByteArrayView tiff);
 

@@ -551,7 +551,7 @@ PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
     item.name = TextLines::oneLine(QFileInfo(name).completeBaseName());
     item.width = size.width();
     item.height = size.height();
-    fillCaptions(item.settings, CameraCaptions::fromHeader(header.get(), source));
+    fillCaptions(item.settings, CameraCaptions::fromHeader(header.get()));
     return item;
 }
 

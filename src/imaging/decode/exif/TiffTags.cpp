@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -13,107 +14,6 @@ qint64 itemSize(quint16 type)
     static constexpr qint64 sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
     return type < std::size(sizes) ? sizes[type] : 0;
 }
-
-// The layout of the two forms: classic TIFF counts entries in 2 bytes and
-// holds 4-byte counts and offsets; BigTIFF uses 8 bytes for each.
-struct Form {
-    qint64 wide; // bytes of a count or an offset
-    qint64 entries; // bytes of a directory's entry count
-    qint64 entry; // bytes of an entry
-};
-constexpr Form classic{4, 2, 12};
-constexpr Form big{8, 8, 20};
-
-class Reader {
-public:
-    // Nothing when `data` starts as neither form does.
-    static std::optional<Reader> of(QByteArrayView data)
-    {
-        const bool little = data.startsWith(QByteArrayView("II", 2));
-        if (TiffTags::isClassic(data))
-            return Reader(data, little, classic);
-        if (!TiffTags::isTiff(data))
-            return std::nullopt;
-        const Reader reader(data, little, big);
-        // After the version: the offset size (8) and a zero.
-        if (reader.number(4, 2) != 8u || reader.number(6, 2) != 0u)
-            return std::nullopt;
-        return reader;
-    }
-
-    std::optional<quint64> firstDirectory() const { return number(form_.wide, form_.wide); }
-
-    // The entry for `tag` in the directory at `directory`.
-    std::optional<TiffTags::Field> entry(quint64 directory, quint16 tag) const
-    {
-        if (directory > quint64(data_.size()))
-            return std::nullopt;
-        const auto entries = number(qint64(directory), form_.entries);
-        if (!entries)
-            return std::nullopt;
-        const qint64 first = qint64(directory) + form_.entries;
-        // An entry past the data ends the walk, so a count of any size costs
-        // no more than the data holds.
-        for (quint64 i = 0; i < *entries; ++i) {
-            const qint64 at = first + form_.entry * qint64(i);
-            if (!has(at, form_.entry))
-                return std::nullopt;
-            const auto id = number(at, 2), type = number(at + 2, 2), count = number(at + 4, form_.wide);
-            if (*id == tag)
-                return field(at, quint16(*type), *count);
-        }
-        return std::nullopt;
-    }
-
-private:
-    Reader(QByteArrayView data, bool little, Form form) : data_(data), little_(little), form_(form) {}
-
-    bool has(qint64 at, qint64 count) const
-    {
-        return at >= 0 && count >= 0 && count <= data_.size() && at <= data_.size() - count;
-    }
-
-    // An unsigned number of `bytes` (2, 4 or 8) at `at`.
-    std::optional<quint64> number(qint64 at, qint64 bytes) const
-    {
-        if (!has(at, bytes))
-            return std::nullopt;
-        const char* p = data_.data() + at;
-        switch (bytes) {
-        case 2:
-            return little_ ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
-        case 4:
-            return little_ ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
-        default:
-            return little_ ? qFromLittleEndian<quint64>(p) : qFromBigEndian<quint64>(p);
-        }
-    }
-
-    // Values that fit the entry's last field sit in it; larger ones at the
-    // offset it holds.
-    std::optional<TiffTags::Field> field(qint64 entry, quint16 type, quint64 count) const
-    {
-        const qint64 item = itemSize(type);
-        if (item == 0 || count == 0 || count > quint64(data_.size() / item))
-            return std::nullopt;
-        const qint64 size = item * qint64(count);
-        const qint64 value = entry + 4 + form_.wide;
-        qint64 at = value;
-        if (size > form_.wide) {
-            const auto offset = number(value, form_.wide);
-            if (!offset || *offset > quint64(data_.size()))
-                return std::nullopt;
-            at = qint64(*offset);
-        }
-        if (!has(at, size))
-            return std::nullopt;
-        return TiffTags::Field{type, count, data_.sliced(at, size), little_};
-    }
-
-    QByteArrayView data_;
-    bool little_;
-    Form form_;
-};
 
 } // namespace
 
@@ -152,23 +52,122 @@ bool isTiff(QByteArrayView bytes)
            || bytes.startsWith(QByteArrayView("MM\0+", 4));
 }
 
+std::optional<Directory> Directory::first(QByteArrayView tiff)
+{
+    const bool little = tiff.startsWith(QByteArrayView("II", 2));
+    if (!isTiff(tiff))
+        return std::nullopt;
+    const Directory data(tiff, little, !isClassic(tiff));
+    // After a BigTIFF's version: the offset size (8) and a zero.
+    if (data.big_ && (data.number(4, 2) != 8u || data.number(6, 2) != 0u))
+        return std::nullopt;
+    const auto offset = data.number(data.wide(), data.wide());
+    return offset ? data.at(*offset) : std::nullopt;
+}
+
+std::optional<Directory> Directory::at(quint64 offset) const
+{
+    if (offset > quint64(data_.size()))
+        return std::nullopt;
+    const auto declared = number(qint64(offset), countBytes());
+    if (!declared)
+        return std::nullopt;
+    Directory directory(data_, littleEndian_, big_);
+    directory.offset_ = offset;
+    const qint64 first = qint64(offset) + countBytes();
+    directory.entries_ = std::min(*declared, quint64((data_.size() - first) / entryBytes()));
+    return directory;
+}
+
+std::optional<Field> Directory::find(quint16 tag) const
+{
+    auto field = entry(tag);
+    return field && field->count > 0 ? field : std::nullopt;
+}
+
+std::optional<Directory> Directory::child(quint16 tag) const
+{
+    const auto pointer = find(tag);
+    const auto offset = pointer ? pointer->number() : std::nullopt;
+    return offset ? at(*offset) : std::nullopt;
+}
+
+std::optional<std::vector<quint64>> Directory::numbers(quint16 tag) const
+{
+    const auto field = entry(tag);
+    constexpr quint16 shortType = 3, longType = 4, long8Type = 16;
+    if (!field || (field->type != shortType && field->type != longType && field->type != long8Type))
+        return std::nullopt;
+    const qint64 item = itemSize(field->type);
+    std::vector<quint64> out(field->count);
+    const qint64 base = field->bytes.data() - data_.data();
+    for (quint64 k = 0; k < field->count; ++k)
+        out[k] = *number(base + qint64(k) * item, item);
+    return out;
+}
+
+// Values that fit the entry's last field sit in it; larger ones at the
+// offset it holds.
+std::optional<Field> Directory::entry(quint16 tag) const
+{
+    const qint64 first = qint64(offset_) + countBytes();
+    for (quint64 i = 0; i < entries_; ++i) {
+        const qint64 at = first + entryBytes() * qint64(i);
+        if (number(at, 2) != tag)
+            continue;
+        const quint16 type = quint16(*number(at + 2, 2));
+        const quint64 count = *number(at + 4, wide());
+        const qint64 item = itemSize(type);
+        if (item == 0 || count > quint64(data_.size() / item))
+            return std::nullopt;
+        const qint64 size = item * qint64(count);
+        const qint64 value = at + 4 + wide();
+        qint64 from = value;
+        if (size > wide()) {
+            const auto offset = number(value, wide());
+            if (!offset || *offset > quint64(data_.size()))
+                return std::nullopt;
+            from = qint64(*offset);
+        }
+        if (!has(from, size))
+            return std::nullopt;
+        return Field{type, count, data_.sliced(from, size), littleEndian_};
+    }
+    return std::nullopt;
+}
+
+bool Directory::has(qint64 at, qint64 bytes) const
+{
+    return at >= 0 && bytes >= 0 && bytes <= data_.size() && at <= data_.size() - bytes;
+}
+
+// An unsigned number of `bytes` (1, 2, 4 or 8) at `at`.
+std::optional<quint64> Directory::number(qint64 at, qint64 bytes) const
+{
+    if (!has(at, bytes))
+        return std::nullopt;
+    const char* p = data_.data() + at;
+    switch (bytes) {
+    case 1:
+        return quint8(*p);
+    case 2:
+        return littleEndian_ ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
+    case 4:
+        return littleEndian_ ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
+    default:
+        return littleEndian_ ? qFromLittleEndian<quint64>(p) : qFromBigEndian<quint64>(p);
+    }
+}
+
 std::optional<Field> find(QByteArrayView tiff, std::initializer_list<quint16> path)
 {
-    const auto reader = Reader::of(tiff);
-    if (!reader)
+    if (path.size() == 0)
         return std::nullopt;
-    std::optional<quint64> directory = reader->firstDirectory();
-    std::optional<Field> found;
-    for (quint16 tag : path) {
-        if (found)
-            directory = found->number();
-        if (!directory)
-            return std::nullopt;
-        found = reader->entry(*directory, tag);
-        if (!found)
-            return std::nullopt;
-    }
-    return found;
+    std::optional<Directory> directory = Directory::first(tiff);
+    const quint16* last = path.end() - 1;
+    for (const quint16* tag = path.begin(); directory && tag != last; ++tag)
+        directory = directory->child(*tag);
+    return directory ? directory->find(*last) : std::nullopt;
 }
 
 } // namespace TiffTags

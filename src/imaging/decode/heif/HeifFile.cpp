@@ -194,24 +194,23 @@ QByteArray nclxProfile(const heif_color_profile_nclx& nclx, bool grey)
 
 } // namespace
 
-bool HeifFile::isHeif(const RegularFile& file)
+bool HeifFile::isHeif(QByteArrayView file)
 {
-    const QByteArray head = file.read(0, 64);
+    const QByteArrayView head = file.first(std::min<qsizetype>(file.size(), 64));
     // libheif answers "maybe" for the brand "mif1" (images in any coding),
     // which many cameras and phones write; opening the file settles it.
     return head.size() >= 12
-           && heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()))
-                  != heif_filetype_no;
+           && heif_check_filetype(reinterpret_cast<const uint8_t*>(head.data()), int(head.size())) != heif_filetype_no;
 }
 
-std::optional<HeifFile> HeifFile::open(const RegularFile& source)
+std::optional<HeifFile> HeifFile::open(std::shared_ptr<const RegularFile::Mapping> mapping)
 {
     // The file is read from memory: libheif reads a box a few bytes at a
     // time, which through the descriptor made a call per byte or so of a
     // large colour profile. libheif would also decode other codings (AV1,
     // JPEG): only HEVC stills are photos here.
     HeifFile file;
-    file.bytes_ = source.map();
+    file.bytes_ = std::move(mapping);
     const auto primary = file.bytes_ ? hevcStill(*file.bytes_) : std::nullopt;
     // A grid with pixels no tile covers would show memory libheif never
     // wrote; coded data cut short or filled out would show the decoder's

@@ -4,6 +4,7 @@
 #include "platform/RegularFile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -21,17 +22,19 @@ struct heif_image_handle;
 // the EXIF orientation stored inside must never be applied on top.
 class HeifFile {
 public:
-    // True when the file's first bytes announce a HEIF container: no other
-    // reader takes it, and whether it holds a photo is open's answer.
-    static bool isHeif(const RegularFile& file);
+    // True when a file's first bytes (`file`, the whole file or its start)
+    // announce a HEIF container: no other reader takes it, and whether it
+    // holds a photo is open's answer.
+    static bool isHeif(QByteArrayView file);
 
-    // Opens the primary image, the file mapped and read in place; nothing
-    // when it cannot be mapped, is not an HEVC-coded still (see HeifItems),
+    // Opens the primary image of the file mapped as `mapping`, read in place
+    // (the file holds the mapping); nothing when there is no mapping, the
+    // file is not an HEVC-coded still (see HeifItems),
     // is a grid of more tiles than cameras and phones write or with pixels
     // no tile covers, holds tiles or alpha coded larger than the picture
     // declares them, its coded data is not whole (see HevcStream), libheif
     // cannot parse it, or it declares or codes an unacceptable size.
-    static std::optional<HeifFile> open(const RegularFile& file);
+    static std::optional<HeifFile> open(std::shared_ptr<const RegularFile::Mapping> mapping);
 
     // The displayed (transformed) size as the container declares it; the
     // decoded image may disagree, and then the decoded image holds.

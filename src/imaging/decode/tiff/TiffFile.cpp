@@ -93,10 +93,10 @@ bool isAffordable(qint64 blocks, qint64 pixels)
 // Whether the first directory, read by our own walk before libtiff reads
 // every block's offset and byte count, declares no more blocks than a
 // picture of its size may decode; true when it says too little to tell.
-bool declaresAffordableBlocks(QByteArrayView tiff)
+bool declaresAffordableBlocks(const std::optional<TiffTags::Directory>& directory)
 {
     const auto number = [&](quint16 tag) -> std::optional<quint64> {
-        const auto field = TiffTags::find(tiff, {tag});
+        const auto field = directory ? directory->find(tag) : std::nullopt;
         return field ? field->number() : std::nullopt;
     };
     const auto width = number(TIFFTAG_IMAGEWIDTH), height = number(TIFFTAG_IMAGELENGTH);
@@ -127,27 +127,22 @@ bool overlap(std::vector<std::pair<quint64, quint64>> blocks)
     return false;
 }
 
-// An unsigned number of `bytes` bytes at `at`, in the file's byte order.
-quint64 number(const Source& source, qint64 at, int bytes)
-{
-    const bool little = source.data[0] == 'I';
-    quint64 v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v |= quint64(source.data[at + (little ? i : bytes - 1 - i)]) << (8 * i);
-    return v;
-}
-
 } // namespace
 
-TiffFile::TiffFile(const RegularFile& file) : TiffFile(file.map()) {}
+TiffFile::TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping)
+    : TiffFile(mapping,
+               mapping ? TiffTags::Directory::first(QByteArrayView(mapping->data(), mapping->size())) : std::nullopt)
+{
+}
 
-TiffFile::TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping) : mapping_(std::move(mapping))
+TiffFile::TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping, std::optional<TiffTags::Directory> directory)
+    : mapping_(std::move(mapping)), directory_(std::move(directory))
 {
     if (!mapping_)
         return;
     source_ = {mapping_->data(), mapping_->size()};
     // libtiff reads every block's offset and byte count as it opens a file.
-    if (!declaresAffordableBlocks(QByteArrayView(source_.data, source_.size)))
+    if (!declaresAffordableBlocks(directory_))
         return;
     const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                                     TIFFOpenOptionsFree);
@@ -160,7 +155,7 @@ TiffFile::TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping) : mappin
 
 TiffFile::TiffFile(const TiffFile& other) : TiffFile(other, other.jpegColourMode()) {}
 
-TiffFile::TiffFile(const TiffFile& other, int jpegColourMode) : TiffFile(other.mapping_)
+TiffFile::TiffFile(const TiffFile& other, int jpegColourMode) : TiffFile(other.mapping_, other.directory_)
 {
     if (tiff_ && jpegColourMode != 0)
         TIFFSetField(tiff_, TIFFTAG_JPEGCOLORMODE, jpegColourMode);
@@ -213,42 +208,6 @@ qint64 TiffFile::headerBytes() const
     return TIFFIsBigTIFF(tiff_) ? 16 : 8;
 }
 
-// The values of the first directory's entry for `tag` (SHORT, LONG or
-// LONG8 numbers), as the file stores them: libtiff pads a short list of
-// strip offsets with zeros and replaces byte counts it finds wrong with its
-// own estimates; nothing when the entry is missing or outside the file.
-std::optional<std::vector<quint64>> TiffFile::entryValues(quint16 tag) const
-{
-    const bool big = TIFFIsBigTIFF(tiff_);
-    const qint64 countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, inside = big ? 8 : 4;
-    const quint64 directory = TIFFCurrentDirOffset(tiff_);
-    if (directory > quint64(source_.size) || source_.size - qint64(directory) < countBytes)
-        return std::nullopt;
-    const quint64 entries = number(source_, qint64(directory), int(countBytes));
-    const qint64 first = qint64(directory) + countBytes;
-    if (entries > quint64((source_.size - first) / entryBytes))
-        return std::nullopt;
-    for (quint64 i = 0; i < entries; ++i) {
-        const qint64 at = first + qint64(i) * entryBytes;
-        if (number(source_, at, 2) != tag)
-            continue;
-        const quint64 type = number(source_, at + 2, 2);
-        const int size = type == TIFF_SHORT ? 2 : type == TIFF_LONG ? 4 : type == TIFF_LONG8 ? 8 : 0;
-        const quint64 count = number(source_, at + 4, big ? 8 : 4);
-        if (size == 0 || count > quint64(source_.size / size))
-            return std::nullopt;
-        const quint64 values = qint64(count) * size <= inside ? quint64(at + 4 + inside)
-                                                             : number(source_, at + 4 + inside, int(inside));
-        if (values > quint64(source_.size) || quint64(source_.size) - values < count * size)
-            return std::nullopt;
-        std::vector<quint64> out(count);
-        for (quint64 k = 0; k < count; ++k)
-            out[k] = number(source_, qint64(values + k * size), size);
-        return out;
-    }
-    return std::nullopt;
-}
-
 // Whether `bytes` at `offset` lie in the file past its header, and hold
 // `needed` bytes when the image data is not compressed.
 bool TiffFile::holds(quint64 offset, quint64 bytes, quint64 needed) const
@@ -278,14 +237,18 @@ quint64 TiffFile::stripBytes(quint32 index, quint32 perPlane) const
     return quint64(TIFFVStripSize64(tiff_, quint32(held)));
 }
 
-// The values of the entry holding the blocks' offsets or byte counts:
+// The values of the entry holding the blocks' offsets or byte counts, as
+// the file stores them (libtiff pads a short list of strip offsets with
+// zeros and replaces byte counts it finds wrong with its own estimates):
 // libtiff takes either tag, whichever form the image has, as some writers
 // stored tiles under the strips' tags.
 std::optional<std::vector<quint64>> TiffFile::blockValues(quint16 stripTag, quint16 tileTag) const
 {
+    if (!directory_)
+        return std::nullopt;
     const bool tiled = TIFFIsTiled(tiff_);
-    auto values = entryValues(tiled ? tileTag : stripTag);
-    return values ? values : entryValues(tiled ? stripTag : tileTag);
+    auto values = directory_->numbers(tiled ? tileTag : stripTag);
+    return values ? values : directory_->numbers(tiled ? stripTag : tileTag);
 }
 
 quint32 TiffFile::blocks() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/decode/exif/TiffTags.h"
 #include "platform/RegularFile.h"
 
 #include <QByteArrayView>
@@ -21,7 +22,10 @@
 // first image.
 class TiffFile {
 public:
-    explicit TiffFile(const RegularFile& file);
+    // The file mapped as `mapping`, which the handle holds; its first
+    // directory is read once, by our own walk, for every question libtiff is
+    // not trusted with (see directory()).
+    explicit TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping);
     // Another handle on the file `other` opened, with a read position of its
     // own (a libtiff handle is for one thread at a time, the mapping for
     // any), decoding as `other` was set to: JPEG's YCbCr turned into RGB.
@@ -38,6 +42,11 @@ public:
     // turns it into RGB; 0 when the file is not JPEG-compressed (libtiff
     // knows the setting only then).
     int jpegColourMode() const;
+
+    // The first directory as our own walk reads it (the one libtiff opens):
+    // the values libtiff would replace with its own, and tags it does not
+    // keep (the ICC profile's bytes). Nothing when the file is no TIFF.
+    const std::optional<TiffTags::Directory>& directory() const { return directory_; }
 
     // Null when libtiff cannot open the file, or when its first directory
     // declares more strips or tiles than a picture of its size may decode
@@ -94,9 +103,8 @@ public:
     };
 
 private:
-    explicit TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping);
+    TiffFile(std::shared_ptr<const RegularFile::Mapping> mapping, std::optional<TiffTags::Directory> directory);
 
-    std::optional<std::vector<quint64>> entryValues(quint16 tag) const;
     std::optional<std::vector<quint64>> blockValues(quint16 stripTag, quint16 tileTag) const;
     qint64 headerBytes() const;
     bool holds(quint64 offset, quint64 bytes, quint64 needed) const;
@@ -107,6 +115,7 @@ private:
     quint64 planeBytes() const;
 
     std::shared_ptr<const RegularFile::Mapping> mapping_;
+    std::optional<TiffTags::Directory> directory_; // views into the mapping
     Source source_;
     TIFF* tiff_ = nullptr;
 };

@@ -1,11 +1,8 @@
 #include "imaging/decode/webp/WebpStream.h"
 
-#include <QtEndian>
-
 #include <webp/decode.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -14,28 +11,6 @@ namespace {
 // and busy, 64 px to 12 MP, qualities 0 to 100): files ending in no more
 // zeros than this are taken as whole.
 constexpr qsizetype unreadTail = 8;
-
-// Chunks of real files: a header, the image, an alpha chunk, metadata.
-constexpr int maxChunks = 64;
-
-// The payload of the top-level "VP8 " chunk of a still WebP; nothing for
-// any other file (lossless, animated, no WebP, malformed).
-std::optional<QByteArrayView> lossyImageData(QByteArrayView file)
-{
-    if (file.size() < 12 || !file.startsWith("RIFF") || file.sliced(8, 4) != "WEBP")
-        return std::nullopt;
-    qsizetype at = 12;
-    for (int chunk = 0; chunk < maxChunks && at + 8 <= file.size(); ++chunk) {
-        const QByteArrayView tag = file.sliced(at, 4);
-        const qint64 size = qFromLittleEndian<quint32>(file.data() + at + 4);
-        if (size > file.size() - at - 8 || tag == "ANIM" || tag == "ANMF")
-            return std::nullopt;
-        if (tag == "VP8 ")
-            return file.sliced(at + 8, qsizetype(size));
-        at += 8 + qsizetype(size) + (size & 1);
-    }
-    return std::nullopt;
-}
 
 // Whether libwebp decodes a raw VP8 bitstream without running out of data,
 // every macroblock parsed: scaled down to a few pixels, the decode needs
@@ -62,19 +37,19 @@ bool decodes(QByteArrayView vp8)
 
 namespace WebpStream {
 
-bool isWhole(QByteArrayView file)
+bool isWhole(const WebpChunks& file)
 {
-    const auto vp8 = lossyImageData(file);
-    if (!vp8)
+    if (!file.lossy)
         return true;
-    const auto lastNonZero = std::find_if(vp8->rbegin(), vp8->rend(), [](char c) { return c != 0; });
-    const qsizetype zeros = lastNonZero - vp8->rbegin();
+    const QByteArrayView vp8 = file.image;
+    const auto lastNonZero = std::find_if(vp8.rbegin(), vp8.rend(), [](char c) { return c != 0; });
+    const qsizetype zeros = lastNonZero - vp8.rbegin();
     if (zeros <= unreadTail)
         return true;
     // The last partition runs to the end of the data: without its last few
     // zeros, a whole one leaves the decoder short of data, where one filled
     // out with zeros has the decoder finish before it reaches them.
-    return !decodes(vp8->chopped(unreadTail));
+    return !decodes(vp8.chopped(unreadTail));
 }
 
 } // namespace WebpStream

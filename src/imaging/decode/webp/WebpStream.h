@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArrayView>
+#include "imaging/decode/webp/WebpChunks.h"
 
 // The coded data of a WebP file, checked before its pixels are decoded.
 namespace WebpStream {
@@ -15,6 +15,6 @@ namespace WebpStream {
 // few bytes. Where more zeros end it, the file is whole only if the decoder
 // needs all but those few. True for files that are no lossy WebP, and for
 // animations, which are read through their first frame elsewhere.
-bool isWhole(QByteArrayView file);
+bool isWhole(const WebpChunks& file);
 
 } // namespace WebpStream
