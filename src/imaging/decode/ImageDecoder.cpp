@@ -309,9 +309,9 @@ QImage decodeWithin(const PhotoHeader& header, const Geometry& geometry, const T
 // Every photo's pixels leave here in sRGB: each reader's result is
 // converted from the file's own profile once, at the size asked for, the
 // cheapest point (a 1400-px preview converts 2 MP, not the 24-MP source).
-// The header is read once, and every reader answers from it: `header` is
-// `file`'s (HEIF is read through libheif from the file).
-QImage decode(const RegularFile& file, const PhotoHeader& header, const Target& target)
+// The header is read once, and every reader answers from it, reading its
+// mapping of the file.
+QImage decode(const PhotoHeader& header, const Target& target)
 {
     if (!QRectF(0, 0, 1, 1).contains(target.region) || target.region.isEmpty())
         return {};
@@ -365,17 +365,17 @@ QImage readRegion(const RegularFile& file, const QRectF& region, QSize size, Dec
 {
     if (size.isEmpty() || !SourceBounds::isAcceptable(size))
         return {};
-    return decode(file, PhotoHeader::read(file), {region, [size](QSize) { return size; }, buffers});
+    return decode(PhotoHeader::read(file), {region, [size](QSize) { return size; }, buffers});
 }
 
-QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel, QSize& wholeSize)
+QImage read(const PhotoHeader& header, int maxPixel, QSize& wholeSize)
 {
     wholeSize = QSize();
     const auto fitted = [&](QSize whole) {
         wholeSize = whole;
         return ImageSize::fitWithin(whole, maxPixel);
     };
-    QImage image = decode(file, header, {QRectF(0, 0, 1, 1), fitted});
+    QImage image = decode(header, {QRectF(0, 0, 1, 1), fitted});
     if (image.isNull())
         wholeSize = QSize();
     return image;
@@ -383,13 +383,13 @@ QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel, QS
 
 QImage read(const RegularFile& file, int maxPixel, QSize& wholeSize)
 {
-    return read(file, PhotoHeader::read(file), maxPixel, wholeSize);
+    return read(PhotoHeader::read(file), maxPixel, wholeSize);
 }
 
-QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel)
+QImage read(const PhotoHeader& header, int maxPixel)
 {
     QSize ignored;
-    return read(file, header, maxPixel, ignored);
+    return read(header, maxPixel, ignored);
 }
 
 QImage read(const RegularFile& file, int maxPixel)

@@ -47,12 +47,11 @@ QImage read(const QString& path, int maxPixel);
 // differ from the container's size box; the decoded image holds).
 QImage read(const RegularFile& file, int maxPixel, QSize& wholeSize);
 
-// `read` from the header record already read from `file`
-// (PhotoHeader::read(file)), for a caller that takes other answers from
-// the same record: the file is not read again (a HEIF is opened through
-// libheif from `file`).
-QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel, QSize& wholeSize);
-QImage read(const RegularFile& file, const PhotoHeader& header, int maxPixel);
+// `read` from a header record already read (PhotoHeader::read), for a
+// caller that takes other answers from the same record: the file is not
+// read again, every reader (libheif too) reads the record's mapping.
+QImage read(const PhotoHeader& header, int maxPixel, QSize& wholeSize);
+QImage read(const PhotoHeader& header, int maxPixel);
 
 // The part `region` of the upright image (fractions of its width and
 // height) resampled to exactly `size`, in one pass from a decode just large

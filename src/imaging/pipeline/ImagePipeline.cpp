@@ -268,7 +268,7 @@ struct ImagePipeline::State {
         QSize whole;
         ++fileDecodes;
         const bool reduced = ImageDecoder::decodesReduced(header.get());
-        QImage image = ImageDecoder::read(source, header.get(), reduced ? smallCopyPixel : reducedCopyPixel, whole);
+        QImage image = ImageDecoder::read(header.get(), reduced ? smallCopyPixel : reducedCopyPixel, whole);
         if (image.isNull())
             throw PipelineError(PipelineError::unreadable);
         reducedCopies.removeIf([&](const ReducedCopy& copy) { return copy.file == file; });
@@ -317,11 +317,11 @@ struct ImagePipeline::State {
                 image = ImageDecoder::regionOf(copy.image, QRectF(0, 0, 1, 1), size);
             } else {
                 ++fileDecodes;
-                image = ImageDecoder::read(source, header.get(), maxPixel);
+                image = ImageDecoder::read(header.get(), maxPixel);
             }
         } else {
             ++fileDecodes;
-            image = ImageDecoder::read(source, header.get(), maxPixel);
+            image = ImageDecoder::read(header.get(), maxPixel);
         }
         if (image.isNull())
             throw PipelineError(PipelineError::unreadable);
