@@ -1,7 +1,7 @@
 #include "fixtures/ByteOrder.h"
 #include "fixtures/HeifFixtures.h"
+#include "fixtures/IsoBoxFixture.h"
 #include "imaging/decode/heif/HeifItems.h"
-#include "imaging/decode/heif/IsoBoxes.h"
 
 #include <QBuffer>
 
@@ -53,28 +53,28 @@ Item misdescribed(QSize size, int chromaFormat, QSize declared, int statedChroma
 // only the structure read here does not mind.
 QByteArray withWideIndexes(const QByteArray& file)
 {
-    const QList<IsoBoxes::Box> top = IsoBoxes::split(file);
-    const auto meta = IsoBoxes::find(top, "meta");
-    QByteArray children;
-    for (const IsoBoxes::Box& child : IsoBoxes::split(meta->payload.sliced(4))) {
+    using namespace IsoBoxFixture;
+    const QList<Box> top = boxes(file);
+    const auto meta = find(top, "meta");
+    QByteArray metaChildren;
+    for (const Box& child : children(*meta, fullBoxHeader)) {
         if (child.type != "iprp") {
-            children += box(child.type.constData(), child.payload.toByteArray());
+            metaChildren += child.whole();
             continue;
         }
-        const QList<IsoBoxes::Box> iprp = IsoBoxes::split(child.payload);
-        const QByteArrayView ipma = IsoBoxes::find(iprp, "ipma")->payload;
-        QByteArray wide = QByteArray("\0\0\0\1", 4) + ipma.sliced(4, 4).toByteArray(); // version 0, flags 1
+        const QList<Box> iprp = children(child);
+        const QByteArray ipma = find(iprp, "ipma")->payload;
+        QByteArray wide = QByteArray("\0\0\0\1", 4) + ipma.sliced(4, 4); // version 0, flags 1
         for (qsizetype at = 8; at < ipma.size();) {
             const int count = quint8(ipma[at + 2]);
-            wide += ipma.sliced(at, 3).toByteArray();
+            wide += ipma.sliced(at, 3);
             for (int i = 0; i < count; ++i)
-                wide += QByteArray(1, char(0x80)) + ipma.sliced(at + 3 + i, 1).toByteArray(); // essential
+                wide += QByteArray(1, char(0x80)) + ipma.sliced(at + 3 + i, 1); // essential
             at += 3 + count;
         }
-        children += box("iprp", box("ipco", IsoBoxes::find(iprp, "ipco")->payload.toByteArray()) + box("ipma", wide));
+        metaChildren += box("iprp", find(iprp, "ipco")->whole() + box("ipma", wide));
     }
-    return box("ftyp", IsoBoxes::find(top, "ftyp")->payload.toByteArray())
-           + box("meta", meta->payload.first(4).toByteArray() + children);
+    return find(top, "ftyp")->whole() + box("meta", meta->payload.first(fullBoxHeader) + metaChildren);
 }
 
 // `id` named `times` over.

@@ -1,24 +1,14 @@
-#include "fixtures/HeifFixtures.h"
+#include "fixtures/IsoBoxFixture.h"
 #include "imaging/decode/heif/IsoBoxes.h"
 
 #include <QBuffer>
 
 #include <gtest/gtest.h>
 
-using HeifFixtures::box;
+using IsoBoxFixture::box;
+using IsoBoxFixture::largeBox;
 
 namespace {
-
-// A box with a 64-bit size field.
-QByteArray largeBox(const char* type, const QByteArray& payload)
-{
-    QByteArray out("\0\0\0\1", 4);
-    out += QByteArray(type, 4);
-    const quint64 size = 16 + quint64(payload.size());
-    for (int shift = 56; shift >= 0; shift -= 8)
-        out += char((size >> shift) & 0xFF);
-    return out + payload;
-}
 
 QList<QByteArray> types(const QList<IsoBoxes::Box>& boxes)
 {
