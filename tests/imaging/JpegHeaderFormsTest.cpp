@@ -1,4 +1,5 @@
 #include "fixtures/JpegWriter.h"
+#include "fixtures/LibjpegReference.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/decode/PhotoHeader.h"
@@ -15,12 +16,8 @@
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <functional>
 #include <optional>
-
-#include <jpeglib.h>
 
 using ColourFixtures::maxDifference;
 
@@ -79,66 +76,6 @@ QByteArray statedShort(const QByteArray& jpeg, uchar marker, int bytes)
 QByteArray insertedBefore(const QByteArray& jpeg, uchar marker, const QByteArray& bytes)
 {
     return QByteArray(jpeg).insert(JpegWriter::firstMarker(jpeg, marker), bytes);
-}
-
-// libjpeg's own decode, as djpeg makes it: RGB, warnings passed over; null
-// where libjpeg refuses the file.
-QImage libjpegDecoded(const QByteArray& jpeg)
-{
-    struct Errors {
-        jpeg_error_mgr manager;
-        std::jmp_buf jump;
-    } errors{};
-    jpeg_decompress_struct info{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = [](j_common_ptr common) {
-        std::longjmp(reinterpret_cast<Errors*>(common->err)->jump, 1);
-    };
-    errors.manager.output_message = [](j_common_ptr) {};
-    QImage image;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return {};
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    jpeg_start_decompress(&info);
-    image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row[] = {image.scanLine(int(info.output_scanline))};
-        jpeg_read_scanlines(&info, row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return image;
-}
-
-// The frame size libjpeg's own header reading finds; nothing where it
-// refuses the header.
-std::optional<QSize> libjpegFrame(const QByteArray& jpeg)
-{
-    struct Errors {
-        jpeg_error_mgr manager;
-        std::jmp_buf jump;
-    } errors{};
-    jpeg_decompress_struct info{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = [](j_common_ptr common) {
-        std::longjmp(reinterpret_cast<Errors*>(common->err)->jump, 1);
-    };
-    errors.manager.output_message = [](j_common_ptr) {};
-    std::optional<QSize> size;
-    if (setjmp(errors.jump) == 0) {
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                     static_cast<unsigned long>(jpeg.size()));
-        jpeg_read_header(&info, TRUE);
-        size = QSize(int(info.image_width), int(info.image_height));
-    }
-    jpeg_destroy_decompress(&info);
-    return size;
 }
 
 // What exiftool reads from the file at `path`: numbers as numbers, the ICC
@@ -211,7 +148,7 @@ TEST_P(JpegHeaderForm, ReadsAsLibjpegAndExiftoolReadIt)
     const QJsonObject tags = exiftool(path);
     ASSERT_TRUE(tags.contains(QStringLiteral("ImageWidth"))) << "exiftool reads the file";
 
-    const QImage stored = libjpegDecoded(file);
+    const QImage stored = LibjpegReference::decoded(file);
     ASSERT_FALSE(stored.isNull()) << "libjpeg reads the file";
     const QByteArray icc = profileOf(tags);
     const int orientation = tags.value(QStringLiteral("Orientation")).toInt(1);
@@ -281,7 +218,7 @@ TEST(JpegHeaderWalk, FindsTheFrameLibjpegReads)
         const auto file = RegularFile::open(temp.path);
         ASSERT_TRUE(file);
         const std::optional<QSize> ours = PhotoHeader::read(*file).storedSize();
-        const std::optional<QSize> libjpegs = libjpegFrame(files[i]);
+        const std::optional<QSize> libjpegs = LibjpegReference::frame(files[i]);
         if (libjpegs) {
             ++read;
             EXPECT_EQ(ours, libjpegs);

@@ -1,4 +1,5 @@
 #include "fixtures/JpegWriter.h"
+#include "fixtures/LibjpegReference.h"
 #include "imaging/ColourFixtures.h"
 #include "imaging/ImagingFixtures.h"
 #include "imaging/decode/ImageDecoder.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -116,38 +116,6 @@ Decoded decode(const ScopedLibrary& library, const QByteArray& file)
     return {image, DecodeWork::lastOnThisThread()};
 }
 
-// libjpeg's own decode, RGB, warnings passed over.
-QImage libjpegDecoded(const QByteArray& jpeg)
-{
-    struct Errors {
-        jpeg_error_mgr manager;
-        std::jmp_buf jump;
-    } errors{};
-    jpeg_decompress_struct info{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = [](j_common_ptr common) {
-        std::longjmp(reinterpret_cast<Errors*>(common->err)->jump, 1);
-    };
-    errors.manager.output_message = [](j_common_ptr) {};
-    QImage image;
-    if (setjmp(errors.jump) == 0) {
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                     static_cast<unsigned long>(jpeg.size()));
-        jpeg_read_header(&info, TRUE);
-        info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-        jpeg_start_decompress(&info);
-        image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row[] = {image.scanLine(int(info.output_scanline))};
-            jpeg_read_scanlines(&info, row, 1);
-        }
-        jpeg_finish_decompress(&info);
-    }
-    jpeg_destroy_decompress(&info);
-    return image;
-}
-
 struct WholeScans {
     const char* name;
     std::function<QByteArray(Coding&)> file; // fills in the script it wrote
@@ -210,7 +178,7 @@ TEST_P(WholeProgressiveJpeg, ReadsAsLibjpegWithEachScanCountedOnce)
     ASSERT_FALSE(coding.script.empty());
     const Decoded decoded = decode(library, file);
     ASSERT_FALSE(decoded.image.isNull());
-    EXPECT_TRUE(decoded.image.convertToFormat(QImage::Format_RGB32) == libjpegDecoded(file)) << "pixels differ";
+    EXPECT_TRUE(decoded.image.convertToFormat(QImage::Format_RGB32) == LibjpegReference::decoded(file)) << "pixels differ";
     EXPECT_FALSE(decoded.work.exceeded);
     EXPECT_EQ(decoded.work[Kind::scanBlocks], scriptBlocks(coding, GetParam().size));
 }
