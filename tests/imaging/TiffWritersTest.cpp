@@ -199,9 +199,18 @@ INSTANTIATE_TEST_SUITE_P(Files, WrittenTiff, testing::ValuesIn(writtenFiles()),
 
 // Where a file's bytes for a form read here are not in it, it is refused
 // as before: a fax without byte counts whose strip starts past its end or
-// in its header, and tiles under the strips' tags that are too few.
+// in its header, and tiles under the strips' tags that are too few. So is
+// Lab whose white point is no colour (nothing to adapt it from).
 TEST(TiffWriters, FormsReadOnlyWhereTheirBytesLieInTheFile)
 {
+    const QByteArray lab = TiffFixtures::written(QStringLiteral("imagemagick-lab8-d65.tif"));
+    // The file is little-endian: a rational's numerator comes first.
+    const auto whitePoint = [&](quint32 xNumerator, quint32 yNumerator, quint32 denominator) {
+        return edited(lab, [&](Entries& e) {
+            e.setValue(TIFFTAG_WHITEPOINT, 0, quint64(denominator) << 32 | xNumerator);
+            e.setValue(TIFFTAG_WHITEPOINT, 1, quint64(denominator) << 32 | yNumerator);
+        });
+    };
     const QByteArray fax = TiffFixtures::written(QStringLiteral("fax2tiff-g4.tif"));
     const auto withoutCounts = [&](quint64 offset) {
         return edited(fax, [&](Entries& e) {
@@ -221,6 +230,8 @@ TEST(TiffWriters, FormsReadOnlyWhereTheirBytesLieInTheFile)
              e.rename(TIFFTAG_TILEBYTECOUNTS, TIFFTAG_STRIPBYTECOUNTS);
              e.setCount(TIFFTAG_STRIPOFFSETS, 3);
          })},
+        {"Lab white point whose y is 0", whitePoint(3127, 0, 10000)},
+        {"Lab white point outside the chromaticities", whitePoint(7000, 4000, 10000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
