@@ -124,6 +124,19 @@ void spread(const uint8_t* row, qsizetype first, int step, quint16* to, int toSt
     }
 }
 
+// `count` bytes as 16-bit samples, scaled (v * 257) or as they are: a loop
+// the compiler vectorises.
+void widenBytes(const uint8_t* from, quint16* to, qsizetype count, bool scaled)
+{
+    if (scaled) {
+        for (qsizetype i = 0; i < count; ++i)
+            to[i] = quint16(from[i] * 257);
+    } else {
+        for (qsizetype i = 0; i < count; ++i)
+            to[i] = from[i];
+    }
+}
+
 // Sample `i` of a row of samples `bits` wide (fewer than 16), packed from
 // the most significant bit of each byte on, scaled to 16 bits, or as it is.
 quint16 packedSample(const uint8_t* row, qsizetype i, int bits, bool scaled)
@@ -582,6 +595,15 @@ void TiffSamples::copyBlock(const uint8_t* block, int left, int firstRow, int ro
     const int perPixel = planar_ ? 1 : samples_;
     const int columns = std::min(block_.width(), size_.width() - left);
     const qsizetype width = size_.width();
+    // Bytes that are all colours, side by side as the band keeps them (8-bit
+    // CMYK and Lab): each row widened whole rather than a sample at a time.
+    if (!planar_ && !floating_ && bits_ == 8 && samples_ == colours_) {
+        for (int r = 0; r < rows; ++r)
+            widenBytes(block + qsizetype(firstRow + r) * blockRowBytes(),
+                       colourBand_.data() + ((bandRow + r) * width + left) * colours_, qsizetype(columns) * colours_,
+                       values_ == Values::scaled);
+        return;
+    }
     for (const int sample : keptSamples()) {
         if (planar_ && sample != plane)
             continue;
