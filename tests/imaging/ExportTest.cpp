@@ -86,6 +86,30 @@ void expectExportedUpright(PhotoItem item)
     EXPECT_TRUE(redNear(exported.copy(photoArea), {1, 0}));
 }
 
+// `item` on the canvas `preset` (of `customWidth` : `customHeight` when custom).
+PhotoItem onCanvas(PhotoItem item, CanvasPreset preset, double customWidth = 3, double customHeight = 4)
+{
+    item.settings.preset = preset;
+    item.settings.customWidth = customWidth;
+    item.settings.customHeight = customHeight;
+    return item;
+}
+
+ExportOptions fullResolution()
+{
+    ExportOptions full;
+    full.fullResolution = true;
+    return full;
+}
+
+// An export and the size of the picture it must give.
+struct CanvasCase {
+    const char* name;
+    PhotoItem item;
+    ExportOptions options;
+    QSize expected;
+};
+
 } // namespace
 
 TEST_F(Export, CanvasSizes)
@@ -94,21 +118,10 @@ TEST_F(Export, CanvasSizes)
     ImagePipeline pipeline;
     const PhotoItem small = photo(library, {600, 400});
     auto with = [&](CanvasPreset preset, double customWidth = 3, double customHeight = 4) {
-        PhotoItem item = small;
-        item.settings.preset = preset;
-        item.settings.customWidth = customWidth;
-        item.settings.customHeight = customHeight;
-        return item;
+        return onCanvas(small, preset, customWidth, customHeight);
     };
-    ExportOptions full;
-    full.fullResolution = true;
-    struct Case {
-        const char* name;
-        PhotoItem item;
-        ExportOptions options;
-        QSize expected;
-    };
-    const Case cases[] = {
+    const ExportOptions full = fullResolution();
+    const CanvasCase cases[] = {
         {"square 4096", with(CanvasPreset::square), longEdge(4096), {4096, 4096}},
         {"500 clamps to 720", with(CanvasPreset::red), longEdge(500), {540, 720}},
         {"10000 clamps to 8192", with(CanvasPreset::custom, 3, 1), longEdge(10000), {8192, 2731}},
@@ -116,7 +129,7 @@ TEST_F(Export, CanvasSizes)
         {"1080 original: the photo's own short edge", with(CanvasPreset::original), longEdge(1080), {600, 400}},
         {"full resolution: the photo's long edge", with(CanvasPreset::red), full, {450, 600}},
     };
-    for (const Case& c : cases) {
+    for (const CanvasCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = pipeline.exportPhotoNow(c.item, c.options);
         EXPECT_EQ(QImageReader(path).size(), c.expected);
@@ -163,21 +176,8 @@ TEST_F(Export, OriginalCanvasKeepsThePhotosOwnRatioAtEverySize)
     };
     const PhotoItem wide = blue("wide.jpg", {4608, 600}); // 7.7 : 1
     const PhotoItem tall = blue("tall.jpg", {600, 4608});
-    auto chosen = [](PhotoItem item, CanvasPreset preset, double customWidth = 0, double customHeight = 0) {
-        item.settings.preset = preset;
-        item.settings.customWidth = customWidth;
-        item.settings.customHeight = customHeight;
-        return item;
-    };
-    ExportOptions full;
-    full.fullResolution = true;
-    struct Case {
-        const char* name;
-        PhotoItem item;
-        ExportOptions options;
-        QSize expected;
-    };
-    const Case cases[] = {
+    const ExportOptions full = fullResolution();
+    const CanvasCase cases[] = {
         {"wide, 1080: its own short edge", wide, longEdge(1080), {4608, 600}},
         {"wide, 2048", wide, longEdge(2048), {2048, 267}},
         {"wide, 4096", wide, longEdge(4096), {4096, 533}},
@@ -188,11 +188,11 @@ TEST_F(Export, OriginalCanvasKeepsThePhotosOwnRatioAtEverySize)
         {"tall, 4096", tall, longEdge(4096), {533, 4096}},
         {"tall, 8192", tall, longEdge(8192), {1067, 8192}},
         {"tall, full resolution", tall, full, {600, 4608}},
-        {"custom 10 : 1 stays within 5 : 1", chosen(wide, CanvasPreset::custom, 10, 1), longEdge(4096), {4096, 819}},
-        {"custom 10 : 1 at 1080", chosen(wide, CanvasPreset::custom, 10, 1), longEdge(1080), {5400, 1080}},
-        {"3 : 4 around a panorama", chosen(wide, CanvasPreset::red), longEdge(4096), {3072, 4096}},
+        {"custom 10 : 1 stays within 5 : 1", onCanvas(wide, CanvasPreset::custom, 10, 1), longEdge(4096), {4096, 819}},
+        {"custom 10 : 1 at 1080", onCanvas(wide, CanvasPreset::custom, 10, 1), longEdge(1080), {5400, 1080}},
+        {"3 : 4 around a panorama", onCanvas(wide, CanvasPreset::red), longEdge(4096), {3072, 4096}},
     };
-    for (const Case& c : cases) {
+    for (const CanvasCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = pipeline.exportPhotoNow(c.item, c.options);
         const QImage image(path);
