@@ -139,6 +139,22 @@ QByteArray withBlockFilled(const QByteArray& tiff, quint32 index, char value)
     return damaged;
 }
 
+// A 64 x 400 noisy RGB TIFF in strips of 4 rows, as the lane tests read it.
+QByteArray noisyStrips()
+{
+    return LibtiffWriter::file({64, 400}, 3, PHOTOMETRIC_RGB, {}, {.stripRows = 4},
+                               [](int x, int y, int s) { return noisy(x, y, s, 8); });
+}
+
+// A place for every strip of `tiff`, whose strips hold `rows` rows.
+std::vector<TiffBlocks::Place> everyStrip(const TiffFile& tiff, int rows)
+{
+    std::vector<TiffBlocks::Place> places;
+    for (quint32 i = 0; i < TIFFNumberOfStrips(tiff.get()); ++i)
+        places.push_back({i, 0, int(i) * rows, 0});
+    return places;
+}
+
 } // namespace
 
 // Blocks decoded in several lanes give exactly the samples the decode of one
@@ -273,14 +289,11 @@ TEST(TiffBlocks, DamagedBlockInTheMiddleIsUnreadable)
 // bytes held says so. A failed block fails the read.
 TEST(TiffBlocks, EachLaneDecodesWithAHandleAndMemoryOfItsOwn)
 {
-    const OpenedTiff opened(LibtiffWriter::file({64, 400}, 3, PHOTOMETRIC_RGB, {}, {.stripRows = 4},
-                                                [](int x, int y, int s) { return noisy(x, y, s, 8); }));
+    const OpenedTiff opened(noisyStrips());
     const TiffFile& tiff = *opened.tiff;
     const quint32 strips = TIFFNumberOfStrips(tiff.get());
     const qint64 blockBytes = qint64(TIFFStripSize64(tiff.get()));
-    std::vector<TiffBlocks::Place> places;
-    for (quint32 i = 0; i < strips; ++i)
-        places.push_back({i, 0, int(i) * 4, 0});
+    const std::vector<TiffBlocks::Place> places = everyStrip(tiff, 4);
 
     TiffBlocks blocks(tiff, blockBytes, 1, int(strips), false);
     std::mutex mutex;
@@ -480,14 +493,11 @@ TEST(TiffBlocks, PackedSamplesAreThePixelsStored)
 // a charge past its bound there fails the read.
 TEST(TiffBlocks, LanesChargeTheCallersBudget)
 {
-    const OpenedTiff opened(LibtiffWriter::file({64, 400}, 3, PHOTOMETRIC_RGB, {}, {.stripRows = 4},
-                                                [](int x, int y, int s) { return noisy(x, y, s, 8); }));
+    const OpenedTiff opened(noisyStrips());
     const TiffFile& tiff = *opened.tiff;
     const quint32 strips = TIFFNumberOfStrips(tiff.get());
     const qint64 blockBytes = qint64(TIFFStripSize64(tiff.get()));
-    std::vector<TiffBlocks::Place> places;
-    for (quint32 i = 0; i < strips; ++i)
-        places.push_back({i, 0, int(i) * 4, 0});
+    const std::vector<TiffBlocks::Place> places = everyStrip(tiff, 4);
     const std::thread::id caller = std::this_thread::get_id();
 
     for (const bool withinBound : {true, false}) {
