@@ -1,7 +1,7 @@
 #include "imaging/colour/CmykTable.h"
 
 #include "imaging/base/ParallelStrips.h"
-#include "imaging/colour/Avx2.h"
+#include "imaging/base/ProcessorFeatures.h"
 
 #include <immintrin.h>
 
@@ -373,7 +373,7 @@ std::unique_ptr<const CmykTable> CmykTable::sample(cmsHTRANSFORM unoptimised)
 void CmykTable::toSrgb16(const quint16* cmyk, quint16* rgb, int count) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (Avx2::available())
+    if (ProcessorFeatures::avx2())
         return convertAvx2(nodes_.data(), cmyk, rgb, count);
 #endif
     convertScalar(nodes_.data(), cmyk, rgb, count);
@@ -382,7 +382,7 @@ void CmykTable::toSrgb16(const quint16* cmyk, quint16* rgb, int count) const
 void CmykTable::toSrgb(const quint16* cmyk, QRgb* pixels, int count) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (Avx2::available())
+    if (ProcessorFeatures::avx2())
         return convertToPixelsAvx2(nodes_.data(), cmyk, pixels, count);
 #endif
     convertToPixelsScalar(nodes_.data(), cmyk, pixels, count);
@@ -391,7 +391,7 @@ void CmykTable::toSrgb(const quint16* cmyk, QRgb* pixels, int count) const
 void CmykTable::toSrgb8(QRgb* pixels, int count, bool inverted) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (Avx2::available())
+    if (ProcessorFeatures::avx2())
         return convert8BitAvx2(nodes_.data(), pixels, count, inverted);
 #endif
     convert8BitScalar(nodes_.data(), pixels, count, inverted);

@@ -1,7 +1,7 @@
 #include "imaging/colour/SampledConversion.h"
 
 #include "imaging/base/ParallelStrips.h"
-#include "imaging/colour/Avx2.h"
+#include "imaging/base/ProcessorFeatures.h"
 #include "imaging/colour/MatrixConversion.h"
 
 #include <immintrin.h>
@@ -234,7 +234,7 @@ void SampledConversion::rgbToSrgb16(const quint16* in, quint16* out, int count) 
     for (int done = 0; done < count; done += run) {
         const int n = std::min(run, count - done);
         const quint16* samples = in + qsizetype(done) * 3;
-        const int wide = Avx2::available() ? (n - 1) / 8 * 8 : 0;
+        const int wide = ProcessorFeatures::avx2() ? (n - 1) / 8 * 8 : 0;
         if (wide > 0)
             interpolateAvx2(grid, samples, wide, linear, n);
         for (int x = wide; x < n; ++x)

@@ -298,7 +298,7 @@ QImage decodeWithin(const PhotoHeader& header, const Geometry& geometry, const T
     // Qt's reader is told to apply no orientation: it is the header's, applied here once.
     const QImage whole = QtFormatReader::read(
         header.bytes(), {qtFormat(header.format()), geometry.stored, header.firstFrame().value_or(QSize()),
-               neededWhole(target.region, size, geometry.upright()), geometry.transformation, false, size});
+                         neededWhole(target.region, size, geometry.upright()), geometry.transformation, false, size});
     if (whole.isNull())
         return {};
     QImage out = resampledRegion(whole, target.region, size, target.buffers, geometry.transformation);

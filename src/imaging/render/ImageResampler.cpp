@@ -2,6 +2,7 @@
 
 #include "imaging/base/ImageSize.h"
 #include "imaging/base/ParallelStrips.h"
+#include "imaging/base/ProcessorFeatures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -55,8 +56,7 @@ __attribute__((target("avx"))) void zeroUpperHalves()
 void clearUpperHalves()
 {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    static const bool hasAvx = __builtin_cpu_supports("avx") != 0;
-    if (hasAvx)
+    if (ProcessorFeatures::avx())
         zeroUpperHalves();
 #endif
 }
@@ -332,15 +332,6 @@ __attribute__((target("avx2"))) void filterColumnsAvx2(const uint8_t* const* row
 
 #endif // __SSE2__
 
-const bool hasAvx2 = [] {
-#ifdef TAVELO_AVX2
-    __builtin_cpu_init(); // this runs before main
-    return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
-#endif
-}();
-
 using ImageResampler::Kernel;
 
 bool runs(Kernel kernel)
@@ -356,7 +347,11 @@ bool runs(Kernel kernel)
         return false;
 #endif
     case Kernel::avx2:
-        return hasAvx2;
+#ifdef TAVELO_AVX2
+        return ProcessorFeatures::avx2();
+#else
+        return false;
+#endif
     }
     return false;
 }

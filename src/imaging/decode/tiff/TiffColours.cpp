@@ -7,6 +7,9 @@
 
 namespace {
 
+// 16-bit values rounded to 8 bits as the samples are (all are within 16 bits).
+constexpr auto level8 = TiffSamples::level8;
+
 constexpr int cmykChannels = 4;
 
 // Inks multiplied by their coverage, divided back: a profile describes ink,
@@ -20,12 +23,6 @@ void unpremultiply(quint16* colours, const quint16* alpha, int width)
             v = quint16(std::min<quint32>(65535, (quint32(v) * 65535 + a / 2) / a));
         }
     }
-}
-
-// A 16-bit sample rounded to 8 bits.
-int level8(quint32 v)
-{
-    return int((v + 128) / 257);
 }
 
 void premultiply(const quint16* alpha, QRgb* out, int width)

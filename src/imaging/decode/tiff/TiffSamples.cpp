@@ -1,6 +1,7 @@
 #include "imaging/decode/tiff/TiffSamples.h"
 
 #include "core/SourceBounds.h"
+#include "imaging/base/ProcessorFeatures.h"
 #include "imaging/decode/tiff/TiffBlockWork.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -208,11 +209,6 @@ void packRun(const uint8_t* from, int anyStep, QRgb* to, int count)
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define TAVELO_SSSE3 1
 
-const bool hasSsse3 = [] {
-    __builtin_cpu_init(); // this runs before main
-    return __builtin_cpu_supports("ssse3") != 0;
-}();
-
 // The common forms four pixels at a time, where the processor shuffles
 // bytes: one shuffle of 16 bytes puts four pixels' samples in place (blue
 // first, as QRgb lies in memory) and alpha is set. Gives the pixels done;
@@ -247,7 +243,7 @@ __attribute__((target("ssse3"))) int packSsse3(const uint8_t* from, int step, in
 void packBytes(const uint8_t* from, int step, int colours, QRgb* to, int count)
 {
 #ifdef TAVELO_SSSE3
-    if (hasSsse3) {
+    if (ProcessorFeatures::ssse3()) {
         const int done = packSsse3(from, step, colours, to, count);
         from += qsizetype(done) * step, to += done, count -= done;
     }
@@ -272,12 +268,6 @@ void packBytes(const uint8_t* from, int step, int colours, QRgb* to, int count)
     }
 }
 
-// A 16-bit sample rounded to 8 bits as stored colours are: (v + 128) / 257.
-uint8_t level8(quint16 v)
-{
-    return uint8_t((quint32(v) * 255 + 32895) >> 16); // the same, for every v
-}
-
 // The first `colours` 16-bit samples of `count` pixels, `step` a pixel,
 // each rounded to 8 bits, `colours` a pixel into `to`. Where the pixels
 // hold nothing else, 16 at a time: with x = min(v + 128, 65535),
@@ -299,7 +289,7 @@ void narrow(const uint8_t* from, int step, int colours, uint8_t* to, int count)
         for (; i < samples; ++i) {
             quint16 v;
             std::memcpy(&v, from + i * 2, 2);
-            to[i] = level8(v);
+            to[i] = TiffSamples::level8(v);
         }
         return;
     }
@@ -307,7 +297,7 @@ void narrow(const uint8_t* from, int step, int colours, uint8_t* to, int count)
         for (int c = 0; c < colours; ++c) {
             quint16 v;
             std::memcpy(&v, from + (qsizetype(x) * step + c) * 2, 2);
-            to[x * colours + c] = level8(v);
+            to[x * colours + c] = TiffSamples::level8(v);
         }
 }
 

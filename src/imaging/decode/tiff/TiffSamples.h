@@ -53,6 +53,13 @@ public:
     // Whether samples `bits` wide of SampleFormat `format` are read.
     static bool reads(int bits, quint16 format);
 
+    // A 16-bit sample rounded to 8 bits, (v + 128) / 257, as every 16-bit
+    // sample the reader packs or converts is.
+    static uint8_t level8(quint16 v)
+    {
+        return uint8_t((quint32(v) * 255 + 32895) >> 16); // (v + 128) / 257, for every v
+    }
+
     // Whether every block of the planes read is in the file (see TiffFile::hasBlocks).
     bool hasBlocks() const;
 
