@@ -255,6 +255,8 @@ TEST(SampleConversion, SixteenBitTiffConvertsAtItsPrecision)
     } cases[] = {
         {"ProPhoto RGB", proPhoto(), 3, {.bits = 16}, false},
         {"ProPhoto RGB, planes, tiles", proPhoto(), 3, {.bits = 16, .planar = true, .tiled = true}, false},
+        {"ProPhoto RGB, tiles", proPhoto(), 3, {.bits = 16, .tiled = true}, false},
+        {"linear grey, tiles", ColourFixtures::grey(1.0), 1, {.bits = 16, .tiled = true}, false},
         {"ProPhoto RGB, unassociated alpha", proPhoto(), 3, {.bits = 16, .extraSamples = {unassociated}}, false},
         {"ProPhoto RGB, associated alpha", proPhoto(), 3, {.bits = 16, .extraSamples = {associated}}, false},
         {"linear grey", ColourFixtures::grey(1.0), 1, {.bits = 16}, false},

@@ -534,4 +534,9 @@ void SampleConversion::toSrgb16(const quint16* samples, quint16* out, int count)
     cmsDoTransform(transform_->handle, samples, out, cmsUInt32Number(count));
 }
 
+void SampleConversion::cmykBytesToSrgb(QRgb* pixels, int count) const
+{
+    transform_->cmyk->toSrgb8(pixels, count, false);
+}
+
 } // namespace ColourConversion

@@ -82,6 +82,10 @@ public:
     // The same into 16-bit sRGB, 3 samples a pixel: for a reader that
     // multiplies translucent colours by their alpha before rounding them.
     void toSrgb16(const quint16* samples, quint16* out, int count) const;
+    // CMYK only: `count` pixels of 8-bit inks (C, M, Y, K in memory order,
+    // 0 no ink) held in 32-bit pixels, converted in place into opaque
+    // pixels, as toSrgb converts them widened to 16 bits.
+    void cmykBytesToSrgb(QRgb* pixels, int count) const;
 
 private:
     SampleConversion(std::shared_ptr<const Transform> transform, int channels);

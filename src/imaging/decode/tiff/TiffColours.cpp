@@ -109,6 +109,12 @@ bool TiffColours::isInSrgb() const
     return isConverted(space_) || conversion_;
 }
 
+std::optional<ColourConversion::SampleConversion> TiffColours::plainConversion() const
+{
+    const bool plain = space_ == Space::rgb || space_ == Space::grey || space_ == Space::cmyk;
+    return plain && alpha_ == TiffSamples::Alpha::none ? conversion_ : std::nullopt;
+}
+
 std::optional<TiffColours> TiffColours::of(const TiffFile& tiff, Space space, int bits, TiffSamples::Alpha alpha,
                                            const QByteArray& icc)
 {

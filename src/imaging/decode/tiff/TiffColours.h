@@ -55,6 +55,11 @@ public:
     // or RGB and grey converted at their precision through their profile.
     bool isInSrgb() const;
 
+    // The conversion to sRGB of pixels whose colour samples need nothing
+    // else first (RGB, grey and CMYK with no alpha, black at zero): what a
+    // reader may apply to samples as it packs them; none for any other.
+    std::optional<ColourConversion::SampleConversion> plainConversion() const;
+
     // `width` pixels: their colour samples (overwritten on the way) and
     // alpha (or null) into `out`.
     void convert(quint16* colours, const quint16* alpha, QRgb* out, int width) const;

@@ -145,12 +145,16 @@ private:
     std::vector<QRgb> pixels_;
 };
 
-// RGB and grey without alpha, in the file's own colours: the band as the
-// decoder packs it is the pixels themselves, handed to the resampler with
-// no conversion.
+// RGB and grey without alpha, in the file's own colours or converted to
+// sRGB as they are packed, and CMYK without alpha converted so: the band
+// as the decoder packs it is the pixels themselves, handed to the
+// resampler with no step between.
 class PackedBands : public Bands {
 public:
-    PackedBands(TiffSamples samples, QSize size) : samples_(std::move(samples)), size_(size) {}
+    PackedBands(TiffSamples samples, QSize size, bool inSrgb)
+        : samples_(std::move(samples)), size_(size), inSrgb_(inSrgb)
+    {
+    }
 
     bool hasAlpha() const override { return false; }
     int bandRows() const override { return std::min(samples_.bandRows(), size_.height()); }
@@ -159,12 +163,15 @@ public:
     const QRgb* read(int top) override { return samples_.readPacked(top); }
     std::optional<Samples> ownColours() const override
     {
+        if (inSrgb_)
+            return std::nullopt;
         return samples_.colours() == 1 ? Samples::grey : Samples::rgb;
     }
 
 private:
     TiffSamples samples_;
     QSize size_;
+    bool inSrgb_;
 };
 
 class RgbaBands : public Bands {
@@ -206,7 +213,13 @@ std::unique_ptr<Bands> bandsOf(const TiffFile& tiff, QSize size, const QByteArra
                           && !colours->isInSrgb();
     if (asStored)
         if (auto packed = TiffSamples::of(tiff, size, TiffColours::colours(*space), TiffSamples::Values::packed))
-            return std::make_unique<PackedBands>(std::move(*packed), size);
+            return std::make_unique<PackedBands>(std::move(*packed), size, false);
+    // Those a conversion takes as they are (no alpha, black at zero) are
+    // converted as they are packed, while each strip is fresh in the cache.
+    if (const auto conversion = colours->plainConversion())
+        if (auto packed = TiffSamples::of(tiff, size, TiffColours::colours(*space), TiffSamples::Values::packed,
+                                          conversion))
+            return std::make_unique<PackedBands>(std::move(*packed), size, true);
     return std::make_unique<ConvertedBands>(std::move(*samples), std::move(*colours), *space, size);
 }
 

@@ -301,10 +301,40 @@ void narrow(const uint8_t* from, int step, int colours, uint8_t* to, int count)
         }
 }
 
-// `count` pixels of samples `bits` wide (8 or 16), `step` a pixel, as
-// opaque 32-bit pixels: 16-bit ones rounded to 8 bits a run at a time.
-void pack(const uint8_t* from, int bits, int step, int colours, QRgb* to, int count)
+using ColourConversion::SampleConversion;
+
+// `count` pixels of 16-bit samples, `step` a pixel, through `conversion`,
+// their first `colours` samples gathered a run at a time.
+void convertWords(const uint8_t* from, int step, int colours, const SampleConversion& conversion, QRgb* to,
+                  int count)
 {
+    constexpr int run = 256;
+    quint16 samples[run * 3];
+    for (int done = 0; done < count; done += run) {
+        const int n = std::min(run, count - done);
+        const uint8_t* at = from + qsizetype(done) * step * 2;
+        if (step == colours)
+            std::memcpy(samples, at, size_t(n) * size_t(colours) * 2);
+        else
+            for (int x = 0; x < n; ++x)
+                std::memcpy(samples + x * colours, at + qsizetype(x) * step * 2, size_t(colours) * 2);
+        conversion.toSrgb(samples, to + done, n);
+    }
+}
+
+// `count` pixels of samples `bits` wide (8 or 16), `step` a pixel, as
+// opaque 32-bit pixels: 16-bit ones rounded to 8 bits a run at a time, or
+// converted when there is a `conversion` (8-bit CMYK, a pixel its four
+// bytes, is converted where it is copied to).
+void pack(const uint8_t* from, int bits, int step, int colours, const SampleConversion* conversion, QRgb* to,
+          int count)
+{
+    if (conversion && bits == 16)
+        return convertWords(from, step, colours, *conversion, to, count);
+    if (conversion) {
+        std::memcpy(to, from, size_t(count) * sizeof(QRgb));
+        return conversion->cmykBytesToSrgb(to, count);
+    }
     if (bits == 8)
         return packBytes(from, step, colours, to, count);
     constexpr int run = 256;
@@ -321,16 +351,18 @@ void pack(const uint8_t* from, int bits, int step, int colours, QRgb* to, int co
 // its four bytes), packed into them. The samples of a pixel lie at or past
 // its own bytes, so front to back each run is copied out before its pixels
 // are written, over samples already read.
-void packInPlace(QRgb* pixels, int bits, int step, int colours, qsizetype count)
+void packInPlace(QRgb* pixels, int bits, int step, int colours, const SampleConversion* conversion, qsizetype count)
 {
     const qsizetype pixelBytes = qsizetype(step) * bits / 8;
+    if (conversion && pixelBytes == 4) // CMYK, already where its pixels go
+        return conversion->cmykBytesToSrgb(pixels, int(count));
     const uint8_t* from = reinterpret_cast<const uint8_t*>(pixels) + count * (4 - pixelBytes);
     constexpr qsizetype run = 256;
     uint8_t samples[run * 4];
     for (qsizetype done = 0; done < count; done += run) {
         const int n = int(std::min(run, count - done));
         std::memcpy(samples, from + done * pixelBytes, size_t(n * pixelBytes));
-        pack(samples, bits, step, colours, pixels + done, n);
+        pack(samples, bits, step, colours, conversion, pixels + done, n);
     }
 }
 
@@ -353,8 +385,9 @@ qint64 blocksAcross(qint64 length, qint64 block)
 
 } // namespace
 
-TiffSamples::TiffSamples(const TiffFile& tiff, QSize size, int colours, Values values)
-    : tiff_(&tiff), size_(size), colours_(colours), values_(values)
+TiffSamples::TiffSamples(const TiffFile& tiff, QSize size, int colours, Values values,
+                         std::optional<SampleConversion> conversion)
+    : tiff_(&tiff), size_(size), colours_(colours), values_(values), conversion_(std::move(conversion))
 {
     samples_ = tiff.field(TIFFTAG_SAMPLESPERPIXEL);
     bits_ = tiff.field(TIFFTAG_BITSPERSAMPLE);
@@ -410,9 +443,10 @@ bool TiffSamples::reads(int bits, quint16 format)
                                          : format == SAMPLEFORMAT_UINT && isOneOf(readDepths, bits);
 }
 
-std::optional<TiffSamples> TiffSamples::of(const TiffFile& tiff, QSize size, int colours, Values values)
+std::optional<TiffSamples> TiffSamples::of(const TiffFile& tiff, QSize size, int colours, Values values,
+                                           std::optional<SampleConversion> conversion)
 {
-    TiffSamples samples(tiff, size, colours, values);
+    TiffSamples samples(tiff, size, colours, values, std::move(conversion));
     if (!reads(samples.bits_, tiff.field(TIFFTAG_SAMPLEFORMAT)) || (samples.floating_ && values == Values::indexes)
         || (values == Values::packed && !samples.packs()) || samples.samples_ < colours || samples.block_.isEmpty()
         || !samples.isLaidOutAsStated())
@@ -420,12 +454,16 @@ std::optional<TiffSamples> TiffSamples::of(const TiffFile& tiff, QSize size, int
     return samples;
 }
 
-// Grey or RGB of 8 or 16 bits, unsigned, contiguous, with no alpha to
+// Grey or RGB of 8 or 16 bits (16 through a conversion), or 8-bit CMYK of
+// four samples a pixel through one: unsigned, contiguous, with no alpha to
 // premultiply.
 bool TiffSamples::packs() const
 {
-    return (bits_ == 8 || bits_ == 16) && !floating_ && (colours_ == 1 || colours_ == 3) && alphaSample_ < 0
-           && !planar_;
+    if ((bits_ != 8 && bits_ != 16) || floating_ || alphaSample_ >= 0 || planar_)
+        return false;
+    if (!conversion_)
+        return colours_ == 1 || colours_ == 3;
+    return colours_ == 4 ? bits_ == 8 && samples_ == 4 : bits_ == 16 && (colours_ == 1 || colours_ == 3);
 }
 
 bool TiffSamples::hasBlocks() const
@@ -564,7 +602,7 @@ bool TiffSamples::loadPacked(const TiffFile& file, const TiffBlocks::Place& plac
     const qsizetype pixelBytes = qsizetype(samples_) * bits_ / 8;
     if (!load(file, place.index, place.top, reinterpret_cast<uint8_t*>(at) + pixels * (4 - pixelBytes)))
         return false;
-    packInPlace(at, bits_, samples_, colours_, pixels);
+    packInPlace(at, bits_, samples_, colours_, conversion_ ? &*conversion_ : nullptr, pixels);
     return true;
 }
 
@@ -575,7 +613,8 @@ void TiffSamples::packBlock(const uint8_t* block, int left, int firstRow, int ro
     const int columns = std::min(block_.width(), size_.width() - left);
     for (int r = 0; r < rows; ++r)
         pack(block + qsizetype(firstRow + r) * blockRowBytes(), bits_, samples_, colours_,
-             packedBand_.get() + qsizetype(bandRow + r) * size_.width() + left, columns);
+             conversion_ ? &*conversion_ : nullptr, packedBand_.get() + qsizetype(bandRow + r) * size_.width() + left,
+             columns);
 }
 
 // The kept samples of `block`'s rows [firstRow, firstRow + rows) into the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/tiff/TiffBlocks.h"
 #include "imaging/decode/tiff/TiffFile.h"
 
@@ -37,7 +38,9 @@ public:
     // contiguous, as opaque 32-bit pixels 0xffRRGGBB (grey in all three),
     // 16-bit samples rounded to 8 bits, (v + 128) / 257; where the colours
     // are the file's own, that is what they stand for, with no step through
-    // a band of 16-bit samples (see readPacked).
+    // a band of 16-bit samples (see readPacked). Packed through a
+    // conversion, 16-bit grey and RGB and 8-bit CMYK of four samples a
+    // pixel come out as the sRGB pixels the conversion makes of them.
     enum class Values { scaled, indexes, packed };
 
     // Nothing when the layout is not one this reads: other depths, signed
@@ -48,7 +51,8 @@ public:
     // them, unassociated (as libtiff's and Qt's readers take it: writers
     // have stored alpha so).
     static std::optional<TiffSamples> of(const TiffFile& tiff, QSize size, int colours,
-                                         Values values = Values::scaled);
+                                         Values values = Values::scaled,
+                                         std::optional<ColourConversion::SampleConversion> conversion = {});
 
     // Whether samples `bits` wide of SampleFormat `format` are read.
     static bool reads(int bits, quint16 format);
@@ -92,7 +96,8 @@ public:
     const QRgb* readPacked(int top);
 
 private:
-    TiffSamples(const TiffFile& tiff, QSize size, int colours, Values values);
+    TiffSamples(const TiffFile& tiff, QSize size, int colours, Values values,
+                std::optional<ColourConversion::SampleConversion> conversion);
     void findAlpha();
     bool packs() const;
     bool isLaidOutAsStated() const;
@@ -115,6 +120,7 @@ private:
     int bits_ = 8;
     bool floating_ = false;
     Values values_ = Values::scaled;
+    std::optional<ColourConversion::SampleConversion> conversion_; // of packed samples
     bool planar_ = false;
     bool tiled_ = false;
     QSize block_; // a tile, or the width by the rows of a strip
