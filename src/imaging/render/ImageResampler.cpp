@@ -3,12 +3,15 @@
 #include "imaging/base/ImageSize.h"
 #include "imaging/base/ParallelStrips.h"
 #include "imaging/base/ProcessorFeatures.h"
+#include "platform/LargePages.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #ifdef __SSE2__
 #include <immintrin.h>
@@ -470,7 +473,10 @@ struct RowStream::Data {
     size_t rowBytes;
     int ringRows;
     int minimumRows; // a strip worth handing to another core
-    std::vector<uint8_t> ring; // filtered source row r at slot r % ringRows
+    // Filtered source row r at slot r % ringRows, each written before it is
+    // read: megabytes left uncleared, in large pages, so that neither a
+    // clearing pass nor a fault every 4 KiB comes before the first write.
+    std::unique_ptr<uint8_t, decltype(&std::free)> ring{nullptr, &std::free};
     int nextOutput = 0;
 
     Data(QSize sourceSize, const QRectF& region, QImage& image)
@@ -480,13 +486,16 @@ struct RowStream::Data {
           premultiplied(image.format() == QImage::Format_ARGB32_Premultiplied
                         || image.format() == QImage::Format_RGBA8888_Premultiplied),
           rowBytes(size_t(image.width()) * 4), ringRows(down.width + maxPush + 1),
-          minimumRows(std::max(8, stripPixels / std::max(image.width(), 1))),
-          ring(size_t(ringRows) * rowBytes)
+          minimumRows(std::max(8, stripPixels / std::max(image.width(), 1)))
     {
+        ring.reset(static_cast<uint8_t*>(LargePages::allocate(ringBytes())));
+        if (!ring)
+            throw std::bad_alloc();
     }
+    size_t ringBytes() const { return size_t(ringRows) * rowBytes; }
     static constexpr int maxPush = 256;
 
-    uint8_t* slot(int row) { return &ring[size_t(row % ringRows) * rowBytes]; }
+    uint8_t* slot(int row) { return ring.get() + size_t(row % ringRows) * rowBytes; }
 };
 
 RowStream::RowStream(QSize sourceSize, const QRectF& region, QImage& out) : d(new Data(sourceSize, region, out)) {}
@@ -498,7 +507,7 @@ RowStream::~RowStream()
 
 qint64 RowStream::workingBytes() const
 {
-    return qint64(d->ring.size()) + d->across.bytes() + d->down.bytes();
+    return qint64(d->ringBytes()) + d->across.bytes() + d->down.bytes();
 }
 
 int RowStream::firstNeededRow() const

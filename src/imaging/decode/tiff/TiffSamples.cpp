@@ -3,6 +3,8 @@
 #include "core/SourceBounds.h"
 #include "imaging/base/ProcessorFeatures.h"
 #include "imaging/decode/tiff/TiffBlockWork.h"
+#include "imaging/decode/tiff/TiffLzw.h"
+#include "platform/LargePages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -366,6 +368,40 @@ void packInPlace(QRgb* pixels, int bits, int step, int colours, const SampleConv
     }
 }
 
+// A row of `count` samples (a multiple of `stride`) whose predictor stored
+// each as its difference from the one `stride` before it, summed back,
+// wrapping round as it was taken. The sums of a pixel's samples are kept
+// in registers, where reading each back from the row waits on its store.
+template <typename Sample, int stride>
+void accumulateBy(Sample* row, qsizetype count)
+{
+    Sample sum[stride];
+    std::copy_n(row, stride, sum);
+    for (qsizetype i = stride; i + stride <= count; i += stride)
+        for (int c = 0; c < stride; ++c) {
+            sum[c] = Sample(sum[c] + row[i + c]);
+            row[i + c] = sum[c];
+        }
+}
+
+template <typename Sample>
+void accumulate(Sample* row, qsizetype count, int stride)
+{
+    switch (stride) {
+    case 1:
+        return accumulateBy<Sample, 1>(row, count);
+    case 2:
+        return accumulateBy<Sample, 2>(row, count);
+    case 3:
+        return accumulateBy<Sample, 3>(row, count);
+    case 4:
+        return accumulateBy<Sample, 4>(row, count);
+    default:
+        for (qsizetype i = stride; i < count; ++i)
+            row[i] = Sample(row[i] + row[i - stride]);
+    }
+}
+
 TiffSamples::Alpha alphaOf(quint16 extraSample)
 {
     switch (extraSample) {
@@ -406,6 +442,11 @@ TiffSamples::TiffSamples(const TiffFile& tiff, QSize size, int colours, Values v
     block_ = QSize(int(std::min<quint32>(width, quint32(SourceBounds::maxSourceSide))),
                    int(std::min<quint32>(length, quint32(SourceBounds::maxSourceSide))));
     findAlpha();
+    const quint16 predictor = tiff.field(TIFFTAG_PREDICTOR);
+    ownLzw_ = tiff.field(TIFFTAG_COMPRESSION) == COMPRESSION_LZW && tiff.field(TIFFTAG_FILLORDER) == FILLORDER_MSB2LSB
+              && (bits_ == 8 || bits_ == 16) && (predictor == PREDICTOR_NONE || predictor == PREDICTOR_HORIZONTAL);
+    predictorStride_ = predictor == PREDICTOR_HORIZONTAL ? (planar_ ? 1 : samples_) : 0;
+    swapped_ = bits_ == 16 && TIFFIsByteSwapped(tiff.get());
     if (!block_.isEmpty()) {
         // Whole blocks a band, each read once, unless a strip is larger than
         // a band: then bands are parts of it.
@@ -558,9 +599,12 @@ std::optional<TiffSamples::Band> TiffSamples::read(int top)
 
 const QRgb* TiffSamples::readPacked(int top)
 {
-    if (!packedBand_)
-        packedBand_ = std::make_unique_for_overwrite<QRgb[]>(size_t(std::min(bandRows_, size_.height()))
-                                                              * size_t(size_.width()));
+    if (!packedBand_) {
+        const size_t pixels = size_t(std::min(bandRows_, size_.height())) * size_t(size_.width());
+        packedBand_.reset(static_cast<QRgb*>(LargePages::allocate(pixels * sizeof(QRgb))));
+        if (!packedBand_)
+            return nullptr;
+    }
     const int rows = std::min(bandRows_, size_.height() - top);
     const auto decode = [&](const TiffFile& file, const TiffBlocks::Place& place, uint8_t* into) {
         return inPlace_ ? loadPacked(file, place, top) : load(file, place.index, place.top, into);
@@ -587,9 +631,32 @@ bool TiffSamples::load(const TiffFile& file, quint32 index, int top, uint8_t* in
     const tmsize_t bytes = tmsize_t(blockRowBytes() * rows);
     if (!TiffBlockWork::chargeDecode(file, index, bytes))
         return false;
+    if (ownLzw_ && loadLzw(file, index, into, bytes))
+        return true;
     const tmsize_t read = tiled_ ? TIFFReadEncodedTile(tiff, index, into, bytes)
                                  : TIFFReadEncodedStrip(tiff, index, into, bytes);
     return read == bytes && TiffBlockWork::endsWhole(file, index, bytes, blockRowBytes() * block_.height());
+}
+
+// Block `index`, `bytes` long, decoded by TiffLzw and given back its
+// samples' byte order and what the predictor took from them, as libtiff
+// gives them; false when the stream is left to libtiff.
+bool TiffSamples::loadLzw(const TiffFile& file, quint32 index, uint8_t* into, qint64 bytes) const
+{
+    if (!TiffLzw::decode(file.blockBytes(index), into, bytes))
+        return false;
+    if (swapped_)
+        TIFFSwabArrayOfShort(reinterpret_cast<uint16_t*>(into), tmsize_t(bytes / 2));
+    if (predictorStride_ == 0)
+        return true;
+    const qint64 rowBytes = blockRowBytes();
+    for (qint64 row = 0; row + rowBytes <= bytes; row += rowBytes) {
+        if (bits_ == 8)
+            accumulate(into + row, qsizetype(rowBytes), predictorStride_);
+        else
+            accumulate(reinterpret_cast<uint16_t*>(into + row), qsizetype(rowBytes / 2), predictorStride_);
+    }
+    return true;
 }
 
 // Strip `place` of the band starting at row `top`, decoded into the band

@@ -8,6 +8,7 @@
 #include <QRgb>
 #include <QSize>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -108,6 +109,7 @@ private:
     std::vector<TiffBlocks::Place> placesOf(int top, int rows) const;
 
     bool load(const TiffFile& file, quint32 index, int top, uint8_t* into) const;
+    bool loadLzw(const TiffFile& file, quint32 index, uint8_t* into, qint64 bytes) const;
     bool loadPacked(const TiffFile& file, const TiffBlocks::Place& place, int top);
     void copyBlock(const uint8_t* block, int left, int firstRow, int rows, int bandRow, int plane);
     void packBlock(const uint8_t* block, int left, int firstRow, int rows, int bandRow);
@@ -128,8 +130,16 @@ private:
     Alpha alpha_ = Alpha::none;
     int bandRows_ = 1;
     bool inPlace_ = false; // packed strips decoded straight into the band
+    // LZW of 8 or 16-bit samples, decoded by TiffLzw: the predictor's
+    // stride in samples (0 for none), and whether 16-bit samples are of the
+    // other byte order.
+    bool ownLzw_ = false;
+    int predictorStride_ = 0;
+    bool swapped_ = false;
     std::optional<TiffBlocks> blocks_;
     std::vector<quint16> colourBand_;
     std::vector<quint16> alphaBand_;
-    std::unique_ptr<QRgb[]> packedBand_; // bandRows_ rows, allocated on the first read
+    // bandRows_ rows, allocated on the first read, uncleared and in large
+    // pages: strips are decoded straight into it.
+    std::unique_ptr<QRgb, decltype(&std::free)> packedBand_{nullptr, &std::free};
 };
