@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -320,6 +321,208 @@ TAVELO_AVX2 void convert8BitAvx2(const quint16* nodes, QRgb* pixels, int count, 
     convert8BitScalar(nodes, pixels + x, count - x, inverted);
 }
 
+// ---- Sixteen pixels at a time where the processor has AVX-512 BW: the
+// same arithmetic, twice the lanes, and the last pixels of a run in the
+// same loop under masks.
+
+#define TAVELO_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// GCC 12's AVX-512 shifts and maskless forms start from a register it
+// deliberately leaves undefined, and then warns of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+struct Axes16 {
+    __m512i low, step, rest;
+};
+
+TAVELO_AVX512 inline Axes16 axes16(__m512i v, int32_t stride)
+{
+    const __m512i t = _mm512_slli_epi32(v, 4);
+    const __m512i n = _mm512_add_epi32(t, _mm512_set1_epi32(0x7fff));
+    const __m512i q = _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(n, _mm512_srli_epi32(n, 16)),
+                                                         _mm512_set1_epi32(1)),
+                                        16);
+    const __m512i f = _mm512_add_epi32(t, q);
+    const __mmask16 full = _mm512_cmpeq_epi32_mask(v, _mm512_set1_epi32(0xFFFF));
+    return {_mm512_mullo_epi32(_mm512_srli_epi32(f, 16), _mm512_set1_epi32(stride)),
+            _mm512_maskz_mov_epi32(__mmask16(~full), _mm512_set1_epi32(stride)),
+            _mm512_and_si512(f, _mm512_set1_epi32(0xFFFF))};
+}
+
+TAVELO_AVX512 inline void order16(Axes16& a, Axes16& b)
+{
+    const __mmask16 swap = _mm512_cmpgt_epi32_mask(b.rest, a.rest);
+    const Axes16 x = a;
+    a.rest = _mm512_mask_blend_epi32(swap, a.rest, b.rest), a.step = _mm512_mask_blend_epi32(swap, a.step, b.step);
+    b.rest = _mm512_mask_blend_epi32(swap, b.rest, x.rest), b.step = _mm512_mask_blend_epi32(swap, b.step, x.step);
+}
+
+TAVELO_AVX512 inline __m512i dividedBy65535(__m512i n)
+{
+    const __m512i sign = _mm512_srai_epi32(n, 31);
+    const __m512i magnitude = _mm512_sub_epi32(_mm512_xor_si512(n, sign), sign);
+    const __m512i q = _mm512_srli_epi32(
+        _mm512_add_epi32(_mm512_add_epi32(magnitude, _mm512_srli_epi32(magnitude, 16)), _mm512_set1_epi32(1)), 16);
+    return _mm512_sub_epi32(_mm512_xor_si512(q, sign), sign);
+}
+
+TAVELO_AVX512 inline __m512i tetrahedral16(__m512i v0, __m512i v1, __m512i v2, __m512i v3, const __m512i rest[3])
+{
+    const __m512i sum = _mm512_add_epi32(
+        _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(v1, v0), rest[0]),
+                         _mm512_mullo_epi32(_mm512_sub_epi32(v2, v1), rest[1])),
+        _mm512_mullo_epi32(_mm512_sub_epi32(v3, v2), rest[2]));
+    const __m512i fixed =
+        _mm512_add_epi32(sum, dividedBy65535(_mm512_add_epi32(sum, _mm512_set1_epi32(0x7fff))));
+    const __m512i rounded = _mm512_srai_epi32(_mm512_add_epi32(fixed, _mm512_set1_epi32(0x8000)), 16);
+    return _mm512_and_si512(_mm512_add_epi32(v0, rounded), _mm512_set1_epi32(0xFFFF));
+}
+
+// Word `which` of every 4 words of `first` then `second` (16 groups in
+// all) into 32-bit lanes: one ink of 16 pixels, one channel of 16 nodes.
+TAVELO_AVX512 inline __m512i wordOfFour(__m512i first, __m512i second, int which)
+{
+    const __m512i at = _mm512_add_epi32(_mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60),
+                                        _mm512_set1_epi32(which));
+    return _mm512_maskz_permutex2var_epi16(__mmask32(0x55555555u), first, at, second);
+}
+
+// R, G and B of one cube (at `plane` offsets) for sixteen pixels, each node
+// read whole in one 64-bit lane.
+TAVELO_AVX512 inline void cube16(const quint16* nodes, __m512i plane, const __m512i corner[4], const __m512i rest[3],
+                                 __m512i out[3])
+{
+    const auto* base = reinterpret_cast<const long long*>(nodes);
+    __m512i v[3][4];
+    for (int i = 0; i < 4; ++i) {
+        const __m512i at = _mm512_add_epi32(plane, corner[i]);
+        const __m512i first = _mm512_i32gather_epi64(_mm512_castsi512_si256(at), base, 2);
+        const __m512i second = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(at, 1), base, 2);
+        for (int ch = 0; ch < 3; ++ch)
+            v[ch][i] = wordOfFour(first, second, ch);
+    }
+    for (int ch = 0; ch < 3; ++ch)
+        out[ch] = tetrahedral16(v[ch][0], v[ch][1], v[ch][2], v[ch][3], rest);
+}
+
+// Sixteen pixels' inks (lanes of 0...65535) into their R, G and B.
+TAVELO_AVX512 inline void convert16Lanes(const quint16* nodes, __m512i c, __m512i m, __m512i y, __m512i k,
+                                         __m512i rgb[3])
+{
+    const Axes16 first = axes16(c, strideC);
+    Axes16 a = axes16(m, strideM), b = axes16(y, strideY), d = axes16(k, strideK);
+    __m512i corner[4];
+    corner[0] = _mm512_add_epi32(_mm512_add_epi32(first.low, a.low), _mm512_add_epi32(b.low, d.low));
+    order16(a, b);
+    order16(b, d);
+    order16(a, b);
+    corner[1] = _mm512_add_epi32(corner[0], a.step);
+    corner[2] = _mm512_add_epi32(corner[1], b.step);
+    corner[3] = _mm512_add_epi32(corner[2], d.step);
+    const __m512i rest[3] = {a.rest, b.rest, d.rest};
+    __m512i low[3], high[3];
+    cube16(nodes, _mm512_setzero_si512(), corner, rest, low);
+    cube16(nodes, first.step, corner, rest, high);
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m512i d16 = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(high[ch], low[ch]), first.rest),
+                                             _mm512_set1_epi32(0x8000));
+        rgb[ch] = _mm512_and_si512(_mm512_add_epi32(_mm512_srli_epi32(d16, 16), low[ch]), _mm512_set1_epi32(0xFFFF));
+    }
+}
+
+// The first `count` (at most 16) pixels' 16-bit inks, C, M, Y, K a pixel;
+// lanes past them read nothing and convert no ink.
+TAVELO_AVX512 inline void convertCmyk16(const quint16* nodes, const quint16* cmyk, int count, __m512i rgb[3])
+{
+    const int words = std::min(count, 16) * 4;
+    const __mmask32 firstWords = words >= 32 ? ~__mmask32(0) : __mmask32((1u << words) - 1);
+    const __mmask32 secondWords = words >= 64 ? ~__mmask32(0) : words > 32 ? __mmask32((1u << (words - 32)) - 1) : 0;
+    const __m512i first = _mm512_maskz_loadu_epi16(firstWords, cmyk);
+    const __m512i second = _mm512_maskz_loadu_epi16(secondWords, cmyk + 32);
+    convert16Lanes(nodes, wordOfFour(first, second, 0), wordOfFour(first, second, 1), wordOfFour(first, second, 2),
+                   wordOfFour(first, second, 3), rgb);
+}
+
+inline __mmask16 firstLanes(int count)
+{
+    return count >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << count) - 1);
+}
+
+TAVELO_AVX512 inline __m512i level8(__m512i v16)
+{
+    return _mm512_srli_epi32(
+        _mm512_add_epi32(_mm512_mullo_epi32(v16, _mm512_set1_epi32(65281)), _mm512_set1_epi32(8388608)), 24);
+}
+
+TAVELO_AVX512 inline void storePixels(QRgb* pixels, const __m512i rgb[3], int count)
+{
+    const __m512i out = _mm512_or_si512(
+        _mm512_or_si512(_mm512_set1_epi32(int32_t(0xFF000000u)), _mm512_slli_epi32(level8(rgb[0]), 16)),
+        _mm512_or_si512(_mm512_slli_epi32(level8(rgb[1]), 8), level8(rgb[2])));
+    _mm512_mask_storeu_epi32(pixels, firstLanes(count), out);
+}
+
+// Sixteen pixels' R, G and B, 3 words a pixel, of which the first `count`
+// are stored.
+TAVELO_AVX512 inline void storeSamples(quint16* rgb, const __m512i channels[3], int count)
+{
+    // Output word 3i + ch comes from word 2i (R) or 2i + 1 (G) of the
+    // lanes of R and G paired, or word 2i of B's lanes (the second source).
+    alignas(64) static const auto at = [] {
+        std::array<quint16, 64> words{};
+        for (int o = 0; o < 48; ++o)
+            words[size_t(o)] = quint16(o % 3 == 2 ? 32 + 2 * (o / 3) : 2 * (o / 3) + o % 3);
+        return words;
+    }();
+    const __m512i rg = _mm512_or_si512(channels[0], _mm512_slli_epi32(channels[1], 16));
+    const __m512i first = _mm512_permutex2var_epi16(rg, _mm512_load_si512(at.data()), channels[2]);
+    const __m512i second = _mm512_permutex2var_epi16(rg, _mm512_load_si512(at.data() + 32), channels[2]);
+    const int words = std::min(count, 16) * 3;
+    _mm512_mask_storeu_epi16(rgb, words >= 32 ? ~__mmask32(0) : __mmask32((1u << words) - 1), first);
+    if (words > 32)
+        _mm512_mask_storeu_epi16(rgb + 32, __mmask32((1u << (words - 32)) - 1), second);
+}
+
+TAVELO_AVX512 void convertAvx512(const quint16* nodes, const quint16* cmyk, quint16* rgb, int count)
+{
+    for (int x = 0; x < count; x += 16) {
+        __m512i out[3];
+        convertCmyk16(nodes, cmyk + x * 4, count - x, out);
+        storeSamples(rgb + x * 3, out, count - x);
+    }
+}
+
+TAVELO_AVX512 void convertToPixelsAvx512(const quint16* nodes, const quint16* cmyk, QRgb* pixels, int count)
+{
+    for (int x = 0; x < count; x += 16) {
+        __m512i rgb[3];
+        convertCmyk16(nodes, cmyk + x * 4, count - x, rgb);
+        storePixels(pixels + x, rgb, count - x);
+    }
+}
+
+// One 8-bit ink of each pixel, widened to 16 bits (v * 257).
+TAVELO_AVX512 inline __m512i inkOf(__m512i pixels, int shift)
+{
+    const __m512i v = _mm512_and_si512(_mm512_srli_epi32(pixels, shift), _mm512_set1_epi32(0xFF));
+    return _mm512_or_si512(v, _mm512_slli_epi32(v, 8));
+}
+
+TAVELO_AVX512 void convert8BitAvx512(const quint16* nodes, QRgb* pixels, int count, bool inverted)
+{
+    const __m512i flip = inverted ? _mm512_set1_epi32(-1) : _mm512_setzero_si512();
+    for (int x = 0; x < count; x += 16) {
+        const __m512i v = _mm512_xor_si512(_mm512_maskz_loadu_epi32(firstLanes(count - x), pixels + x), flip);
+        __m512i rgb[3];
+        convert16Lanes(nodes, inkOf(v, 0), inkOf(v, 8), inkOf(v, 16), inkOf(v, 24), rgb);
+        storePixels(pixels + x, rgb, count - x);
+    }
+}
+
+#pragma GCC diagnostic pop
+
 #endif
 
 // Little CMS's node values: each ink's level i of `points`, rounded.
@@ -370,28 +573,41 @@ std::unique_ptr<const CmykTable> CmykTable::sample(cmsHTRANSFORM unoptimised)
     return table;
 }
 
-void CmykTable::toSrgb16(const quint16* cmyk, quint16* rgb, int count) const
+CmykTable::Instructions CmykTable::best()
+{
+    if (ProcessorFeatures::avx512bw())
+        return Instructions::avx512;
+    return ProcessorFeatures::avx2() ? Instructions::avx2 : Instructions::plain;
+}
+
+void CmykTable::toSrgb16(const quint16* cmyk, quint16* rgb, int count, Instructions with) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (ProcessorFeatures::avx2())
+    if (with == Instructions::avx512)
+        return convertAvx512(nodes_.data(), cmyk, rgb, count);
+    if (with == Instructions::avx2)
         return convertAvx2(nodes_.data(), cmyk, rgb, count);
 #endif
     convertScalar(nodes_.data(), cmyk, rgb, count);
 }
 
-void CmykTable::toSrgb(const quint16* cmyk, QRgb* pixels, int count) const
+void CmykTable::toSrgb(const quint16* cmyk, QRgb* pixels, int count, Instructions with) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (ProcessorFeatures::avx2())
+    if (with == Instructions::avx512)
+        return convertToPixelsAvx512(nodes_.data(), cmyk, pixels, count);
+    if (with == Instructions::avx2)
         return convertToPixelsAvx2(nodes_.data(), cmyk, pixels, count);
 #endif
     convertToPixelsScalar(nodes_.data(), cmyk, pixels, count);
 }
 
-void CmykTable::toSrgb8(QRgb* pixels, int count, bool inverted) const
+void CmykTable::toSrgb8(QRgb* pixels, int count, bool inverted, Instructions with) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (ProcessorFeatures::avx2())
+    if (with == Instructions::avx512)
+        return convert8BitAvx512(nodes_.data(), pixels, count, inverted);
+    if (with == Instructions::avx2)
         return convert8BitAvx2(nodes_.data(), pixels, count, inverted);
 #endif
     convert8BitScalar(nodes_.data(), pixels, count, inverted);
