@@ -12,11 +12,16 @@
 namespace {
 
 constexpr int points = CmykTable::points;
-constexpr int nodeValues = 4; // R, G, B and a fourth, unused
+// Each node's entry: its R, G, B and a fourth value unused, then the same
+// of the node one step further along the first ink (itself at full ink),
+// so that one 128-bit read fetches a corner of both cubes a pixel lies
+// between, and one 64-bit read one corner of either.
+constexpr int entryValues = 8;
+constexpr int32_t nextC = 4;
 
 // Distances between neighbouring nodes along each ink, in 16-bit values:
 // the first ink varies slowest, as Little CMS lays out its grids.
-constexpr int32_t strideK = nodeValues; // the fourth ink
+constexpr int32_t strideK = entryValues; // the fourth ink
 constexpr int32_t strideY = strideK * points;
 constexpr int32_t strideM = strideY * points;
 constexpr int32_t strideC = strideM * points;
@@ -95,7 +100,7 @@ void convertOne(const quint16* nodes, const quint16 in[4], quint16 out[3])
     const Axis c = axisOf(in[0], strideC);
     const Path p = pathOf(axisOf(in[1], strideM), axisOf(in[2], strideY), axisOf(in[3], strideK));
     const quint16* low = nodes + c.low;
-    const quint16* high = low + c.step;
+    const quint16* high = low + nextC;
     for (int ch = 0; ch < 3; ++ch)
         out[ch] = between(tetrahedral(low + ch, p), tetrahedral(high + ch, p), c.rest);
 }
@@ -235,7 +240,7 @@ TAVELO_AVX2 inline void convert8(const quint16* nodes, __m256i c, __m256i m, __m
     const __m256i between = _mm256_permutevar8x32_epi32(first.rest, interleaved);
     __m256i low[3], high[3];
     cube8(nodes, _mm256_setzero_si256(), corner, rest, low);
-    cube8(nodes, first.step, corner, rest, high);
+    cube8(nodes, _mm256_set1_epi32(nextC), corner, rest, high);
     for (int ch = 0; ch < 3; ++ch) {
         const __m256i d16 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(high[ch], low[ch]), between),
                                              _mm256_set1_epi32(0x8000));
@@ -359,13 +364,13 @@ TAVELO_AVX512 inline void order16(Axes16& a, Axes16& b)
     b.rest = _mm512_mask_blend_epi32(swap, b.rest, x.rest), b.step = _mm512_mask_blend_epi32(swap, b.step, x.step);
 }
 
+// As the AVX2 form; the magnitude of -2^31 is 2^31 read unsigned.
 TAVELO_AVX512 inline __m512i dividedBy65535(__m512i n)
 {
-    const __m512i sign = _mm512_srai_epi32(n, 31);
-    const __m512i magnitude = _mm512_sub_epi32(_mm512_xor_si512(n, sign), sign);
+    const __m512i magnitude = _mm512_abs_epi32(n);
     const __m512i q = _mm512_srli_epi32(
         _mm512_add_epi32(_mm512_add_epi32(magnitude, _mm512_srli_epi32(magnitude, 16)), _mm512_set1_epi32(1)), 16);
-    return _mm512_sub_epi32(_mm512_xor_si512(q, sign), sign);
+    return _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(n, _mm512_setzero_si512()), _mm512_setzero_si512(), q);
 }
 
 TAVELO_AVX512 inline __m512i tetrahedral16(__m512i v0, __m512i v1, __m512i v2, __m512i v3, const __m512i rest[3])
@@ -389,22 +394,55 @@ TAVELO_AVX512 inline __m512i wordOfFour(__m512i first, __m512i second, int which
     return _mm512_maskz_permutex2var_epi16(__mmask32(0x55555555u), first, at, second);
 }
 
-// R, G and B of one cube (at `plane` offsets) for sixteen pixels, each node
-// read whole in one 64-bit lane.
-TAVELO_AVX512 inline void cube16(const quint16* nodes, __m512i plane, const __m512i corner[4], const __m512i rest[3],
-                                 __m512i out[3])
+// Words of 16-bit lanes picked by `at` (a word's place from the first
+// source, or 32 past it from the second) from a table of 32 made once.
+template <typename Pick>
+std::array<quint16, 32> wordsPicked(Pick pick)
 {
-    const auto* base = reinterpret_cast<const long long*>(nodes);
-    __m512i v[3][4];
-    for (int i = 0; i < 4; ++i) {
-        const __m512i at = _mm512_add_epi32(plane, corner[i]);
-        const __m512i first = _mm512_i32gather_epi64(_mm512_castsi512_si256(at), base, 2);
-        const __m512i second = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(at, 1), base, 2);
-        for (int ch = 0; ch < 3; ++ch)
-            v[ch][i] = wordOfFour(first, second, ch);
+    std::array<quint16, 32> words{};
+    for (int w = 0; w < 32; ++w)
+        words[size_t(w)] = quint16(pick(w));
+    return words;
+}
+
+// One corner of both cubes for sixteen pixels, each pixel's two nodes read
+// in one 128-bit load: R, G and B of the cube below and of the cube above
+// along the first ink, in 32-bit lanes.
+TAVELO_AVX512 inline void corner16(const quint16* nodes, __m512i at, __m512i low[3], __m512i high[3])
+{
+    alignas(64) int32_t offsets[16];
+    _mm512_store_si512(offsets, at);
+    __m512i quarter[4]; // four pixels' entries each
+    for (int q = 0; q < 4; ++q) {
+        const auto entry = [&](int i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(nodes + offsets[4 * q + i]));
+        };
+        __m512i v = _mm512_castsi128_si512(entry(0));
+        v = _mm512_inserti32x4(v, entry(1), 1);
+        v = _mm512_inserti32x4(v, entry(2), 2);
+        quarter[q] = _mm512_inserti32x4(v, entry(3), 3);
     }
-    for (int ch = 0; ch < 3; ++ch)
-        out[ch] = tetrahedral16(v[ch][0], v[ch][1], v[ch][2], v[ch][3], rest);
+    // Eight pixels' words grouped by value, eight of a value in a row: R,
+    // G, then R and G a step along the first ink; B and B a step along.
+    static const int redGreen[4] = {0, 1, nextC, nextC + 1};
+    alignas(64) static const auto byValue =
+        wordsPicked([](int w) { return 8 * (w % 8) + redGreen[w / 8]; });
+    alignas(64) static const auto blueByValue =
+        wordsPicked([](int w) { return 8 * (w % 8) + 2 + (w / 8 % 2) * nextC; });
+    const __m512i rg = _mm512_load_si512(byValue.data()), bb = _mm512_load_si512(blueByValue.data());
+    const __m512i firstRg = _mm512_permutex2var_epi16(quarter[0], rg, quarter[1]);
+    const __m512i firstB = _mm512_permutex2var_epi16(quarter[0], bb, quarter[1]);
+    const __m512i lastRg = _mm512_permutex2var_epi16(quarter[2], rg, quarter[3]);
+    const __m512i lastB = _mm512_permutex2var_epi16(quarter[2], bb, quarter[3]);
+    // A value's row of the first eight pixels and the last eight into the
+    // low halves of sixteen 32-bit lanes.
+    const __m512i row = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 32, 33, 34, 35, 36, 37, 38, 39);
+    const auto lanes = [row](__m512i first, __m512i second, int value) TAVELO_AVX512 {
+        return _mm512_maskz_permutex2var_epi16(__mmask32(0x55555555u), first,
+                                               _mm512_add_epi32(row, _mm512_set1_epi32(8 * value)), second);
+    };
+    low[0] = lanes(firstRg, lastRg, 0), low[1] = lanes(firstRg, lastRg, 1), low[2] = lanes(firstB, lastB, 0);
+    high[0] = lanes(firstRg, lastRg, 2), high[1] = lanes(firstRg, lastRg, 3), high[2] = lanes(firstB, lastB, 1);
 }
 
 // Sixteen pixels' inks (lanes of 0...65535) into their R, G and B.
@@ -422,9 +460,18 @@ TAVELO_AVX512 inline void convert16Lanes(const quint16* nodes, __m512i c, __m512
     corner[2] = _mm512_add_epi32(corner[1], b.step);
     corner[3] = _mm512_add_epi32(corner[2], d.step);
     const __m512i rest[3] = {a.rest, b.rest, d.rest};
+    __m512i v[2][3][4]; // the cube below and above, channel, corner
+    for (int i = 0; i < 4; ++i) {
+        __m512i below[3], above[3];
+        corner16(nodes, corner[i], below, above);
+        for (int ch = 0; ch < 3; ++ch)
+            v[0][ch][i] = below[ch], v[1][ch][i] = above[ch];
+    }
     __m512i low[3], high[3];
-    cube16(nodes, _mm512_setzero_si512(), corner, rest, low);
-    cube16(nodes, first.step, corner, rest, high);
+    for (int ch = 0; ch < 3; ++ch) {
+        low[ch] = tetrahedral16(v[0][ch][0], v[0][ch][1], v[0][ch][2], v[0][ch][3], rest);
+        high[ch] = tetrahedral16(v[1][ch][0], v[1][ch][1], v[1][ch][2], v[1][ch][3], rest);
+    }
     for (int ch = 0; ch < 3; ++ch) {
         const __m512i d16 = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(high[ch], low[ch]), first.rest),
                                              _mm512_set1_epi32(0x8000));
@@ -551,7 +598,7 @@ std::unique_ptr<const CmykTable> CmykTable::sample(cmsHTRANSFORM unoptimised)
     if (!unoptimised)
         return nullptr;
     std::unique_ptr<CmykTable> table(new CmykTable);
-    table->nodes_.assign(size_t(nodeCount) * nodeValues, 0);
+    table->nodes_.assign(size_t(nodeCount) * entryValues, 0);
     quint16* nodes = table->nodes_.data();
     // Rows of the grid (its last ink along a row), sampled on several cores.
     ParallelStrips::run(nodeCount / points, [&](int begin, int end) {
@@ -565,11 +612,16 @@ std::unique_ptr<const CmykTable> CmykTable::sample(cmsHTRANSFORM unoptimised)
             }
             cmsDoTransform(unoptimised, in.data(), out.data(), cmsUInt32Number(points));
             for (int k = 0; k < points; ++k)
-                std::copy_n(out.data() + k * 3, 3, nodes + size_t(row * points + k) * nodeValues);
+                std::copy_n(out.data() + k * 3, 3, nodes + size_t(row * points + k) * entryValues);
         }
     });
     if (!leftAsItIs(nodes))
         std::fill_n(nodes, 3, quint16(65535));
+    for (int node = 0; node < nodeCount; ++node) {
+        const bool last = node >= nodeCount - nodeCount / points;
+        const quint16* next = nodes + size_t(last ? node : node + nodeCount / points) * entryValues;
+        std::copy_n(next, nextC, nodes + size_t(node) * entryValues + nextC);
+    }
     return table;
 }
 
