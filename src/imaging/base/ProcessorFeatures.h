@@ -9,6 +9,7 @@ struct Features {
     bool avx = false;
     bool avx2 = false;
     bool ssse3 = false;
+    bool avx512bw = false; // with AVX-512 F, which it implies
 };
 
 inline const Features& features()
@@ -20,6 +21,7 @@ inline const Features& features()
         f.avx = __builtin_cpu_supports("avx") != 0;
         f.avx2 = __builtin_cpu_supports("avx2") != 0;
         f.ssse3 = __builtin_cpu_supports("ssse3") != 0;
+        f.avx512bw = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
 #endif
         return f;
     }();
@@ -39,6 +41,11 @@ inline bool avx2()
 inline bool ssse3()
 {
     return features().ssse3;
+}
+
+inline bool avx512bw()
+{
+    return features().avx512bw;
 }
 
 } // namespace ProcessorFeatures

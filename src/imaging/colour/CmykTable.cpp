@@ -6,16 +6,22 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
 
 constexpr int points = CmykTable::points;
-constexpr int nodeValues = 4; // R, G, B and a fourth, unused
+// Each node's entry: its R, G, B and a fourth value unused, then the same
+// of the node one step further along the first ink (itself at full ink),
+// so that one 128-bit read fetches a corner of both cubes a pixel lies
+// between, and one 64-bit read one corner of either.
+constexpr int entryValues = 8;
+constexpr int32_t nextC = 4;
 
 // Distances between neighbouring nodes along each ink, in 16-bit values:
 // the first ink varies slowest, as Little CMS lays out its grids.
-constexpr int32_t strideK = nodeValues; // the fourth ink
+constexpr int32_t strideK = entryValues; // the fourth ink
 constexpr int32_t strideY = strideK * points;
 constexpr int32_t strideM = strideY * points;
 constexpr int32_t strideC = strideM * points;
@@ -94,7 +100,7 @@ void convertOne(const quint16* nodes, const quint16 in[4], quint16 out[3])
     const Axis c = axisOf(in[0], strideC);
     const Path p = pathOf(axisOf(in[1], strideM), axisOf(in[2], strideY), axisOf(in[3], strideK));
     const quint16* low = nodes + c.low;
-    const quint16* high = low + c.step;
+    const quint16* high = low + nextC;
     for (int ch = 0; ch < 3; ++ch)
         out[ch] = between(tetrahedral(low + ch, p), tetrahedral(high + ch, p), c.rest);
 }
@@ -234,7 +240,7 @@ TAVELO_AVX2 inline void convert8(const quint16* nodes, __m256i c, __m256i m, __m
     const __m256i between = _mm256_permutevar8x32_epi32(first.rest, interleaved);
     __m256i low[3], high[3];
     cube8(nodes, _mm256_setzero_si256(), corner, rest, low);
-    cube8(nodes, first.step, corner, rest, high);
+    cube8(nodes, _mm256_set1_epi32(nextC), corner, rest, high);
     for (int ch = 0; ch < 3; ++ch) {
         const __m256i d16 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(high[ch], low[ch]), between),
                                              _mm256_set1_epi32(0x8000));
@@ -320,6 +326,250 @@ TAVELO_AVX2 void convert8BitAvx2(const quint16* nodes, QRgb* pixels, int count, 
     convert8BitScalar(nodes, pixels + x, count - x, inverted);
 }
 
+// ---- Sixteen pixels at a time where the processor has AVX-512 BW: the
+// same arithmetic, twice the lanes, and the last pixels of a run in the
+// same loop under masks.
+
+#define TAVELO_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// GCC 12's AVX-512 shifts and maskless forms start from a register it
+// deliberately leaves undefined, and then warns of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+struct Axes16 {
+    __m512i low, step, rest;
+};
+
+TAVELO_AVX512 inline Axes16 axes16(__m512i v, int32_t stride)
+{
+    const __m512i t = _mm512_slli_epi32(v, 4);
+    const __m512i n = _mm512_add_epi32(t, _mm512_set1_epi32(0x7fff));
+    const __m512i q = _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(n, _mm512_srli_epi32(n, 16)),
+                                                         _mm512_set1_epi32(1)),
+                                        16);
+    const __m512i f = _mm512_add_epi32(t, q);
+    const __mmask16 full = _mm512_cmpeq_epi32_mask(v, _mm512_set1_epi32(0xFFFF));
+    return {_mm512_mullo_epi32(_mm512_srli_epi32(f, 16), _mm512_set1_epi32(stride)),
+            _mm512_maskz_mov_epi32(__mmask16(~full), _mm512_set1_epi32(stride)),
+            _mm512_and_si512(f, _mm512_set1_epi32(0xFFFF))};
+}
+
+TAVELO_AVX512 inline void order16(Axes16& a, Axes16& b)
+{
+    const __mmask16 swap = _mm512_cmpgt_epi32_mask(b.rest, a.rest);
+    const Axes16 x = a;
+    a.rest = _mm512_mask_blend_epi32(swap, a.rest, b.rest), a.step = _mm512_mask_blend_epi32(swap, a.step, b.step);
+    b.rest = _mm512_mask_blend_epi32(swap, b.rest, x.rest), b.step = _mm512_mask_blend_epi32(swap, b.step, x.step);
+}
+
+// As the AVX2 form; the magnitude of -2^31 is 2^31 read unsigned.
+TAVELO_AVX512 inline __m512i dividedBy65535(__m512i n)
+{
+    const __m512i magnitude = _mm512_abs_epi32(n);
+    const __m512i q = _mm512_srli_epi32(
+        _mm512_add_epi32(_mm512_add_epi32(magnitude, _mm512_srli_epi32(magnitude, 16)), _mm512_set1_epi32(1)), 16);
+    return _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(n, _mm512_setzero_si512()), _mm512_setzero_si512(), q);
+}
+
+TAVELO_AVX512 inline __m512i tetrahedral16(__m512i v0, __m512i v1, __m512i v2, __m512i v3, const __m512i rest[3])
+{
+    const __m512i sum = _mm512_add_epi32(
+        _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(v1, v0), rest[0]),
+                         _mm512_mullo_epi32(_mm512_sub_epi32(v2, v1), rest[1])),
+        _mm512_mullo_epi32(_mm512_sub_epi32(v3, v2), rest[2]));
+    const __m512i fixed =
+        _mm512_add_epi32(sum, dividedBy65535(_mm512_add_epi32(sum, _mm512_set1_epi32(0x7fff))));
+    const __m512i rounded = _mm512_srai_epi32(_mm512_add_epi32(fixed, _mm512_set1_epi32(0x8000)), 16);
+    return _mm512_and_si512(_mm512_add_epi32(v0, rounded), _mm512_set1_epi32(0xFFFF));
+}
+
+// Word `which` of every 4 words of `first` then `second` (16 groups in
+// all) into 32-bit lanes: one ink of 16 pixels, one channel of 16 nodes.
+TAVELO_AVX512 inline __m512i wordOfFour(__m512i first, __m512i second, int which)
+{
+    const __m512i at = _mm512_add_epi32(_mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60),
+                                        _mm512_set1_epi32(which));
+    return _mm512_maskz_permutex2var_epi16(__mmask32(0x55555555u), first, at, second);
+}
+
+// Words of 16-bit lanes picked by `at` (a word's place from the first
+// source, or 32 past it from the second) from a table of 32 made once.
+template <typename Pick>
+std::array<quint16, 32> wordsPicked(Pick pick)
+{
+    std::array<quint16, 32> words{};
+    for (int w = 0; w < 32; ++w)
+        words[size_t(w)] = quint16(pick(w));
+    return words;
+}
+
+// One corner of both cubes for sixteen pixels, each pixel's two nodes read
+// in one 128-bit load: R, G and B of the cube below and of the cube above
+// along the first ink, in 32-bit lanes.
+TAVELO_AVX512 inline void corner16(const quint16* nodes, __m512i at, __m512i low[3], __m512i high[3])
+{
+    alignas(64) int32_t offsets[16];
+    _mm512_store_si512(offsets, at);
+    __m512i quarter[4]; // four pixels' entries each
+    for (int q = 0; q < 4; ++q) {
+        const auto entry = [&](int i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(nodes + offsets[4 * q + i]));
+        };
+        __m512i v = _mm512_castsi128_si512(entry(0));
+        v = _mm512_inserti32x4(v, entry(1), 1);
+        v = _mm512_inserti32x4(v, entry(2), 2);
+        quarter[q] = _mm512_inserti32x4(v, entry(3), 3);
+    }
+    // Eight pixels' words grouped by value, eight of a value in a row: R,
+    // G, then R and G a step along the first ink; B and B a step along.
+    static const int redGreen[4] = {0, 1, nextC, nextC + 1};
+    alignas(64) static const auto byValue =
+        wordsPicked([](int w) { return 8 * (w % 8) + redGreen[w / 8]; });
+    alignas(64) static const auto blueByValue =
+        wordsPicked([](int w) { return 8 * (w % 8) + 2 + (w / 8 % 2) * nextC; });
+    const __m512i rg = _mm512_load_si512(byValue.data()), bb = _mm512_load_si512(blueByValue.data());
+    const __m512i firstRg = _mm512_permutex2var_epi16(quarter[0], rg, quarter[1]);
+    const __m512i firstB = _mm512_permutex2var_epi16(quarter[0], bb, quarter[1]);
+    const __m512i lastRg = _mm512_permutex2var_epi16(quarter[2], rg, quarter[3]);
+    const __m512i lastB = _mm512_permutex2var_epi16(quarter[2], bb, quarter[3]);
+    // A value's row of the first eight pixels and the last eight into the
+    // low halves of sixteen 32-bit lanes.
+    const __m512i row = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 32, 33, 34, 35, 36, 37, 38, 39);
+    const auto lanes = [row](__m512i first, __m512i second, int value) TAVELO_AVX512 {
+        return _mm512_maskz_permutex2var_epi16(__mmask32(0x55555555u), first,
+                                               _mm512_add_epi32(row, _mm512_set1_epi32(8 * value)), second);
+    };
+    low[0] = lanes(firstRg, lastRg, 0), low[1] = lanes(firstRg, lastRg, 1), low[2] = lanes(firstB, lastB, 0);
+    high[0] = lanes(firstRg, lastRg, 2), high[1] = lanes(firstRg, lastRg, 3), high[2] = lanes(firstB, lastB, 1);
+}
+
+// Sixteen pixels' inks (lanes of 0...65535) into their R, G and B.
+TAVELO_AVX512 inline void convert16Lanes(const quint16* nodes, __m512i c, __m512i m, __m512i y, __m512i k,
+                                         __m512i rgb[3])
+{
+    const Axes16 first = axes16(c, strideC);
+    Axes16 a = axes16(m, strideM), b = axes16(y, strideY), d = axes16(k, strideK);
+    __m512i corner[4];
+    corner[0] = _mm512_add_epi32(_mm512_add_epi32(first.low, a.low), _mm512_add_epi32(b.low, d.low));
+    order16(a, b);
+    order16(b, d);
+    order16(a, b);
+    corner[1] = _mm512_add_epi32(corner[0], a.step);
+    corner[2] = _mm512_add_epi32(corner[1], b.step);
+    corner[3] = _mm512_add_epi32(corner[2], d.step);
+    const __m512i rest[3] = {a.rest, b.rest, d.rest};
+    __m512i v[2][3][4]; // the cube below and above, channel, corner
+    for (int i = 0; i < 4; ++i) {
+        __m512i below[3], above[3];
+        corner16(nodes, corner[i], below, above);
+        for (int ch = 0; ch < 3; ++ch)
+            v[0][ch][i] = below[ch], v[1][ch][i] = above[ch];
+    }
+    __m512i low[3], high[3];
+    for (int ch = 0; ch < 3; ++ch) {
+        low[ch] = tetrahedral16(v[0][ch][0], v[0][ch][1], v[0][ch][2], v[0][ch][3], rest);
+        high[ch] = tetrahedral16(v[1][ch][0], v[1][ch][1], v[1][ch][2], v[1][ch][3], rest);
+    }
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m512i d16 = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(high[ch], low[ch]), first.rest),
+                                             _mm512_set1_epi32(0x8000));
+        rgb[ch] = _mm512_and_si512(_mm512_add_epi32(_mm512_srli_epi32(d16, 16), low[ch]), _mm512_set1_epi32(0xFFFF));
+    }
+}
+
+// The first `count` (at most 16) pixels' 16-bit inks, C, M, Y, K a pixel;
+// lanes past them read nothing and convert no ink.
+TAVELO_AVX512 inline void convertCmyk16(const quint16* nodes, const quint16* cmyk, int count, __m512i rgb[3])
+{
+    const int words = std::min(count, 16) * 4;
+    const __mmask32 firstWords = words >= 32 ? ~__mmask32(0) : __mmask32((1u << words) - 1);
+    const __mmask32 secondWords = words >= 64 ? ~__mmask32(0) : words > 32 ? __mmask32((1u << (words - 32)) - 1) : 0;
+    const __m512i first = _mm512_maskz_loadu_epi16(firstWords, cmyk);
+    const __m512i second = _mm512_maskz_loadu_epi16(secondWords, cmyk + 32);
+    convert16Lanes(nodes, wordOfFour(first, second, 0), wordOfFour(first, second, 1), wordOfFour(first, second, 2),
+                   wordOfFour(first, second, 3), rgb);
+}
+
+inline __mmask16 firstLanes(int count)
+{
+    return count >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << count) - 1);
+}
+
+TAVELO_AVX512 inline __m512i level8(__m512i v16)
+{
+    return _mm512_srli_epi32(
+        _mm512_add_epi32(_mm512_mullo_epi32(v16, _mm512_set1_epi32(65281)), _mm512_set1_epi32(8388608)), 24);
+}
+
+TAVELO_AVX512 inline void storePixels(QRgb* pixels, const __m512i rgb[3], int count)
+{
+    const __m512i out = _mm512_or_si512(
+        _mm512_or_si512(_mm512_set1_epi32(int32_t(0xFF000000u)), _mm512_slli_epi32(level8(rgb[0]), 16)),
+        _mm512_or_si512(_mm512_slli_epi32(level8(rgb[1]), 8), level8(rgb[2])));
+    _mm512_mask_storeu_epi32(pixels, firstLanes(count), out);
+}
+
+// Sixteen pixels' R, G and B, 3 words a pixel, of which the first `count`
+// are stored.
+TAVELO_AVX512 inline void storeSamples(quint16* rgb, const __m512i channels[3], int count)
+{
+    // Output word 3i + ch comes from word 2i (R) or 2i + 1 (G) of the
+    // lanes of R and G paired, or word 2i of B's lanes (the second source).
+    alignas(64) static const auto at = [] {
+        std::array<quint16, 64> words{};
+        for (int o = 0; o < 48; ++o)
+            words[size_t(o)] = quint16(o % 3 == 2 ? 32 + 2 * (o / 3) : 2 * (o / 3) + o % 3);
+        return words;
+    }();
+    const __m512i rg = _mm512_or_si512(channels[0], _mm512_slli_epi32(channels[1], 16));
+    const __m512i first = _mm512_permutex2var_epi16(rg, _mm512_load_si512(at.data()), channels[2]);
+    const __m512i second = _mm512_permutex2var_epi16(rg, _mm512_load_si512(at.data() + 32), channels[2]);
+    const int words = std::min(count, 16) * 3;
+    _mm512_mask_storeu_epi16(rgb, words >= 32 ? ~__mmask32(0) : __mmask32((1u << words) - 1), first);
+    if (words > 32)
+        _mm512_mask_storeu_epi16(rgb + 32, __mmask32((1u << (words - 32)) - 1), second);
+}
+
+TAVELO_AVX512 void convertAvx512(const quint16* nodes, const quint16* cmyk, quint16* rgb, int count)
+{
+    for (int x = 0; x < count; x += 16) {
+        __m512i out[3];
+        convertCmyk16(nodes, cmyk + x * 4, count - x, out);
+        storeSamples(rgb + x * 3, out, count - x);
+    }
+}
+
+TAVELO_AVX512 void convertToPixelsAvx512(const quint16* nodes, const quint16* cmyk, QRgb* pixels, int count)
+{
+    for (int x = 0; x < count; x += 16) {
+        __m512i rgb[3];
+        convertCmyk16(nodes, cmyk + x * 4, count - x, rgb);
+        storePixels(pixels + x, rgb, count - x);
+    }
+}
+
+// One 8-bit ink of each pixel, widened to 16 bits (v * 257).
+TAVELO_AVX512 inline __m512i inkOf(__m512i pixels, int shift)
+{
+    const __m512i v = _mm512_and_si512(_mm512_srli_epi32(pixels, shift), _mm512_set1_epi32(0xFF));
+    return _mm512_or_si512(v, _mm512_slli_epi32(v, 8));
+}
+
+TAVELO_AVX512 void convert8BitAvx512(const quint16* nodes, QRgb* pixels, int count, bool inverted)
+{
+    const __m512i flip = inverted ? _mm512_set1_epi32(-1) : _mm512_setzero_si512();
+    for (int x = 0; x < count; x += 16) {
+        const __m512i v = _mm512_xor_si512(_mm512_maskz_loadu_epi32(firstLanes(count - x), pixels + x), flip);
+        __m512i rgb[3];
+        convert16Lanes(nodes, inkOf(v, 0), inkOf(v, 8), inkOf(v, 16), inkOf(v, 24), rgb);
+        storePixels(pixels + x, rgb, count - x);
+    }
+}
+
+#pragma GCC diagnostic pop
+
 #endif
 
 // Little CMS's node values: each ink's level i of `points`, rounded.
@@ -348,7 +598,7 @@ std::unique_ptr<const CmykTable> CmykTable::sample(cmsHTRANSFORM unoptimised)
     if (!unoptimised)
         return nullptr;
     std::unique_ptr<CmykTable> table(new CmykTable);
-    table->nodes_.assign(size_t(nodeCount) * nodeValues, 0);
+    table->nodes_.assign(size_t(nodeCount) * entryValues, 0);
     quint16* nodes = table->nodes_.data();
     // Rows of the grid (its last ink along a row), sampled on several cores.
     ParallelStrips::run(nodeCount / points, [&](int begin, int end) {
@@ -362,36 +612,54 @@ std::unique_ptr<const CmykTable> CmykTable::sample(cmsHTRANSFORM unoptimised)
             }
             cmsDoTransform(unoptimised, in.data(), out.data(), cmsUInt32Number(points));
             for (int k = 0; k < points; ++k)
-                std::copy_n(out.data() + k * 3, 3, nodes + size_t(row * points + k) * nodeValues);
+                std::copy_n(out.data() + k * 3, 3, nodes + size_t(row * points + k) * entryValues);
         }
     });
     if (!leftAsItIs(nodes))
         std::fill_n(nodes, 3, quint16(65535));
+    for (int node = 0; node < nodeCount; ++node) {
+        const bool last = node >= nodeCount - nodeCount / points;
+        const quint16* next = nodes + size_t(last ? node : node + nodeCount / points) * entryValues;
+        std::copy_n(next, nextC, nodes + size_t(node) * entryValues + nextC);
+    }
     return table;
 }
 
-void CmykTable::toSrgb16(const quint16* cmyk, quint16* rgb, int count) const
+CmykTable::Instructions CmykTable::best()
+{
+    if (ProcessorFeatures::avx512bw())
+        return Instructions::avx512;
+    return ProcessorFeatures::avx2() ? Instructions::avx2 : Instructions::plain;
+}
+
+void CmykTable::toSrgb16(const quint16* cmyk, quint16* rgb, int count, Instructions with) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (ProcessorFeatures::avx2())
+    if (with == Instructions::avx512)
+        return convertAvx512(nodes_.data(), cmyk, rgb, count);
+    if (with == Instructions::avx2)
         return convertAvx2(nodes_.data(), cmyk, rgb, count);
 #endif
     convertScalar(nodes_.data(), cmyk, rgb, count);
 }
 
-void CmykTable::toSrgb(const quint16* cmyk, QRgb* pixels, int count) const
+void CmykTable::toSrgb(const quint16* cmyk, QRgb* pixels, int count, Instructions with) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (ProcessorFeatures::avx2())
+    if (with == Instructions::avx512)
+        return convertToPixelsAvx512(nodes_.data(), cmyk, pixels, count);
+    if (with == Instructions::avx2)
         return convertToPixelsAvx2(nodes_.data(), cmyk, pixels, count);
 #endif
     convertToPixelsScalar(nodes_.data(), cmyk, pixels, count);
 }
 
-void CmykTable::toSrgb8(QRgb* pixels, int count, bool inverted) const
+void CmykTable::toSrgb8(QRgb* pixels, int count, bool inverted, Instructions with) const
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (ProcessorFeatures::avx2())
+    if (with == Instructions::avx512)
+        return convert8BitAvx512(nodes_.data(), pixels, count, inverted);
+    if (with == Instructions::avx2)
         return convert8BitAvx2(nodes_.data(), pixels, count, inverted);
 #endif
     convert8BitScalar(nodes_.data(), pixels, count, inverted);

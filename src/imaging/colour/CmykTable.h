@@ -24,16 +24,22 @@ public:
     // several threads); null when it converts nothing.
     static std::unique_ptr<const CmykTable> sample(cmsHTRANSFORM unoptimised);
 
+    // The instructions a conversion runs on: plain arithmetic, eight
+    // pixels at a time (AVX2) or sixteen (AVX-512 BW). Every one gives the
+    // same results; `best` is the widest the processor runs.
+    enum class Instructions { plain, avx2, avx512 };
+    static Instructions best();
+
     // `count` pixels of 4 16-bit samples (0 no ink) into 3 16-bit sRGB
     // samples each.
-    void toSrgb16(const quint16* cmyk, quint16* rgb, int count) const;
+    void toSrgb16(const quint16* cmyk, quint16* rgb, int count, Instructions with = best()) const;
     // The same into opaque 8-bit pixels, rounded as Little CMS rounds its
     // 8-bit results.
-    void toSrgb(const quint16* cmyk, QRgb* pixels, int count) const;
+    void toSrgb(const quint16* cmyk, QRgb* pixels, int count, Instructions with = best()) const;
     // `count` pixels holding 4 8-bit samples each in memory order C, M, Y,
     // K, converted in place to opaque sRGB pixels; `inverted` when 0 is
     // full ink.
-    void toSrgb8(QRgb* pixels, int count, bool inverted) const;
+    void toSrgb8(QRgb* pixels, int count, bool inverted, Instructions with = best()) const;
 
     // Points along each ink.
     static constexpr int points = 17;
