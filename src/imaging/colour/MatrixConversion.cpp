@@ -1,5 +1,7 @@
 #include "imaging/colour/MatrixConversion.h"
 
+#include "imaging/colour/SrgbEncoding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,25 +16,6 @@ constexpr double maxEncodableXyz = 1.0 + 32767.0 / 32768.0;
 
 // Pixels converted at once, in buffers on the stack.
 constexpr int run = 256;
-
-// sRGB's curve over linear [0, 1], in 16-bit steps, at this many intervals,
-// read between its points: within a step of the curve itself.
-constexpr int encodeIntervals = 4096;
-
-const std::vector<float>& srgbEncoding()
-{
-    static const std::vector<float> table = [] {
-        std::vector<float> t(encodeIntervals + 2);
-        for (int i = 0; i <= encodeIntervals; ++i) {
-            const double v = double(i) / encodeIntervals;
-            const double encoded = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-            t[size_t(i)] = float(encoded * 65535.0);
-        }
-        t[encodeIntervals + 1] = t[encodeIntervals]; // read past the end when the value is 1
-        return t;
-    }();
-    return table;
-}
 
 Matrix3 product(const Matrix3& a, const Matrix3& b)
 {
@@ -200,7 +183,10 @@ std::unique_ptr<MatrixConversion> MatrixConversion::build(Input input, cmsHPROFI
     return std::unique_ptr<MatrixConversion>(new MatrixConversion(input, channels, matrix, shift));
 }
 
-void MatrixConversion::toSrgb16(const quint16* in, quint16* out, int count) const
+// Runs of `count` pixels made linear sRGB in a buffer on the stack, each
+// handed to `encode(linear, done, n)`.
+template <typename Encode>
+void MatrixConversion::inRuns(const quint16* in, int count, const Encode& encode) const
 {
     float linear[run * 3];
     for (int done = 0; done < count; done += run) {
@@ -209,8 +195,21 @@ void MatrixConversion::toSrgb16(const quint16* in, quint16* out, int count) cons
             linearFromLab(in + qsizetype(done) * 3, linear, n);
         else
             linearFromCurves(in + qsizetype(done) * channels_, linear, n);
-        encode(linear, out + qsizetype(done) * 3, n);
+        encode(linear, done, n);
     }
+}
+
+void MatrixConversion::toSrgb16(const quint16* in, quint16* out, int count) const
+{
+    inRuns(in, count, [out](const float* linear, int done, int n) {
+        SrgbEncoding::toSamples16(linear, out + qsizetype(done) * 3, n);
+    });
+}
+
+void MatrixConversion::toSrgb(const quint16* in, QRgb* out, int count) const
+{
+    inRuns(in, count,
+           [out](const float* linear, int done, int n) { SrgbEncoding::toPixels(linear, out + done, n); });
 }
 
 // Each channel through its curve, then the matrix, into linear sRGB
@@ -257,20 +256,5 @@ void MatrixConversion::linearFromLab(const quint16* in, float* linear, int count
         r[x] = m[0][0] * xs + m[0][1] * ys + m[0][2] * zs + offset_[0];
         g[x] = m[1][0] * xs + m[1][1] * ys + m[1][2] * zs + offset_[1];
         b[x] = m[2][0] * xs + m[2][1] * ys + m[2][2] * zs + offset_[2];
-    }
-}
-
-void MatrixConversion::encode(const float* linear, quint16* out, int count)
-{
-    const float* table = srgbEncoding().data();
-    for (int c = 0; c < 3; ++c) {
-        const float* plane = linear + c * count;
-        for (int x = 0; x < count; ++x) {
-            const float v = plane[x];
-            const float at = (v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) * float(encodeIntervals); // NaN as 0
-            const int i = int(at);
-            const float encoded = table[i] + (at - float(i)) * (table[i + 1] - table[i]);
-            out[x * 3 + c] = quint16(encoded + 0.5f);
-        }
     }
 }

@@ -2,7 +2,7 @@
 
 #include "imaging/base/ParallelStrips.h"
 #include "imaging/base/ProcessorFeatures.h"
-#include "imaging/colour/MatrixConversion.h"
+#include "imaging/colour/SrgbEncoding.h"
 
 #include <immintrin.h>
 
@@ -18,12 +18,6 @@ constexpr int strideB = 3, strideG = strideB * points, strideR = strideG * point
 
 // Pixels converted at once through buffers on the stack.
 constexpr int run = 256;
-
-// A 16-bit result rounded to 8 bits as Little CMS rounds it.
-int level8(quint16 v)
-{
-    return int((quint32(v) * 65281u + 8388608u) >> 24);
-}
 
 // `count` values from `convert(first, n)` a run of `block` at a time, on
 // several cores.
@@ -84,6 +78,12 @@ std::unique_ptr<const SampledConversion> SampledConversion::grey(cmsHTRANSFORM u
             in[size_t(i)] = quint16(first + i);
         cmsDoTransform(unoptimised, in.data(), levels + size_t(first) * 3, cmsUInt32Number(n));
     });
+    conversion->pixels_.resize(65536);
+    for (size_t v = 0; v < 65536; ++v) {
+        const quint16* p = levels + v * 3;
+        using SrgbEncoding::level8;
+        conversion->pixels_[v] = qRgb(level8(p[0]), level8(p[1]), level8(p[2]));
+    }
     return conversion;
 }
 
@@ -117,7 +117,7 @@ std::unique_ptr<const SampledConversion> SampledConversion::rgb(cmsHTRANSFORM to
     conversion->toSrgb16(samples.data(), ours.data(), pixels);
     cmsDoTransform(unoptimised, samples.data(), theirs.data(), cmsUInt32Number(pixels));
     for (size_t i = 0; i < ours.size(); ++i) {
-        if (std::abs(level8(ours[i]) - level8(theirs[i])) > 1)
+        if (std::abs(SrgbEncoding::level8(ours[i]) - SrgbEncoding::level8(theirs[i])) > 1)
             return nullptr;
     }
     return conversion;
@@ -128,8 +128,23 @@ void SampledConversion::toSrgb16(const quint16* in, quint16* out, int count) con
     if (!grey_)
         return rgbToSrgb16(in, out, count);
     const quint16* levels = levels_.data();
+    for (int x = 0; x < count; ++x) {
+        // Three stores: a copy of three samples is a call of memcpy.
+        const quint16* level = levels + size_t(in[x]) * 3;
+        quint16* o = out + qsizetype(x) * 3;
+        o[0] = level[0];
+        o[1] = level[1];
+        o[2] = level[2];
+    }
+}
+
+void SampledConversion::toSrgb(const quint16* in, QRgb* out, int count) const
+{
+    if (!grey_)
+        return rgbToSrgb(in, out, count);
+    const QRgb* pixels = pixels_.data();
     for (int x = 0; x < count; ++x)
-        std::copy_n(levels + size_t(in[x]) * 3, 3, out + qsizetype(x) * 3);
+        out[x] = pixels[in[x]];
 }
 
 namespace {
@@ -181,47 +196,69 @@ __attribute__((target("avx2"))) inline void order(__m256& restA, __m256i& stepA,
     stepB = _mm256_blendv_epi8(stepB, s, _mm256_castps_si256(swap));
 }
 
-// The same for eight pixels at once, in the same arithmetic, up to `last`,
-// a multiple of 8 below the pixels there are: three 16-bit samples are read
-// as two 32-bit lanes, which reach into the next pixel.
+// The same for the eight pixels from `x` at once, in the same arithmetic:
+// three 16-bit samples are read as two 32-bit lanes, which reach into the
+// next pixel, so that pixel must be there.
+__attribute__((target("avx2"))) inline void interpolate8(const float* grid, const int* words, int x, __m256 linear[3])
+{
+    const __m256i pixel = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i at = _mm256_add_epi32(pixel, _mm256_set1_epi32(x * 3));
+    const __m256i first = _mm256_i32gather_epi32(words, at, 2); // R and G
+    const __m256i second = _mm256_i32gather_epi32(words, _mm256_add_epi32(at, _mm256_set1_epi32(2)), 2);
+    const Axes r = axesOf(_mm256_and_si256(first, low16)), g = axesOf(_mm256_srli_epi32(first, 16)),
+               b = axesOf(_mm256_and_si256(second, low16));
+    __m256 rest[3] = {r.rest, g.rest, b.rest};
+    __m256i step[3] = {_mm256_set1_epi32(strideR), _mm256_set1_epi32(strideG), _mm256_set1_epi32(strideB)};
+    order(rest[0], step[0], rest[1], step[1]);
+    order(rest[1], step[1], rest[2], step[2]);
+    order(rest[0], step[0], rest[1], step[1]);
+    __m256i corner[4];
+    corner[0] = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r.low, _mm256_set1_epi32(strideR)),
+                                                  _mm256_mullo_epi32(g.low, _mm256_set1_epi32(strideG))),
+                                 _mm256_mullo_epi32(b.low, _mm256_set1_epi32(strideB)));
+    for (int i = 1; i < 4; ++i)
+        corner[i] = _mm256_add_epi32(corner[i - 1], step[i - 1]);
+    for (int c = 0; c < 3; ++c) {
+        __m256 v[4];
+        for (int i = 0; i < 4; ++i)
+            v[i] = _mm256_i32gather_ps(grid + c, corner[i], 4);
+        __m256 sum = _mm256_add_ps(v[0], _mm256_mul_ps(_mm256_sub_ps(v[1], v[0]), rest[0]));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[2], v[1]), rest[1]));
+        linear[c] = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[3], v[2]), rest[2]));
+    }
+}
+
+// Pixels up to `last`, a multiple of 8 below the pixels there are, into
+// `linear`, planes of `n` values.
 __attribute__((target("avx2"))) void interpolateAvx2(const float* grid, const quint16* samples, int last,
                                                      float* linear, int n)
 {
     const int* words = reinterpret_cast<const int*>(samples);
-    const __m256i pixel = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     for (int x = 0; x < last; x += 8) {
-        const __m256i at = _mm256_add_epi32(pixel, _mm256_set1_epi32(x * 3));
-        const __m256i first = _mm256_i32gather_epi32(words, at, 2); // R and G
-        const __m256i second = _mm256_i32gather_epi32(words, _mm256_add_epi32(at, _mm256_set1_epi32(2)), 2);
-        const Axes r = axesOf(_mm256_and_si256(first, low16)), g = axesOf(_mm256_srli_epi32(first, 16)),
-                   b = axesOf(_mm256_and_si256(second, low16));
-        __m256 rest[3] = {r.rest, g.rest, b.rest};
-        __m256i step[3] = {_mm256_set1_epi32(strideR), _mm256_set1_epi32(strideG), _mm256_set1_epi32(strideB)};
-        order(rest[0], step[0], rest[1], step[1]);
-        order(rest[1], step[1], rest[2], step[2]);
-        order(rest[0], step[0], rest[1], step[1]);
-        __m256i corner[4];
-        corner[0] = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r.low, _mm256_set1_epi32(strideR)),
-                                                      _mm256_mullo_epi32(g.low, _mm256_set1_epi32(strideG))),
-                                     _mm256_mullo_epi32(b.low, _mm256_set1_epi32(strideB)));
-        for (int i = 1; i < 4; ++i)
-            corner[i] = _mm256_add_epi32(corner[i - 1], step[i - 1]);
-        for (int c = 0; c < 3; ++c) {
-            __m256 v[4];
-            for (int i = 0; i < 4; ++i)
-                v[i] = _mm256_i32gather_ps(grid + c, corner[i], 4);
-            __m256 sum = _mm256_add_ps(v[0], _mm256_mul_ps(_mm256_sub_ps(v[1], v[0]), rest[0]));
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[2], v[1]), rest[1]));
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[3], v[2]), rest[2]));
-            _mm256_storeu_ps(linear + c * n + x, sum);
-        }
+        __m256 v[3];
+        interpolate8(grid, words, x, v);
+        for (int c = 0; c < 3; ++c)
+            _mm256_storeu_ps(linear + c * n + x, v[c]);
+    }
+}
+
+// The same into opaque pixels, encoded while the values are in registers.
+__attribute__((target("avx2"))) void interpolatePixelsAvx2(const float* grid, const quint16* samples, int last,
+                                                           QRgb* out)
+{
+    const int* words = reinterpret_cast<const int*>(samples);
+    for (int x = 0; x < last; x += 8) {
+        __m256 v[3];
+        interpolate8(grid, words, x, v);
+        SrgbEncoding::toPixelsAvx2(v[0], v[1], v[2], out + x);
     }
 }
 
 #else
 
 void interpolateAvx2(const float*, const quint16*, int, float*, int) {}
+void interpolatePixelsAvx2(const float*, const quint16*, int, QRgb*) {}
 
 #endif
 
@@ -239,6 +276,23 @@ void SampledConversion::rgbToSrgb16(const quint16* in, quint16* out, int count) 
             interpolateAvx2(grid, samples, wide, linear, n);
         for (int x = wide; x < n; ++x)
             interpolate(grid, samples, x, linear, n);
-        MatrixConversion::encode(linear, out + qsizetype(done) * 3, n);
+        SrgbEncoding::toSamples16(linear, out + qsizetype(done) * 3, n);
+    }
+}
+
+void SampledConversion::rgbToSrgb(const quint16* in, QRgb* out, int count) const
+{
+    const float* grid = grid_.data();
+    const int wide = ProcessorFeatures::avx2() ? (count - 1) / 8 * 8 : 0;
+    if (wide > 0)
+        interpolatePixelsAvx2(grid, in, wide, out);
+    // The rest (all of it without AVX2) a pixel at a time.
+    float linear[run * 3];
+    for (int done = wide; done < count; done += run) {
+        const int n = std::min(run, count - done);
+        const quint16* samples = in + qsizetype(done) * 3;
+        for (int x = 0; x < n; ++x)
+            interpolate(grid, samples, x, linear, n);
+        SrgbEncoding::toPixels(linear, out + done, n);
     }
 }

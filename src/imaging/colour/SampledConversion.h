@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QtGlobal>
 
 #include <lcms2.h>
@@ -34,6 +35,9 @@ public:
     // `count` pixels of 1 (grey) or 3 (RGB) 16-bit samples into 3 16-bit
     // sRGB samples each.
     void toSrgb16(const quint16* in, quint16* out, int count) const;
+    // The same rounded to 8 bits as Little CMS rounds them, into opaque
+    // pixels: what toSrgb16's samples round to, bit for bit.
+    void toSrgb(const quint16* in, QRgb* out, int count) const;
 
     // Points along each RGB channel: every node of a table of 33, 17, 9 or
     // 5 points is one of them, so that its kinks fall on the grid's.
@@ -43,8 +47,10 @@ private:
     SampledConversion() = default;
 
     void rgbToSrgb16(const quint16* in, quint16* out, int count) const;
+    void rgbToSrgb(const quint16* in, QRgb* out, int count) const;
 
     bool grey_ = false;
     std::vector<quint16> levels_; // grey: each level's R, G and B
+    std::vector<QRgb> pixels_; // grey: each level's pixel
     std::vector<float> grid_; // RGB: each point's linear R, G and B
 };
