@@ -93,7 +93,7 @@ std::unique_ptr<const SampledConversion> SampledConversion::rgb(cmsHTRANSFORM to
         return nullptr;
     std::unique_ptr<SampledConversion> conversion(new SampledConversion);
     constexpr int count = points * points * points;
-    conversion->grid_.resize(size_t(count) * 3);
+    conversion->grid_.resize(size_t(count) * 3 + 1); // one more, read with the last point
     float* grid = conversion->grid_.data();
     // Rows along blue, each point at the level Little CMS's own grids use.
     inBlocks(count, points, [&](int first, int n) {
@@ -196,18 +196,53 @@ __attribute__((target("avx2"))) inline void order(__m256& restA, __m256i& stepA,
     stepB = _mm256_blendv_epi8(stepB, s, _mm256_castps_si256(swap));
 }
 
-// The same for the eight pixels from `x` at once, in the same arithmetic:
-// three 16-bit samples are read as two 32-bit lanes, which reach into the
-// next pixel, so that pixel must be there.
-__attribute__((target("avx2"))) inline void interpolate8(const float* grid, const int* words, int x, __m256 linear[3])
+// The R, G and B of the grid points at `offsets` (in floats), one for each
+// of eight pixels, as three vectors: each point read whole (with the next
+// point's R, which the grid's padding keeps within it), then transposed.
+__attribute__((target("avx2"))) inline void pointsAt(const float* grid, __m256i offsets, __m256 rgb[3])
 {
-    const __m256i pixel = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i at = _mm256_add_epi32(pixel, _mm256_set1_epi32(x * 3));
-    const __m256i first = _mm256_i32gather_epi32(words, at, 2); // R and G
-    const __m256i second = _mm256_i32gather_epi32(words, _mm256_add_epi32(at, _mm256_set1_epi32(2)), 2);
-    const Axes r = axesOf(_mm256_and_si256(first, low16)), g = axesOf(_mm256_srli_epi32(first, 16)),
-               b = axesOf(_mm256_and_si256(second, low16));
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+    const __m256 p04 = _mm256_loadu2_m128(grid + at[4], grid + at[0]);
+    const __m256 p15 = _mm256_loadu2_m128(grid + at[5], grid + at[1]);
+    const __m256 p26 = _mm256_loadu2_m128(grid + at[6], grid + at[2]);
+    const __m256 p37 = _mm256_loadu2_m128(grid + at[7], grid + at[3]);
+    const __m256 rg01 = _mm256_unpacklo_ps(p04, p15), b01 = _mm256_unpackhi_ps(p04, p15);
+    const __m256 rg23 = _mm256_unpacklo_ps(p26, p37), b23 = _mm256_unpackhi_ps(p26, p37);
+    rgb[0] = _mm256_shuffle_ps(rg01, rg23, _MM_SHUFFLE(1, 0, 1, 0));
+    rgb[1] = _mm256_shuffle_ps(rg01, rg23, _MM_SHUFFLE(3, 2, 3, 2));
+    rgb[2] = _mm256_shuffle_ps(b01, b23, _MM_SHUFFLE(1, 0, 1, 0));
+}
+
+// One channel of eight pixels (24 samples in three vectors) picked out:
+// each vector's samples of it moved into place by its mask, joined.
+__attribute__((target("avx2"))) inline __m256i channelOf(const __m128i samples[3], const char (&masks)[3][16])
+{
+    __m128i channel = _mm_setzero_si128();
+    for (int i = 0; i < 3; ++i)
+        channel = _mm_or_si128(
+            channel, _mm_shuffle_epi8(samples[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[i]))));
+    return _mm256_cvtepu16_epi32(channel);
+}
+
+// The same for the eight pixels from `x` at once, in the same arithmetic.
+__attribute__((target("avx2"))) inline void interpolate8(const float* grid, const quint16* in, int x,
+                                                          __m256 linear[3])
+{
+    // Bytes of each sample of a channel, by the vector of samples it is in.
+    static constexpr char red[3][16] = {{0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+                                        {-1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15, -1, -1, -1, -1},
+                                        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 10, 11}};
+    static constexpr char green[3][16] = {{2, 3, 8, 9, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+                                          {-1, -1, -1, -1, -1, -1, 4, 5, 10, 11, -1, -1, -1, -1, -1, -1},
+                                          {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 6, 7, 12, 13}};
+    static constexpr char blue[3][16] = {{4, 5, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+                                         {-1, -1, -1, -1, 0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1},
+                                         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15}};
+    const auto* at = reinterpret_cast<const __m128i*>(in + qsizetype(x) * 3);
+    const __m128i samples[3] = {_mm_loadu_si128(at), _mm_loadu_si128(at + 1), _mm_loadu_si128(at + 2)};
+    const Axes r = axesOf(channelOf(samples, red)), g = axesOf(channelOf(samples, green)),
+               b = axesOf(channelOf(samples, blue));
     __m256 rest[3] = {r.rest, g.rest, b.rest};
     __m256i step[3] = {_mm256_set1_epi32(strideR), _mm256_set1_epi32(strideG), _mm256_set1_epi32(strideB)};
     order(rest[0], step[0], rest[1], step[1]);
@@ -219,80 +254,66 @@ __attribute__((target("avx2"))) inline void interpolate8(const float* grid, cons
                                  _mm256_mullo_epi32(b.low, _mm256_set1_epi32(strideB)));
     for (int i = 1; i < 4; ++i)
         corner[i] = _mm256_add_epi32(corner[i - 1], step[i - 1]);
+    __m256 v[4][3];
+    for (int i = 0; i < 4; ++i)
+        pointsAt(grid, corner[i], v[i]);
     for (int c = 0; c < 3; ++c) {
-        __m256 v[4];
-        for (int i = 0; i < 4; ++i)
-            v[i] = _mm256_i32gather_ps(grid + c, corner[i], 4);
-        __m256 sum = _mm256_add_ps(v[0], _mm256_mul_ps(_mm256_sub_ps(v[1], v[0]), rest[0]));
-        sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[2], v[1]), rest[1]));
-        linear[c] = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[3], v[2]), rest[2]));
+        __m256 sum = _mm256_add_ps(v[0][c], _mm256_mul_ps(_mm256_sub_ps(v[1][c], v[0][c]), rest[0]));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[2][c], v[1][c]), rest[1]));
+        linear[c] = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[3][c], v[2][c]), rest[2]));
     }
 }
 
-// Pixels up to `last`, a multiple of 8 below the pixels there are, into
-// `linear`, planes of `n` values.
+// Pixels up to `last`, a multiple of 8, into `linear`, planes of `n` values.
 __attribute__((target("avx2"))) void interpolateAvx2(const float* grid, const quint16* samples, int last,
                                                      float* linear, int n)
 {
-    const int* words = reinterpret_cast<const int*>(samples);
     for (int x = 0; x < last; x += 8) {
         __m256 v[3];
-        interpolate8(grid, words, x, v);
+        interpolate8(grid, samples, x, v);
         for (int c = 0; c < 3; ++c)
             _mm256_storeu_ps(linear + c * n + x, v[c]);
-    }
-}
-
-// The same into opaque pixels, encoded while the values are in registers.
-__attribute__((target("avx2"))) void interpolatePixelsAvx2(const float* grid, const quint16* samples, int last,
-                                                           QRgb* out)
-{
-    const int* words = reinterpret_cast<const int*>(samples);
-    for (int x = 0; x < last; x += 8) {
-        __m256 v[3];
-        interpolate8(grid, words, x, v);
-        SrgbEncoding::toPixelsAvx2(v[0], v[1], v[2], out + x);
     }
 }
 
 #else
 
 void interpolateAvx2(const float*, const quint16*, int, float*, int) {}
-void interpolatePixelsAvx2(const float*, const quint16*, int, QRgb*) {}
 
 #endif
 
-} // namespace
-
-void SampledConversion::rgbToSrgb16(const quint16* in, quint16* out, int count) const
+// Pixels of `in` made linear sRGB a run at a time in a buffer on the
+// stack, each run handed to `encode(linear, done, n)`.
+template <typename Encode>
+void inRuns(const float* grid, const quint16* in, int count, const Encode& encode)
 {
-    const float* grid = grid_.data();
     float linear[run * 3];
     for (int done = 0; done < count; done += run) {
         const int n = std::min(run, count - done);
         const quint16* samples = in + qsizetype(done) * 3;
-        const int wide = ProcessorFeatures::avx2() ? (n - 1) / 8 * 8 : 0;
+        const int wide = ProcessorFeatures::avx2() ? n / 8 * 8 : 0;
         if (wide > 0)
             interpolateAvx2(grid, samples, wide, linear, n);
         for (int x = wide; x < n; ++x)
             interpolate(grid, samples, x, linear, n);
-        SrgbEncoding::toSamples16(linear, out + qsizetype(done) * 3, n);
+        encode(linear, done, n);
     }
+}
+
+} // namespace
+
+// Interpolated, then encoded, a run at a time within the first-level
+// cache: measured faster than encoding each eight pixels' values straight
+// from registers, as the encoding's own loop keeps its table at hand.
+void SampledConversion::rgbToSrgb16(const quint16* in, quint16* out, int count) const
+{
+    inRuns(grid_.data(), in, count, [out](const float* linear, int done, int n) {
+        SrgbEncoding::toSamples16(linear, out + qsizetype(done) * 3, n);
+    });
 }
 
 void SampledConversion::rgbToSrgb(const quint16* in, QRgb* out, int count) const
 {
-    const float* grid = grid_.data();
-    const int wide = ProcessorFeatures::avx2() ? (count - 1) / 8 * 8 : 0;
-    if (wide > 0)
-        interpolatePixelsAvx2(grid, in, wide, out);
-    // The rest (all of it without AVX2) a pixel at a time.
-    float linear[run * 3];
-    for (int done = wide; done < count; done += run) {
-        const int n = std::min(run, count - done);
-        const quint16* samples = in + qsizetype(done) * 3;
-        for (int x = 0; x < n; ++x)
-            interpolate(grid, samples, x, linear, n);
-        SrgbEncoding::toPixels(linear, out + done, n);
-    }
+    inRuns(grid_.data(), in, count,
+           [out](const float* linear, int done, int n) { SrgbEncoding::toPixels(linear, out + done, n); });
 }

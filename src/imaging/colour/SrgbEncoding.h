@@ -3,10 +3,6 @@
 #include <QRgb>
 #include <QtGlobal>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 // The last step of every conversion of ours: linear sRGB clipped to its
 // gamut (NaN as black) and given sRGB's curve, read from a table of the
 // curve between its points (within a 16-bit step of the curve itself), to
@@ -27,11 +23,5 @@ inline int level8(quint16 v)
 {
     return int((quint32(v) * 65281u + 8388608u) >> 24);
 }
-
-#if defined(__x86_64__) || defined(__i386__)
-// Eight pixels' linear R, G and B, as a vector loop holds them, into
-// eight opaque pixels at `out`, as toPixels makes them.
-__attribute__((target("avx2"))) void toPixelsAvx2(__m256 r, __m256 g, __m256 b, QRgb* out);
-#endif
 
 } // namespace SrgbEncoding
