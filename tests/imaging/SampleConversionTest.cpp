@@ -213,7 +213,8 @@ TEST(SampleConversion, SixteenBitRgbAndGreyConvertAtFullPrecision)
 // 8-bit pixels are exactly what the 16-bit samples of the same conversion
 // round to, for every kind of conversion of ours (each has its own way to
 // pixels): over edge and random samples, in one run of no multiple of 8
-// pixels and in short runs that are all vector loop's tail.
+// pixels, and in runs of 1 to 17, most of whose pixels take the loops' one
+// pixel at a time form rather than their eight at once.
 TEST(SampleConversion, PixelsAreTheSixteenBitSamplesRounded)
 {
     const struct {

@@ -2,6 +2,7 @@
 
 #include "imaging/base/ParallelStrips.h"
 #include "imaging/base/ProcessorFeatures.h"
+#include "imaging/colour/SampleLanes.h"
 #include "imaging/colour/SrgbEncoding.h"
 
 #include <immintrin.h>
@@ -214,35 +215,12 @@ __attribute__((target("avx2"))) inline void pointsAt(const float* grid, __m256i 
     rgb[2] = _mm256_shuffle_ps(b01, b23, _MM_SHUFFLE(1, 0, 1, 0));
 }
 
-// One channel of eight pixels (24 samples in three vectors) picked out:
-// each vector's samples of it moved into place by its mask, joined.
-__attribute__((target("avx2"))) inline __m256i channelOf(const __m128i samples[3], const char (&masks)[3][16])
-{
-    __m128i channel = _mm_setzero_si128();
-    for (int i = 0; i < 3; ++i)
-        channel = _mm_or_si128(
-            channel, _mm_shuffle_epi8(samples[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[i]))));
-    return _mm256_cvtepu16_epi32(channel);
-}
-
 // The same for the eight pixels from `x` at once, in the same arithmetic.
 __attribute__((target("avx2"))) inline void interpolate8(const float* grid, const quint16* in, int x,
                                                           __m256 linear[3])
 {
-    // Bytes of each sample of a channel, by the vector of samples it is in.
-    static constexpr char red[3][16] = {{0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-                                        {-1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15, -1, -1, -1, -1},
-                                        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 10, 11}};
-    static constexpr char green[3][16] = {{2, 3, 8, 9, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-                                          {-1, -1, -1, -1, -1, -1, 4, 5, 10, 11, -1, -1, -1, -1, -1, -1},
-                                          {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 6, 7, 12, 13}};
-    static constexpr char blue[3][16] = {{4, 5, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-                                         {-1, -1, -1, -1, 0, 1, 6, 7, 12, 13, -1, -1, -1, -1, -1, -1},
-                                         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 8, 9, 14, 15}};
-    const auto* at = reinterpret_cast<const __m128i*>(in + qsizetype(x) * 3);
-    const __m128i samples[3] = {_mm_loadu_si128(at), _mm_loadu_si128(at + 1), _mm_loadu_si128(at + 2)};
-    const Axes r = axesOf(channelOf(samples, red)), g = axesOf(channelOf(samples, green)),
-               b = axesOf(channelOf(samples, blue));
+    const SampleLanes::Rgb samples = SampleLanes::rgb(in + qsizetype(x) * 3);
+    const Axes r = axesOf(samples.r), g = axesOf(samples.g), b = axesOf(samples.b);
     __m256 rest[3] = {r.rest, g.rest, b.rest};
     __m256i step[3] = {_mm256_set1_epi32(strideR), _mm256_set1_epi32(strideG), _mm256_set1_epi32(strideB)};
     order(rest[0], step[0], rest[1], step[1]);
