@@ -126,15 +126,15 @@ void greyToSrgb(QRgb* pixels, int width, const MatrixConversion& exact, bool pre
 {
     constexpr int run = 256;
     quint16 grey[run];
-    quint16 srgb[run * 3];
+    QRgb srgb[run];
     for (int done = 0; done < width; done += run) {
         const int n = std::min(run, width - done);
         QRgb* p = pixels + done;
         for (int x = 0; x < n; ++x)
             grey[x] = quint16(qBlue(premultiplied ? qUnpremultiply(p[x]) : p[x]) * 257);
-        exact.toSrgb16(grey, srgb, n);
+        exact.toSrgb(grey, srgb, n);
         for (int x = 0; x < n; ++x) {
-            const QRgb c = qRgba(level8(srgb[x * 3]), level8(srgb[x * 3 + 1]), level8(srgb[x * 3 + 2]), qAlpha(p[x]));
+            const QRgb c = (srgb[x] & 0x00FFFFFFu) | (p[x] & 0xFF000000u); // the pixel's own alpha
             p[x] = premultiplied ? qPremultiply(c) : c;
         }
     }

@@ -12,10 +12,12 @@
 // exactly unoptimised, in floating point a pixel at a time (a grey profile
 // connecting through Lab, an RGB profile of tables), sampled from it once a
 // profile and then looked up here:
-// - grey: every one of the 65,536 levels, converted by Little CMS itself;
+// - grey: every one of the 65,536 levels, converted by Little CMS itself,
+//   kept as 16-bit samples and as ready pixels;
 // - RGB: linear sRGB, before it is clipped to sRGB's gamut, at a grid of
 //   points over the samples, interpolated between them, then clipped and
-//   given sRGB's curve as MatrixConversion does. The steep parts (the curve,
+//   given sRGB's curve as every conversion of ours is (SrgbEncoding), to
+//   16-bit samples or straight to pixels. The steep parts (the curve,
 //   the clipping) are computed for each pixel: only the profile's own smooth
 //   mapping is interpolated, so that the grid stays within a level of
 //   Little CMS unoptimised where its own optimised table is tens of levels
