@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -206,6 +207,54 @@ TEST(SampleConversion, SixteenBitRgbAndGreyConvertAtFullPrecision)
             ASSERT_TRUE(ColourConversion::toSrgb(rounded, c.icc, ColourConversion::Samples::rgb));
             EXPECT_GT(maxLevels(std::vector<QRgb>(row, row + pixels), expected), 3);
         }
+    }
+}
+
+// 8-bit pixels are exactly what the 16-bit samples of the same conversion
+// round to, for every kind of conversion of ours (each has its own way to
+// pixels): over edge and random samples, in one run of no multiple of 8
+// pixels, and in runs of 1 to 17, most of whose pixels take the loops' one
+// pixel at a time form rather than their eight at once.
+TEST(SampleConversion, PixelsAreTheSixteenBitSamplesRounded)
+{
+    const struct {
+        const char* name;
+        std::optional<SampleConversion> conversion;
+        int channels;
+    } cases[] = {
+        {"matrix RGB, ProPhoto", SampleConversion::rgb16(proPhoto()), 3},
+        {"matrix grey", SampleConversion::grey16(ColourFixtures::grey(1.8)), 1},
+        {"sampled RGB, lut16 of 33 points", SampleConversion::rgb16(ProfileFixtures::rgbTable(2, 33)), 3},
+        {"sampled RGB, lutAtoB of 17 points", SampleConversion::rgb16(ProfileFixtures::rgbTable(4, 17)), 3},
+        {"sampled grey through Lab", SampleConversion::grey16(ProfileFixtures::labGrey(2.2)), 1},
+        {"CIELab", SampleConversion::lab16(), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.conversion);
+        std::vector<quint16> samples = ColourReference::edgeSamples16(c.channels, 6003, 4242);
+        // Single levels beside the ends too, where the curves and the grid begin and end.
+        for (const quint16 v : {1, 2, 255, 256, 257, 65278, 65279, 65533, 65534})
+            samples.insert(samples.end(), size_t(c.channels), v);
+        samples.resize(samples.size() / size_t(c.channels) / 8 * 8 * size_t(c.channels) + size_t(3 * c.channels));
+        const int pixels = int(samples.size()) / c.channels;
+        std::vector<quint16> wide(size_t(pixels) * 3);
+        c.conversion->toSrgb16(samples.data(), wide.data(), pixels);
+        std::vector<QRgb> expected(static_cast<size_t>(pixels));
+        for (size_t x = 0; x < expected.size(); ++x) {
+            const quint16* p = wide.data() + x * 3;
+            // Little CMS's rounding of 16-bit results to 8 bits.
+            const auto round = [](quint16 v) { return int((quint32(v) * 65281u + 8388608u) >> 24); };
+            expected[x] = qRgb(round(p[0]), round(p[1]), round(p[2]));
+        }
+        std::vector<QRgb> out(size_t(pixels), 0);
+        c.conversion->toSrgb(samples.data(), out.data(), pixels);
+        EXPECT_EQ(out, expected);
+        std::vector<QRgb> runs(size_t(pixels), 0);
+        for (int done = 0, n = 1; done < pixels; done += n, n = n % 17 + 1)
+            c.conversion->toSrgb(samples.data() + qsizetype(done) * c.channels, runs.data() + done,
+                                 std::min(n, pixels - done));
+        EXPECT_EQ(runs, expected);
     }
 }
 

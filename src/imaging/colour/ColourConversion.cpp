@@ -6,6 +6,7 @@
 #include "imaging/colour/MatrixConversion.h"
 #include "imaging/colour/ProfileBounds.h"
 #include "imaging/colour/SampledConversion.h"
+#include "imaging/colour/SrgbEncoding.h"
 
 #include <lcms2.h>
 
@@ -96,11 +97,7 @@ cmsUInt32Number inputType(Samples samples)
     return rgb32Type;
 }
 
-// A 16-bit sample rounded to 8 bits as Little CMS rounds it.
-int level8(quint16 v)
-{
-    return int((quint32(v) * 65281u + 8388608u) >> 24);
-}
+using SrgbEncoding::level8;
 
 // 16-bit RGB and grey are converted exactly: the table Little CMS would
 // build in place of their curves and matrix is tens of levels off where
@@ -129,15 +126,15 @@ void greyToSrgb(QRgb* pixels, int width, const MatrixConversion& exact, bool pre
 {
     constexpr int run = 256;
     quint16 grey[run];
-    quint16 srgb[run * 3];
+    QRgb srgb[run];
     for (int done = 0; done < width; done += run) {
         const int n = std::min(run, width - done);
         QRgb* p = pixels + done;
         for (int x = 0; x < n; ++x)
             grey[x] = quint16(qBlue(premultiplied ? qUnpremultiply(p[x]) : p[x]) * 257);
-        exact.toSrgb16(grey, srgb, n);
+        exact.toSrgb(grey, srgb, n);
         for (int x = 0; x < n; ++x) {
-            const QRgb c = qRgba(level8(srgb[x * 3]), level8(srgb[x * 3 + 1]), level8(srgb[x * 3 + 2]), qAlpha(p[x]));
+            const QRgb c = (srgb[x] & 0x00FFFFFFu) | (p[x] & 0xFF000000u); // the pixel's own alpha
             p[x] = premultiplied ? qPremultiply(c) : c;
         }
     }
@@ -500,6 +497,14 @@ void SampleConversion::toSrgb(const quint16* samples, QRgb* out, int count) cons
 {
     if (transform_->cmyk) {
         transform_->cmyk->toSrgb(samples, out, count);
+        return;
+    }
+    if (transform_->exact) {
+        transform_->exact->toSrgb(samples, out, count);
+        return;
+    }
+    if (transform_->sampled) {
+        transform_->sampled->toSrgb(samples, out, count);
         return;
     }
     // A run at a time through a buffer on the stack, rounded as Little CMS

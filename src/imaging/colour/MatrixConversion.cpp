@@ -1,5 +1,9 @@
 #include "imaging/colour/MatrixConversion.h"
 
+#include "imaging/base/ProcessorFeatures.h"
+#include "imaging/colour/SampleLanes.h"
+#include "imaging/colour/SrgbEncoding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,25 +18,6 @@ constexpr double maxEncodableXyz = 1.0 + 32767.0 / 32768.0;
 
 // Pixels converted at once, in buffers on the stack.
 constexpr int run = 256;
-
-// sRGB's curve over linear [0, 1], in 16-bit steps, at this many intervals,
-// read between its points: within a step of the curve itself.
-constexpr int encodeIntervals = 4096;
-
-const std::vector<float>& srgbEncoding()
-{
-    static const std::vector<float> table = [] {
-        std::vector<float> t(encodeIntervals + 2);
-        for (int i = 0; i <= encodeIntervals; ++i) {
-            const double v = double(i) / encodeIntervals;
-            const double encoded = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-            t[size_t(i)] = float(encoded * 65535.0);
-        }
-        t[encodeIntervals + 1] = t[encodeIntervals]; // read past the end when the value is 1
-        return t;
-    }();
-    return table;
-}
 
 Matrix3 product(const Matrix3& a, const Matrix3& b)
 {
@@ -200,7 +185,10 @@ std::unique_ptr<MatrixConversion> MatrixConversion::build(Input input, cmsHPROFI
     return std::unique_ptr<MatrixConversion>(new MatrixConversion(input, channels, matrix, shift));
 }
 
-void MatrixConversion::toSrgb16(const quint16* in, quint16* out, int count) const
+// Runs of `count` pixels made linear sRGB in a buffer on the stack, each
+// handed to `encode(linear, done, n)`.
+template <typename Encode>
+void MatrixConversion::inRuns(const quint16* in, int count, const Encode& encode) const
 {
     float linear[run * 3];
     for (int done = 0; done < count; done += run) {
@@ -209,68 +197,172 @@ void MatrixConversion::toSrgb16(const quint16* in, quint16* out, int count) cons
             linearFromLab(in + qsizetype(done) * 3, linear, n);
         else
             linearFromCurves(in + qsizetype(done) * channels_, linear, n);
-        encode(linear, out + qsizetype(done) * 3, n);
+        encode(linear, done, n);
     }
 }
 
-// Each channel through its curve, then the matrix, into linear sRGB
-// (three planes of `count` values).
-void MatrixConversion::linearFromCurves(const quint16* in, float* linear, int count) const
+void MatrixConversion::toSrgb16(const quint16* in, quint16* out, int count) const
 {
-    const float* curves = curves_.data();
-    float* r = linear;
-    float* g = linear + count;
-    float* b = linear + 2 * count;
-    const Matrix& m = matrix_;
-    if (channels_ == 1) {
-        for (int x = 0; x < count; ++x) {
+    inRuns(in, count, [out](const float* linear, int done, int n) {
+        SrgbEncoding::toSamples16(linear, out + qsizetype(done) * 3, n);
+    });
+}
+
+void MatrixConversion::toSrgb(const quint16* in, QRgb* out, int count) const
+{
+    inRuns(in, count,
+           [out](const float* linear, int done, int n) { SrgbEncoding::toPixels(linear, out + done, n); });
+}
+
+namespace {
+
+// Three planes of values.
+struct Planes {
+    float* r;
+    float* g;
+    float* b;
+};
+
+using MatrixF = std::array<std::array<float, 3>, 3>;
+using OffsetF = std::array<float, 3>;
+
+// The loops of a conversion over pixels `first` to `count`, with the matrix
+// and offsets as values of their own, which stay in registers.
+void curvesLoop(const float* curves, int channels, const MatrixF m, const OffsetF o, const quint16* in, Planes out,
+                int first, int count)
+{
+    if (channels == 1) {
+        for (int x = first; x < count; ++x) {
             const float v = curves[in[x]];
-            r[x] = m[0][0] * v + offset_[0];
-            g[x] = m[1][0] * v + offset_[1];
-            b[x] = m[2][0] * v + offset_[2];
+            out.r[x] = m[0][0] * v + o[0];
+            out.g[x] = m[1][0] * v + o[1];
+            out.b[x] = m[2][0] * v + o[2];
         }
         return;
     }
-    for (int x = 0; x < count; ++x) {
+    for (int x = first; x < count; ++x) {
         const float c0 = curves[in[x * 3]], c1 = curves[65536 + in[x * 3 + 1]], c2 = curves[2 * 65536 + in[x * 3 + 2]];
-        r[x] = m[0][0] * c0 + m[0][1] * c1 + m[0][2] * c2 + offset_[0];
-        g[x] = m[1][0] * c0 + m[1][1] * c1 + m[1][2] * c2 + offset_[1];
-        b[x] = m[2][0] * c0 + m[2][1] * c1 + m[2][2] * c2 + offset_[2];
+        out.r[x] = m[0][0] * c0 + m[0][1] * c1 + m[0][2] * c2 + o[0];
+        out.g[x] = m[1][0] * c0 + m[1][1] * c1 + m[1][2] * c2 + o[1];
+        out.b[x] = m[2][0] * c0 + m[2][1] * c1 + m[2][2] * c2 + o[2];
     }
 }
 
-// ICC's 16-bit Lab (L 0...100, a and b -128...127) to XYZ over D50 white,
-// then the matrix: a loop of arithmetic alone, which the compiler runs on
-// several pixels at once.
-void MatrixConversion::linearFromLab(const quint16* in, float* linear, int count) const
+void labLoop(const MatrixF m, const OffsetF o, const quint16* in, Planes out, int first, int count)
 {
-    float* r = linear;
-    float* g = linear + count;
-    float* b = linear + 2 * count;
-    const Matrix& m = matrix_;
-    for (int x = 0; x < count; ++x) {
+    for (int x = first; x < count; ++x) {
         const float l = float(in[x * 3]) * (100.0f / 65535.0f);
         const float a = float(in[x * 3 + 1]) * (255.0f / 65535.0f) - 128.0f;
         const float bb = float(in[x * 3 + 2]) * (255.0f / 65535.0f) - 128.0f;
         const float fy = (l + 16.0f) / 116.0f;
         const float xs = labInverse(fy + 0.002f * a), ys = labInverse(fy), zs = labInverse(fy - 0.005f * bb);
-        r[x] = m[0][0] * xs + m[0][1] * ys + m[0][2] * zs + offset_[0];
-        g[x] = m[1][0] * xs + m[1][1] * ys + m[1][2] * zs + offset_[1];
-        b[x] = m[2][0] * xs + m[2][1] * ys + m[2][2] * zs + offset_[2];
+        out.r[x] = m[0][0] * xs + m[0][1] * ys + m[0][2] * zs + o[0];
+        out.g[x] = m[1][0] * xs + m[1][1] * ys + m[1][2] * zs + o[1];
+        out.b[x] = m[2][0] * xs + m[2][1] * ys + m[2][2] * zs + o[2];
     }
 }
 
-void MatrixConversion::encode(const float* linear, quint16* out, int count)
-{
-    const float* table = srgbEncoding().data();
-    for (int c = 0; c < 3; ++c) {
-        const float* plane = linear + c * count;
-        for (int x = 0; x < count; ++x) {
-            const float v = plane[x];
-            const float at = (v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) * float(encodeIntervals); // NaN as 0
-            const int i = int(at);
-            const float encoded = table[i] + (at - float(i)) * (table[i + 1] - table[i]);
-            out[x * 3 + c] = quint16(encoded + 0.5f);
+#if defined(__x86_64__) || defined(__i386__)
+
+// The same loops on eight pixels at once up to `last`, a multiple of 8, in
+// the same arithmetic step by step (products, then sums: never fused), so
+// that they give the same bits.
+struct MatrixLanes {
+    __m256 m[3][3];
+    __m256 o[3];
+
+    __attribute__((target("avx2"))) MatrixLanes(const MatrixF& matrix, const OffsetF& offset)
+    {
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                m[r][c] = _mm256_set1_ps(matrix[size_t(r)][size_t(c)]);
+            o[r] = _mm256_set1_ps(offset[size_t(r)]);
         }
     }
+
+    __attribute__((target("avx2"))) void apply(__m256 c0, __m256 c1, __m256 c2, Planes out, int x) const
+    {
+        float* planes[] = {out.r, out.g, out.b};
+        for (int r = 0; r < 3; ++r) {
+            const __m256 sum = _mm256_add_ps(_mm256_mul_ps(m[r][0], c0), _mm256_mul_ps(m[r][1], c1));
+            _mm256_storeu_ps(planes[r] + x, _mm256_add_ps(_mm256_add_ps(sum, _mm256_mul_ps(m[r][2], c2)), o[r]));
+        }
+    }
+};
+
+__attribute__((target("avx2"))) void curvesAvx2(const float* curves, int channels, const MatrixF& m,
+                                                const OffsetF& o, const quint16* in, Planes out, int last)
+{
+    const MatrixLanes lanes(m, o);
+    if (channels == 1) {
+        for (int x = 0; x < last; x += 8) {
+            const __m256i grey = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+            const __m256 v = _mm256_i32gather_ps(curves, grey, 4);
+            _mm256_storeu_ps(out.r + x, _mm256_add_ps(_mm256_mul_ps(lanes.m[0][0], v), lanes.o[0]));
+            _mm256_storeu_ps(out.g + x, _mm256_add_ps(_mm256_mul_ps(lanes.m[1][0], v), lanes.o[1]));
+            _mm256_storeu_ps(out.b + x, _mm256_add_ps(_mm256_mul_ps(lanes.m[2][0], v), lanes.o[2]));
+        }
+        return;
+    }
+    for (int x = 0; x < last; x += 8) {
+        const SampleLanes::Rgb s = SampleLanes::rgb(in + qsizetype(x) * 3);
+        lanes.apply(_mm256_i32gather_ps(curves, s.r, 4), _mm256_i32gather_ps(curves + 65536, s.g, 4),
+                    _mm256_i32gather_ps(curves + 2 * 65536, s.b, 4), out, x);
+    }
+}
+
+__attribute__((target("avx2"))) inline __m256 labInverseAvx2(__m256 t)
+{
+    const __m256 straight =
+        _mm256_mul_ps(_mm256_set1_ps(108.0f / 841.0f), _mm256_sub_ps(t, _mm256_set1_ps(16.0f / 116.0f)));
+    const __m256 cube = _mm256_mul_ps(_mm256_mul_ps(t, t), t);
+    return _mm256_blendv_ps(cube, straight, _mm256_cmp_ps(t, _mm256_set1_ps(24.0f / 116.0f), _CMP_LE_OQ));
+}
+
+__attribute__((target("avx2"))) void labAvx2(const MatrixF& m, const OffsetF& o, const quint16* in, Planes out,
+                                             int last)
+{
+    const MatrixLanes lanes(m, o);
+    const __m256 ab = _mm256_set1_ps(255.0f / 65535.0f), middle = _mm256_set1_ps(128.0f);
+    for (int x = 0; x < last; x += 8) {
+        const SampleLanes::Rgb s = SampleLanes::rgb(in + qsizetype(x) * 3);
+        const __m256 l = _mm256_mul_ps(_mm256_cvtepi32_ps(s.r), _mm256_set1_ps(100.0f / 65535.0f));
+        const __m256 a = _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(s.g), ab), middle);
+        const __m256 b = _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(s.b), ab), middle);
+        const __m256 fy = _mm256_div_ps(_mm256_add_ps(l, _mm256_set1_ps(16.0f)), _mm256_set1_ps(116.0f));
+        const __m256 fx = _mm256_add_ps(fy, _mm256_mul_ps(_mm256_set1_ps(0.002f), a));
+        const __m256 fz = _mm256_sub_ps(fy, _mm256_mul_ps(_mm256_set1_ps(0.005f), b));
+        lanes.apply(labInverseAvx2(fx), labInverseAvx2(fy), labInverseAvx2(fz), out, x);
+    }
+}
+
+#else
+
+void curvesAvx2(const float*, int, const MatrixF&, const OffsetF&, const quint16*, Planes, int) {}
+void labAvx2(const MatrixF&, const OffsetF&, const quint16*, Planes, int) {}
+
+#endif
+
+} // namespace
+
+// Each channel through its curve, then the matrix, into linear sRGB
+// (three planes of `count` values).
+void MatrixConversion::linearFromCurves(const quint16* in, float* linear, int count) const
+{
+    const Planes out{linear, linear + count, linear + 2 * count};
+    const int wide = ProcessorFeatures::avx2() ? count / 8 * 8 : 0;
+    if (wide > 0)
+        curvesAvx2(curves_.data(), channels_, matrix_, offset_, in, out, wide);
+    curvesLoop(curves_.data(), channels_, matrix_, offset_, in, out, wide, count);
+}
+
+// ICC's 16-bit Lab (L 0...100, a and b -128...127) to XYZ over D50 white,
+// then the matrix.
+void MatrixConversion::linearFromLab(const quint16* in, float* linear, int count) const
+{
+    const Planes out{linear, linear + count, linear + 2 * count};
+    const int wide = ProcessorFeatures::avx2() ? count / 8 * 8 : 0;
+    if (wide > 0)
+        labAvx2(matrix_, offset_, in, out, wide);
+    labLoop(matrix_, offset_, in, out, wide, count);
 }

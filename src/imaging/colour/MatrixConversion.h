@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QtGlobal>
 
 #include <lcms2.h>
@@ -29,11 +30,9 @@ public:
     // `count` pixels of 3 (RGB, Lab in ICC's 16-bit encoding) or 1 (grey)
     // 16-bit samples into 16-bit sRGB, 3 samples a pixel.
     void toSrgb16(const quint16* in, quint16* out, int count) const;
-
-    // Linear sRGB (three planes of `count` values, unclipped) clipped to its
-    // gamut and through sRGB's curve, into interleaved 16-bit samples: the
-    // last step of every conversion here.
-    static void encode(const float* linear, quint16* out, int count);
+    // The same rounded to 8 bits as Little CMS rounds them, into opaque
+    // pixels: what toSrgb16's samples round to, bit for bit.
+    void toSrgb(const quint16* in, QRgb* out, int count) const;
 
 private:
     enum class Input { curves, lab };
@@ -43,6 +42,8 @@ private:
     static std::unique_ptr<MatrixConversion> build(Input input, cmsHPROFILE source, cmsHPROFILE srgb,
                                                    const std::array<cmsCIEXYZ, 3>& columns, int channels);
 
+    template <typename Encode>
+    void inRuns(const quint16* in, int count, const Encode& encode) const;
     void linearFromCurves(const quint16* in, float* linear, int count) const;
     void linearFromLab(const quint16* in, float* linear, int count) const;
 

@@ -2,7 +2,8 @@
 
 #include "imaging/base/ParallelStrips.h"
 #include "imaging/base/ProcessorFeatures.h"
-#include "imaging/colour/MatrixConversion.h"
+#include "imaging/colour/SampleLanes.h"
+#include "imaging/colour/SrgbEncoding.h"
 
 #include <immintrin.h>
 
@@ -18,12 +19,6 @@ constexpr int strideB = 3, strideG = strideB * points, strideR = strideG * point
 
 // Pixels converted at once through buffers on the stack.
 constexpr int run = 256;
-
-// A 16-bit result rounded to 8 bits as Little CMS rounds it.
-int level8(quint16 v)
-{
-    return int((quint32(v) * 65281u + 8388608u) >> 24);
-}
 
 // `count` values from `convert(first, n)` a run of `block` at a time, on
 // several cores.
@@ -84,6 +79,12 @@ std::unique_ptr<const SampledConversion> SampledConversion::grey(cmsHTRANSFORM u
             in[size_t(i)] = quint16(first + i);
         cmsDoTransform(unoptimised, in.data(), levels + size_t(first) * 3, cmsUInt32Number(n));
     });
+    conversion->pixels_.resize(65536);
+    for (size_t v = 0; v < 65536; ++v) {
+        const quint16* p = levels + v * 3;
+        using SrgbEncoding::level8;
+        conversion->pixels_[v] = qRgb(level8(p[0]), level8(p[1]), level8(p[2]));
+    }
     return conversion;
 }
 
@@ -93,7 +94,7 @@ std::unique_ptr<const SampledConversion> SampledConversion::rgb(cmsHTRANSFORM to
         return nullptr;
     std::unique_ptr<SampledConversion> conversion(new SampledConversion);
     constexpr int count = points * points * points;
-    conversion->grid_.resize(size_t(count) * 3);
+    conversion->grid_.resize(size_t(count) * 3 + 1); // one more, read with the last point
     float* grid = conversion->grid_.data();
     // Rows along blue, each point at the level Little CMS's own grids use.
     inBlocks(count, points, [&](int first, int n) {
@@ -117,7 +118,7 @@ std::unique_ptr<const SampledConversion> SampledConversion::rgb(cmsHTRANSFORM to
     conversion->toSrgb16(samples.data(), ours.data(), pixels);
     cmsDoTransform(unoptimised, samples.data(), theirs.data(), cmsUInt32Number(pixels));
     for (size_t i = 0; i < ours.size(); ++i) {
-        if (std::abs(level8(ours[i]) - level8(theirs[i])) > 1)
+        if (std::abs(SrgbEncoding::level8(ours[i]) - SrgbEncoding::level8(theirs[i])) > 1)
             return nullptr;
     }
     return conversion;
@@ -128,8 +129,23 @@ void SampledConversion::toSrgb16(const quint16* in, quint16* out, int count) con
     if (!grey_)
         return rgbToSrgb16(in, out, count);
     const quint16* levels = levels_.data();
+    for (int x = 0; x < count; ++x) {
+        // Three stores: a copy of three samples is a call of memcpy.
+        const quint16* level = levels + size_t(in[x]) * 3;
+        quint16* o = out + qsizetype(x) * 3;
+        o[0] = level[0];
+        o[1] = level[1];
+        o[2] = level[2];
+    }
+}
+
+void SampledConversion::toSrgb(const quint16* in, QRgb* out, int count) const
+{
+    if (!grey_)
+        return rgbToSrgb(in, out, count);
+    const QRgb* pixels = pixels_.data();
     for (int x = 0; x < count; ++x)
-        std::copy_n(levels + size_t(in[x]) * 3, 3, out + qsizetype(x) * 3);
+        out[x] = pixels[in[x]];
 }
 
 namespace {
@@ -181,41 +197,60 @@ __attribute__((target("avx2"))) inline void order(__m256& restA, __m256i& stepA,
     stepB = _mm256_blendv_epi8(stepB, s, _mm256_castps_si256(swap));
 }
 
-// The same for eight pixels at once, in the same arithmetic, up to `last`,
-// a multiple of 8 below the pixels there are: three 16-bit samples are read
-// as two 32-bit lanes, which reach into the next pixel.
+// The R, G and B of the grid points at `offsets` (in floats), one for each
+// of eight pixels, as three vectors: each point read whole (with the next
+// point's R, which the grid's padding keeps within it), then transposed.
+__attribute__((target("avx2"))) inline void pointsAt(const float* grid, __m256i offsets, __m256 rgb[3])
+{
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+    const __m256 p04 = _mm256_loadu2_m128(grid + at[4], grid + at[0]);
+    const __m256 p15 = _mm256_loadu2_m128(grid + at[5], grid + at[1]);
+    const __m256 p26 = _mm256_loadu2_m128(grid + at[6], grid + at[2]);
+    const __m256 p37 = _mm256_loadu2_m128(grid + at[7], grid + at[3]);
+    const __m256 rg01 = _mm256_unpacklo_ps(p04, p15), b01 = _mm256_unpackhi_ps(p04, p15);
+    const __m256 rg23 = _mm256_unpacklo_ps(p26, p37), b23 = _mm256_unpackhi_ps(p26, p37);
+    rgb[0] = _mm256_shuffle_ps(rg01, rg23, _MM_SHUFFLE(1, 0, 1, 0));
+    rgb[1] = _mm256_shuffle_ps(rg01, rg23, _MM_SHUFFLE(3, 2, 3, 2));
+    rgb[2] = _mm256_shuffle_ps(b01, b23, _MM_SHUFFLE(1, 0, 1, 0));
+}
+
+// The same for the eight pixels from `x` at once, in the same arithmetic.
+__attribute__((target("avx2"))) inline void interpolate8(const float* grid, const quint16* in, int x,
+                                                          __m256 linear[3])
+{
+    const SampleLanes::Rgb samples = SampleLanes::rgb(in + qsizetype(x) * 3);
+    const Axes r = axesOf(samples.r), g = axesOf(samples.g), b = axesOf(samples.b);
+    __m256 rest[3] = {r.rest, g.rest, b.rest};
+    __m256i step[3] = {_mm256_set1_epi32(strideR), _mm256_set1_epi32(strideG), _mm256_set1_epi32(strideB)};
+    order(rest[0], step[0], rest[1], step[1]);
+    order(rest[1], step[1], rest[2], step[2]);
+    order(rest[0], step[0], rest[1], step[1]);
+    __m256i corner[4];
+    corner[0] = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r.low, _mm256_set1_epi32(strideR)),
+                                                  _mm256_mullo_epi32(g.low, _mm256_set1_epi32(strideG))),
+                                 _mm256_mullo_epi32(b.low, _mm256_set1_epi32(strideB)));
+    for (int i = 1; i < 4; ++i)
+        corner[i] = _mm256_add_epi32(corner[i - 1], step[i - 1]);
+    __m256 v[4][3];
+    for (int i = 0; i < 4; ++i)
+        pointsAt(grid, corner[i], v[i]);
+    for (int c = 0; c < 3; ++c) {
+        __m256 sum = _mm256_add_ps(v[0][c], _mm256_mul_ps(_mm256_sub_ps(v[1][c], v[0][c]), rest[0]));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[2][c], v[1][c]), rest[1]));
+        linear[c] = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[3][c], v[2][c]), rest[2]));
+    }
+}
+
+// Pixels up to `last`, a multiple of 8, into `linear`, planes of `n` values.
 __attribute__((target("avx2"))) void interpolateAvx2(const float* grid, const quint16* samples, int last,
                                                      float* linear, int n)
 {
-    const int* words = reinterpret_cast<const int*>(samples);
-    const __m256i pixel = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     for (int x = 0; x < last; x += 8) {
-        const __m256i at = _mm256_add_epi32(pixel, _mm256_set1_epi32(x * 3));
-        const __m256i first = _mm256_i32gather_epi32(words, at, 2); // R and G
-        const __m256i second = _mm256_i32gather_epi32(words, _mm256_add_epi32(at, _mm256_set1_epi32(2)), 2);
-        const Axes r = axesOf(_mm256_and_si256(first, low16)), g = axesOf(_mm256_srli_epi32(first, 16)),
-                   b = axesOf(_mm256_and_si256(second, low16));
-        __m256 rest[3] = {r.rest, g.rest, b.rest};
-        __m256i step[3] = {_mm256_set1_epi32(strideR), _mm256_set1_epi32(strideG), _mm256_set1_epi32(strideB)};
-        order(rest[0], step[0], rest[1], step[1]);
-        order(rest[1], step[1], rest[2], step[2]);
-        order(rest[0], step[0], rest[1], step[1]);
-        __m256i corner[4];
-        corner[0] = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r.low, _mm256_set1_epi32(strideR)),
-                                                      _mm256_mullo_epi32(g.low, _mm256_set1_epi32(strideG))),
-                                     _mm256_mullo_epi32(b.low, _mm256_set1_epi32(strideB)));
-        for (int i = 1; i < 4; ++i)
-            corner[i] = _mm256_add_epi32(corner[i - 1], step[i - 1]);
-        for (int c = 0; c < 3; ++c) {
-            __m256 v[4];
-            for (int i = 0; i < 4; ++i)
-                v[i] = _mm256_i32gather_ps(grid + c, corner[i], 4);
-            __m256 sum = _mm256_add_ps(v[0], _mm256_mul_ps(_mm256_sub_ps(v[1], v[0]), rest[0]));
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[2], v[1]), rest[1]));
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(v[3], v[2]), rest[2]));
-            _mm256_storeu_ps(linear + c * n + x, sum);
-        }
+        __m256 v[3];
+        interpolate8(grid, samples, x, v);
+        for (int c = 0; c < 3; ++c)
+            _mm256_storeu_ps(linear + c * n + x, v[c]);
     }
 }
 
@@ -225,20 +260,38 @@ void interpolateAvx2(const float*, const quint16*, int, float*, int) {}
 
 #endif
 
-} // namespace
-
-void SampledConversion::rgbToSrgb16(const quint16* in, quint16* out, int count) const
+// Pixels of `in` made linear sRGB a run at a time in a buffer on the
+// stack, each run handed to `encode(linear, done, n)`.
+template <typename Encode>
+void inRuns(const float* grid, const quint16* in, int count, const Encode& encode)
 {
-    const float* grid = grid_.data();
     float linear[run * 3];
     for (int done = 0; done < count; done += run) {
         const int n = std::min(run, count - done);
         const quint16* samples = in + qsizetype(done) * 3;
-        const int wide = ProcessorFeatures::avx2() ? (n - 1) / 8 * 8 : 0;
+        const int wide = ProcessorFeatures::avx2() ? n / 8 * 8 : 0;
         if (wide > 0)
             interpolateAvx2(grid, samples, wide, linear, n);
         for (int x = wide; x < n; ++x)
             interpolate(grid, samples, x, linear, n);
-        MatrixConversion::encode(linear, out + qsizetype(done) * 3, n);
+        encode(linear, done, n);
     }
+}
+
+} // namespace
+
+// Interpolated, then encoded, a run at a time within the first-level
+// cache: measured faster than encoding each eight pixels' values straight
+// from registers, as the encoding's own loop keeps its table at hand.
+void SampledConversion::rgbToSrgb16(const quint16* in, quint16* out, int count) const
+{
+    inRuns(grid_.data(), in, count, [out](const float* linear, int done, int n) {
+        SrgbEncoding::toSamples16(linear, out + qsizetype(done) * 3, n);
+    });
+}
+
+void SampledConversion::rgbToSrgb(const quint16* in, QRgb* out, int count) const
+{
+    inRuns(grid_.data(), in, count,
+           [out](const float* linear, int done, int n) { SrgbEncoding::toPixels(linear, out + done, n); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QtGlobal>
 
 #include <lcms2.h>
@@ -11,10 +12,12 @@
 // exactly unoptimised, in floating point a pixel at a time (a grey profile
 // connecting through Lab, an RGB profile of tables), sampled from it once a
 // profile and then looked up here:
-// - grey: every one of the 65,536 levels, converted by Little CMS itself;
+// - grey: every one of the 65,536 levels, converted by Little CMS itself,
+//   kept as 16-bit samples and as ready pixels;
 // - RGB: linear sRGB, before it is clipped to sRGB's gamut, at a grid of
 //   points over the samples, interpolated between them, then clipped and
-//   given sRGB's curve as MatrixConversion does. The steep parts (the curve,
+//   given sRGB's curve as every conversion of ours is (SrgbEncoding), to
+//   16-bit samples or straight to pixels. The steep parts (the curve,
 //   the clipping) are computed for each pixel: only the profile's own smooth
 //   mapping is interpolated, so that the grid stays within a level of
 //   Little CMS unoptimised where its own optimised table is tens of levels
@@ -34,6 +37,9 @@ public:
     // `count` pixels of 1 (grey) or 3 (RGB) 16-bit samples into 3 16-bit
     // sRGB samples each.
     void toSrgb16(const quint16* in, quint16* out, int count) const;
+    // The same rounded to 8 bits as Little CMS rounds them, into opaque
+    // pixels: what toSrgb16's samples round to, bit for bit.
+    void toSrgb(const quint16* in, QRgb* out, int count) const;
 
     // Points along each RGB channel: every node of a table of 33, 17, 9 or
     // 5 points is one of them, so that its kinks fall on the grid's.
@@ -43,8 +49,10 @@ private:
     SampledConversion() = default;
 
     void rgbToSrgb16(const quint16* in, quint16* out, int count) const;
+    void rgbToSrgb(const quint16* in, QRgb* out, int count) const;
 
     bool grey_ = false;
     std::vector<quint16> levels_; // grey: each level's R, G and B
+    std::vector<QRgb> pixels_; // grey: each level's pixel
     std::vector<float> grid_; // RGB: each point's linear R, G and B
 };
