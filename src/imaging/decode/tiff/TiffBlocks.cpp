@@ -2,9 +2,11 @@
 
 #include "imaging/base/ParallelStrips.h"
 #include "imaging/decode/common/DecodeWork.h"
+#include "platform/LargePages.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -26,7 +28,9 @@ constexpr qint64 lanesBytes = qint64(16) << 20;
 
 struct TiffBlocks::Lane {
     std::unique_ptr<TiffFile> file; // none: the caller's
-    std::vector<uint8_t> data;
+    // A block's bytes, each decoded before it is read: uncleared, and in
+    // large pages where a block is megabytes.
+    std::unique_ptr<uint8_t, decltype(&std::free)> data{nullptr, &std::free};
     qint64 index = -1; // the block `data` holds; none
 };
 
@@ -137,11 +141,12 @@ bool TiffBlocks::readWith(Lane& lane, const TiffFile& file, const Place& place, 
     // A block decoded where the caller put it is not kept here: each read decodes it.
     if (blockBytes_ == 0 || lane.index != qint64(place.index)) {
         lane.index = -1;
-        lane.data.resize(size_t(blockBytes_));
-        if (!decode(file, place, blockBytes_ > 0 ? lane.data.data() : nullptr))
+        if (blockBytes_ > 0 && !lane.data)
+            lane.data.reset(static_cast<uint8_t*>(LargePages::allocate(size_t(blockBytes_))));
+        if ((blockBytes_ > 0 && !lane.data) || !decode(file, place, lane.data.get()))
             return false;
         lane.index = place.index;
     }
-    use(place, blockBytes_ > 0 ? lane.data.data() : nullptr);
+    use(place, lane.data.get());
     return true;
 }
