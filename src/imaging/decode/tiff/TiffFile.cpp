@@ -203,6 +203,21 @@ void TiffFile::release(quint64 offset, quint64 bytes) const
         madvise(reinterpret_cast<void*>(base + first), size_t(end - first), MADV_DONTNEED);
 }
 
+void TiffFile::mapIn(quint32 index) const
+{
+#ifdef MADV_POPULATE_READ
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const QByteArrayView stored = blockBytes(index);
+    if (stored.isEmpty())
+        return;
+    const quintptr first = quintptr(stored.data()) / page * page;
+    madvise(reinterpret_cast<void*>(first), size_t(quintptr(stored.data()) + quintptr(stored.size()) - first),
+            MADV_POPULATE_READ);
+#else
+    Q_UNUSED(index);
+#endif
+}
+
 qint64 TiffFile::headerBytes() const
 {
     return TIFFIsBigTIFF(tiff_) ? 16 : 8;

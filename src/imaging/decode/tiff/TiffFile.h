@@ -69,6 +69,11 @@ public:
     // the file's cache.
     void release(quint64 offset, quint64 bytes) const;
 
+    // Maps the stored bytes of block `index` into the process at once, as
+    // a block about to be decoded whole will read them all: one call
+    // instead of a fault every few pages (nothing where the kernel cannot).
+    void mapIn(quint32 index) const;
+
     // Whether every strip or tile of `planes` (each numbered from 0; a
     // contiguous file has one, 0) lies whole in the file, clear of its
     // header and of every other block read, and holds at least the bytes

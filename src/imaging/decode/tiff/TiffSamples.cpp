@@ -631,6 +631,7 @@ bool TiffSamples::load(const TiffFile& file, quint32 index, int top, uint8_t* in
     const tmsize_t bytes = tmsize_t(blockRowBytes() * rows);
     if (!TiffBlockWork::chargeDecode(file, index, bytes))
         return false;
+    file.mapIn(index);
     if (ownLzw_ && loadLzw(file, index, into, bytes))
         return true;
     const tmsize_t read = tiled_ ? TIFFReadEncodedTile(tiff, index, into, bytes)
