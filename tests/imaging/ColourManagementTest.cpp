@@ -399,6 +399,7 @@ TEST(ColourManagement, CmykTiffConvertsThroughItsProfile)
         {"8-bit, contiguous", {}},
         {"8-bit, planes", {.planar = true}},
         {"8-bit, tiles, deflate", {.tiled = true, .compression = Compression::deflate}},
+        {"8-bit, contiguous, LZW with predictor", {.predictor = true}},
         {"16-bit, contiguous", {.bits = 16}},
         {"16-bit, contiguous, deflate with predictor",
          {.bits = 16, .compression = Compression::deflate, .predictor = true}},

@@ -369,24 +369,68 @@ void packInPlace(QRgb* pixels, int bits, int step, int colours, const SampleConv
 }
 
 // A row of `count` samples (a multiple of `stride`) whose predictor stored
-// each as its difference from the one `stride` before it, summed back,
-// wrapping round as it was taken. The sums of a pixel's samples are kept
-// in registers, where reading each back from the row waits on its store.
+// each as its difference from the one `stride` before it, summed back from
+// sample `from` on, wrapping round as it was taken. The sums of a pixel's
+// samples are kept in registers, where reading each back from the row
+// waits on its store.
 template <typename Sample, int stride>
-void accumulateBy(Sample* row, qsizetype count)
+void accumulateBy(Sample* row, qsizetype count, qsizetype from = stride)
 {
     Sample sum[stride];
-    std::copy_n(row, stride, sum);
-    for (qsizetype i = stride; i + stride <= count; i += stride)
+    std::copy_n(row + from - stride, stride, sum);
+    for (qsizetype i = from; i + stride <= count; i += stride)
         for (int c = 0; c < stride; ++c) {
             sum[c] = Sample(sum[c] + row[i + c]);
             row[i + c] = sum[c];
         }
 }
 
+#ifdef TAVELO_SSSE3
+// Pixels of three or four bytes summed four at a time: within the four by
+// two shifted additions, then the pixel before them added to each. Reads
+// no byte past the row's; returns where the plain loop takes over.
+__attribute__((target("ssse3"))) qsizetype accumulateFours(uint8_t* row, qsizetype count, int stride)
+{
+    if (count < 16)
+        return stride;
+    const bool three = stride == 3;
+    // The pixel before a group in each of its four places (none past them).
+    const __m128i spread = three ? _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, -1, -1, -1, -1)
+                                 : _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    const __m128i lastOfFour = three ? _mm_setr_epi8(9, 10, 11, 9, 10, 11, 9, 10, 11, 9, 10, 11, -1, -1, -1, -1)
+                                     : _mm_setr_epi8(12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
+    __m128i carry = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), spread);
+    const qsizetype group = 4 * qsizetype(stride);
+    qsizetype i = stride;
+    for (; i + 16 <= count; i += group) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        x = _mm_add_epi8(x, three ? _mm_slli_si128(x, 3) : _mm_slli_si128(x, 4));
+        x = _mm_add_epi8(x, three ? _mm_slli_si128(x, 6) : _mm_slli_si128(x, 8));
+        x = _mm_add_epi8(x, carry);
+        if (three) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i), x);
+            const int last = _mm_cvtsi128_si32(_mm_srli_si128(x, 8));
+            std::memcpy(row + i + 8, &last, 4);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), x);
+        }
+        carry = _mm_shuffle_epi8(x, lastOfFour);
+    }
+    return i;
+}
+#endif
+
 template <typename Sample>
 void accumulate(Sample* row, qsizetype count, int stride)
 {
+#ifdef TAVELO_SSSE3
+    if constexpr (sizeof(Sample) == 1) {
+        if ((stride == 3 || stride == 4) && ProcessorFeatures::ssse3()) {
+            const qsizetype from = accumulateFours(row, count, stride);
+            return stride == 3 ? accumulateBy<Sample, 3>(row, count, from) : accumulateBy<Sample, 4>(row, count, from);
+        }
+    }
+#endif
     switch (stride) {
     case 1:
         return accumulateBy<Sample, 1>(row, count);
