@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -73,19 +72,12 @@ const uint8_t* literals()
     return bytes.data();
 }
 
-// The string of `length` bytes at `from` written at `at`, cut at `end`.
-// Sixteen bytes at a time where the string lies wholly before `at` and
-// there is room: bytes copied past its end are written over by the
-// strings that follow. Otherwise (a string that ends in its own first
-// byte, as a code naming the entry it adds does, or the block's last
-// bytes) byte by byte, front to back.
-inline void repeat(const uint8_t* from, int length, uint8_t* at, const uint8_t* end)
+// The string of `length` bytes at `from` written at `at`, cut at `end`,
+// byte by byte, front to back: the last bytes of the block, or a string
+// that ends in its own first byte (a code naming the entry it adds), whose
+// source runs into what is being written.
+inline void repeatBytes(const uint8_t* from, int length, uint8_t* at, const uint8_t* end)
 {
-    if (from + length <= at && at + length + 16 <= end) {
-        for (int i = 0; i < length; i += 16)
-            std::memcpy(at + i, from + i, 16);
-        return;
-    }
     const qsizetype count = std::min<qsizetype>(length, end - at);
     for (qsizetype i = 0; i < count; ++i)
         at[i] = from[i];
@@ -107,38 +99,59 @@ bool decode(QByteArrayView stored, uint8_t* out, qint64 size)
     for (int i = 0; i < 256; ++i)
         from[i] = literals() + i, length[i] = 1;
     uint8_t* at = out;
-    const uint8_t* const end = out + size;
-    int width = narrowest;
-    int next = firstString;
-    bool cleared = false;
-    const uint8_t* previous = nullptr; // where the last string was written; none after a Clear
-    int previousLength = 0;
-    while (at < end) {
-        int code;
-        if (!codes.next(width, code))
-            return false;
-        if (code == clearCode) {
-            width = narrowest, next = firstString, previous = nullptr, cleared = true;
-            continue;
-        }
-        if (!cleared || code == endCode)
-            return false;
-        if (previous) {
-            if (code > next || next >= tableSize)
+    uint8_t* const end = out + size;
+    // Before this, a string of any length may be copied sixteen bytes at a
+    // time: bytes copied past its end are written over by the strings that
+    // follow, and none past the block's.
+    constexpr qint64 longest = tableSize + 1;
+    const uint8_t* const roomy = size > longest + 16 ? end - (longest + 16) : out;
+    int code;
+    if (!codes.next(narrowest, code) || code != clearCode)
+        return false;
+    for (;;) {
+        // After a Clear: the table as it starts, and a code that is a byte.
+        int width = narrowest;
+        int widerAfter = (1 << narrowest) - 2; // a code wider once the next entry passes this
+        int next = firstString;
+        do {
+            if (!codes.next(width, code))
                 return false;
-            from[next] = previous, length[next] = uint16_t(previousLength + 1);
-            // A code wider as the next entry would not fit, one entry early.
-            if (++next > (1 << width) - 2 && width < widest)
-                ++width;
-        } else if (code > 255) {
+        } while (code == clearCode);
+        if (code > 255)
             return false;
+        const uint8_t* previous = at; // where the last string was written
+        int previousLength = 1;
+        *at++ = uint8_t(code);
+        if (at == end)
+            return true;
+        // The codes up to the next Clear, each adding the string before it
+        // plus its own first byte.
+        for (;;) {
+            if (!codes.next(width, code))
+                return false;
+            if (code == clearCode)
+                break;
+            // A code past the table, the end before the block is full, or
+            // any code but a Clear once libtiff's table is full.
+            if (code > next || code == endCode || next == tableSize)
+                return false;
+            const int added = next;
+            from[added] = previous, length[added] = uint16_t(previousLength + 1);
+            if (++next > widerAfter && width < widest)
+                widerAfter = (1 << ++width) - 2;
+            previous = at, previousLength = length[code];
+            const uint8_t* source = from[code];
+            if (at < roomy && code != added) {
+                for (int i = 0; i < previousLength; i += 16)
+                    std::memcpy(at + i, source + i, 16);
+            } else {
+                repeatBytes(source, previousLength, at, end);
+            }
+            at += previousLength;
+            if (at >= end)
+                return true;
         }
-        previous = at;
-        previousLength = length[code];
-        repeat(from[code], previousLength, at, end);
-        at += previousLength;
     }
-    return true;
 }
 
 } // namespace TiffLzw
