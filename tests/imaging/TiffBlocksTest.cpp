@@ -541,3 +541,33 @@ TEST(TiffBlocks, LanesChargeTheCallersBudget)
         }
     }
 }
+
+// A block libtiff decodes only in part (as it does some damaged fax
+// strips, reporting success) shows zeros where nothing was written, never
+// what the memory held before: the picture of a damaged file is the same
+// at every read.
+TEST(TiffBlocks, PartOfABlockLeftUnwrittenIsZeros)
+{
+    const OpenedTiff opened(noisyStrips());
+    const TiffFile& tiff = *opened.tiff;
+    const qint64 blockBytes = qint64(TIFFStripSize64(tiff.get()));
+    const std::vector<TiffBlocks::Place> places = everyStrip(tiff, 4);
+    for (int round = 0; round < 3; ++round) {
+        // Memory of the block's size, written over and given back, as a
+        // decode before this one leaves it.
+        for (int i = 0; i < 8; ++i) {
+            std::unique_ptr<uint8_t[]> used(new uint8_t[size_t(blockBytes)]);
+            std::fill_n(used.get(), blockBytes, uint8_t(0xa5));
+            const volatile uint8_t last = used[size_t(blockBytes) - 1];
+            (void)last;
+        }
+        TiffBlocks blocks(tiff, blockBytes, 1, int(places.size()), false);
+        qint64 written = 0;
+        const auto nothing = [](const TiffFile&, const TiffBlocks::Place&, uint8_t*) { return true; };
+        const auto use = [&](const TiffBlocks::Place&, const uint8_t* block) {
+            written += std::count_if(block, block + blockBytes, [](uint8_t v) { return v != 0; });
+        };
+        ASSERT_TRUE(blocks.read(places, nothing, use));
+        EXPECT_EQ(written, 0);
+    }
+}
