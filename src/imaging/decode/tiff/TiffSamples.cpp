@@ -648,6 +648,7 @@ const QRgb* TiffSamples::readPacked(int top)
         packedBand_.reset(static_cast<QRgb*>(LargePages::allocate(pixels * sizeof(QRgb))));
         if (!packedBand_)
             return nullptr;
+        std::fill_n(packedBand_.get(), pixels, QRgb(0)); // what a block decoded only in part leaves
     }
     const int rows = std::min(bandRows_, size_.height() - top);
     const auto decode = [&](const TiffFile& file, const TiffBlocks::Place& place, uint8_t* into) {

@@ -139,7 +139,7 @@ private:
     std::optional<TiffBlocks> blocks_;
     std::vector<quint16> colourBand_;
     std::vector<quint16> alphaBand_;
-    // bandRows_ rows, allocated on the first read, uncleared and in large
-    // pages: strips are decoded straight into it.
+    // bandRows_ rows, allocated (in large pages) and cleared on the first
+    // read: strips are decoded straight into it.
     std::unique_ptr<QRgb, decltype(&std::free)> packedBand_{nullptr, &std::free};
 };
