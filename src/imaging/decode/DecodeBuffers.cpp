@@ -14,7 +14,7 @@ QImage DecodeBuffers::image(QSize size, QImage::Format format)
         return {};
     if (capacity_ < bytes) {
         release(); // the old block goes before the new one comes
-        data_.reset(static_cast<uchar*>(LargePages::allocate(size_t(bytes))));
+        data_ = LargePages::buffer<uchar>(size_t(bytes), false);
         if (!data_)
             return {};
         capacity_ = bytes;

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/LargePages.h"
+
 #include <QImage>
 #include <QSize>
-
-#include <cstdlib>
-#include <memory>
 
 // Pixel memory a decoder keeps from one call to the next, so a batch
 // decodes into pages that are already mapped instead of faulting in fresh
@@ -24,6 +23,6 @@ public:
     qint64 retainedBytes() const;
 
 private:
-    std::unique_ptr<uchar, decltype(&std::free)> data_{nullptr, &std::free};
+    LargePages::Buffer<uchar> data_;
     qint64 capacity_ = 0;
 };

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #ifdef __SSE2__
@@ -476,7 +475,7 @@ struct RowStream::Data {
     // Filtered source row r at slot r % ringRows, each written before it is
     // read: megabytes left uncleared, in large pages, so that neither a
     // clearing pass nor a fault every 4 KiB comes before the first write.
-    std::unique_ptr<uint8_t, decltype(&std::free)> ring{nullptr, &std::free};
+    LargePages::Buffer<uint8_t> ring;
     int nextOutput = 0;
 
     Data(QSize sourceSize, const QRectF& region, QImage& image)
@@ -488,7 +487,7 @@ struct RowStream::Data {
           rowBytes(size_t(image.width()) * 4), ringRows(down.width + maxPush + 1),
           minimumRows(std::max(8, stripPixels / std::max(image.width(), 1)))
     {
-        ring.reset(static_cast<uint8_t*>(LargePages::allocate(ringBytes())));
+        ring = LargePages::buffer<uint8_t>(ringBytes(), false);
         if (!ring)
             throw std::bad_alloc();
     }

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -32,7 +30,7 @@ struct TiffBlocks::Lane {
     // A block's bytes, in large pages where a block is megabytes, cleared
     // once: a damaged block libtiff decodes only in part leaves zeros, not
     // what the memory held before.
-    std::unique_ptr<uint8_t, decltype(&std::free)> data{nullptr, &std::free};
+    LargePages::Buffer<uint8_t> data;
     qint64 index = -1; // the block `data` holds; none
 };
 
@@ -143,11 +141,8 @@ bool TiffBlocks::readWith(Lane& lane, const TiffFile& file, const Place& place, 
     // A block decoded where the caller put it is not kept here: each read decodes it.
     if (blockBytes_ == 0 || lane.index != qint64(place.index)) {
         lane.index = -1;
-        if (blockBytes_ > 0 && !lane.data) {
-            lane.data.reset(static_cast<uint8_t*>(LargePages::allocate(size_t(blockBytes_))));
-            if (lane.data)
-                std::memset(lane.data.get(), 0, size_t(blockBytes_));
-        }
+        if (blockBytes_ > 0 && !lane.data)
+            lane.data = LargePages::buffer<uint8_t>(size_t(blockBytes_), true);
         if ((blockBytes_ > 0 && !lane.data) || !decode(file, place, lane.data.get()))
             return false;
         lane.index = place.index;

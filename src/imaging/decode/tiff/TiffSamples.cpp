@@ -645,10 +645,9 @@ const QRgb* TiffSamples::readPacked(int top)
 {
     if (!packedBand_) {
         const size_t pixels = size_t(std::min(bandRows_, size_.height())) * size_t(size_.width());
-        packedBand_.reset(static_cast<QRgb*>(LargePages::allocate(pixels * sizeof(QRgb))));
+        packedBand_ = LargePages::buffer<QRgb>(pixels, true); // cleared: what a block decoded only in part leaves
         if (!packedBand_)
             return nullptr;
-        std::fill_n(packedBand_.get(), pixels, QRgb(0)); // what a block decoded only in part leaves
     }
     const int rows = std::min(bandRows_, size_.height() - top);
     const auto decode = [&](const TiffFile& file, const TiffBlocks::Place& place, uint8_t* into) {

@@ -3,12 +3,12 @@
 #include "imaging/colour/ColourConversion.h"
 #include "imaging/decode/tiff/TiffBlocks.h"
 #include "imaging/decode/tiff/TiffFile.h"
+#include "platform/LargePages.h"
 
 #include <QList>
 #include <QRgb>
 #include <QSize>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -141,5 +141,5 @@ private:
     std::vector<quint16> alphaBand_;
     // bandRows_ rows, allocated (in large pages) and cleared on the first
     // read: strips are decoded straight into it.
-    std::unique_ptr<QRgb, decltype(&std::free)> packedBand_{nullptr, &std::free};
+    LargePages::Buffer<QRgb> packedBand_;
 };
