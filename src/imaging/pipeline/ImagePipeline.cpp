@@ -245,11 +245,10 @@ struct ImagePipeline::State {
         return canvas;
     }
 
-    // The reduced copy kept of this version of a file, made the most
-    // recent; null when there is none.
-    const ReducedCopy* keptCopy(const QString& file, const RegularFile& source)
+    // The reduced copy kept of the version of a file that `stamp` names
+    // (see versionStamp), made the most recent; null when there is none.
+    const ReducedCopy* keptCopy(const QString& file, const QString& stamp)
     {
-        const QString stamp = versionStamp(source);
         for (qsizetype i = 0; i < reducedCopies.size(); ++i) {
             if (reducedCopies[i].file == file && reducedCopies[i].stamp == stamp) {
                 reducedCopies.move(i, 0);
@@ -259,11 +258,11 @@ struct ImagePipeline::State {
         return nullptr;
     }
 
-    // The reduced copy of a file, decoded once from its header record and
-    // kept for its other sizes.
-    const ReducedCopy& reducedCopy(const QString& file, const RegularFile& source, LazyHeader& header)
+    // The reduced copy of the version `stamp` of a file, decoded once from
+    // its header record and kept for its other sizes.
+    const ReducedCopy& reducedCopy(const QString& file, const QString& stamp, LazyHeader& header)
     {
-        if (const ReducedCopy* kept = keptCopy(file, source))
+        if (const ReducedCopy* kept = keptCopy(file, stamp))
             return *kept;
         QSize whole;
         ++fileDecodes;
@@ -274,7 +273,7 @@ struct ImagePipeline::State {
         reducedCopies.removeIf([&](const ReducedCopy& copy) { return copy.file == file; });
         if (reducedCopies.size() >= reducedCopyLimit)
             reducedCopies.removeLast();
-        reducedCopies.prepend({file, versionStamp(source), std::move(image), whole, reduced});
+        reducedCopies.prepend({file, stamp, std::move(image), whole, reduced});
         return reducedCopies.front();
     }
 
@@ -285,7 +284,7 @@ struct ImagePipeline::State {
     {
         const RegularFile source = libraryFile(file);
         LazyHeader header(source);
-        return reducedCopy(file, source, header).wholeSize;
+        return reducedCopy(file, versionStamp(source), header).wholeSize;
     }
 
     // The item with a usable size: one a session cannot vouch for is read
@@ -305,11 +304,12 @@ struct ImagePipeline::State {
     {
         const RegularFile source = libraryFile(file);
         LazyHeader header(source);
-        const ReducedCopy* kept = keptCopy(file, source);
+        const QString stamp = versionStamp(source);
+        const ReducedCopy* kept = keptCopy(file, stamp);
         const bool reduced = kept ? kept->decodesReduced : ImageDecoder::decodesReduced(header.get());
         QImage image;
         if (!reduced || maxPixel <= smallCopyPixel) {
-            const ReducedCopy& copy = reducedCopy(file, source, header);
+            const ReducedCopy& copy = kept ? *kept : reducedCopy(file, stamp, header);
             const QSize size = ImageSize::fitWithin(copy.wholeSize, maxPixel);
             if (size == copy.image.size()) {
                 image = copy.image;
@@ -543,7 +543,7 @@ PhotoItem ImagePipeline::inspectNow(const ImportedFile& file)
     const RegularFile source = libraryFile(name);
     // The validation decode and the captions answer from one header record.
     LazyHeader header(source);
-    const QSize size = state_->reducedCopy(name, source, header).wholeSize; // the validation decode
+    const QSize size = state_->reducedCopy(name, versionStamp(source), header).wholeSize; // the validation decode
 
     PhotoItem item;
     item.id = QUuid::createUuid();
