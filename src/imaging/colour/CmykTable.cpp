@@ -2,6 +2,8 @@
 
 #include "imaging/base/ParallelStrips.h"
 #include "imaging/base/ProcessorFeatures.h"
+#include "imaging/colour/SampleLanes.h"
+#include "imaging/colour/SrgbEncoding.h"
 
 #include <immintrin.h>
 
@@ -105,12 +107,6 @@ void convertOne(const quint16* nodes, const quint16 in[4], quint16 out[3])
         out[ch] = between(tetrahedral(low + ch, p), tetrahedral(high + ch, p), c.rest);
 }
 
-// A 16-bit result rounded to 8 bits as Little CMS rounds it.
-inline uint32_t level8(uint32_t v)
-{
-    return (v * 65281u + 8388608u) >> 24;
-}
-
 void convertScalar(const quint16* nodes, const quint16* cmyk, quint16* rgb, int count)
 {
     for (int x = 0; x < count; ++x)
@@ -122,7 +118,8 @@ void convertToPixelsScalar(const quint16* nodes, const quint16* cmyk, QRgb* pixe
     quint16 out[3];
     for (int x = 0; x < count; ++x) {
         convertOne(nodes, cmyk + x * 4, out);
-        pixels[x] = qRgb(int(level8(out[0])), int(level8(out[1])), int(level8(out[2])));
+        using SrgbEncoding::level8;
+        pixels[x] = qRgb(level8(out[0]), level8(out[1]), level8(out[2]));
     }
 }
 
@@ -272,18 +269,9 @@ TAVELO_AVX2 inline __m256i inkOf(__m256i pixels, int shift)
                               _mm256_set1_epi32(257));
 }
 
-TAVELO_AVX2 inline __m256i level8(__m256i v16)
-{
-    return _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(v16, _mm256_set1_epi32(65281)), _mm256_set1_epi32(8388608)), 24);
-}
-
 TAVELO_AVX2 inline void storePixels(QRgb* pixels, const __m256i rgb[3])
 {
-    const __m256i out = _mm256_or_si256(
-        _mm256_or_si256(_mm256_set1_epi32(int32_t(0xFF000000u)), _mm256_slli_epi32(level8(rgb[0]), 16)),
-        _mm256_or_si256(_mm256_slli_epi32(level8(rgb[1]), 8), level8(rgb[2])));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), SampleLanes::pixels(rgb[0], rgb[1], rgb[2]));
 }
 
 TAVELO_AVX2 void convertAvx2(const quint16* nodes, const quint16* cmyk, quint16* rgb, int count)

@@ -7,8 +7,9 @@
 #include <immintrin.h>
 
 // Eight pixels of interleaved 16-bit RGB samples (24 samples, read no
-// further) as three vectors of one channel each, a sample to a 32-bit lane:
-// for the conversions' loops that run on eight pixels at once.
+// further) as three vectors of one channel each, a sample to a 32-bit lane,
+// and eight pixels' 16-bit results back into 8-bit pixels: for the
+// conversions' loops that run on eight pixels at once.
 namespace SampleLanes {
 
 struct Rgb {
@@ -41,6 +42,21 @@ __attribute__((target("avx2"))) inline Rgb rgb(const quint16* in)
     const auto* at = reinterpret_cast<const __m128i*>(in);
     const __m128i samples[3] = {_mm_loadu_si128(at), _mm_loadu_si128(at + 1), _mm_loadu_si128(at + 2)};
     return {channel(samples, red), channel(samples, green), channel(samples, blue)};
+}
+
+// Lanes of 16-bit values rounded to 8 bits as Little CMS rounds them (as
+// SrgbEncoding::level8 does one).
+__attribute__((target("avx2"))) inline __m256i level8(__m256i v)
+{
+    return _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(65281)), _mm256_set1_epi32(8388608)), 24);
+}
+
+// Lanes of 16-bit R, G and B so rounded and packed into eight opaque pixels.
+__attribute__((target("avx2"))) inline __m256i pixels(__m256i r, __m256i g, __m256i b)
+{
+    return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(int(0xFF000000u)), _mm256_slli_epi32(level8(r), 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(level8(g), 8), level8(b)));
 }
 
 } // namespace SampleLanes

@@ -1,6 +1,7 @@
 #include "imaging/colour/SrgbEncoding.h"
 
 #include "imaging/base/ProcessorFeatures.h"
+#include "imaging/colour/SampleLanes.h"
 
 #include <cmath>
 #include <vector>
@@ -78,23 +79,14 @@ __attribute__((target("avx2"))) inline __m256i encodeAvx2(__m256 v, const Step* 
     return _mm256_cvttps_epi32(_mm256_add_ps(encoded, _mm256_set1_ps(0.5f)));
 }
 
-__attribute__((target("avx2"))) inline __m256i level8Avx2(__m256i v)
-{
-    return _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(65281)), _mm256_set1_epi32(8388608)), 24);
-}
-
 // Planes of linear sRGB into opaque pixels, up to `last`, a multiple of 8.
 __attribute__((target("avx2"))) void planesToPixelsAvx2(const float* linear, QRgb* out, int last, int count,
                                                         const Step* table)
 {
-    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
     for (int x = 0; x < last; x += 8) {
-        const __m256i red = level8Avx2(encodeAvx2(_mm256_loadu_ps(linear + x), table));
-        const __m256i green = level8Avx2(encodeAvx2(_mm256_loadu_ps(linear + count + x), table));
-        const __m256i blue = level8Avx2(encodeAvx2(_mm256_loadu_ps(linear + 2 * count + x), table));
-        const __m256i pixels = _mm256_or_si256(_mm256_or_si256(opaque, _mm256_slli_epi32(red, 16)),
-                                               _mm256_or_si256(_mm256_slli_epi32(green, 8), blue));
+        const __m256i pixels = SampleLanes::pixels(encodeAvx2(_mm256_loadu_ps(linear + x), table),
+                                                   encodeAvx2(_mm256_loadu_ps(linear + count + x), table),
+                                                   encodeAvx2(_mm256_loadu_ps(linear + 2 * count + x), table));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
     }
 }
