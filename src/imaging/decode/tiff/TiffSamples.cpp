@@ -714,7 +714,7 @@ bool TiffSamples::loadPacked(const TiffFile& file, const TiffBlocks::Place& plac
     const qsizetype pixelBytes = qsizetype(samples_) * bits_ / 8;
     if (!load(file, place.index, place.top, reinterpret_cast<uint8_t*>(at) + pixels * (4 - pixelBytes)))
         return false;
-    packInPlace(at, bits_, samples_, colours_, conversion_ ? &*conversion_ : nullptr, pixels);
+    packInPlace(at, bits_, samples_, colours_, packingConversion(), pixels);
     return true;
 }
 
@@ -725,7 +725,7 @@ void TiffSamples::packBlock(const uint8_t* block, int left, int firstRow, int ro
     const int columns = std::min(block_.width(), size_.width() - left);
     for (int r = 0; r < rows; ++r)
         pack(block + qsizetype(firstRow + r) * blockRowBytes(), bits_, samples_, colours_,
-             conversion_ ? &*conversion_ : nullptr, packedBand_.get() + qsizetype(bandRow + r) * size_.width() + left,
+             packingConversion(), packedBand_.get() + qsizetype(bandRow + r) * size_.width() + left,
              columns);
 }
 

@@ -108,6 +108,10 @@ private:
     QList<int> planes() const;
     std::vector<TiffBlocks::Place> placesOf(int top, int rows) const;
 
+    const ColourConversion::SampleConversion* packingConversion() const
+    {
+        return conversion_ ? &*conversion_ : nullptr;
+    }
     bool load(const TiffFile& file, quint32 index, int top, uint8_t* into) const;
     bool loadLzw(const TiffFile& file, quint32 index, uint8_t* into, qint64 bytes) const;
     bool loadPacked(const TiffFile& file, const TiffBlocks::Place& place, int top);
