@@ -178,57 +178,24 @@ TEST(TiffLzw, RefusesWhatLibtiffRefuses)
 // by the predictor, come out as the same picture as the machine's order.
 TEST(TiffLzw, SixteenBitSamplesOfEitherByteOrderWithThePredictor)
 {
-    constexpr int width = 67, height = 23, rows = 5;
-    const auto sample = [](int x, int y, int c) { return quint16((x * 977 + y * 3061 + c * 20011) * 13); };
-    const auto write = [&](const char* mode, int samples, bool tiled) {
-        const ColourFixtures::TempFile file(QByteArray(), QStringLiteral("order.tif"));
-        TIFF* out = TIFFOpen(QFile::encodeName(file.path).constData(), mode);
-        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, quint32(width));
-        TIFFSetField(out, TIFFTAG_IMAGELENGTH, quint32(height));
-        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, quint16(16));
-        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, quint16(samples));
-        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        TIFFSetField(out, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-        const int blockWidth = tiled ? 32 : width, blockHeight = tiled ? 16 : rows;
-        if (tiled) {
-            TIFFSetField(out, TIFFTAG_TILEWIDTH, quint32(blockWidth));
-            TIFFSetField(out, TIFFTAG_TILELENGTH, quint32(blockHeight));
-        } else {
-            TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, quint32(rows));
-        }
-        std::vector<quint16> block(size_t(blockWidth) * size_t(blockHeight) * size_t(samples));
-        for (int top = 0; top < height; top += blockHeight)
-            for (int left = 0; left < width; left += blockWidth) {
-                for (int y = 0; y < blockHeight; ++y)
-                    for (int x = 0; x < blockWidth; ++x)
-                        for (int c = 0; c < samples; ++c)
-                            block[(size_t(y) * size_t(blockWidth) + size_t(x)) * size_t(samples) + size_t(c)] =
-                                sample(left + x, top + y, c);
-                const int blockRows = tiled ? blockHeight : std::min(blockHeight, height - top);
-                const tmsize_t bytes = tmsize_t(blockWidth) * blockRows * samples * 2;
-                if (tiled)
-                    TIFFWriteEncodedTile(out, TIFFComputeTile(out, quint32(left), quint32(top), 0, 0), block.data(),
-                                         bytes);
-                else
-                    TIFFWriteEncodedStrip(out, TIFFComputeStrip(out, quint32(top), 0), block.data(), bytes);
-            }
-        TIFFClose(out);
-        QFile in(file.path);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    };
+    const QSize size(67, 23);
+    const auto sample = [](int x, int y, int c) { return quint64(quint16((x * 977 + y * 3061 + c * 20011) * 13)); };
     for (const int samples : {1, 3})
         for (const bool tiled : {false, true}) {
             SCOPED_TRACE(testing::Message() << samples << " samples, " << (tiled ? "tiles" : "strips"));
-            const QImage little = ColourFixtures::decoded(write("wl", samples, tiled));
-            const QImage big = ColourFixtures::decoded(write("wb", samples, tiled));
-            ASSERT_EQ(little.size(), QSize(width, height));
-            EXPECT_EQ(big, little);
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
+            const auto decoded = [&](bool bigEndian) {
+                const LibtiffWriter::TiffLayout layout{
+                    .bits = 16, .tiled = tiled, .predictor = true, .stripRows = 5, .bigEndian = bigEndian};
+                return ColourFixtures::decoded(LibtiffWriter::file(
+                    size, samples, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK, {}, layout, sample));
+            };
+            const QImage little = decoded(false);
+            ASSERT_EQ(little.size(), size);
+            EXPECT_EQ(decoded(true), little);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
                     const QRgb p = little.pixel(x, y);
-                    const int c2 = samples == 3 ? 2 : 0, c1 = samples == 3 ? 1 : 0;
+                    const int c1 = samples == 3 ? 1 : 0, c2 = samples == 3 ? 2 : 0;
                     ASSERT_EQ(qRed(p), (sample(x, y, 0) + 128) / 257) << x << "," << y;
                     ASSERT_EQ(qGreen(p), (sample(x, y, c1) + 128) / 257) << x << "," << y;
                     ASSERT_EQ(qBlue(p), (sample(x, y, c2) + 128) / 257) << x << "," << y;
