@@ -361,12 +361,22 @@ TAVELO_AVX512 inline __m512i dividedBy65535(__m512i n)
     return _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(n, _mm512_setzero_si512()), _mm512_setzero_si512(), q);
 }
 
-TAVELO_AVX512 inline __m512i tetrahedral16(__m512i v0, __m512i v1, __m512i v2, __m512i v3, const __m512i rest[3])
+// The tetrahedron's sum of steps times fractions, (v1 - v0) r0 + (v2 - v1) r1
+// + (v3 - v2) r2, is the same 32-bit number as v0 w0 + ... + v3 w3 with
+// w0 = -r0, w1 = r0 - r1, w2 = r1 - r2, w3 = r2, taken a corner at a time.
+struct Weights16 {
+    __m512i w[4];
+};
+
+TAVELO_AVX512 inline Weights16 weights16(const __m512i rest[3])
 {
-    const __m512i sum = _mm512_add_epi32(
-        _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(v1, v0), rest[0]),
-                         _mm512_mullo_epi32(_mm512_sub_epi32(v2, v1), rest[1])),
-        _mm512_mullo_epi32(_mm512_sub_epi32(v3, v2), rest[2]));
+    return {{_mm512_sub_epi32(_mm512_setzero_si512(), rest[0]), _mm512_sub_epi32(rest[0], rest[1]),
+             _mm512_sub_epi32(rest[1], rest[2]), rest[2]}};
+}
+
+// The first corner's value plus the sum rounded to 16 bits.
+TAVELO_AVX512 inline __m512i tetrahedral16(__m512i v0, __m512i sum)
+{
     const __m512i fixed =
         _mm512_add_epi32(sum, dividedBy65535(_mm512_add_epi32(sum, _mm512_set1_epi32(0x7fff))));
     const __m512i rounded = _mm512_srai_epi32(_mm512_add_epi32(fixed, _mm512_set1_epi32(0x8000)), 16);
@@ -382,10 +392,10 @@ TAVELO_AVX512 inline __m512i wordOfFour(__m512i first, __m512i second, int which
     return _mm512_maskz_permutex2var_epi16(__mmask32(0x55555555u), first, at, second);
 }
 
-// Words of 16-bit lanes picked by `at` (a word's place from the first
-// source, or 32 past it from the second) from a table of 32 made once.
+// Words of 16-bit lanes picked by `pick` (a word's place from the first
+// source, or 32 past it from the second).
 template <typename Pick>
-std::array<quint16, 32> wordsPicked(Pick pick)
+constexpr std::array<quint16, 32> wordsPicked(Pick pick)
 {
     std::array<quint16, 32> words{};
     for (int w = 0; w < 32; ++w)
@@ -393,13 +403,17 @@ std::array<quint16, 32> wordsPicked(Pick pick)
     return words;
 }
 
+alignas(64) constexpr auto redGreenByValue = wordsPicked([](int w) {
+    constexpr int redGreen[4] = {0, 1, nextC, nextC + 1};
+    return 8 * (w % 8) + redGreen[w / 8];
+});
+alignas(64) constexpr auto blueByValue = wordsPicked([](int w) { return 8 * (w % 8) + 2 + (w / 8 % 2) * nextC; });
+
 // One corner of both cubes for sixteen pixels, each pixel's two nodes read
 // in one 128-bit load: R, G and B of the cube below and of the cube above
 // along the first ink, in 32-bit lanes.
-TAVELO_AVX512 inline void corner16(const quint16* nodes, __m512i at, __m512i low[3], __m512i high[3])
+TAVELO_AVX512 inline void corner16(const quint16* nodes, const int32_t offsets[16], __m512i low[3], __m512i high[3])
 {
-    alignas(64) int32_t offsets[16];
-    _mm512_store_si512(offsets, at);
     __m512i quarter[4]; // four pixels' entries each
     for (int q = 0; q < 4; ++q) {
         const auto entry = [&](int i) {
@@ -412,12 +426,7 @@ TAVELO_AVX512 inline void corner16(const quint16* nodes, __m512i at, __m512i low
     }
     // Eight pixels' words grouped by value, eight of a value in a row: R,
     // G, then R and G a step along the first ink; B and B a step along.
-    static const int redGreen[4] = {0, 1, nextC, nextC + 1};
-    alignas(64) static const auto byValue =
-        wordsPicked([](int w) { return 8 * (w % 8) + redGreen[w / 8]; });
-    alignas(64) static const auto blueByValue =
-        wordsPicked([](int w) { return 8 * (w % 8) + 2 + (w / 8 % 2) * nextC; });
-    const __m512i rg = _mm512_load_si512(byValue.data()), bb = _mm512_load_si512(blueByValue.data());
+    const __m512i rg = _mm512_load_si512(redGreenByValue.data()), bb = _mm512_load_si512(blueByValue.data());
     const __m512i firstRg = _mm512_permutex2var_epi16(quarter[0], rg, quarter[1]);
     const __m512i firstB = _mm512_permutex2var_epi16(quarter[0], bb, quarter[1]);
     const __m512i lastRg = _mm512_permutex2var_epi16(quarter[2], rg, quarter[3]);
@@ -447,18 +456,32 @@ TAVELO_AVX512 inline void convert16Lanes(const quint16* nodes, __m512i c, __m512
     corner[1] = _mm512_add_epi32(corner[0], a.step);
     corner[2] = _mm512_add_epi32(corner[1], b.step);
     corner[3] = _mm512_add_epi32(corner[2], d.step);
+    // Each pixel's offsets read back from memory: sixty-four loads cost
+    // less than the compiler's choice of as many extractions.
+    alignas(64) int32_t offsets[4][16];
+    for (int i = 0; i < 4; ++i)
+        _mm512_store_si512(offsets[i], corner[i]);
+    asm("" : : "r"(offsets) : "memory");
     const __m512i rest[3] = {a.rest, b.rest, d.rest};
-    __m512i v[2][3][4]; // the cube below and above, channel, corner
-    for (int i = 0; i < 4; ++i) {
-        __m512i below[3], above[3];
-        corner16(nodes, corner[i], below, above);
+    const Weights16 weights = weights16(rest);
+    // The cubes below and above along the first ink: each channel's value
+    // at the first corner and its weighted sum over all four.
+    __m512i v0[2][3], sum[2][3];
+    corner16(nodes, offsets[0], v0[0], v0[1]);
+    for (int cube = 0; cube < 2; ++cube)
         for (int ch = 0; ch < 3; ++ch)
-            v[0][ch][i] = below[ch], v[1][ch][i] = above[ch];
+            sum[cube][ch] = _mm512_mullo_epi32(v0[cube][ch], weights.w[0]);
+    for (int i = 1; i < 4; ++i) {
+        __m512i v[2][3];
+        corner16(nodes, offsets[i], v[0], v[1]);
+        for (int cube = 0; cube < 2; ++cube)
+            for (int ch = 0; ch < 3; ++ch)
+                sum[cube][ch] = _mm512_add_epi32(sum[cube][ch], _mm512_mullo_epi32(v[cube][ch], weights.w[i]));
     }
     __m512i low[3], high[3];
     for (int ch = 0; ch < 3; ++ch) {
-        low[ch] = tetrahedral16(v[0][ch][0], v[0][ch][1], v[0][ch][2], v[0][ch][3], rest);
-        high[ch] = tetrahedral16(v[1][ch][0], v[1][ch][1], v[1][ch][2], v[1][ch][3], rest);
+        low[ch] = tetrahedral16(v0[0][ch], sum[0][ch]);
+        high[ch] = tetrahedral16(v0[1][ch], sum[1][ch]);
     }
     for (int ch = 0; ch < 3; ++ch) {
         const __m512i d16 = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(high[ch], low[ch]), first.rest),
@@ -505,7 +528,7 @@ TAVELO_AVX512 inline void storeSamples(quint16* rgb, const __m512i channels[3], 
 {
     // Output word 3i + ch comes from word 2i (R) or 2i + 1 (G) of the
     // lanes of R and G paired, or word 2i of B's lanes (the second source).
-    alignas(64) static const auto at = [] {
+    alignas(64) static constexpr auto at = [] {
         std::array<quint16, 64> words{};
         for (int o = 0; o < 48; ++o)
             words[size_t(o)] = quint16(o % 3 == 2 ? 32 + 2 * (o / 3) : 2 * (o / 3) + o % 3);
