@@ -29,8 +29,7 @@ const CmykTable& table()
         cmsHTRANSFORM unoptimised =
             cmsCreateTransform(source, TYPE_CMYK_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL,
                                cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-        auto made = CmykTable::sample(unoptimised);
-        cmsDeleteTransform(unoptimised);
+        auto made = CmykTable::from(unoptimised);
         cmsCloseProfile(srgb);
         cmsCloseProfile(source);
         return made;

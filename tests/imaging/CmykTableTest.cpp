@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,9 +31,7 @@ std::unique_ptr<const CmykTable> tableOf(const QByteArray& icc)
         source ? cmsCreateTransform(source, TYPE_CMYK_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL,
                                     cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE)
                : nullptr;
-    auto table = CmykTable::sample(unoptimised);
-    if (unoptimised)
-        cmsDeleteTransform(unoptimised);
+    auto table = CmykTable::from(unoptimised);
     cmsCloseProfile(srgb);
     if (source)
         cmsCloseProfile(source);
@@ -134,6 +134,87 @@ TEST(CmykTable, VectorFormsGiveThePlainResults)
             EXPECT_EQ(out, plain);
             EXPECT_EQ(outBytes, plainBytes);
             EXPECT_EQ(outTurned, plainTurned);
+        }
+    }
+}
+
+namespace {
+
+// Little CMS's own optimised transform of 16-bit CMYK to 16-bit sRGB,
+// which interpolates the same grid the table samples.
+std::vector<quint16> littleCms(const QByteArray& icc, const std::vector<quint16>& samples)
+{
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM optimised = cmsCreateTransform(source, TYPE_CMYK_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL,
+                                                 cmsFLAGS_BLACKPOINTCOMPENSATION);
+    std::vector<quint16> out(samples.size() / 4 * 3);
+    cmsDoTransform(optimised, samples.data(), out.data(), cmsUInt32Number(samples.size() / 4));
+    cmsDeleteTransform(optimised);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(source);
+    return out;
+}
+
+} // namespace
+
+// The grid is sampled cell by cell as pixels first need them, on whichever
+// threads convert: however the pixels come (runs of one or of many, from
+// eight threads at once, each form of instructions), every result is
+// Little CMS's own optimised transform's, which samples the whole grid
+// before its first pixel, paper white put on white included.
+TEST(CmykTable, CellsSampledAsNeededGiveLittleCmsResults)
+{
+    const struct {
+        const char* name;
+        QByteArray icc;
+    } profiles[] = {
+        {"print-like fixture", ProfileFixtures::cmyk()},
+        {"the same on tinted paper", ProfileFixtures::cmykOnTintedPaper()},
+        {"Ghostscript's PostScript CMYK, its paper off white", installed("/usr/share/color/icc/ghostscript/ps_cmyk.icc")},
+    };
+    // Paper and light tints of it first: the cell whose corner paper white
+    // is, which is rarely drawn at random.
+    std::vector<quint16> samples = {0, 0, 0, 0, 0, 0, 0, 1000, 300, 0, 2000, 0, 1500, 2500, 3500, 100};
+    const std::vector<quint16> drawn = inks(20000);
+    samples.insert(samples.end(), drawn.begin(), drawn.end());
+    const int pixels = int(samples.size() / 4);
+    for (const auto& [name, icc] : profiles) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(icc.isEmpty()) << "profile not installed";
+        const std::vector<quint16> expected = littleCms(icc, samples);
+        std::vector<Instructions> forms = vectorForms();
+        forms.push_back(Instructions::plain);
+        for (const Instructions with : forms) {
+            SCOPED_TRACE(nameOf(with));
+            // One pixel at a time on one thread: each pixel may need a cell
+            // no pixel before it did.
+            const auto single = tableOf(icc);
+            std::vector<quint16> one(expected.size(), 0);
+            for (int x = 0; x < pixels; ++x)
+                single->toSrgb16(samples.data() + x * 4, one.data() + x * 3, 1, with);
+            EXPECT_EQ(one, expected);
+
+            // Runs of 37 pixels, all of them on each of eight threads at
+            // once, on a table no pixel has yet been through: the threads
+            // meet the same new cells at the same time.
+            const auto shared = tableOf(icc);
+            std::vector<std::vector<quint16>> outs(8, std::vector<quint16>(expected.size(), 0));
+            std::atomic<int> waiting{8};
+            std::vector<std::thread> threads;
+            for (std::vector<quint16>& out : outs)
+                threads.emplace_back([&] {
+                    for (--waiting; waiting > 0;)
+                        std::this_thread::yield();
+                    constexpr int run = 37;
+                    for (int start = 0; start < pixels; start += run)
+                        shared->toSrgb16(samples.data() + start * 4, out.data() + start * 3,
+                                         std::min(run, pixels - start), with);
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+            for (const std::vector<quint16>& out : outs)
+                EXPECT_EQ(out, expected);
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "imaging/colour/CmykTable.h"
 
-#include "imaging/base/ParallelStrips.h"
 #include "imaging/base/ProcessorFeatures.h"
 #include "imaging/colour/SampleLanes.h"
 #include "imaging/colour/SrgbEncoding.h"
@@ -13,21 +12,12 @@
 
 namespace {
 
-constexpr int points = CmykTable::points;
-// Each node's entry: its R, G, B and a fourth value unused, then the same
-// of the node one step further along the first ink (itself at full ink),
-// so that one 128-bit read fetches a corner of both cubes a pixel lies
-// between, and one 64-bit read one corner of either.
-constexpr int entryValues = 8;
-constexpr int32_t nextC = 4;
-
-// Distances between neighbouring nodes along each ink, in 16-bit values:
-// the first ink varies slowest, as Little CMS lays out its grids.
-constexpr int32_t strideK = entryValues; // the fourth ink
-constexpr int32_t strideY = strideK * points;
-constexpr int32_t strideM = strideY * points;
-constexpr int32_t strideC = strideM * points;
-constexpr int nodeCount = points * points * points * points;
+constexpr int points = CmykGrid::points;
+constexpr int32_t nextC = CmykGrid::nextC;
+constexpr int32_t strideK = CmykGrid::strideK;
+constexpr int32_t strideY = CmykGrid::strideY;
+constexpr int32_t strideM = CmykGrid::strideM;
+constexpr int32_t strideC = CmykGrid::strideC;
 
 // Pixels converted at once through buffers on the stack.
 constexpr int run = 256;
@@ -97,34 +87,36 @@ inline quint16 between(int32_t low, int32_t high, int32_t rest)
     return quint16((d >> 16) + uint32_t(low));
 }
 
-void convertOne(const quint16* nodes, const quint16 in[4], quint16 out[3])
+void convertOne(const CmykGrid& grid, const quint16 in[4], quint16 out[3])
 {
     const Axis c = axisOf(in[0], strideC);
     const Path p = pathOf(axisOf(in[1], strideM), axisOf(in[2], strideY), axisOf(in[3], strideK));
-    const quint16* low = nodes + c.low;
+    const int32_t at = c.low + p.corner[0];
+    grid.needs(&at, 1);
+    const quint16* low = grid.entries() + c.low;
     const quint16* high = low + nextC;
     for (int ch = 0; ch < 3; ++ch)
         out[ch] = between(tetrahedral(low + ch, p), tetrahedral(high + ch, p), c.rest);
 }
 
-void convertScalar(const quint16* nodes, const quint16* cmyk, quint16* rgb, int count)
+void convertScalar(const CmykGrid& grid, const quint16* cmyk, quint16* rgb, int count)
 {
     for (int x = 0; x < count; ++x)
-        convertOne(nodes, cmyk + x * 4, rgb + x * 3);
+        convertOne(grid, cmyk + x * 4, rgb + x * 3);
 }
 
-void convertToPixelsScalar(const quint16* nodes, const quint16* cmyk, QRgb* pixels, int count)
+void convertToPixelsScalar(const CmykGrid& grid, const quint16* cmyk, QRgb* pixels, int count)
 {
     quint16 out[3];
     for (int x = 0; x < count; ++x) {
-        convertOne(nodes, cmyk + x * 4, out);
+        convertOne(grid, cmyk + x * 4, out);
         using SrgbEncoding::level8;
         pixels[x] = qRgb(level8(out[0]), level8(out[1]), level8(out[2]));
     }
 }
 
 // Pixels of 8-bit inks, C, M, Y and K in memory order, in place.
-void convert8BitScalar(const quint16* nodes, QRgb* pixels, int count, bool inverted)
+void convert8BitScalar(const CmykGrid& grid, QRgb* pixels, int count, bool inverted)
 {
     quint16 in[run * 4];
     for (int done = 0; done < count; done += run) {
@@ -132,7 +124,7 @@ void convert8BitScalar(const quint16* nodes, QRgb* pixels, int count, bool inver
         const auto* bytes = reinterpret_cast<const uchar*>(pixels + done);
         for (int i = 0; i < n * 4; ++i)
             in[i] = quint16((inverted ? 255 - bytes[i] : bytes[i]) * 257);
-        convertToPixelsScalar(nodes, in, pixels + done, n);
+        convertToPixelsScalar(grid, in, pixels + done, n);
     }
 }
 
@@ -216,7 +208,7 @@ TAVELO_AVX2 inline void cube8(const quint16* nodes, __m256i plane, const __m256i
 }
 
 // Eight pixels' inks (lanes of 0...65535) into their R, G and B.
-TAVELO_AVX2 inline void convert8(const quint16* nodes, __m256i c, __m256i m, __m256i y, __m256i k, __m256i rgb[3])
+TAVELO_AVX2 inline void convert8(const CmykGrid& grid, __m256i c, __m256i m, __m256i y, __m256i k, __m256i rgb[3])
 {
     const Axes first = axesOf(c, strideC);
     Axes a = axesOf(m, strideM), b = axesOf(y, strideY), d = axesOf(k, strideK);
@@ -228,6 +220,9 @@ TAVELO_AVX2 inline void convert8(const quint16* nodes, __m256i c, __m256i m, __m
     corner[1] = _mm256_add_epi32(corner[0], a.step);
     corner[2] = _mm256_add_epi32(corner[1], b.step);
     corner[3] = _mm256_add_epi32(corner[2], d.step);
+    alignas(32) int32_t lowCorners[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lowCorners), corner[0]);
+    grid.needs(lowCorners, 8);
     // Fractions in the order the cubes give their results, and back.
     const __m256i interleaved = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const __m256i natural = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -236,8 +231,8 @@ TAVELO_AVX2 inline void convert8(const quint16* nodes, __m256i c, __m256i m, __m
                              _mm256_permutevar8x32_epi32(d.rest, interleaved)};
     const __m256i between = _mm256_permutevar8x32_epi32(first.rest, interleaved);
     __m256i low[3], high[3];
-    cube8(nodes, _mm256_setzero_si256(), corner, rest, low);
-    cube8(nodes, _mm256_set1_epi32(nextC), corner, rest, high);
+    cube8(grid.entries(), _mm256_setzero_si256(), corner, rest, low);
+    cube8(grid.entries(), _mm256_set1_epi32(nextC), corner, rest, high);
     for (int ch = 0; ch < 3; ++ch) {
         const __m256i d16 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(high[ch], low[ch]), between),
                                              _mm256_set1_epi32(0x8000));
@@ -247,7 +242,7 @@ TAVELO_AVX2 inline void convert8(const quint16* nodes, __m256i c, __m256i m, __m
 }
 
 // Eight pixels' 16-bit inks, C, M, Y, K a pixel.
-TAVELO_AVX2 inline void convert16(const quint16* nodes, const quint16* cmyk, __m256i rgb[3])
+TAVELO_AVX2 inline void convert16(const CmykGrid& grid, const quint16* cmyk, __m256i rgb[3])
 {
     // Two samples a 32-bit lane: C and M, then Y and K, of four pixels each.
     const __m256i pairs = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -258,7 +253,7 @@ TAVELO_AVX2 inline void convert16(const quint16* nodes, const quint16* cmyk, __m
     const __m256i cm = _mm256_permute2x128_si256(first, second, 0x20);
     const __m256i yk = _mm256_permute2x128_si256(first, second, 0x31);
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    convert8(nodes, _mm256_and_si256(cm, low16), _mm256_srli_epi32(cm, 16), _mm256_and_si256(yk, low16),
+    convert8(grid, _mm256_and_si256(cm, low16), _mm256_srli_epi32(cm, 16), _mm256_and_si256(yk, low16),
              _mm256_srli_epi32(yk, 16), rgb);
 }
 
@@ -274,12 +269,12 @@ TAVELO_AVX2 inline void storePixels(QRgb* pixels, const __m256i rgb[3])
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), SampleLanes::pixels(rgb[0], rgb[1], rgb[2]));
 }
 
-TAVELO_AVX2 void convertAvx2(const quint16* nodes, const quint16* cmyk, quint16* rgb, int count)
+TAVELO_AVX2 void convertAvx2(const CmykGrid& grid, const quint16* cmyk, quint16* rgb, int count)
 {
     int x = 0;
     for (; x + 8 <= count; x += 8) {
         __m256i out[3];
-        convert16(nodes, cmyk + x * 4, out);
+        convert16(grid, cmyk + x * 4, out);
         alignas(32) int32_t lanes[3][8];
         for (int ch = 0; ch < 3; ++ch)
             _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[ch]), out[ch]);
@@ -287,31 +282,31 @@ TAVELO_AVX2 void convertAvx2(const quint16* nodes, const quint16* cmyk, quint16*
             for (int ch = 0; ch < 3; ++ch)
                 rgb[(x + i) * 3 + ch] = quint16(lanes[ch][i]);
     }
-    convertScalar(nodes, cmyk + x * 4, rgb + x * 3, count - x);
+    convertScalar(grid, cmyk + x * 4, rgb + x * 3, count - x);
 }
 
-TAVELO_AVX2 void convertToPixelsAvx2(const quint16* nodes, const quint16* cmyk, QRgb* pixels, int count)
+TAVELO_AVX2 void convertToPixelsAvx2(const CmykGrid& grid, const quint16* cmyk, QRgb* pixels, int count)
 {
     int x = 0;
     for (; x + 8 <= count; x += 8) {
         __m256i rgb[3];
-        convert16(nodes, cmyk + x * 4, rgb);
+        convert16(grid, cmyk + x * 4, rgb);
         storePixels(pixels + x, rgb);
     }
-    convertToPixelsScalar(nodes, cmyk + x * 4, pixels + x, count - x);
+    convertToPixelsScalar(grid, cmyk + x * 4, pixels + x, count - x);
 }
 
-TAVELO_AVX2 void convert8BitAvx2(const quint16* nodes, QRgb* pixels, int count, bool inverted)
+TAVELO_AVX2 void convert8BitAvx2(const CmykGrid& grid, QRgb* pixels, int count, bool inverted)
 {
     int x = 0;
     const __m256i flip = inverted ? _mm256_set1_epi32(-1) : _mm256_setzero_si256();
     for (; x + 8 <= count; x += 8) {
         const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x)), flip);
         __m256i rgb[3];
-        convert8(nodes, inkOf(v, 0), inkOf(v, 8), inkOf(v, 16), inkOf(v, 24), rgb);
+        convert8(grid, inkOf(v, 0), inkOf(v, 8), inkOf(v, 16), inkOf(v, 24), rgb);
         storePixels(pixels + x, rgb);
     }
-    convert8BitScalar(nodes, pixels + x, count - x, inverted);
+    convert8BitScalar(grid, pixels + x, count - x, inverted);
 }
 
 // ---- Sixteen pixels at a time where the processor has AVX-512 BW: the
@@ -412,7 +407,8 @@ alignas(64) constexpr auto blueByValue = wordsPicked([](int w) { return 8 * (w %
 // One corner of both cubes for sixteen pixels, each pixel's two nodes read
 // in one 128-bit load: R, G and B of the cube below and of the cube above
 // along the first ink, in 32-bit lanes.
-TAVELO_AVX512 inline void corner16(const quint16* nodes, const int32_t offsets[16], __m512i low[3], __m512i high[3])
+TAVELO_AVX512 inline void corner16(const quint16* nodes, const int32_t offsets[16], __m512i low[3], __m512i high[3],
+                                   bool* ready = nullptr)
 {
     __m512i quarter[4]; // four pixels' entries each
     for (int q = 0; q < 4; ++q) {
@@ -423,6 +419,15 @@ TAVELO_AVX512 inline void corner16(const quint16* nodes, const int32_t offsets[1
         v = _mm512_inserti32x4(v, entry(1), 1);
         v = _mm512_inserti32x4(v, entry(2), 2);
         quarter[q] = _mm512_inserti32x4(v, entry(3), 3);
+    }
+    // The first corner is each pixel's cell's low corner, whose entry says
+    // whether the cell is sampled.
+    if (ready) {
+        const __m512i all = _mm512_and_si512(_mm512_and_si512(quarter[0], quarter[1]),
+                                             _mm512_and_si512(quarter[2], quarter[3]));
+        const __mmask32 marks = __mmask32(0x01010101u) << CmykGrid::readyAt;
+        const __m512i mark = _mm512_maskz_set1_epi16(marks, short(CmykGrid::readyMark));
+        *ready = _mm512_mask_cmpeq_epi16_mask(marks, _mm512_and_si512(all, mark), mark) == marks;
     }
     // Eight pixels' words grouped by value, eight of a value in a row: R,
     // G, then R and G a step along the first ink; B and B a step along.
@@ -443,7 +448,7 @@ TAVELO_AVX512 inline void corner16(const quint16* nodes, const int32_t offsets[1
 }
 
 // Sixteen pixels' inks (lanes of 0...65535) into their R, G and B.
-TAVELO_AVX512 inline void convert16Lanes(const quint16* nodes, __m512i c, __m512i m, __m512i y, __m512i k,
+TAVELO_AVX512 inline void convert16Lanes(const CmykGrid& grid, __m512i c, __m512i m, __m512i y, __m512i k,
                                          __m512i rgb[3])
 {
     const Axes16 first = axes16(c, strideC);
@@ -467,13 +472,23 @@ TAVELO_AVX512 inline void convert16Lanes(const quint16* nodes, __m512i c, __m512
     // The cubes below and above along the first ink: each channel's value
     // at the first corner and its weighted sum over all four.
     __m512i v0[2][3], sum[2][3];
-    corner16(nodes, offsets[0], v0[0], v0[1]);
+    bool ready = false;
+    corner16(grid.entries(), offsets[0], v0[0], v0[1], &ready);
+    while (!ready) {
+        grid.sample(offsets[0], 16);
+        corner16(grid.entries(), offsets[0], v0[0], v0[1], &ready);
+    }
+    // The other corners' entries read only after the marks were seen: the
+    // processor keeps reads in order, and this keeps the compiler from
+    // moving them ahead. Where a mark was seen, the nodes it marks were
+    // written before it.
+    asm volatile("" : : : "memory");
     for (int cube = 0; cube < 2; ++cube)
         for (int ch = 0; ch < 3; ++ch)
             sum[cube][ch] = _mm512_mullo_epi32(v0[cube][ch], weights.w[0]);
     for (int i = 1; i < 4; ++i) {
         __m512i v[2][3];
-        corner16(nodes, offsets[i], v[0], v[1]);
+        corner16(grid.entries(), offsets[i], v[0], v[1]);
         for (int cube = 0; cube < 2; ++cube)
             for (int ch = 0; ch < 3; ++ch)
                 sum[cube][ch] = _mm512_add_epi32(sum[cube][ch], _mm512_mullo_epi32(v[cube][ch], weights.w[i]));
@@ -492,14 +507,14 @@ TAVELO_AVX512 inline void convert16Lanes(const quint16* nodes, __m512i c, __m512
 
 // The first `count` (at most 16) pixels' 16-bit inks, C, M, Y, K a pixel;
 // lanes past them read nothing and convert no ink.
-TAVELO_AVX512 inline void convertCmyk16(const quint16* nodes, const quint16* cmyk, int count, __m512i rgb[3])
+TAVELO_AVX512 inline void convertCmyk16(const CmykGrid& grid, const quint16* cmyk, int count, __m512i rgb[3])
 {
     const int words = std::min(count, 16) * 4;
     const __mmask32 firstWords = words >= 32 ? ~__mmask32(0) : __mmask32((1u << words) - 1);
     const __mmask32 secondWords = words >= 64 ? ~__mmask32(0) : words > 32 ? __mmask32((1u << (words - 32)) - 1) : 0;
     const __m512i first = _mm512_maskz_loadu_epi16(firstWords, cmyk);
     const __m512i second = _mm512_maskz_loadu_epi16(secondWords, cmyk + 32);
-    convert16Lanes(nodes, wordOfFour(first, second, 0), wordOfFour(first, second, 1), wordOfFour(first, second, 2),
+    convert16Lanes(grid, wordOfFour(first, second, 0), wordOfFour(first, second, 1), wordOfFour(first, second, 2),
                    wordOfFour(first, second, 3), rgb);
 }
 
@@ -543,20 +558,20 @@ TAVELO_AVX512 inline void storeSamples(quint16* rgb, const __m512i channels[3], 
         _mm512_mask_storeu_epi16(rgb + 32, __mmask32((1u << (words - 32)) - 1), second);
 }
 
-TAVELO_AVX512 void convertAvx512(const quint16* nodes, const quint16* cmyk, quint16* rgb, int count)
+TAVELO_AVX512 void convertAvx512(const CmykGrid& grid, const quint16* cmyk, quint16* rgb, int count)
 {
     for (int x = 0; x < count; x += 16) {
         __m512i out[3];
-        convertCmyk16(nodes, cmyk + x * 4, count - x, out);
+        convertCmyk16(grid, cmyk + x * 4, count - x, out);
         storeSamples(rgb + x * 3, out, count - x);
     }
 }
 
-TAVELO_AVX512 void convertToPixelsAvx512(const quint16* nodes, const quint16* cmyk, QRgb* pixels, int count)
+TAVELO_AVX512 void convertToPixelsAvx512(const CmykGrid& grid, const quint16* cmyk, QRgb* pixels, int count)
 {
     for (int x = 0; x < count; x += 16) {
         __m512i rgb[3];
-        convertCmyk16(nodes, cmyk + x * 4, count - x, rgb);
+        convertCmyk16(grid, cmyk + x * 4, count - x, rgb);
         storePixels(pixels + x, rgb, count - x);
     }
 }
@@ -568,13 +583,13 @@ TAVELO_AVX512 inline __m512i inkOf(__m512i pixels, int shift)
     return _mm512_or_si512(v, _mm512_slli_epi32(v, 8));
 }
 
-TAVELO_AVX512 void convert8BitAvx512(const quint16* nodes, QRgb* pixels, int count, bool inverted)
+TAVELO_AVX512 void convert8BitAvx512(const CmykGrid& grid, QRgb* pixels, int count, bool inverted)
 {
     const __m512i flip = inverted ? _mm512_set1_epi32(-1) : _mm512_setzero_si512();
     for (int x = 0; x < count; x += 16) {
         const __m512i v = _mm512_xor_si512(_mm512_maskz_loadu_epi32(firstLanes(count - x), pixels + x), flip);
         __m512i rgb[3];
-        convert16Lanes(nodes, inkOf(v, 0), inkOf(v, 8), inkOf(v, 16), inkOf(v, 24), rgb);
+        convert16Lanes(grid, inkOf(v, 0), inkOf(v, 8), inkOf(v, 16), inkOf(v, 24), rgb);
         storePixels(pixels + x, rgb, count - x);
     }
 }
@@ -583,56 +598,15 @@ TAVELO_AVX512 void convert8BitAvx512(const quint16* nodes, QRgb* pixels, int cou
 
 #endif
 
-// Little CMS's node values: each ink's level i of `points`, rounded.
-quint16 nodeLevel(int i)
-{
-    return quint16(std::floor(i * 65535.0 / (points - 1) + 0.5));
-}
-
-// No ink is paper white, which Little CMS puts on sRGB's white unless,
-// read channel by channel, one is far from it before one differs at all.
-bool leftAsItIs(const quint16* white)
-{
-    for (int ch = 0; ch < 3; ++ch) {
-        if (65535 - white[ch] > 0xF000)
-            return true;
-        if (white[ch] != 65535)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
-std::unique_ptr<const CmykTable> CmykTable::sample(cmsHTRANSFORM unoptimised)
+std::unique_ptr<const CmykTable> CmykTable::from(cmsHTRANSFORM unoptimised)
 {
-    if (!unoptimised)
+    std::unique_ptr<const CmykGrid> grid = CmykGrid::of(unoptimised);
+    if (!grid)
         return nullptr;
     std::unique_ptr<CmykTable> table(new CmykTable);
-    table->nodes_.assign(size_t(nodeCount) * entryValues, 0);
-    quint16* nodes = table->nodes_.data();
-    // Rows of the grid (its last ink along a row), sampled on several cores.
-    ParallelStrips::run(nodeCount / points, [&](int begin, int end) {
-        std::vector<quint16> in(size_t(points) * 4), out(size_t(points) * 3);
-        for (int row = begin; row < end; ++row) {
-            for (int k = 0; k < points; ++k) {
-                const int index = row * points + k;
-                quint16* s = in.data() + k * 4;
-                s[0] = nodeLevel(index / (points * points * points)), s[1] = nodeLevel(index / (points * points) % points);
-                s[2] = nodeLevel(index / points % points), s[3] = nodeLevel(k);
-            }
-            cmsDoTransform(unoptimised, in.data(), out.data(), cmsUInt32Number(points));
-            for (int k = 0; k < points; ++k)
-                std::copy_n(out.data() + k * 3, 3, nodes + size_t(row * points + k) * entryValues);
-        }
-    });
-    if (!leftAsItIs(nodes))
-        std::fill_n(nodes, 3, quint16(65535));
-    for (int node = 0; node < nodeCount; ++node) {
-        const bool last = node >= nodeCount - nodeCount / points;
-        const quint16* next = nodes + size_t(last ? node : node + nodeCount / points) * entryValues;
-        std::copy_n(next, nextC, nodes + size_t(node) * entryValues + nextC);
-    }
+    table->grid_ = std::move(grid);
     return table;
 }
 
@@ -647,31 +621,31 @@ void CmykTable::toSrgb16(const quint16* cmyk, quint16* rgb, int count, Instructi
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (with == Instructions::avx512)
-        return convertAvx512(nodes_.data(), cmyk, rgb, count);
+        return convertAvx512(*grid_, cmyk, rgb, count);
     if (with == Instructions::avx2)
-        return convertAvx2(nodes_.data(), cmyk, rgb, count);
+        return convertAvx2(*grid_, cmyk, rgb, count);
 #endif
-    convertScalar(nodes_.data(), cmyk, rgb, count);
+    convertScalar(*grid_, cmyk, rgb, count);
 }
 
 void CmykTable::toSrgb(const quint16* cmyk, QRgb* pixels, int count, Instructions with) const
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (with == Instructions::avx512)
-        return convertToPixelsAvx512(nodes_.data(), cmyk, pixels, count);
+        return convertToPixelsAvx512(*grid_, cmyk, pixels, count);
     if (with == Instructions::avx2)
-        return convertToPixelsAvx2(nodes_.data(), cmyk, pixels, count);
+        return convertToPixelsAvx2(*grid_, cmyk, pixels, count);
 #endif
-    convertToPixelsScalar(nodes_.data(), cmyk, pixels, count);
+    convertToPixelsScalar(*grid_, cmyk, pixels, count);
 }
 
 void CmykTable::toSrgb8(QRgb* pixels, int count, bool inverted, Instructions with) const
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (with == Instructions::avx512)
-        return convert8BitAvx512(nodes_.data(), pixels, count, inverted);
+        return convert8BitAvx512(*grid_, pixels, count, inverted);
     if (with == Instructions::avx2)
-        return convert8BitAvx2(nodes_.data(), pixels, count, inverted);
+        return convert8BitAvx2(*grid_, pixels, count, inverted);
 #endif
-    convert8BitScalar(nodes_.data(), pixels, count, inverted);
+    convert8BitScalar(*grid_, pixels, count, inverted);
 }

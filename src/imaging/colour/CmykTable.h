@@ -1,28 +1,28 @@
 #pragma once
 
+#include "imaging/colour/CmykGrid.h"
+
 #include <QRgb>
 #include <QtGlobal>
 
 #include <lcms2.h>
 
 #include <memory>
-#include <vector>
 
 // A CMYK profile's conversion to sRGB as Little CMS runs it, evaluated here:
-// Little CMS turns every CMYK transform it optimises into one grid of 17
-// points an ink, sampled from the profile's conversion, which it then
-// interpolates pixel by pixel. The same grid is sampled here once a profile,
-// from Little CMS's own unoptimised transform, with its white put on white
-// as Little CMS puts it, and interpolated with Little CMS's own fixed-point
-// arithmetic: the colours are Little CMS's to the 16-bit step, and the cost
-// of a pixel is the same whatever colours the photo repeats, several pixels
-// at a time on processors that gather.
+// Little CMS turns every CMYK transform it optimises into a grid (CmykGrid)
+// which it then interpolates pixel by pixel; the same grid is interpolated
+// here with Little CMS's own fixed-point arithmetic, so the colours are
+// Little CMS's to the 16-bit step, and the cost of a pixel is the same
+// whatever colours the photo repeats, several pixels at a time on
+// processors with vector instructions.
 class CmykTable {
 public:
-    // Sampled from `unoptimised`, a transform of 16-bit CMYK to 16-bit RGB
-    // built with cmsFLAGS_NOOPTIMIZE (and no cache: it is sampled on
-    // several threads); null when it converts nothing.
-    static std::unique_ptr<const CmykTable> sample(cmsHTRANSFORM unoptimised);
+    // Interpolates the grid of `unoptimised`, a transform of 16-bit CMYK to
+    // 16-bit RGB built with cmsFLAGS_NOOPTIMIZE and no cache (it is sampled
+    // on several threads), which the table keeps and deletes; null when it
+    // is null.
+    static std::unique_ptr<const CmykTable> from(cmsHTRANSFORM unoptimised);
 
     // The instructions a conversion runs on: plain arithmetic, eight
     // pixels at a time (AVX2) or sixteen (AVX-512 BW). Every one gives the
@@ -42,12 +42,10 @@ public:
     void toSrgb8(QRgb* pixels, int count, bool inverted, Instructions with = best()) const;
 
     // Points along each ink.
-    static constexpr int points = 17;
+    static constexpr int points = CmykGrid::points;
 
 private:
     CmykTable() = default;
 
-    // Each node's R, G and B and a fourth value unused, so that one 64-bit
-    // read fetches a node.
-    std::vector<quint16> nodes_;
+    std::unique_ptr<const CmykGrid> grid_;
 };

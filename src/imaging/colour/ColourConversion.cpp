@@ -238,16 +238,13 @@ std::unique_ptr<const SampledConversion> sampledConversion(cmsContext context, c
 }
 
 // CMYK of either depth, through a table sampled from Little CMS's
-// unoptimised transform, which is then no longer needed.
+// unoptimised transform as pixels need it.
 TransformPtr cmykTable(cmsContext context, cmsHPROFILE source, cmsHPROFILE srgb, const BuildBudget& budget)
 {
     const cmsHTRANSFORM unoptimised =
         cmsCreateTransformTHR(context, source, TYPE_CMYK_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL,
                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
-    if (!unoptimised)
-        return nullptr;
-    std::unique_ptr<const CmykTable> table = budget.refused() ? nullptr : CmykTable::sample(unoptimised);
-    cmsDeleteTransform(unoptimised);
+    std::unique_ptr<const CmykTable> table = CmykTable::from(unoptimised);
     return table && !budget.refused() ? std::make_shared<const Transform>(std::move(table)) : nullptr;
 }
 
