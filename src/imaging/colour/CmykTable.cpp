@@ -128,7 +128,7 @@ void convert8BitScalar(const CmykGrid& grid, QRgb* pixels, int count, bool inver
     }
 }
 
-// ---- Eight pixels at a time where the processor gathers.
+// ---- Eight pixels at a time where the processor has AVX2.
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -172,39 +172,46 @@ TAVELO_AVX2 inline __m256i dividedBy65535(__m256i n)
     return _mm256_sub_epi32(_mm256_xor_si256(q, sign), sign);
 }
 
-TAVELO_AVX2 inline __m256i tetrahedral8(__m256i v0, __m256i v1, __m256i v2, __m256i v3, const __m256i rest[3])
+// The tetrahedron's sum of steps times fractions, (v1 - v0) r0 + (v2 - v1) r1
+// + (v3 - v2) r2, is the same 32-bit number as v0 w0 + ... + v3 w3 with
+// w0 = -r0, w1 = r0 - r1, w2 = r1 - r2, w3 = r2, taken a corner at a time.
+// The first corner's value plus that sum rounded to 16 bits:
+TAVELO_AVX2 inline __m256i tetrahedral8(__m256i v0, __m256i sum)
 {
-    const __m256i sum = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(v1, v0), rest[0]),
-                         _mm256_mullo_epi32(_mm256_sub_epi32(v2, v1), rest[1])),
-        _mm256_mullo_epi32(_mm256_sub_epi32(v3, v2), rest[2]));
     const __m256i fixed =
         _mm256_add_epi32(sum, dividedBy65535(_mm256_add_epi32(sum, _mm256_set1_epi32(0x7fff))));
     const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(fixed, _mm256_set1_epi32(0x8000)), 16);
     return _mm256_and_si256(_mm256_add_epi32(v0, rounded), _mm256_set1_epi32(0xFFFF));
 }
 
-// R, G and B of one cube (at `plane` offsets) for eight pixels, each node
-// read whole in one 64-bit lane. The results come in the order of pixels
-// 0, 4, 1, 5, 2, 6, 3, 7, as `rest` must be given.
-TAVELO_AVX2 inline void cube8(const quint16* nodes, __m256i plane, const __m256i corner[4], const __m256i rest[3],
-                             __m256i out[3])
+// One corner of both cubes for eight pixels, each pixel's entry read in one
+// 128-bit load: R, G and B of the cube below and of the cube above along
+// the first ink, in 32-bit lanes. The low corner's entries also say
+// whether every pixel's cell is sampled (`ready`, when asked).
+TAVELO_AVX2 inline void corner8(const quint16* nodes, const int32_t offsets[8], __m256i low[3], __m256i high[3],
+                                bool* ready = nullptr)
 {
-    const auto* base = reinterpret_cast<const long long*>(nodes);
+    // Pixels j and j + 4 in the two halves; then each half's four entries
+    // turned so that each 32-bit word of an entry has a register of its own.
+    __m256i e[4];
+    for (int j = 0; j < 4; ++j)
+        e[j] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nodes + offsets[j]))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(nodes + offsets[j + 4])), 1);
+    const __m256i t01 = _mm256_unpacklo_epi32(e[0], e[1]), t23 = _mm256_unpacklo_epi32(e[2], e[3]);
+    const __m256i u01 = _mm256_unpackhi_epi32(e[0], e[1]), u23 = _mm256_unpackhi_epi32(e[2], e[3]);
+    const __m256i redGreen = _mm256_unpacklo_epi64(t01, t23), blueMark = _mm256_unpackhi_epi64(t01, t23);
+    const __m256i redGreenAbove = _mm256_unpacklo_epi64(u01, u23), blueAbove = _mm256_unpackhi_epi64(u01, u23);
+    // Lanes in the order of pixels 0, 1, 2, 3, 4, 5, 6, 7.
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    __m256i r[4], g[4], b[4];
-    for (int i = 0; i < 4; ++i) {
-        const __m256i at = _mm256_add_epi32(plane, corner[i]);
-        const __m256i first = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 2);
-        const __m256i second = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 2);
-        r[i] = _mm256_and_si256(_mm256_blend_epi32(first, _mm256_slli_epi64(second, 32), 0xAA), low16);
-        g[i] = _mm256_and_si256(_mm256_blend_epi32(_mm256_srli_epi64(first, 16), _mm256_slli_epi64(second, 16), 0xAA),
-                                low16);
-        b[i] = _mm256_and_si256(_mm256_blend_epi32(_mm256_srli_epi64(first, 32), second, 0xAA), low16);
+    low[0] = _mm256_and_si256(redGreen, low16), low[1] = _mm256_srli_epi32(redGreen, 16);
+    low[2] = _mm256_and_si256(blueMark, low16);
+    high[0] = _mm256_and_si256(redGreenAbove, low16), high[1] = _mm256_srli_epi32(redGreenAbove, 16);
+    high[2] = _mm256_and_si256(blueAbove, low16);
+    if (ready) {
+        const __m256i marks = _mm256_srli_epi32(blueMark, 16);
+        *ready = _mm256_movemask_epi8(_mm256_cmpeq_epi32(marks, _mm256_set1_epi32(CmykGrid::readyMark))) == -1;
     }
-    out[0] = tetrahedral8(r[0], r[1], r[2], r[3], rest);
-    out[1] = tetrahedral8(g[0], g[1], g[2], g[3], rest);
-    out[2] = tetrahedral8(b[0], b[1], b[2], b[3], rest);
 }
 
 // Eight pixels' inks (lanes of 0...65535) into their R, G and B.
@@ -220,24 +227,41 @@ TAVELO_AVX2 inline void convert8(const CmykGrid& grid, __m256i c, __m256i m, __m
     corner[1] = _mm256_add_epi32(corner[0], a.step);
     corner[2] = _mm256_add_epi32(corner[1], b.step);
     corner[3] = _mm256_add_epi32(corner[2], d.step);
-    alignas(32) int32_t lowCorners[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lowCorners), corner[0]);
-    grid.needs(lowCorners, 8);
-    // Fractions in the order the cubes give their results, and back.
-    const __m256i interleaved = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m256i natural = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const __m256i rest[3] = {_mm256_permutevar8x32_epi32(a.rest, interleaved),
-                             _mm256_permutevar8x32_epi32(b.rest, interleaved),
-                             _mm256_permutevar8x32_epi32(d.rest, interleaved)};
-    const __m256i between = _mm256_permutevar8x32_epi32(first.rest, interleaved);
-    __m256i low[3], high[3];
-    cube8(grid.entries(), _mm256_setzero_si256(), corner, rest, low);
-    cube8(grid.entries(), _mm256_set1_epi32(nextC), corner, rest, high);
+    // Each pixel's offsets read back from memory: loads cost less than the
+    // compiler's choice of as many extractions.
+    alignas(32) int32_t offsets[4][8];
+    for (int i = 0; i < 4; ++i)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[i]), corner[i]);
+    asm("" : : "r"(offsets) : "memory");
+    const __m256i weights[4] = {_mm256_sub_epi32(_mm256_setzero_si256(), a.rest), _mm256_sub_epi32(a.rest, b.rest),
+                                _mm256_sub_epi32(b.rest, d.rest), d.rest};
+    __m256i v0[2][3], sum[2][3];
+    bool ready = false;
+    corner8(grid.entries(), offsets[0], v0[0], v0[1], &ready);
+    while (!ready) {
+        grid.sample(offsets[0], 8);
+        corner8(grid.entries(), offsets[0], v0[0], v0[1], &ready);
+    }
+    // The other corners' entries read only after the marks were seen: the
+    // processor keeps reads in order, and this keeps the compiler from
+    // moving them ahead. Where a mark was seen, the nodes it marks were
+    // written before it.
+    asm volatile("" : : : "memory");
+    for (int cube = 0; cube < 2; ++cube)
+        for (int ch = 0; ch < 3; ++ch)
+            sum[cube][ch] = _mm256_mullo_epi32(v0[cube][ch], weights[0]);
+    for (int i = 1; i < 4; ++i) {
+        __m256i v[2][3];
+        corner8(grid.entries(), offsets[i], v[0], v[1]);
+        for (int cube = 0; cube < 2; ++cube)
+            for (int ch = 0; ch < 3; ++ch)
+                sum[cube][ch] = _mm256_add_epi32(sum[cube][ch], _mm256_mullo_epi32(v[cube][ch], weights[i]));
+    }
     for (int ch = 0; ch < 3; ++ch) {
-        const __m256i d16 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(high[ch], low[ch]), between),
+        const __m256i low = tetrahedral8(v0[0][ch], sum[0][ch]), high = tetrahedral8(v0[1][ch], sum[1][ch]);
+        const __m256i d16 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(high, low), first.rest),
                                              _mm256_set1_epi32(0x8000));
-        const __m256i v = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(d16, 16), low[ch]), _mm256_set1_epi32(0xFFFF));
-        rgb[ch] = _mm256_permutevar8x32_epi32(v, natural);
+        rgb[ch] = _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(d16, 16), low), _mm256_set1_epi32(0xFFFF));
     }
 }
 
@@ -356,9 +380,7 @@ TAVELO_AVX512 inline __m512i dividedBy65535(__m512i n)
     return _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(n, _mm512_setzero_si512()), _mm512_setzero_si512(), q);
 }
 
-// The tetrahedron's sum of steps times fractions, (v1 - v0) r0 + (v2 - v1) r1
-// + (v3 - v2) r2, is the same 32-bit number as v0 w0 + ... + v3 w3 with
-// w0 = -r0, w1 = r0 - r1, w2 = r1 - r2, w3 = r2, taken a corner at a time.
+// The weights of the tetrahedron's corners, as in the AVX2 form.
 struct Weights16 {
     __m512i w[4];
 };
@@ -478,10 +500,8 @@ TAVELO_AVX512 inline void convert16Lanes(const CmykGrid& grid, __m512i c, __m512
         grid.sample(offsets[0], 16);
         corner16(grid.entries(), offsets[0], v0[0], v0[1], &ready);
     }
-    // The other corners' entries read only after the marks were seen: the
-    // processor keeps reads in order, and this keeps the compiler from
-    // moving them ahead. Where a mark was seen, the nodes it marks were
-    // written before it.
+    // The other corners' entries read only after the marks were seen, as
+    // in the AVX2 form.
     asm volatile("" : : : "memory");
     for (int cube = 0; cube < 2; ++cube)
         for (int ch = 0; ch < 3; ++ch)
