@@ -1,3 +1,4 @@
+#include "fixtures/ColourReference.h"
 #include "fixtures/ProfileFixtures.h"
 #include "imaging/colour/CmykTable.h"
 
@@ -138,26 +139,6 @@ TEST(CmykTable, VectorFormsGiveThePlainResults)
     }
 }
 
-namespace {
-
-// Little CMS's own optimised transform of 16-bit CMYK to 16-bit sRGB,
-// which interpolates the same grid the table samples.
-std::vector<quint16> littleCms(const QByteArray& icc, const std::vector<quint16>& samples)
-{
-    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM optimised = cmsCreateTransform(source, TYPE_CMYK_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL,
-                                                 cmsFLAGS_BLACKPOINTCOMPENSATION);
-    std::vector<quint16> out(samples.size() / 4 * 3);
-    cmsDoTransform(optimised, samples.data(), out.data(), cmsUInt32Number(samples.size() / 4));
-    cmsDeleteTransform(optimised);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(source);
-    return out;
-}
-
-} // namespace
-
 // The grid is sampled cell by cell as pixels first need them, on whichever
 // threads convert: however the pixels come (runs of one or of many, from
 // eight threads at once, each form of instructions), every result is
@@ -182,7 +163,7 @@ TEST(CmykTable, CellsSampledAsNeededGiveLittleCmsResults)
     for (const auto& [name, icc] : profiles) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(icc.isEmpty()) << "profile not installed";
-        const std::vector<quint16> expected = littleCms(icc, samples);
+        const std::vector<quint16> expected = ColourReference::cmyk16(icc, samples);
         std::vector<Instructions> forms = vectorForms();
         forms.push_back(Instructions::plain);
         for (const Instructions with : forms) {

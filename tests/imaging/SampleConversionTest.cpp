@@ -83,20 +83,6 @@ std::vector<CmykProfile> cmykProfiles()
             {"Ghostscript's grey to K", installed("/usr/share/color/icc/ghostscript/gray_to_k.icc")}};
 }
 
-// Little CMS's own transform of CMYK samples to sRGB, as every photo
-// converted before: 16-bit samples to 16-bit sRGB.
-std::vector<quint16> littleCmsCmyk16(const QByteArray& icc, const std::vector<quint16>& samples)
-{
-    const Profile source(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())), cmsCloseProfile);
-    const Profile srgb(cmsCreate_sRGBProfile(), cmsCloseProfile);
-    const cmsHTRANSFORM transform = cmsCreateTransform(source.get(), TYPE_CMYK_16, srgb.get(), TYPE_RGB_16,
-                                                       INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION);
-    std::vector<quint16> out(samples.size() / 4 * 3);
-    cmsDoTransform(transform, samples.data(), out.data(), cmsUInt32Number(samples.size() / 4));
-    cmsDeleteTransform(transform);
-    return out;
-}
-
 } // namespace
 
 // CMYK converts as Little CMS converts it, within a level, for every
@@ -112,7 +98,7 @@ TEST(SampleConversion, CmykIsLittleCmsWithinALevel)
         ASSERT_TRUE(conversion);
         const std::vector<quint16> samples = ColourReference::edgeSamples16(4, 60000, 777);
         const int pixels = int(samples.size() / 4);
-        const std::vector<quint16> expected = littleCmsCmyk16(profile.icc, samples);
+        const std::vector<quint16> expected = ColourReference::cmyk16(profile.icc, samples);
 
         std::vector<quint16> wide(expected.size(), 0);
         conversion->toSrgb16(samples.data(), wide.data(), pixels);
