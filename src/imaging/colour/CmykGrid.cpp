@@ -46,7 +46,6 @@ std::unique_ptr<const CmykGrid> CmykGrid::of(cmsHTRANSFORM unoptimised)
 CmykGrid::CmykGrid(cmsHTRANSFORM unoptimised)
     : transform_(unoptimised),
       entries_(size_t(nodeCount) * entryValues, 0),
-      cellReady_(new std::atomic<quint8>[nodeCount]()),
       nodeSampled_(size_t(nodeCount), 0)
 {
 }
@@ -62,7 +61,7 @@ void CmykGrid::sample(const int32_t* offsets, int count) const
     std::vector<int> cells, nodes;
     for (int i = 0; i < count; ++i) {
         const int cell = int(uint32_t(offsets[i]) / entryValues);
-        if (cellReady_[size_t(cell)].load(std::memory_order_relaxed))
+        if (markOf(size_t(cell)).load(std::memory_order_relaxed) == readyMark)
             continue;
         cells.push_back(cell);
         // The cell's corners: a step further along any inks, none past full.
@@ -79,11 +78,8 @@ void CmykGrid::sample(const int32_t* offsets, int count) const
     }
     sampleNodes(nodes);
     // Marked once every node is written, for readers on other threads.
-    for (const int cell : cells) {
-        quint16& mark = entries_[size_t(cell) * entryValues + readyAt];
-        std::atomic_ref<quint16>(mark).store(readyMark, std::memory_order_release);
-        cellReady_[size_t(cell)].store(1, std::memory_order_release);
-    }
+    for (const int cell : cells)
+        markOf(size_t(cell)).store(readyMark, std::memory_order_release);
 }
 
 void CmykGrid::sampleNodes(const std::vector<int>& nodes) const

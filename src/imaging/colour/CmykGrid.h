@@ -52,9 +52,9 @@ public:
     // entries may be read; cheap once they are. Safe on several threads.
     void needs(const int32_t* offsets, int count) const
     {
-        unsigned ready = 1;
+        bool ready = true;
         for (int i = 0; i < count; ++i)
-            ready &= cellReady_[uint32_t(offsets[i]) / entryValues].load(std::memory_order_acquire);
+            ready &= markOf(uint32_t(offsets[i]) / entryValues).load(std::memory_order_acquire) == readyMark;
         if (!ready)
             sample(offsets, count);
     }
@@ -66,12 +66,15 @@ public:
 private:
     explicit CmykGrid(cmsHTRANSFORM unoptimised);
     void sampleNodes(const std::vector<int>& nodes) const;
+    // The ready mark in the entry of the cell whose low corner is `cell`.
+    std::atomic_ref<quint16> markOf(size_t cell) const
+    {
+        return std::atomic_ref<quint16>(entries_[cell * entryValues + readyAt]);
+    }
 
     cmsHTRANSFORM transform_;
     // Written only under `sampling_`, and read where a cell is ready.
     mutable std::vector<quint16> entries_;
-    // By a cell's low corner: whether all its nodes are sampled.
-    std::unique_ptr<std::atomic<quint8>[]> cellReady_;
     mutable std::vector<quint8> nodeSampled_;
     mutable std::mutex sampling_;
 };
