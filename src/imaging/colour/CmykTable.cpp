@@ -380,17 +380,6 @@ TAVELO_AVX512 inline __m512i dividedBy65535(__m512i n)
     return _mm512_mask_sub_epi32(q, _mm512_cmplt_epi32_mask(n, _mm512_setzero_si512()), _mm512_setzero_si512(), q);
 }
 
-// The weights of the tetrahedron's corners, as in the AVX2 form.
-struct Weights16 {
-    __m512i w[4];
-};
-
-TAVELO_AVX512 inline Weights16 weights16(const __m512i rest[3])
-{
-    return {{_mm512_sub_epi32(_mm512_setzero_si512(), rest[0]), _mm512_sub_epi32(rest[0], rest[1]),
-             _mm512_sub_epi32(rest[1], rest[2]), rest[2]}};
-}
-
 // The first corner's value plus the sum rounded to 16 bits.
 TAVELO_AVX512 inline __m512i tetrahedral16(__m512i v0, __m512i sum)
 {
@@ -489,8 +478,9 @@ TAVELO_AVX512 inline void convert16Lanes(const CmykGrid& grid, __m512i c, __m512
     for (int i = 0; i < 4; ++i)
         _mm512_store_si512(offsets[i], corner[i]);
     asm("" : : "r"(offsets) : "memory");
-    const __m512i rest[3] = {a.rest, b.rest, d.rest};
-    const Weights16 weights = weights16(rest);
+    // The corners' weights, as in the AVX2 form.
+    const __m512i weights[4] = {_mm512_sub_epi32(_mm512_setzero_si512(), a.rest), _mm512_sub_epi32(a.rest, b.rest),
+                                _mm512_sub_epi32(b.rest, d.rest), d.rest};
     // The cubes below and above along the first ink: each channel's value
     // at the first corner and its weighted sum over all four.
     __m512i v0[2][3], sum[2][3];
@@ -505,13 +495,13 @@ TAVELO_AVX512 inline void convert16Lanes(const CmykGrid& grid, __m512i c, __m512
     asm volatile("" : : : "memory");
     for (int cube = 0; cube < 2; ++cube)
         for (int ch = 0; ch < 3; ++ch)
-            sum[cube][ch] = _mm512_mullo_epi32(v0[cube][ch], weights.w[0]);
+            sum[cube][ch] = _mm512_mullo_epi32(v0[cube][ch], weights[0]);
     for (int i = 1; i < 4; ++i) {
         __m512i v[2][3];
         corner16(grid.entries(), offsets[i], v[0], v[1]);
         for (int cube = 0; cube < 2; ++cube)
             for (int ch = 0; ch < 3; ++ch)
-                sum[cube][ch] = _mm512_add_epi32(sum[cube][ch], _mm512_mullo_epi32(v[cube][ch], weights.w[i]));
+                sum[cube][ch] = _mm512_add_epi32(sum[cube][ch], _mm512_mullo_epi32(v[cube][ch], weights[i]));
     }
     __m512i low[3], high[3];
     for (int ch = 0; ch < 3; ++ch) {
